@@ -1,0 +1,6 @@
+#include "batchtasks.h"
+
+TBatchOutcome RunBatchTasks(const TCommandLineOptions &)
+{
+    return {};
+}

@@ -1,0 +1,6 @@
+#include "globals.h"
+
+bool GlobalStartupTipPending = true;
+bool GlobalUpdateCheckDone = false;
+QString FileToOpen;
+const char *const GlobalNotSupportedMarker = "Capablity not supported by driver.";

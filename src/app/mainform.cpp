@@ -1,0 +1,281 @@
+#include "mainform.h"
+#include "batchtasks.h"
+#include "datafolder.h"
+#include "debuglog.h"
+#include "globals.h"
+#include "settingsstore.h"
+#include "startupsettings.h"
+#include "tabrixconfig.h"
+#include "windowmessage.h"
+#include "automation/msgmanager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QRandomGenerator>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+QPointer<TMainForm> MainForm;
+
+const QStringList &QueryWindowMenuEntries()
+{
+    static const QStringList entries = {
+        "CommentBlock1", "FileCloseItem", "FileSaveItem", "FileSaveAsItem", "FilePrintItem", "EditCutItem",
+        "EditCopyItem", "EditPasteItem", "Find1", "SearchAgain1", "SelectAll1", "UncommentBlock1",
+        "WindowCascadeItem", "WindowTileItem", "WindowTileHItem", "WindowArrangeItem", "QueryExecuteItem",
+        "QueryCancelItem", "QueryClearWindowItem", "QueryPublishasHTMLItem", "ViewQueryItem", "ViewResultsItem",
+        "ViewCatalogItem", "mnuNewQueryWizard", "mnuExistingQueryWizard", "QueryExportItem", "QueryHistory1",
+        "NewTableWizard1", "Replace1", "IndentCode1", "UndentCode1", "EditUndoItem", "mnuDisconnect",
+        "DrawERDiagram1", "mnuRefreshCatalog", "NewQueryPage1", "mnuSaveWorkbookAs", "mnuSaveWorkbook",
+        "GenerateDDLForAllTables1", "Reconnect1", "mnuHistory", "DatabaseSearch1", "Scheduler1",
+        "mnuScriptingWizard", "NextQueryPage1", "PreviousQueryPage1", "OpenFileinExistingConnection1",
+        "CreateDataBags1", "ToggleCommitMode1", "Backup1", "Restore1", "ImportFromTextFile1",
+        "ImportFromMSExcel1", "UpperCase1", "LowerCase1", "ExplainSQL1", "Executelastqueryagain1"};
+    return entries;
+}
+
+TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent)
+    , m_arguments(arguments)
+{
+    MainForm = this;
+    BuildDesign();
+    FormCreate();
+}
+
+TMainForm::~TMainForm() = default;
+
+void TMainForm::BuildDesign()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tabrix"));
+    resize(1000, 700);
+
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setObjectName(QStringLiteral("MdiClient"));
+    m_mdiArea->setBackground(QBrush(Qt::gray)); // the empty frame area is plain gray
+    setCentralWidget(m_mdiArea);
+
+    QStatusBar *status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusLine"));
+    setStatusBar(status);
+
+    m_pnlTopHolder = new QDockWidget(this);
+    m_pnlTopHolder->setObjectName(QStringLiteral("pnlTopHolder"));
+    m_pnlTopHolder->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    m_pgTopHolder = new QTabWidget(m_pnlTopHolder);
+    m_pgTopHolder->setObjectName(QStringLiteral("pgTopHolder"));
+    m_lstNamedQueries = new QListWidget;
+    m_lstNamedQueries->setObjectName(QStringLiteral("lstNamedQueries"));
+    m_pgTopHolder->addTab(m_lstNamedQueries, QStringLiteral("Named Queries"));
+    m_pgTopHolder->widget(0)->setObjectName(QStringLiteral("lstNamedQueries"));
+    m_pnlTopHolder->setWidget(m_pgTopHolder);
+    m_pnlTopHolder->setMinimumWidth(212);
+    addDockWidget(Qt::RightDockWidgetArea, m_pnlTopHolder);
+
+    QMenuBar *menu = menuBar();
+    menu->setObjectName(QStringLiteral("MainMenu"));
+    QMenu *file = menu->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("FileMenu"));
+    QAction *exitItem = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
+    exitItem->setObjectName(QStringLiteral("FileExitItem"));
+
+    QMenu *query = menu->addMenu(QStringLiteral("&Query"));
+    query->setObjectName(QStringLiteral("QueryMenu"));
+    const struct { const char *name; const char *caption; } displayItems[] = {
+        {"mnuResultGrid", "Display Result In &Grid"},
+        {"mnuResultText", "Display Result In &Text"},
+        {"mnuResultForm", "Display Result In &Form"},
+    };
+    for (const auto &item : displayItems) {
+        QAction *a = query->addAction(QString::fromLatin1(item.caption));
+        a->setObjectName(QString::fromLatin1(item.name));
+        a->setCheckable(true);
+    }
+
+    QMenu *window = menu->addMenu(QStringLiteral("&Window"));
+    window->setObjectName(QStringLiteral("WindowMenu"));
+    window->addAction(QStringLiteral("&Cascade"), m_mdiArea, &QMdiArea::cascadeSubWindows)
+        ->setObjectName(QStringLiteral("WindowCascadeItem"));
+    window->addAction(QStringLiteral("&Tile"), m_mdiArea, &QMdiArea::tileSubWindows)
+        ->setObjectName(QStringLiteral("WindowTileItem"));
+
+    m_tmrMain = new QTimer(this);
+    m_tmrMain->setObjectName(QStringLiteral("tmrMain"));
+    m_tmrMain->setSingleShot(true);
+    m_tmrMain->setInterval(500);
+    connect(m_tmrMain, &QTimer::timeout, this, &TMainForm::tmrMainTimer);
+
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { ActiveFormChanged(); });
+}
+
+void TMainForm::LoadConfiguration()
+{
+    OpenSettingsStore();
+    QRect desktop(0, 0, 1920, 1080);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        desktop = screen->virtualGeometry();
+    const WindowPlacement placement = LoadStartupValues(desktop.width(), desktop.height());
+    if (placement.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+    } else {
+        const int height = placement.height != 0 ? placement.height : this->height();
+        const int width = placement.width != 0 ? placement.width : this->width();
+        resize(width, height);
+        QPoint at = pos();
+        if (placement.left != 0)
+            at.setX(placement.left);
+        if (placement.top != 0)
+            at.setY(placement.top);
+        if (placement.left != 0 || placement.top != 0)
+            move(at);
+    }
+    const QString names[] = {QStringLiteral("mnuResultGrid"), QStringLiteral("mnuResultText"),
+                             QStringLiteral("mnuResultForm")};
+    for (int mode = 0; mode < 3; ++mode) {
+        if (QAction *a = findChild<QAction *>(names[mode]))
+            a->setChecked(GlobalResultDisplayMode == mode);
+    }
+}
+
+void TMainForm::FormCreate()
+{
+    GlobalDebugMode = false;
+    GlobalStartupTipPending = true;
+
+    LoadConfiguration();
+
+    connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
+
+    // The random generator (QRandomGenerator::global) is seeded by the system.
+    FileToOpen.clear();
+
+    bool debug = false;
+    ParseDebugAndFile(m_arguments, &debug, &FileToOpen);
+    GlobalDebugMode = debug;
+
+    if (GlobalDebugMode) {
+        GlobalDebugLogHandle = OpenDebugLog(GetDataFolder() + QStringLiteral("debug.log"));
+        setWindowTitle(windowTitle() + QStringLiteral("; DEBUG MODE"));
+        if (GlobalDebugLogHandle > 0) {
+            const QString rule(60, QLatin1Char('-'));
+            DebugLog(rule);
+            DebugLog(QStringLiteral("|                  NEW DEBUG STARTED                        |"));
+            DebugLog(rule);
+        }
+    }
+
+    m_openQueryWindowAtStart = ParseCommandLine(m_arguments, &m_commandLineOptions);
+    if (m_commandLineOptions.CloseWhenDone)
+        setVisible(false);
+
+    m_tmrMain->start();
+
+    const QString extra = FindExtraHelp(1);
+    Q_UNUSED(extra);
+
+    QDir(GetDataFolder()).mkpath(QStringLiteral("cache"));
+
+    TMessageManager::GetInstance()->SetCapturing(false);
+
+    TabrixConfiguration::Instance();
+    ActiveFormChanged();
+}
+
+QString TMainForm::FindExtraHelp(int mode) const
+{
+    const QStringList found = QDir(GetProgramFolder()).entryList({QStringLiteral("xtraHelp_*")},
+                                                                 QDir::Files | QDir::Hidden | QDir::System,
+                                                                 QDir::Unsorted);
+    if (found.isEmpty())
+        return QString();
+    const QString name = found.first();
+    if (mode == 0)
+        return name;
+    if (mode == 1) {
+        QString rest = name.mid(9);
+        const int dot = name.indexOf(QLatin1Char('.'));
+        if (dot >= 0)
+            rest = name.mid(9, qMax(0, dot - 9));
+        return rest.replace(QLatin1Char('_'), QLatin1Char(' '));
+    }
+    return QString();
+}
+
+void TMainForm::ActiveFormChanged()
+{
+    const bool hasChild = !m_mdiArea->subWindowList().isEmpty();
+    for (const QString &name : QueryWindowMenuEntries()) {
+        if (QAction *a = findChild<QAction *>(name))
+            a->setEnabled(hasChild);
+    }
+    if (QAction *view = findChild<QAction *>(QStringLiteral("mnuViewType"))) {
+        view->setEnabled(true);
+        view->setText(TabrixConfiguration::Instance()->GetIntegratedView() ? QStringLiteral("&Switch to Classic View")
+                                                                           : QStringLiteral("&Switch to Integrated View"));
+    }
+}
+
+void TMainForm::ShowHint(const QString &hint)
+{
+    statusBar()->showMessage(hint);
+}
+
+void TMainForm::tmrMainTimer()
+{
+    TBatchOutcome outcome = RunBatchTasks(m_commandLineOptions);
+    const bool scriptRan = outcome.ScriptRan;
+    const int failed = outcome.FailedStatements;
+    if (m_commandLineOptions.CloseWhenDone) {
+        // An exit status keeps 8 bits: 256 failures must not read as success.
+        if (scriptRan)
+            m_exitCode = failed > 255 ? 255 : failed;
+        close();
+        QCoreApplication::exit(m_exitCode);
+        return;
+    }
+}
+
+bool TMainForm::event(QEvent *e)
+{
+    switch (WindowMessageEvent::MessageOf(e)) {
+    case 0:
+        if (e->type() == QEvent::StatusTip) {
+            ShowHint(static_cast<QStatusTipEvent *>(e)->tip());
+            return true;
+        }
+        return QMainWindow::event(e);
+    case 3024: // diagnostics notice of a connection owned by the main window: nothing to show
+    case 3040: // "More Info" of a question the main window asked: its questions offer none
+    case 3048: // the set of named queries changed
+        return true;
+    default:
+        return QMainWindow::event(e);
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    CloseDebugLog();
+    if (isMaximized()) {
+        WriteSetting(QStringLiteral("LastMax"), QStringLiteral("1"));
+    } else {
+        WriteSetting(QStringLiteral("LastMax"), QStringLiteral("0"));
+        WriteSetting(QStringLiteral("LastHeight"), QString::number(height()));
+        WriteSetting(QStringLiteral("LastWidth"), QString::number(width()));
+        WriteSetting(QStringLiteral("LastLeft"), QString::number(x()));
+        WriteSetting(QStringLiteral("LastTop"), QString::number(y()));
+    }
+    WriteSetting(QStringLiteral("MaxErrorsInExport"), QString::number(GlobalMaxErrorsInExport));
+    event->accept();
+}

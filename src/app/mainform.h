@@ -1,0 +1,69 @@
+#pragma once
+#include "cmdline.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+class QAction;
+class QListWidget;
+class QTabWidget;
+class QDockWidget;
+
+// The multiple-document main window: every query window is one of its
+// sub-windows; menu commands act on the active one.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // `arguments` is the command line, index 0 the program.
+    explicit TMainForm(const QStringList &arguments, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    QMdiArea *MdiArea() const { return m_mdiArea; }
+    const TCommandLineOptions &CommandLineOptions() const { return m_commandLineOptions; }
+    bool OpenQueryWindowAtStart() const { return m_openQueryWindowAtStart; }
+
+    // Text of the first "xtraHelp_*" file of the program folder: mode 0 the
+    // file name, mode 1 the caption made from it, any other mode "".
+    QString FindExtraHelp(int mode) const;
+
+    // Enables the entries that need a query window exactly when one is open.
+    void ActiveFormChanged();
+
+    // The exit code the program ends with (batch runs set it).
+    int ExitCode() const { return m_exitCode; }
+    void SetExitCode(int code) { m_exitCode = code; }
+
+    // Runs once, 500 ms after the loop started: the batch tasks of the command
+    // line, then either the end of the program or the first query window.
+    void tmrMainTimer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void FormCreate();
+    void LoadConfiguration();
+    void BuildDesign();
+    void ShowHint(const QString &hint);
+
+    QMdiArea *m_mdiArea = nullptr;
+    QTimer *m_tmrMain = nullptr;
+    QDockWidget *m_pnlTopHolder = nullptr;
+    QTabWidget *m_pgTopHolder = nullptr;
+    QListWidget *m_lstNamedQueries = nullptr;
+    QStringList m_arguments;
+    TCommandLineOptions m_commandLineOptions;
+    bool m_openQueryWindowAtStart = true;
+    int m_exitCode = 0;
+};
+
+// The one main window (null before it exists and after it is gone).
+extern QPointer<TMainForm> MainForm;
+
+// Object names of the menu entries that need an open query window.
+const QStringList &QueryWindowMenuEntries();

@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+
+// The program's settings: one INI file ("Tabrix.conf" in the data folder) with
+// the general section below and one section per data source, plus a read-only
+// fallback file of the same key names ($XDG_CONFIG_HOME/Morva/Tabrix.conf).
+//
+// Names of sections and keys compare without letter case; values are text and
+// an empty value is the same as a missing one. Reads go to the file every time
+// (no cache); a write replaces the whole file through a temporary file, under a
+// lock, so concurrent writers from any thread or process never corrupt it.
+
+inline constexpr const char *kMainSection = "Tabrix_Configuration_Section";
+inline constexpr int kMaxSettingLength = 2047;
+
+// Opens the store: settings file = data folder + "Tabrix.conf", unless the
+// fallback file's "ConfigFilePath" names another file (used as read, untrimmed).
+void OpenSettingsStore();
+// Opens the store on explicit files (tests). An empty fallback path means none.
+void OpenSettingsStoreAt(const QString &settingsFile, const QString &fallbackFile);
+// Closes the store: reads give their defaults, writes do nothing again.
+void CloseSettingsStore();
+bool IsSettingsStoreOpen();
+QString SettingsFilePath();
+// $XDG_CONFIG_HOME (default ~/.config) + "/Morva/Tabrix.conf".
+QString DefaultFallbackStorePath();
+
+// The settings file's value, else the fallback file's, else `def`. Never fails.
+QString ReadSetting(const QString &key, const QString &def,
+                    const QString &section = QString::fromLatin1(kMainSection));
+// Writes at once; a failure is swallowed and leaves the file unchanged.
+void WriteSetting(const QString &key, const QString &value,
+                  const QString &section = QString::fromLatin1(kMainSection));
+// The same write, telling whether it reached the file.
+bool TryWriteSetting(const QString &key, const QString &value,
+                     const QString &section = QString::fromLatin1(kMainSection));
+
+// The section under which the settings of a data source live. A name that could
+// not stand as a section of its own (it holds "[", "]", "=", a line break or
+// "%", has blanks at either end, begins with "dsn:" or names the general
+// section) is encoded as "dsn:" followed by its percent-encoded text; every
+// other name is used unchanged.
+QString DataSourceSectionName(const QString &dataSourceName);

@@ -1,0 +1,8 @@
+#include "sharedwindows.h"
+
+void CreateSharedWindows(QWidget *)
+{
+    // Order: about, grid search, find/replace, field picker, data-diff wizard,
+    // grid print wizard, SQL-to-code wizard, tip of the day, status message,
+    // user hints, drop acceptor, XML holder, template variables, code templates.
+}

@@ -1,0 +1,54 @@
+#include "testenv.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cstdlib>
+
+namespace {
+QTemporaryDir *gRoot = nullptr;
+}
+
+namespace testenv {
+
+void Initialise()
+{
+    gRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tabrix-test-XXXXXX"));
+    const QString root = gRoot->path();
+    QDir().mkpath(root + QStringLiteral("/home"));
+    QDir().mkpath(root + QStringLiteral("/data"));
+    QDir().mkpath(root + QStringLiteral("/config"));
+    setenv("HOME", qPrintable(root + QStringLiteral("/home")), 1);
+    setenv("XDG_DATA_HOME", qPrintable(root + QStringLiteral("/data")), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(root + QStringLiteral("/config")), 1);
+    QString odbcDir = qEnvironmentVariable("TABRIX_ODBC_DIR");
+    if (odbcDir.isEmpty())
+        odbcDir = QStringLiteral(TABRIX_TEST_BINARY_DIR) + QStringLiteral("/odbc");
+    setenv("ODBCSYSINI", qPrintable(odbcDir), 1);
+    const QString userIni = root + QStringLiteral("/odbc.ini");
+    QFile f(userIni);
+    f.open(QIODevice::WriteOnly);
+    f.close();
+    setenv("ODBCINI", qPrintable(userIni), 1);
+}
+
+QString TempRoot()
+{
+    return gRoot ? gRoot->path() : QDir::tempPath();
+}
+
+QString NewFolder(const QString &hint)
+{
+    const QString path = TempRoot() + QLatin1Char('/') + hint + QLatin1Char('-')
+        + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QDir().mkpath(path);
+    return path;
+}
+
+bool DatabasesRequired()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true") || qEnvironmentVariable("TABRIX_REQUIRE_PG") == QLatin1String("1");
+}
+
+} // namespace testenv
