@@ -82,6 +82,7 @@ void TMainForm::BuildDesign()
     m_pnlTopHolder->setWidget(m_pgTopHolder);
     m_pnlTopHolder->setMinimumWidth(212);
     addDockWidget(Qt::RightDockWidgetArea, m_pnlTopHolder);
+    resizeDocks({m_pnlTopHolder}, {212}, Qt::Horizontal);
 
     QMenuBar *menu = menuBar();
     menu->setObjectName(QStringLiteral("MainMenu"));

@@ -254,7 +254,10 @@ bool TryWriteSetting(const QString &key, const QString &value, const QString &se
         return false;
     const QString path = gStore.file;
     QFileInfo info(path);
-    if (info.exists() && !info.isWritable())
+    // A file without write permission is left alone, also for a superuser.
+    if (info.exists()
+        && (!info.isWritable()
+            || !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther))))
         return false;
 
     // Other processes (a second window of the program, a scheduled task) write

@@ -1,0 +1,209 @@
+#include "app/datafolder.h"
+#include "app/settingsstore.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+void writeText(const QString &path, const QString &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text.toUtf8());
+}
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+class SettingsStore : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = testenv::NewFolder(QStringLiteral("settings"));
+        file = dir + QStringLiteral("/Tabrix.conf");
+        fallback = dir + QStringLiteral("/Morva/Tabrix.conf");
+        OpenSettingsStoreAt(file, fallback);
+    }
+    void TearDown() override { CloseSettingsStore(); }
+
+    QString dir, file, fallback;
+};
+
+} // namespace
+
+TEST_F(SettingsStore, ReadsFileThenFallbackThenDefault)
+{
+    writeText(file, "[Tabrix_Configuration_Section]\n"
+                    "InFile=file value\n"
+                    "EmptyInFile=\n"
+                    "flag=yes\n"
+                    "[Other]\n"
+                    "OnlyOther=x\n");
+    writeText(fallback, "[General]\nEmptyInFile=from fallback\nOnlyFallback=fb\nInFile=hidden\n");
+
+    struct Case { const char *key; const char *section; const char *expected; } cases[] = {
+        {"InFile", kMainSection, "file value"},
+        {"infile", "tabrix_configuration_section", "file value"}, // names compare without case
+        {"EmptyInFile", kMainSection, "from fallback"},           // empty counts as missing
+        {"OnlyFallback", kMainSection, "fb"},
+        {"OnlyFallback", "Other", "fb"},                          // the fallback has no sections
+        {"OnlyOther", "Other", "x"},
+        {"OnlyOther", kMainSection, "def"},
+        {"Missing", kMainSection, "def"},
+        {"flag", kMainSection, "yes"},                            // values come back unchanged
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ReadSetting(c.key, "def", c.section), QString::fromLatin1(c.expected)) << c.key << " in " << c.section;
+
+    // An empty fallback value with an empty file value gives the default.
+    writeText(fallback, "[General]\nEmptyInFile=\n");
+    EXPECT_EQ(ReadSetting("EmptyInFile", "def"), "def");
+}
+
+TEST_F(SettingsStore, WriteHidesFallbackAndCreatesFileAndSections)
+{
+    writeText(fallback, "[General]\nKey=from fallback\n");
+    EXPECT_EQ(ReadSetting("Key", "def"), "from fallback");
+    EXPECT_FALSE(QFileInfo::exists(file));
+
+    WriteSetting("Key", "mine");
+    EXPECT_EQ(ReadSetting("Key", "def"), "mine");
+    WriteSetting("KEY", "again"); // same key in other letter case: replaced, not added
+    WriteSetting("UserID", "scott", "My DSN");
+    EXPECT_EQ(ReadSetting("key", "def"), "again");
+    EXPECT_EQ(ReadSetting("userid", "def", "my dsn"), "scott");
+    const QString text = readText(file);
+    EXPECT_EQ(text.count("Key=", Qt::CaseInsensitive), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains("[My DSN]\nUserID=scott"));
+    EXPECT_EQ(readText(fallback), "[General]\nKey=from fallback\n"); // the fallback is never written
+
+    // Owner-only: the file may hold scrambled passwords.
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+TEST_F(SettingsStore, LongValuesAreCutAndLineBreaksCannotInjectKeys)
+{
+    const QString longValue(3000, QLatin1Char('v'));
+    WriteSetting("Long", longValue);
+    EXPECT_EQ(ReadSetting("Long", "").size(), kMaxSettingLength);
+    EXPECT_TRUE(readText(file).contains(longValue)); // stored whole, read back cut
+
+    WriteSetting("Note", "first\nInjected=1\r\n[Evil]");
+    EXPECT_EQ(ReadSetting("Injected", "none"), "none");
+    EXPECT_EQ(ReadSetting("Note", ""), "first Injected=1 [Evil]");
+    EXPECT_FALSE(TryWriteSetting("bad=key", "x"));
+    EXPECT_FALSE(TryWriteSetting("key", "x", "bad]section"));
+    EXPECT_FALSE(TryWriteSetting("key", "x", "line\nbreak"));
+}
+
+TEST_F(SettingsStore, ReadOnlyFileIsLeftAloneAndClosedStoreGivesDefaults)
+{
+    WriteSetting("Key", "old");
+    QFile::setPermissions(file, QFileDevice::ReadOwner);
+    WriteSetting("Key", "new"); // returns normally
+    EXPECT_FALSE(TryWriteSetting("Key", "new"));
+    EXPECT_EQ(ReadSetting("Key", "def"), "old");
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    CloseSettingsStore();
+    EXPECT_EQ(ReadSetting("Key", "def"), "def");
+    WriteSetting("Other", "x");
+    EXPECT_FALSE(readText(file).contains("Other"));
+}
+
+TEST_F(SettingsStore, EightThreadsWritingAtOnceLoseNothing)
+{
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i)
+                WriteSetting(QStringLiteral("T%1_K%2").arg(t).arg(i), QStringLiteral("v%1_%2").arg(t).arg(i),
+                             t % 2 ? QStringLiteral("Odd") : QString::fromLatin1(kMainSection));
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    for (int t = 0; t < 8; ++t)
+        for (int i = 0; i < 25; ++i)
+            ASSERT_EQ(ReadSetting(QStringLiteral("T%1_K%2").arg(t).arg(i), "lost",
+                                  t % 2 ? QStringLiteral("Odd") : QString::fromLatin1(kMainSection)),
+                      QStringLiteral("v%1_%2").arg(t).arg(i));
+    const QString text = readText(file);
+    EXPECT_EQ(text.count("[Odd]"), 1);
+    EXPECT_EQ(text.count("[Tabrix_Configuration_Section]"), 1);
+    EXPECT_FALSE(QFileInfo::exists(file + ".lock"));
+}
+
+TEST(DataSourceSections, UnsafeNamesAreEncodedAndCannotHijack)
+{
+    struct Case { QString name; bool unchanged; } cases[] = {
+        {"Tabrix Sample", true},
+        {"PostgreSQL-35W", true},
+        {"a]b", false},
+        {"a=b", false},
+        {"line\nbreak", false},
+        {"Tabrix_Configuration_Section", false},
+        {"tabrix_configuration_section", false},
+        {" padded", false},
+        {"dsn:x", false},
+        {"50%", false},
+    };
+    QSet<QString> seen;
+    for (const Case &c : cases) {
+        const QString section = DataSourceSectionName(c.name);
+        EXPECT_EQ(section == c.name, c.unchanged) << c.name.toStdString();
+        EXPECT_FALSE(section.contains(']') || section.contains('\n') || section.contains('='));
+        EXPECT_NE(section.compare(kMainSection, Qt::CaseInsensitive), 0);
+        // Distinct names stay distinct (letter case aside, as for every section).
+        EXPECT_FALSE(seen.contains(section)) << "collision for " << c.name.toStdString();
+        seen.insert(section);
+    }
+}
+
+TEST(DataFolder, PortableMarkerPerUserFolderAndConfigFilePath)
+{
+    const QString programDir = testenv::NewFolder(QStringLiteral("prog"));
+    const QString dataHome = testenv::NewFolder(QStringLiteral("xdg"));
+    qputenv("XDG_DATA_HOME", dataHome.toUtf8());
+
+    SetProgramPathOverride(programDir + QStringLiteral("/My.Tool.bin"));
+    EXPECT_EQ(GetDataFolder(), dataHome + QStringLiteral("/My/"));
+    EXPECT_TRUE(QFileInfo(dataHome + QStringLiteral("/My")).isDir());
+
+    SetProgramPathOverride(programDir + QStringLiteral("/tabrix"));
+    EXPECT_EQ(GetDataFolder(), dataHome + QStringLiteral("/tabrix/"));
+
+    writeText(programDir + QStringLiteral("/LocalConfig.txt"), QString()); // empty marker counts
+    EXPECT_EQ(GetDataFolder(), programDir + QStringLiteral("/"));
+    OpenSettingsStore();
+    EXPECT_EQ(SettingsFilePath(), programDir + QStringLiteral("/Tabrix.conf"));
+    QFile::remove(programDir + QStringLiteral("/LocalConfig.txt"));
+
+    // "ConfigFilePath" in the fallback file: blanks only are ignored; otherwise used as read.
+    const QString fallback = DefaultFallbackStorePath();
+    writeText(fallback, "[General]\nConfigFilePath=   \n");
+    OpenSettingsStore();
+    EXPECT_EQ(SettingsFilePath(), dataHome + QStringLiteral("/tabrix/Tabrix.conf"));
+    writeText(fallback, "[General]\nConfigFilePath= /elsewhere/t.conf\n");
+    OpenSettingsStore();
+    EXPECT_EQ(SettingsFilePath(), " /elsewhere/t.conf");
+
+    QFile::remove(fallback);
+    CloseSettingsStore();
+    SetProgramPathOverride(QString());
+}
