@@ -12,20 +12,27 @@ TTabrixApplication::TTabrixApplication(int &argc, char **argv)
     setApplicationVersion(QStringLiteral(TABRIX_VERSION));
 }
 
-void ShowApplicationException(const char *what)
+namespace {
+void showApplicationException(const char *what)
 {
     const QString text = what && *what ? QString::fromLocal8Bit(what) : QStringLiteral("Unknown exception");
     ShowError(DebugLog(QStringLiteral("ERROR: ") + text));
 }
+} // namespace
+
+bool GuardedDelivery(const std::function<bool()> &deliver)
+{
+    try {
+        return deliver();
+    } catch (const std::exception &e) {
+        showApplicationException(e.what());
+    } catch (...) {
+        showApplicationException(nullptr);
+    }
+    return false;
+}
 
 bool TTabrixApplication::notify(QObject *receiver, QEvent *event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception &e) {
-        ShowApplicationException(e.what());
-    } catch (...) {
-        ShowApplicationException(nullptr);
-    }
-    return false;
+    return GuardedDelivery([&] { return QApplication::notify(receiver, event); });
 }

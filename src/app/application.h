@@ -10,5 +10,9 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
-// Shows an exception that reached the application, as the application object does.
-void ShowApplicationException(const char *what);
+#include <functional>
+
+// Runs one delivery; an exception that escapes it is shown in an error box
+// (and the debug log) instead of ending the program. Returns the delivery's
+// result, or false after an exception.
+bool GuardedDelivery(const std::function<bool()> &deliver);
