@@ -1,0 +1,474 @@
+#include "tabulardata.h"
+
+#include "app/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+Q_LOGGING_CATEGORY(lcResults, "tabrix.results", QtWarningMsg)
+
+constexpr size_t DataBlockSize = 256 * 1024;
+constexpr size_t IndexBlockSize = 64 * 1024;
+// Rows below this one reach the index file cell by cell.
+constexpr int CellByCellRows = 20;
+
+QString errnoText()
+{
+    return GetLastErrorText();
+}
+
+// Creates a new file "<folder>/<prefix>XXXXXX.tmp" with a unique name,
+// readable and writable by its owner only. Returns the handle, -1 on failure.
+int createPrivateTempFile(const QString &folder, const char *prefix, QString &name)
+{
+    if (folder.isEmpty()) // the temporary folder does not exist
+        return -1;
+    QByteArray pattern = QFile::encodeName(folder);
+    if (!pattern.endsWith('/'))
+        pattern += '/';
+    pattern += prefix;
+    pattern += "XXXXXX.tmp";
+    int fd;
+    do {
+        fd = ::mkostemps(pattern.data(), 4, O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0)
+        name = QFile::decodeName(pattern);
+    return fd;
+}
+
+void closeHandle(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+ssize_t preadAll(int fd, char *buffer, size_t size, qint64 offset)
+{
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset + qint64(done)));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return done > 0 ? ssize_t(done) : -1;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return ssize_t(done);
+}
+} // namespace
+
+void StoreDebugOutput(const QString &text)
+{
+    qCDebug(lcResults).noquote() << text;
+}
+
+// ---------------------------------------------------------------------------
+// Gathered writes
+
+bool TTabularData::PendingWrites::Put(qint64 offset, const char *data, size_t size, QString *error)
+{
+    if (!bytes.empty()) {
+        const qint64 end = start + qint64(bytes.size());
+        if (offset >= start && offset <= end && size_t(offset - start) + size <= capacity) {
+            const size_t at = size_t(offset - start);
+            if (at + size > bytes.size())
+                bytes.resize(at + size);
+            std::memcpy(bytes.data() + at, data, size);
+            return true;
+        }
+        if (!WriteOut(error))
+            return false;
+    }
+    if (size > capacity) {
+        // Larger than a block: straight to the file.
+        bytes.assign(data, data + size);
+        start = offset;
+        const bool ok = WriteOut(error);
+        bytes.shrink_to_fit();
+        bytes.reserve(capacity);
+        return ok;
+    }
+    if (bytes.capacity() < capacity)
+        bytes.reserve(capacity);
+    start = offset;
+    bytes.assign(data, data + size);
+    return true;
+}
+
+bool TTabularData::PendingWrites::WriteOut(QString *error)
+{
+    if (bytes.empty())
+        return true;
+    size_t done = 0;
+    const size_t expected = bytes.size();
+    while (done < expected) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, expected - done, static_cast<off_t>(start + qint64(done)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    bytes.clear();
+    if (done != expected) {
+        const QString reason = errnoText();
+        if (error)
+            *error = QStringLiteral("Data written to file does not equal expected size. Expected size = %1, actually written = %2")
+                         .arg(expected)
+                         .arg(done)
+                + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'));
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Life
+
+TTabularData::TTabularData()
+{
+    m_pendingIndex.capacity = IndexBlockSize;
+    m_pendingData.capacity = DataBlockSize;
+    CreateTempFiles();
+    m_lastRow = -1;
+    m_cachedRow = -1;
+    SetColumnCount(5);
+}
+
+TTabularData::~TTabularData()
+{
+    Flush();
+    closeHandle(m_indexWriteHandle);
+    closeHandle(m_dataWriteHandle);
+    closeHandle(m_indexReadHandle);
+    closeHandle(m_dataReadHandle);
+    if (!m_dataFileName.isEmpty())
+        ::unlink(QFile::encodeName(m_dataFileName).constData());
+    if (!m_indexFileName.isEmpty())
+        ::unlink(QFile::encodeName(m_indexFileName).constData());
+}
+
+void TTabularData::CreateTempFiles()
+{
+    const QString folder = QDir::tempPath();
+    m_indexWriteHandle = createPrivateTempFile(folder, "qzi", m_indexFileName);
+    m_dataWriteHandle = createPrivateTempFile(folder, "qzd", m_dataFileName);
+    StoreDebugOutput(m_indexFileName);
+    StoreDebugOutput(m_dataFileName);
+
+    if (m_indexWriteHandle >= 0 && m_dataWriteHandle >= 0) {
+        m_indexReadHandle = ::open(QFile::encodeName(m_indexFileName).constData(), O_RDONLY | O_CLOEXEC);
+        m_dataReadHandle = ::open(QFile::encodeName(m_dataFileName).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_dataReadHandle < 0)
+            StoreDebugOutput(errnoText());
+    }
+    m_pendingIndex.fd = m_indexWriteHandle;
+    m_pendingData.fd = m_dataWriteHandle;
+
+    if (m_indexWriteHandle < 0 || m_dataWriteHandle < 0 || m_indexReadHandle < 0 || m_dataReadHandle < 0) {
+        closeHandle(m_indexWriteHandle);
+        closeHandle(m_dataWriteHandle);
+        closeHandle(m_indexReadHandle);
+        closeHandle(m_dataReadHandle);
+        if (!m_dataFileName.isEmpty())
+            ::unlink(QFile::encodeName(m_dataFileName).constData());
+        if (!m_indexFileName.isEmpty())
+            ::unlink(QFile::encodeName(m_indexFileName).constData());
+        throw std::runtime_error("Unable to create temp files to hold data");
+    }
+}
+
+void TTabularData::SetColumnCount(int count)
+{
+    if (count < 0)
+        count = 0;
+    // A record still held for the old layout goes to the file first.
+    WriteBackChangedRecord();
+    m_columnCount = count;
+    m_cachedRecord.assign(size_t(count), CellPos{0, 0});
+    m_cachedRow = -1;
+}
+
+void TTabularData::SetDataSizeLimit(qint64 bytes)
+{
+    m_dataLimit = std::clamp<qint64>(bytes, 0, MaxDataFileSize);
+}
+
+void TTabularData::MarkFull(const QString &reason)
+{
+    if (!m_full) {
+        m_full = true;
+        m_fullReason = reason;
+    }
+    StoreDebugOutput(reason);
+}
+
+// ---------------------------------------------------------------------------
+// Index records
+
+bool TTabularData::AppendEmptyRowIndex(int count)
+{
+    if (count <= 0 || m_columnCount <= 0)
+        return true;
+    static const std::vector<char> blank(IndexBlockSize, char(0xff));
+    const qint64 recordSize = qint64(m_columnCount) * 8;
+    qint64 offset = qint64(m_lastRow + 1) * recordSize;
+    qint64 remaining = qint64(count) * recordSize;
+    while (remaining > 0) {
+        const size_t chunk = size_t(std::min<qint64>(remaining, qint64(blank.size())));
+        QString error;
+        if (!m_pendingIndex.Put(offset, blank.data(), chunk, &error)) {
+            MarkFull(error);
+            return false;
+        }
+        offset += qint64(chunk);
+        remaining -= qint64(chunk);
+    }
+    return true;
+}
+
+bool TTabularData::ReadIndexRecord(int row, std::vector<CellPos> &record, bool quiet)
+{
+    const size_t recordSize = size_t(m_columnCount) * 8;
+    std::vector<char> raw(recordSize);
+    const ssize_t n = preadAll(m_indexReadHandle, raw.data(), recordSize, qint64(row) * qint64(recordSize));
+    if (n != ssize_t(recordSize)) {
+        if (!quiet)
+            StoreDebugOutput(QStringLiteral("Error reading index file: ") + errnoText());
+        return false;
+    }
+    record.resize(size_t(m_columnCount));
+    for (int c = 0; c < m_columnCount; ++c) {
+        record[size_t(c)].offset = qFromLittleEndian<qint32>(raw.data() + c * 8);
+        record[size_t(c)].length = qFromLittleEndian<qint32>(raw.data() + c * 8 + 4);
+    }
+    return true;
+}
+
+bool TTabularData::LoadRowIndex(int row)
+{
+    if (!WriteOutPending())
+        return false;
+    if (!ReadIndexRecord(row, m_cachedRecord, false)) {
+        m_cachedRow = -1;
+        return false;
+    }
+    m_cachedRow = row;
+    m_cachedRecordChanged = false;
+    return true;
+}
+
+bool TTabularData::WriteRowIndex(int row)
+{
+    const size_t recordSize = size_t(m_columnCount) * 8;
+    char stackBuffer[512];
+    std::vector<char> heapBuffer;
+    char *raw = stackBuffer;
+    if (recordSize > sizeof stackBuffer) {
+        heapBuffer.resize(recordSize);
+        raw = heapBuffer.data();
+    }
+    for (int c = 0; c < m_columnCount; ++c) {
+        qToLittleEndian<qint32>(m_cachedRecord[size_t(c)].offset, raw + c * 8);
+        qToLittleEndian<qint32>(m_cachedRecord[size_t(c)].length, raw + c * 8 + 4);
+    }
+    QString error;
+    if (!m_pendingIndex.Put(qint64(row) * qint64(recordSize), raw, recordSize, &error)) {
+        MarkFull(error);
+        return false;
+    }
+    m_cachedRecordChanged = false;
+    return true;
+}
+
+bool TTabularData::FlushRowIndex(int column, int row)
+{
+    if (column == m_columnCount - 1 || row < CellByCellRows)
+        return WriteRowIndex(row);
+    return true;
+}
+
+bool TTabularData::WriteBackChangedRecord()
+{
+    if (!m_cachedRecordChanged || m_cachedRow < 0)
+        return true;
+    return WriteRowIndex(m_cachedRow);
+}
+
+bool TTabularData::WriteOutPending()
+{
+    QString error;
+    bool ok = m_pendingIndex.WriteOut(&error);
+    if (!ok)
+        MarkFull(error);
+    if (!m_pendingData.WriteOut(&error)) {
+        MarkFull(error);
+        ok = false;
+    }
+    return ok;
+}
+
+void TTabularData::Flush()
+{
+    WriteBackChangedRecord();
+    WriteOutPending();
+}
+
+QString TTabularData::GetDataFileName()
+{
+    Flush();
+    return m_dataFileName;
+}
+
+QString TTabularData::GetIndexFileName()
+{
+    Flush();
+    return m_indexFileName;
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+bool TTabularData::SetCell(int column, int row, const QString &text)
+{
+    if (column < 0 || column >= m_columnCount || row < 0)
+        return false;
+    if (m_full)
+        return false;
+    const qint64 bytes = qint64(text.size()) * 2;
+    if (m_dataSize + bytes > m_dataLimit) {
+        MarkFull(QStringLiteral("The result store has reached its size limit of %1 bytes").arg(m_dataLimit));
+        return false;
+    }
+
+    if (row > m_lastRow) {
+        if (!WriteBackChangedRecord() || !AppendEmptyRowIndex(row - m_lastRow))
+            return false;
+        m_lastRow = row;
+        m_cachedRow = row;
+        m_cachedRecord.assign(size_t(m_columnCount), CellPos{-1, -1});
+        m_cachedRecordChanged = false;
+    } else if (row != m_cachedRow) {
+        if (!WriteBackChangedRecord())
+            return false;
+        if (!LoadRowIndex(row)) {
+            MarkFull(QStringLiteral("Unable to read the index of the result store"));
+            return false;
+        }
+    }
+
+    m_cachedRecord[size_t(column)] = CellPos{qint32(m_dataSize), qint32(bytes)};
+    m_cachedRecordChanged = true;
+    if (bytes > 0) {
+        QString error;
+        const char *data = reinterpret_cast<const char *>(text.utf16());
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        QByteArray swapped(bytes, Qt::Uninitialized);
+        qToLittleEndian<char16_t>(text.utf16(), text.size(), swapped.data());
+        data = swapped.constData();
+#endif
+        if (!m_pendingData.Put(m_dataSize, data, size_t(bytes), &error)) {
+            MarkFull(error);
+            return false;
+        }
+    }
+    m_dataSize += bytes;
+    return FlushRowIndex(column, row);
+}
+
+QString TTabularData::ReadText(const CellPos &pos)
+{
+    if (pos.offset < 0 || pos.length <= 0)
+        return QString();
+    QString text(pos.length / 2, Qt::Uninitialized);
+    const ssize_t n = preadAll(m_dataReadHandle, reinterpret_cast<char *>(text.data()), size_t(pos.length / 2) * 2, pos.offset);
+    if (n <= 0)
+        return QString();
+    text.resize(n / 2);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+    qFromLittleEndian<char16_t>(text.utf16(), text.size(), text.data());
+#endif
+    return text;
+}
+
+QString TTabularData::GetCell(int column, int row)
+{
+    if (column < 0 || column >= m_columnCount || row < 0) {
+        StoreDebugOutput(QStringLiteral("Reading error: col =%1, row = %2").arg(column).arg(row));
+        return QString();
+    }
+    if (!WriteOutPending())
+        return QString();
+    std::vector<CellPos> record;
+    if (!ReadIndexRecord(row, record, true)) {
+        StoreDebugOutput(QStringLiteral("Reading error: col =%1, row = %2").arg(column).arg(row));
+        return QString();
+    }
+    return ReadText(record[size_t(column)]);
+}
+
+QList<QString> TTabularData::GetRow(int row)
+{
+    QList<QString> cells;
+    cells.resize(m_columnCount);
+    if (row < 0 || m_columnCount <= 0 || !WriteOutPending())
+        return cells;
+    std::vector<CellPos> record;
+    if (!ReadIndexRecord(row, record, true)) {
+        StoreDebugOutput(QStringLiteral("Reading error: col =0, row = %1").arg(row));
+        return cells;
+    }
+    // Cells of one row usually lie side by side in the data file: read the
+    // stretch that holds them at once when it is small.
+    qint64 first = -1;
+    qint64 end = -1;
+    for (const CellPos &pos : record) {
+        if (pos.offset < 0 || pos.length <= 0)
+            continue;
+        if (first < 0 || pos.offset < first)
+            first = pos.offset;
+        end = std::max(end, qint64(pos.offset) + pos.length);
+    }
+    if (first < 0)
+        return cells;
+    constexpr qint64 OneRead = 256 * 1024;
+    if (end - first > OneRead) {
+        for (int c = 0; c < m_columnCount; ++c)
+            cells[c] = ReadText(record[size_t(c)]);
+        return cells;
+    }
+    QByteArray span(end - first, Qt::Uninitialized);
+    const ssize_t n = preadAll(m_dataReadHandle, span.data(), size_t(span.size()), first);
+    for (int c = 0; c < m_columnCount; ++c) {
+        const CellPos &pos = record[size_t(c)];
+        if (pos.offset < 0 || pos.length <= 0)
+            continue;
+        const qint64 at = pos.offset - first;
+        const qint64 available = std::min<qint64>(pos.length, qint64(n) - at);
+        if (available <= 1)
+            continue;
+        QString text(int(available / 2), Qt::Uninitialized);
+        std::memcpy(text.data(), span.constData() + at, size_t(available / 2) * 2);
+#if Q_BYTE_ORDER == Q_BIG_ENDIAN
+        qFromLittleEndian<char16_t>(text.utf16(), text.size(), text.data());
+#endif
+        cells[c] = text;
+    }
+    return cells;
+}

@@ -1,0 +1,126 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+// Low-level diagnostics of the result store and the result grid. They go to
+// the logging category "tabrix.results" (debug level, off unless enabled with
+// QT_LOGGING_RULES="tabrix.results.debug=true"); whatever a user could act on
+// goes to the debug log or a message box instead.
+void StoreDebugOutput(const QString &text);
+
+// The cell texts of one result, kept on disk in two temporary files so that
+// memory does not grow with the number of rows.
+//
+// Index file ("qzi...tmp"): no header; row r's record starts at byte
+// r * C * 8 and holds, for columns 0 .. C-1, two 32-bit signed little-endian
+// integers: the byte offset of the cell's text in the data file and its length
+// in bytes. (-1, -1) marks a cell never written; an empty text is written as
+// (end of data file, 0). C is not stored: whoever keeps the files keeps C.
+//
+// Data file ("qzd...tmp"): the texts as UTF-16 little-endian code units, no
+// byte-order mark, separator or terminator, in writing order. A rewrite appends
+// and re-points the index; the old bytes stay until the store is destroyed.
+//
+// Rows 0 to 19 reach the index file cell by cell; a later row's record is
+// written when its last column is written, when another row is loaded, and
+// before the files are handed over (GetDataFileName/GetIndexFileName).
+//
+// Writes are gathered in memory and written in blocks; every read and every
+// hand-over of the file names writes them first, so what was stored is always
+// what is read.
+//
+// The data file never grows past the largest offset its 32-bit index can
+// hold: a write that would pass it is refused (SetCell returns false) and the
+// store reports itself full from then on. A failed disk write does the same.
+class TTabularData
+{
+public:
+    // Creates both files (readable by their owner only) in the temporary
+    // folder. Throws std::runtime_error("Unable to create temp files to hold
+    // data") when they cannot be opened for writing.
+    TTabularData();
+    // Closes the handles and deletes the data file, then the index file.
+    ~TTabularData();
+    TTabularData(const TTabularData &) = delete;
+    TTabularData &operator=(const TTabularData &) = delete;
+
+    // Sets C. Set it before the first write: records already written keep
+    // their old layout.
+    void SetColumnCount(int count);
+    int GetColumnCount() const { return m_columnCount; }
+
+    // Stores one cell. False, with nothing stored, when the store refuses the
+    // text (full, or a disk write failed: see IsFull / FullReason) or the
+    // column or row lies outside the store.
+    bool SetCell(int column, int row, const QString &text);
+    // Reads one cell from the files; the empty text for a cell never written
+    // or unreadable.
+    QString GetCell(int column, int row);
+    // Reads all C cells of a row with one index read.
+    QList<QString> GetRow(int row);
+
+    // The two paths; pending writes reach the files first.
+    QString GetDataFileName();
+    QString GetIndexFileName();
+    // Writes the changed row record and every gathered write to the files.
+    void Flush();
+
+    int GetLastRow() const { return m_lastRow; }
+    qint64 DataFileSize() const { return m_dataSize; }
+    bool IsFull() const { return m_full; }
+    QString FullReason() const { return m_fullReason; }
+
+    // The largest size the data file may reach (default and upper bound:
+    // 2147483647 bytes, the largest 32-bit offset). Tests lower it.
+    void SetDataSizeLimit(qint64 bytes);
+    static constexpr qint64 MaxDataFileSize = 0x7fffffff;
+
+private:
+    struct CellPos {
+        qint32 offset;
+        qint32 length;
+    };
+
+    // A block of gathered writes to one contiguous stretch of a file.
+    struct PendingWrites {
+        int fd = -1;
+        size_t capacity = 0;
+        qint64 start = 0;
+        std::vector<char> bytes;
+        bool Put(qint64 offset, const char *data, size_t size, QString *error);
+        bool WriteOut(QString *error);
+    };
+
+    void CreateTempFiles();
+    bool AppendEmptyRowIndex(int count);
+    bool LoadRowIndex(int row);
+    bool WriteRowIndex(int row);
+    bool FlushRowIndex(int column, int row);
+    bool WriteBackChangedRecord();
+    bool WriteOutPending();
+    void MarkFull(const QString &reason);
+    bool ReadIndexRecord(int row, std::vector<CellPos> &record, bool quiet);
+    QString ReadText(const CellPos &pos);
+
+    int m_indexWriteHandle = -1;
+    int m_dataWriteHandle = -1;
+    int m_indexReadHandle = -1;
+    int m_dataReadHandle = -1;
+    QString m_indexFileName;
+    QString m_dataFileName;
+    int m_columnCount = 0;
+    int m_lastRow = -1;
+    int m_cachedRow = -1;
+    std::vector<CellPos> m_cachedRecord;
+    bool m_cachedRecordChanged = false;
+
+    qint64 m_dataSize = 0;
+    qint64 m_dataLimit = MaxDataFileSize;
+    PendingWrites m_pendingIndex;
+    PendingWrites m_pendingData;
+    bool m_full = false;
+    QString m_fullReason;
+};
