@@ -29,4 +29,7 @@ public:
     virtual bool OnWindow() const { return false; }
     virtual void LockUpdates() {}
     virtual void UnlockUpdates() {}
+    // True once the grid's store refused a cell (it is full, or a disk write
+    // failed): the rows from there on are not kept, and the filler stops.
+    virtual bool StoreFull() const { return false; }
 };

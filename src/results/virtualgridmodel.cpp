@@ -1,0 +1,354 @@
+#include "virtualgridmodel.h"
+
+#include "app/debuglog.h"
+#include "resultcells.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+// A fresh grid has the base grid's five columns and five rows.
+constexpr int InitialColumns = 5;
+constexpr int InitialRows = 5;
+
+[[noreturn]] void throwOutOfBound()
+{
+    throw std::out_of_range("Index out of bound");
+}
+} // namespace
+
+TVirtualGridModel::TVirtualGridModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+    NewStore();
+    m_hidden.assign(InitialColumns + 1, 0);
+    m_columnCount = InitialColumns;
+    m_rowCount = InitialRows;
+}
+
+TVirtualGridModel::~TVirtualGridModel() = default;
+
+void TVirtualGridModel::NewStore()
+{
+    m_store = std::make_unique<TTabularData>();
+    m_empty = true;
+    m_lastWrittenRow = -1;
+    m_lastWrittenColumn = -1;
+    ResetCache();
+}
+
+// ---------------------------------------------------------------------------
+// Sizes
+
+void TVirtualGridModel::SetColumnCount(int count)
+{
+    count = std::max(count, 0);
+    beginResetModel();
+    m_store->SetColumnCount(count);
+    m_columnCount = count;
+    m_hidden.assign(size_t(count) + 1, 0);
+    ResetCache();
+    endResetModel();
+}
+
+void TVirtualGridModel::SetRowCount(int count)
+{
+    count = std::max(count, 0);
+    if (count == m_rowCount)
+        return;
+    // Item-view rows are the grid rows below the header row.
+    const int oldRows = std::max(m_rowCount - 1, 0);
+    const int newRows = std::max(count - 1, 0);
+    if (newRows > oldRows) {
+        beginInsertRows(QModelIndex(), oldRows, newRows - 1);
+        m_rowCount = count;
+        endInsertRows();
+    } else if (newRows < oldRows) {
+        beginRemoveRows(QModelIndex(), newRows, oldRows - 1);
+        m_rowCount = count;
+        endRemoveRows();
+    } else {
+        m_rowCount = count;
+    }
+    if (m_cacheStart >= 0 && int(m_cache.size()) + m_cacheStart > m_rowCount)
+        ResetCache();
+}
+
+void TVirtualGridModel::SetRowsOnScreen(int first, int last)
+{
+    m_screenFirst = first;
+    m_screenLast = last;
+}
+
+// ---------------------------------------------------------------------------
+// Columns
+
+bool TVirtualGridModel::FlagSet(int storeColumn) const
+{
+    // A position below 0 or beyond the flags counts as not set.
+    return storeColumn >= 0 && size_t(storeColumn) < m_hidden.size() && m_hidden[size_t(storeColumn)] != 0;
+}
+
+int TVirtualGridModel::StoreColumnForRead(int visibleColumn) const
+{
+    int skipped = 0;
+    for (int i = 0; visibleColumn + skipped >= i; ++i)
+        if (FlagSet(i))
+            ++skipped;
+    return visibleColumn + skipped;
+}
+
+int TVirtualGridModel::DataColumnOf(int visibleColumn) const
+{
+    int clear = 0;
+    for (size_t i = 0; i < m_hidden.size(); ++i) {
+        if (m_hidden[i] == 0) {
+            if (clear == visibleColumn)
+                return int(i);
+            ++clear;
+        }
+    }
+    return visibleColumn;
+}
+
+int TVirtualGridModel::CountHiddenColumns(int upTo) const
+{
+    const size_t end = upTo < 0 ? m_hidden.size() : std::min(m_hidden.size(), size_t(upTo) + 1);
+    return int(std::count_if(m_hidden.begin(), m_hidden.begin() + qsizetype(end), [](unsigned char f) { return f != 0; }));
+}
+
+QString TVirtualGridModel::GetHiddenColumnFlags() const
+{
+    QString flags;
+    flags.reserve(qsizetype(m_hidden.size()));
+    for (unsigned char f : m_hidden)
+        flags += f ? QLatin1Char('Y') : QLatin1Char('N');
+    DebugLog(QStringLiteral("Total col: %1, Hidden count: %2, Fields: %3")
+                 .arg(m_store->GetColumnCount())
+                 .arg(CountHiddenColumns(-1))
+                 .arg(flags));
+    return flags;
+}
+
+void TVirtualGridModel::HideColumn(int visibleColumn)
+{
+    if (visibleColumn < 0 || visibleColumn >= m_columnCount)
+        return;
+    const int storeColumn = DataColumnOf(visibleColumn);
+    if (storeColumn < 0 || size_t(storeColumn) >= m_hidden.size() - 1)
+        return;
+    if (visibleColumn >= 1) {
+        beginRemoveColumns(QModelIndex(), visibleColumn - 1, visibleColumn - 1);
+        m_hidden[size_t(storeColumn)] = 1;
+        --m_columnCount;
+        endRemoveColumns();
+    } else {
+        beginResetModel();
+        m_hidden[size_t(storeColumn)] = 1;
+        --m_columnCount;
+        endResetModel();
+    }
+    if (GlobalDebugMode.load())
+        GetHiddenColumnFlags();
+}
+
+void TVirtualGridModel::ShowAllColumns()
+{
+    if (FlagSet(0)) {
+        beginResetModel();
+        std::fill(m_hidden.begin(), m_hidden.end(), 0);
+        m_columnCount = m_store->GetColumnCount();
+        endResetModel();
+        return;
+    }
+    // In store order each hidden column comes back at its own place, so the
+    // widths of the other columns stay.
+    for (size_t s = 1; s < m_hidden.size(); ++s) {
+        if (m_hidden[s] == 0)
+            continue;
+        const int visible = int(s); // every hidden column left of it is back already
+        beginInsertColumns(QModelIndex(), visible - 1, visible - 1);
+        m_hidden[s] = 0;
+        ++m_columnCount;
+        endInsertColumns();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Cache
+
+void TVirtualGridModel::ResetCache()
+{
+    m_cache.clear();
+    m_cacheStart = -1;
+}
+
+bool TVirtualGridModel::IsRowInCache(int row) const
+{
+    return !m_cache.empty() && m_cacheStart >= 0 && row >= m_cacheStart && row - m_cacheStart < int(m_cache.size())
+        && row < m_cacheStart + CacheSize;
+}
+
+void TVirtualGridModel::LoadCache(int row)
+{
+    ResetCache();
+    if (row >= m_rowCount || m_empty)
+        return;
+    constexpr int Half = CacheSize / 2;
+    int start;
+    if (row < Half)
+        start = 0;
+    else if (m_rowCount < row + Half)
+        start = m_rowCount - CacheSize;
+    else
+        start = row - Half;
+    start = std::max(start, 0);
+    m_cacheStart = start;
+    const int end = std::min(start + CacheSize, m_rowCount);
+    for (int r = start; r < end && r <= m_lastWrittenRow; ++r)
+        m_cache.push_back(m_store->GetRow(r));
+}
+
+QString TVirtualGridModel::CachedOrStored(int storeColumn, int row)
+{
+    if (IsRowInCache(row)) {
+        const QList<QString> &cached = m_cache[size_t(row - m_cacheStart)];
+        if (storeColumn < cached.size())
+            return cached[storeColumn];
+        StoreDebugOutput(QStringLiteral("Col number %1 was not in cache").arg(storeColumn));
+    }
+    return m_store->GetCell(storeColumn, row);
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+QString TVirtualGridModel::GetCell(int column, int row)
+{
+    const int storeColumn = StoreColumnForRead(column);
+    if (column < 0 || column >= m_columnCount || row < 0 || row > m_rowCount)
+        throwOutOfBound();
+    if (m_empty)
+        return QString();
+    if (row > m_lastWrittenRow)
+        return QString();
+    if (row == m_lastWrittenRow && storeColumn > m_lastWrittenColumn)
+        return QString(); // the part of the row being written that is not written yet
+    if (m_cacheStart < 0)
+        LoadCache(row);
+    if (IsRowInCache(row))
+        return CachedOrStored(storeColumn, row);
+    LoadCache(row);
+    return CachedOrStored(storeColumn, row);
+}
+
+void TVirtualGridModel::SetCell(int column, int row, const QString &text)
+{
+    if (column < 0 || column >= m_columnCount || row < 0 || row > m_rowCount)
+        throwOutOfBound();
+    m_empty = false;
+    const int storeColumn = DataColumnOf(column);
+    if (row >= m_lastWrittenRow) {
+        m_lastWrittenRow = row;
+        m_lastWrittenColumn = storeColumn;
+    }
+    if (IsRowInCache(row)) {
+        QList<QString> &cached = m_cache[size_t(row - m_cacheStart)];
+        if (storeColumn < cached.size())
+            cached[storeColumn] = text;
+    }
+    m_store->SetCell(storeColumn, row, text);
+
+    if (m_screenLast >= 0 && (row == 0 || (row >= m_screenFirst && row <= m_screenLast))) {
+        if (row == 0) {
+            if (column >= 1)
+                emit headerDataChanged(Qt::Horizontal, column - 1, column - 1);
+        } else if (column == 0) {
+            emit headerDataChanged(Qt::Vertical, row - 1, row - 1);
+        } else {
+            const QModelIndex at = index(row - 1, column - 1);
+            emit dataChanged(at, at, {Qt::DisplayRole});
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Hand-over
+
+void TVirtualGridModel::TakeDataFrom(TVirtualGridModel *source)
+{
+    if (!source || source == this)
+        return;
+    beginResetModel();
+    m_store = std::move(source->m_store);
+    m_lastWrittenRow = source->m_lastWrittenRow;
+    m_lastWrittenColumn = source->m_lastWrittenColumn;
+    m_empty = source->m_empty;
+    // The store takes the source's visible column count (the source shows
+    // all its columns before it hands its data over).
+    m_store->SetColumnCount(source->m_columnCount);
+    m_columnCount = source->m_columnCount;
+    m_hidden.assign(size_t(m_columnCount) + 1, 0);
+    m_rowCount = source->m_rowCount;
+    ResetCache();
+    endResetModel();
+
+    source->beginResetModel();
+    const bool sourceEmpty = source->m_empty;
+    source->NewStore();
+    source->m_empty = sourceEmpty; // the source keeps its other fields
+    source->endResetModel();
+}
+
+void TVirtualGridModel::ClearData()
+{
+    beginResetModel();
+    NewStore();
+    m_columnCount = 0;
+    m_rowCount = 0;
+    m_hidden.assign(1, 0);
+    endResetModel();
+}
+
+// ---------------------------------------------------------------------------
+// Item-view side
+
+int TVirtualGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(m_rowCount - 1, 0);
+}
+
+int TVirtualGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : std::max(m_columnCount - 1, 0);
+}
+
+QVariant TVirtualGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    try {
+        return const_cast<TVirtualGridModel *>(this)->GetCell(index.column() + 1, index.row() + 1);
+    } catch (const std::exception &) {
+        return QVariant();
+    }
+}
+
+QVariant TVirtualGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    auto *self = const_cast<TVirtualGridModel *>(this);
+    try {
+        if (orientation == Qt::Horizontal) {
+            if (section + 1 >= m_columnCount || m_rowCount < 1)
+                return QVariant();
+            return ColumnNameOfHeaderCell(self->GetCell(section + 1, 0));
+        }
+        if (section + 1 >= m_rowCount || m_columnCount < 1)
+            return QVariant();
+        return self->GetCell(0, section + 1);
+    } catch (const std::exception &) {
+        return QVariant();
+    }
+}

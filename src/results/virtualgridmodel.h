@@ -1,0 +1,108 @@
+#pragma once
+#include "tabulardata.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+// The data side of a result grid: the cells live in a TTabularData store on
+// disk and a window of 100 rows is cached in memory for painting and
+// scrolling. Columns can be hidden without touching the data, and the whole
+// data can be handed to another model without copying a cell.
+//
+// Coordinates of the Get/Set operations are grid coordinates: row 0 is the
+// header row, column 0 the row-number column (see resultcells.h). Columns are
+// visible columns; store columns are those of the store (hidden ones
+// included). For item views the model shows grid rows 1.. as rows 0..,
+// visible columns 1.. as columns 0.., the column names of row 0 as the
+// horizontal header and the row numbers of column 0 as the vertical header.
+class TVirtualGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    static constexpr int CacheSize = 100;
+
+    explicit TVirtualGridModel(QObject *parent = nullptr);
+    ~TVirtualGridModel() override;
+
+    // Store and grid column count (row-number column included); all columns
+    // shown again.
+    void SetColumnCount(int count);
+    // Visible columns.
+    int ColumnCount() const { return m_columnCount; }
+    // Grid rows, header row included.
+    int RowCount() const { return m_rowCount; }
+    void SetRowCount(int count);
+
+    // Throw std::out_of_range("Index out of bound") when the column is not
+    // below the column count or the row is above the row count (a row equal
+    // to the row count is accepted: the filler writes it before it grows the
+    // count).
+    QString GetCell(int column, int row);
+    void SetCell(int column, int row, const QString &text);
+
+    void SetQueryText(const QString &text) { m_queryText = text; }
+    QString GetQueryText() const { return m_queryText; }
+
+    // Takes the source's store and write frontier; the source is left with a
+    // new empty store and shows the empty text everywhere. No file is copied.
+    void TakeDataFrom(TVirtualGridModel *source);
+    // A new empty store; no rows and no columns.
+    void ClearData();
+
+    void HideColumn(int visibleColumn);
+    void ShowAllColumns();
+    // Hidden columns among store columns 0 .. upTo (all when upTo < 0).
+    int CountHiddenColumns(int upTo) const;
+    // "Y" (hidden) or "N" per store column plus one final "N".
+    QString GetHiddenColumnFlags() const;
+    int DataColumnOf(int visibleColumn) const;
+
+    QString GetDataFileName() { return m_store->GetDataFileName(); }
+    QString GetIndexFileName() { return m_store->GetIndexFileName(); }
+    TTabularData *Store() const { return m_store.get(); }
+    // True when the store refused a write (full, or a disk write failed).
+    bool IsStoreFull() const { return m_store->IsFull(); }
+    QString StoreFullReason() const { return m_store->FullReason(); }
+
+    void LoadCache(int row);
+    void ResetCache();
+    bool IsRowInCache(int row) const;
+    int CacheStart() const { return m_cacheStart; }
+    int CachedRowCount() const { return int(m_cache.size()); }
+    int LastWrittenRow() const { return m_lastWrittenRow; }
+    int LastWrittenColumn() const { return m_lastWrittenColumn; }
+    bool IsEmpty() const { return m_empty; }
+
+    // Grid rows on screen (the header row counts as shown with them); a write
+    // inside them repaints its cell. last < 0 while nothing is shown.
+    void SetRowsOnScreen(int first, int last);
+
+    // QAbstractItemModel
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    int StoreColumnForRead(int visibleColumn) const;
+    bool FlagSet(int storeColumn) const;
+    QString CachedOrStored(int storeColumn, int row);
+    void NewStore();
+
+    QString m_queryText;
+    std::unique_ptr<TTabularData> m_store;
+    std::vector<QList<QString>> m_cache;
+    int m_cacheStart = -1;
+    int m_lastWrittenRow = -1;
+    int m_lastWrittenColumn = -1;
+    std::vector<unsigned char> m_hidden;
+    bool m_empty = true;
+    int m_columnCount = 0;
+    int m_rowCount = 0;
+    int m_screenFirst = 0;
+    int m_screenLast = -1;
+};
