@@ -1,11 +1,46 @@
 #pragma once
 #include "cmdline.h"
 
-// Outcome of the command-line batch tasks run by the start-up tick.
-struct TBatchOutcome {
-    bool ScriptRan = false;  // a query file was run
-    int FailedStatements = 0;
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// One template task of the batch run. It is given a template file that
+// exists and returns false when the task failed, with the reason in *error.
+using TBatchTemplateTask = std::function<bool(const QString &templateFile, QString *error)>;
+
+// The engines that run the command line's templates. An empty hook is a
+// feature this build does not have yet: a template given for it is reported
+// and counts as a failure.
+struct TBatchHooks {
+    TBatchTemplateTask Export;     // -x export template (".qet")
+    TBatchTemplateTask HtmlExport; // -h HTML export template (".het")
+    TBatchTemplateTask SchemaDiff; // -k schema-diff template: the wizard, modally
+    TBatchTemplateTask DataDiff;   // -l data-diff template: the wizard, modally
+    TBatchTemplateTask TestData;   // -t test-data template (".tdt")
 };
 
-// Runs the batch tasks that the options ask for, in their fixed order.
-TBatchOutcome RunBatchTasks(const TCommandLineOptions &options);
+// The hooks of this program's engines.
+TBatchHooks DefaultBatchHooks();
+
+// Outcome of the command-line batch tasks run by the start-up tick.
+struct TBatchOutcome {
+    bool ScriptRan = false;   // the script run was attempted (data source, user and query file given)
+    int StatementsRun = 0;
+    int FailedStatements = 0; // statements of the script that failed
+    // Everything that went wrong: failed statements, missing or unreadable
+    // files, templates that failed or cannot run in this build, exceptions.
+    int Failures = 0;
+    QStringList FailureTexts; // one line per failure other than a failed statement
+};
+
+// Runs the batch tasks that the options ask for, in their fixed order: the
+// script run (only with data source, user and query file), the export, HTML,
+// schema-diff, data-diff and test-data templates, then the usage text.
+// Failures are written to the debug log, to the output file ("-o") when one is
+// given, and to the standard error stream when no one watches the run.
+TBatchOutcome RunBatchTasks(const TCommandLineOptions &options, const TBatchHooks &hooks = DefaultBatchHooks());
+
+// The program's exit code after a batch run that closes when done: the
+// number of failures, at most 255 (an exit status keeps only 8 bits).
+int BatchExitCode(const TBatchOutcome &outcome);

@@ -3,6 +3,7 @@
 #include "datafolder.h"
 #include "debuglog.h"
 #include "globals.h"
+#include "msgbox.h"
 #include "settingsstore.h"
 #include "startupsettings.h"
 #include "tabrixconfig.h"
@@ -234,16 +235,33 @@ void TMainForm::ShowHint(const QString &hint)
 
 void TMainForm::tmrMainTimer()
 {
-    TBatchOutcome outcome = RunBatchTasks(m_commandLineOptions);
-    const bool scriptRan = outcome.ScriptRan;
-    const int failed = outcome.FailedStatements;
+    m_tmrMain->stop(); // the tick runs once
+    SetBusyCursor(true);
+    // The check of the delivered ODBC drivers comes with the driver installer.
+    const TBatchOutcome outcome = RunBatchTasks(m_commandLineOptions);
+    SetBusyCursor(false);
+
     if (m_commandLineOptions.CloseWhenDone) {
-        // An exit status keeps 8 bits: 256 failures must not read as success.
-        if (scriptRan)
-            m_exitCode = failed > 255 ? 255 : failed;
-        close();
-        QCoreApplication::exit(m_exitCode);
+        m_exitCode = BatchExitCode(outcome);
+        if (m_exitCode == 0) {
+            close(); // the normal close, which saves the placement
+            QCoreApplication::exit(0);
+        } else {
+            // The program ends with the failure count; the close handling does not run.
+            QCoreApplication::exit(m_exitCode);
+        }
         return;
+    }
+
+    GlobalUpdateCheckDone = false;
+    if (m_openQueryWindowAtStart) {
+        // The first query window copies the option record and connects with it
+        // (opened here once the query window exists); later windows must not
+        // reuse the connection values.
+        m_commandLineOptions.Dsn.clear();
+        m_commandLineOptions.User.clear();
+        m_commandLineOptions.Password.clear();
+        m_commandLineOptions.ConnectionString.clear();
     }
 }
 

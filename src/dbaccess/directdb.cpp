@@ -1,0 +1,516 @@
+#include "directdb.h"
+#include "connstring.h"
+#include "odbctext.h"
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/settingsstore.h"
+#include "app/startupsettings.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+using odbctext::FromWide;
+using odbctext::Wide;
+
+namespace {
+// Limits of the texts a connection keeps (a connection string is kept whole).
+constexpr int kMaxDataSourceLength = 255;
+constexpr int kMaxUserLength = 95;
+constexpr int kMaxPasswordLength = 63;
+// The driver's completed connection string is read into a buffer this long.
+constexpr int kCompletedConnStringChars = 4096;
+
+QMutex gEnvironmentMutex;
+SQLHENV gEnvironment = SQL_NULL_HENV;
+int gOdbcVersion = 2;
+
+QMutex gPromptMutex;
+TDirectDB::LoginPrompt gLoginPrompt;
+
+bool IsConnectionStringMode(const QString &user, const QString &password)
+{
+    return user == QLatin1String("-1") && password == QLatin1String("-1");
+}
+
+bool OnUiThread()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+} // namespace
+
+TOdbcLink::~TOdbcLink()
+{
+    if (stmt != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (dbc == SQL_NULL_HDBC)
+        return;
+    if (driverConnected && disconnectFirst)
+        SQLDisconnect(dbc); // any failure is of no interest: the handle goes regardless
+    if (!SQL_SUCCEEDED(SQLFreeHandle(SQL_HANDLE_DBC, dbc)) && driverConnected) {
+        // The Driver Manager frees no handle that is still connected.
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+}
+
+// ---- environment ------------------------------------------------------------
+
+int TDirectDB::OdbcVersionFromSetting(const QString &text)
+{
+    return ToIntDef(text, 2) == 3 ? 3 : 2;
+}
+
+bool TDirectDB::AllocateEnvironment()
+{
+    QMutexLocker lock(&gEnvironmentMutex);
+    if (gEnvironment != SQL_NULL_HENV)
+        return true;
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(ODBC_CALL(SQLAllocHandle, SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+        lock.unlock();
+        ShowInfo(QStringLiteral("Most probable cause for this error is an older version of ODBC manager. "
+                                "Tabrix requires version 3.x for ODBC manager"));
+        return false;
+    }
+    gEnvironment = env;
+    gOdbcVersion = OdbcVersionFromSetting(ReadSetting(QStringLiteral("DesiredOdbcVer"), QStringLiteral("2")));
+    const SQLRETURN rc = ODBC_CALL(SQLSetEnvAttr, env, SQL_ATTR_ODBC_VERSION,
+                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLLEN>(gOdbcVersion == 3 ? SQL_OV_ODBC3
+                                                                                                     : SQL_OV_ODBC2)),
+                                   SQL_IS_INTEGER);
+    return rc == SQL_SUCCESS;
+}
+
+SQLHENV TDirectDB::EnvironmentHandle()
+{
+    QMutexLocker lock(&gEnvironmentMutex);
+    return gEnvironment;
+}
+
+int TDirectDB::OdbcVersion()
+{
+    QMutexLocker lock(&gEnvironmentMutex);
+    return gOdbcVersion;
+}
+
+void TDirectDB::SetLoginPrompt(LoginPrompt prompt)
+{
+    QMutexLocker lock(&gPromptMutex);
+    gLoginPrompt = std::move(prompt);
+}
+
+// ---- construction -------------------------------------------------------------
+
+TDirectDB::TDirectDB(QObject *owner, bool quiet)
+{
+    Construct(owner, QString(), QString(), QString(), quiet);
+    Connect(true);
+}
+
+TDirectDB::TDirectDB(QObject *owner, const QString &user, const QString &password, const QString &dataSource,
+                     bool quiet, bool prompt)
+{
+    Construct(owner, user, password, dataSource, quiet);
+    Connect(prompt);
+}
+
+TDirectDB::TDirectDB(const QString &user, const QString &password, const QString &dataSource,
+                     const QString &logPath)
+{
+    Construct(nullptr, user, password, dataSource, true);
+    if (!logPath.trimmed().isEmpty())
+        OpenLogFile(logPath);
+    Connect(true);
+}
+
+void TDirectDB::Construct(QObject *owner, const QString &user, const QString &password, const QString &dataSource,
+                          bool quietConnection)
+{
+    m_owner = owner;
+    quiet = quietConnection;
+    m_user = user.left(kMaxUserLength);
+    m_password = password.left(kMaxPasswordLength);
+    // A connection string reaches the driver whole; a data-source name is bounded.
+    m_dataSource = IsConnectionStringMode(user, password) ? dataSource : dataSource.left(kMaxDataSourceLength);
+    InitState();
+}
+
+TDirectDB::~TDirectDB()
+{
+    ReleaseResources(true);
+}
+
+QString TDirectDB::DataSource() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_dataSource;
+}
+
+QString TDirectDB::User() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_user;
+}
+
+QString TDirectDB::Password() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_password;
+}
+
+TOdbcLinkPtr TDirectDB::Link() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_link;
+}
+
+SQLHDBC TDirectDB::ConnectionHandle() const
+{
+    const TOdbcLinkPtr link = Link();
+    return link ? link->dbc : SQL_NULL_HDBC;
+}
+
+SQLHSTMT TDirectDB::StatementHandle() const
+{
+    const TOdbcLinkPtr link = Link();
+    return link ? link->stmt : SQL_NULL_HSTMT;
+}
+
+bool TDirectDB::IsStale(const TOdbcLinkPtr &link) const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return link != m_link;
+}
+
+void TDirectDB::SetCursorBusy(bool busy)
+{
+    // The cursor belongs to the user-interface thread; a reconnect on the
+    // cancel task's thread leaves it alone.
+    if (OnUiThread())
+        SetBusyCursor(busy);
+}
+
+// ---- connection ---------------------------------------------------------------
+
+void TDirectDB::InitState()
+{
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_errorList.clear();
+    }
+    moreResultsSupport = 0;
+    statementState = -1;
+    if (EnvironmentHandle() == SQL_NULL_HENV)
+        AllocateEnvironment();
+}
+
+bool TDirectDB::Connect(bool prompt)
+{
+    QString dataSource = DataSource();
+    QString user = User();
+    QString password = Password();
+
+    if (prompt && user.isEmpty()) {
+        LoginPrompt loginPrompt;
+        {
+            QMutexLocker lock(&gPromptMutex);
+            loginPrompt = gLoginPrompt;
+        }
+        // No one to ask (an unattended run, or no dialog in this program):
+        // connect with what was given.
+        if (loginPrompt && !IsUnattended()) {
+            if (!loginPrompt(m_owner, &dataSource, &user, &password, &options))
+                return false;
+            QMutexLocker lock(&m_stateMutex);
+            m_user = user.left(kMaxUserLength);
+            m_password = password.left(kMaxPasswordLength);
+            m_dataSource = IsConnectionStringMode(user, password) ? dataSource : dataSource.left(kMaxDataSourceLength);
+            dataSource = m_dataSource;
+            user = m_user;
+            password = m_password;
+        }
+    }
+
+    const SQLHENV env = EnvironmentHandle();
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (env == SQL_NULL_HENV || !SQL_SUCCEEDED(ODBC_CALL(SQLAllocHandle, SQL_HANDLE_DBC, env, &dbc))) {
+        DebugLog(QStringLiteral("SQLAllocHandle returned an error. Message is: "));
+        const QString text = ReportErrors(SQL_ERROR, SQL_HANDLE_ENV, env, 0, true);
+        DebugLog(text);
+        WriteLog(text);
+        return false;
+    }
+    auto link = std::make_shared<TOdbcLink>(dbc);
+
+    SetCursorBusy(true);
+    SQLRETURN rc;
+    if (IsConnectionStringMode(user, password)) {
+        std::vector<SQLWCHAR> completed(kCompletedConnStringChars + 1, 0);
+        SQLSMALLINT completedLength = 0;
+        rc = ODBC_CALL(SQLDriverConnectW, dbc, nullptr, Wide(dataSource), SQL_NTS, completed.data(),
+                       kCompletedConnStringChars + 1, &completedLength, SQL_DRIVER_NOPROMPT);
+        if (SQL_SUCCEEDED(rc)) {
+            QString full = FromWide(completed.data(), kCompletedConnStringChars);
+            // A completed string that did not fit is of no use: keep the given one.
+            if (completedLength > kCompletedConnStringChars || full.isEmpty())
+                full = dataSource;
+            // The stored form never holds the password.
+            WriteSetting(QStringLiteral("ConnString"), ConnectionStringWithoutPassword(full));
+            QMutexLocker lock(&m_stateMutex);
+            m_dataSource = full;
+        } else {
+            WriteSetting(QStringLiteral("ConnString"), ConnectionStringWithoutPassword(dataSource));
+        }
+    } else {
+        rc = ODBC_CALL(SQLConnectW, dbc, Wide(dataSource), SQL_NTS, Wide(user), SQL_NTS, Wide(password), SQL_NTS);
+    }
+
+    if (!SQL_SUCCEEDED(rc)) {
+        SetCursorBusy(false);
+        DebugLog(QStringLiteral("SQLConnect returned an error. Message is: "));
+        const QString text = ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true);
+        DebugLog(text);
+        WriteLog(text);
+        link.reset(); // frees the connection handle
+        connected = false;
+        return false;
+    }
+    link->driverConnected = true;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_link = link;
+    }
+    connected = true;
+    driverDescription = options.driverDescription;
+
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    rc = ODBC_CALL(SQLAllocHandle, SQL_HANDLE_STMT, dbc, &stmt);
+    if (!SQL_SUCCEEDED(rc)) {
+        SetCursorBusy(false);
+        DebugLog(QStringLiteral("SQLAllocHandle return an error. Message is: "));
+        const QString text = ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true);
+        DebugLog(text);
+        WriteLog(text);
+        return false;
+    }
+    link->stmt = stmt;
+
+    if (options.serverSideCursor) {
+        rc = ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_CURSOR_TYPE, reinterpret_cast<SQLPOINTER>(SQL_CURSOR_DYNAMIC),
+                       SQL_IS_UINTEGER);
+        if (!SQL_SUCCEEDED(rc)) {
+            SetCursorBusy(false);
+            DebugLog(QStringLiteral("SQLSetStmtAttr return an error while setting SQL_ATTR_CURSOR_TYPE. Message is: "));
+            const QString text = ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true);
+            DebugLog(text);
+            WriteLog(text);
+        }
+        rc = ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(10),
+                       SQL_IS_UINTEGER);
+        if (rc != SQL_SUCCESS) {
+            if (rc == SQL_SUCCESS_WITH_INFO) {
+                DebugLog(QStringLiteral("Info returned by SQLSetStmtAttr while setting SQL_ATTR_ROW_ARRAY_SIZE: "));
+            } else {
+                SetCursorBusy(false);
+                DebugLog(QStringLiteral(
+                    "SQLSetStmtAttr return an error while setting SQL_ATTR_ROW_ARRAY_SIZE. Message is: "));
+            }
+            const QString text = ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true);
+            DebugLog(text);
+            WriteLog(text);
+        }
+    }
+
+    if (!options.autoCommit) {
+        rc = ODBC_CALL(SQLSetConnectAttr, dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                       SQL_IS_UINTEGER);
+        if (rc != SQL_SUCCESS) {
+            if (rc == SQL_SUCCESS_WITH_INFO) {
+                DebugLog(QStringLiteral("Info returned by SQLSetStmtAttr while setting SQL_ATTR_AUTOCOMMIT: "));
+            } else {
+                SetCursorBusy(false);
+                DebugLog(QStringLiteral("SQLSetStmtAttr return an error while setting SQL_ATTR_AUTOCOMMIT. Message is: "));
+                options.autoCommit = true; // the connection stays in auto-commit
+            }
+            const QString text = ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true);
+            DebugLog(text);
+            WriteLog(text);
+        }
+    }
+
+    ReadDriverInfo();
+
+    ready = true;
+    SetCursorBusy(false);
+    return true;
+}
+
+void TDirectDB::ReleaseResources(bool disconnectFirst)
+{
+    {
+        QMutexLocker lock(&m_stateMutex);
+        m_errorList.clear();
+    }
+    CloseLogFile();
+    if (connected)
+        Disconnect(disconnectFirst);
+    connected = false;
+}
+
+void TDirectDB::Disconnect(bool disconnectFirst)
+{
+    TOdbcLinkPtr link;
+    {
+        QMutexLocker lock(&m_stateMutex);
+        link.swap(m_link);
+    }
+    if (link)
+        link->disconnectFirst = disconnectFirst;
+    connected = false;
+    // `link` goes here unless a statement on another thread still holds it;
+    // then that thread releases the handles when its driver call returns.
+}
+
+bool TDirectDB::Reconnect(bool disconnectFirst)
+{
+    ReleaseResources(disconnectFirst);
+    InitState();
+    return Connect(true);
+}
+
+bool TDirectDB::IsFunctionSupported(SQLUSMALLINT function)
+{
+    const SQLHDBC dbc = ConnectionHandle();
+    SQLUSMALLINT supported = SQL_FALSE;
+    const SQLRETURN rc = ODBC_CALL(SQLGetFunctions, dbc, function, &supported);
+    if (!SQL_SUCCEEDED(rc)) {
+        DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
+        return false;
+    }
+    return supported == SQL_TRUE;
+}
+
+bool TDirectDB::EndTransaction(bool commit)
+{
+    const SQLHDBC dbc = ConnectionHandle();
+    const SQLRETURN rc = ODBC_CALL(SQLEndTran, SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK);
+    if (!SQL_SUCCEEDED(rc)) {
+        DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
+        return false;
+    }
+    return true;
+}
+
+bool TDirectDB::ApplyAutoCommitOption()
+{
+    const SQLHDBC dbc = ConnectionHandle();
+    const bool newMode = !options.autoCommit;
+    const SQLRETURN rc = ODBC_CALL(
+        SQLSetConnectAttr, dbc, SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(newMode ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+        SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc)) {
+        SetCursorBusy(false);
+        DebugLog(QStringLiteral("SQLSetStmtAttr return an error while setting SQL_ATTR_AUTOCOMMIT. Message is: "));
+        DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
+        return false;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO) {
+        DebugLog(QStringLiteral("Info returned by SQLSetStmtAttr while setting SQL_ATTR_AUTOCOMMIT: "));
+        DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
+    }
+    options.autoCommit = newMode;
+    return true;
+}
+
+bool TDirectDB::DisableAutoCommit()
+{
+    const SQLHDBC dbc = ConnectionHandle();
+    const SQLRETURN rc = ODBC_CALL(SQLSetConnectAttr, dbc, SQL_ATTR_AUTOCOMMIT,
+                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
+    if (!SQL_SUCCEEDED(rc)) {
+        DebugLog(QStringLiteral("SQLSetStmtAttr return an error while setting SQL_ATTR_AUTOCOMMIT. Message is: ")
+                 + ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
+        return false;
+    }
+    if (rc == SQL_SUCCESS_WITH_INFO)
+        DebugLog(QStringLiteral("Info returned by SQLSetStmtAttr while setting SQL_ATTR_AUTOCOMMIT: ")
+                 + ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
+    return true;
+}
+
+QString TDirectDB::SetCurrentCatalog(const QString &name)
+{
+    const SQLHDBC dbc = ConnectionHandle();
+    const SQLRETURN rc = ODBC_CALL(SQLSetConnectAttrW, dbc, SQL_ATTR_CURRENT_CATALOG, Wide(name), SQL_NTS);
+    if (SQL_SUCCEEDED(rc))
+        return QString();
+    const QString text = ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true);
+    DebugLog(text + QStringLiteral(" Unable to set the current catalog name in the database."));
+    return text;
+}
+
+bool TDirectDB::NeedsLongDataLength()
+{
+    const SQLHDBC dbc = ConnectionHandle();
+    SQLWCHAR answer[5] = {};
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = ODBC_CALL(SQLGetInfoW, dbc, SQL_NEED_LONG_DATA_LEN, answer, sizeof answer, &length);
+    if (!SQL_SUCCEEDED(rc)) {
+        DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
+        return false;
+    }
+    return answer[0] == u'Y';
+}
+
+bool TDirectDB::CanGetDataInAnyOrder()
+{
+    SQLUINTEGER mask = 0;
+    ODBC_CALL(SQLGetInfoW, ConnectionHandle(), SQL_GETDATA_EXTENSIONS, &mask, sizeof mask, nullptr);
+    return (mask & SQL_GD_ANY_ORDER) != 0;
+}
+
+bool TDirectDB::SupportsLeftOuterJoin() const
+{
+    return (m_outerJoinCapabilities & SQL_OJ_LEFT) != 0;
+}
+
+bool TDirectDB::SupportsRightOuterJoin() const
+{
+    return (m_outerJoinCapabilities & SQL_OJ_RIGHT) != 0;
+}
+
+QString TDirectDB::GetTraceFile()
+{
+    const SQLHDBC dbc = ConnectionHandle();
+    SQLULEN tracing = SQL_OPT_TRACE_OFF;
+    if (!SQL_SUCCEEDED(ODBC_CALL(SQLGetConnectAttrW, dbc, SQL_ATTR_TRACE, &tracing, SQL_IS_UINTEGER, nullptr))
+        || tracing != SQL_OPT_TRACE_ON)
+        return QStringLiteral("-1");
+    SQLWCHAR name[256] = {};
+    SQLINTEGER length = 0;
+    if (!SQL_SUCCEEDED(ODBC_CALL(SQLGetConnectAttrW, dbc, SQL_ATTR_TRACEFILE, name, sizeof name - sizeof(SQLWCHAR),
+                                 &length)))
+        return QStringLiteral("-1");
+    return FromWide(name, 255);
+}
+
+QString TDirectDB::GetCurrentStatement() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return m_currentStatement;
+}
+
+void DateTimeToOdbcTimestamp(const QDateTime &value, SQL_TIMESTAMP_STRUCT *timestamp)
+{
+    const QDate date = value.date();
+    const QTime time = value.time();
+    timestamp->year = static_cast<SQLSMALLINT>(date.year());
+    timestamp->month = static_cast<SQLUSMALLINT>(date.month());
+    timestamp->day = static_cast<SQLUSMALLINT>(date.day());
+    timestamp->hour = static_cast<SQLUSMALLINT>(time.hour());
+    timestamp->minute = static_cast<SQLUSMALLINT>(time.minute());
+    timestamp->second = static_cast<SQLUSMALLINT>(time.second());
+    timestamp->fraction = static_cast<SQLUINTEGER>(time.msec()) * 1000000u;
+}

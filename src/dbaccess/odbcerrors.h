@@ -1,0 +1,57 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+// One diagnostic record of a connection's error list.
+struct OdbcErrorRecord {
+    QString sqlState;     // five characters; "0000" for warnings
+    QString message;      // as the driver gives it, bracketed tags included; at most 511 characters
+    qint32 nativeError = 0;
+    bool shown = false;   // the record was shown in a message box
+};
+
+// Every diagnostic of the program is read here and nowhere else.
+namespace odbcdiag {
+
+// The longest message kept of one record, in characters.
+inline constexpr int kMaxMessageLength = 511;
+// The longest text shown in one message box.
+inline constexpr int kMaxPageLength = 2047;
+
+// All records of a handle through SQLGetDiagRecW, record 1 on, until the
+// driver answers SQL_NO_DATA, SQL_ERROR or SQL_INVALID_HANDLE. States are cut
+// to five characters, messages to kMaxMessageLength.
+QList<OdbcErrorRecord> ReadRecords(SQLSMALLINT handleType, SQLHANDLE handle);
+
+// The message texts of a handle through SQLGetDiagFieldW(SQL_DIAG_MESSAGE_TEXT).
+// A record that succeeds with an empty text ends the reading and sets
+// *emptyTextSeen (the driver would otherwise be asked forever).
+QStringList ReadMessages(SQLSMALLINT handleType, SQLHANDLE handle, bool *emptyTextSeen);
+
+// "SQL Error State:<state>, Native Error Code: <hex>, ODBC Error: <message>".
+QString ErrorLine(const OdbcErrorRecord &record);
+// A native code in upper-case hexadecimal as an unsigned 32-bit number (1205 is "4B5").
+QString NativeCodeHex(qint32 code);
+
+// The lines joined by line feeds into pages of at most kMaxPageLength
+// characters; a page is closed when the next line would bring it to 2048.
+// A single longer line stands on a page of its own.
+QStringList SplitIntoPages(const QStringList &lines);
+
+// Name of an ODBC return code, for log lines.
+QString ReturnCodeName(SQLRETURN rc);
+
+// Passes a driver call's return code through and notes calls that failed
+// outright in the debug log (debug mode only), naming the function.
+SQLRETURN Trace(const char *function, SQLRETURN rc);
+
+} // namespace odbcdiag
+
+// Every ODBC call of the connection goes through this, so failures can be
+// traced by function name in one place.
+#define ODBC_CALL(function, ...) odbcdiag::Trace(#function, function(__VA_ARGS__))
