@@ -1,0 +1,178 @@
+// Diagnostics of a connection: the error lines, pages of message boxes, the
+// error list, notifications of the owner and the warnings' rules.
+#include "dbtestsupport.h"
+#include "boxes.h"
+#include "app/startupsettings.h"
+
+#include <QCoreApplication>
+
+namespace {
+QList<OdbcErrorRecord> FiveLongRecords()
+{
+    QList<OdbcErrorRecord> records;
+    for (int i = 1; i <= 5; ++i)
+        records.append({QStringLiteral("4200%1").arg(i), QString(511, QChar(u'a' + i)), 1, false});
+    return records;
+}
+
+// A connection to nothing: diagnostics work without a link.
+std::unique_ptr<TDirectDB> Unconnected(bool quiet, QObject *owner = nullptr)
+{
+    BoxRecorder boxes; // the refused connection may report
+    return std::make_unique<TDirectDB>(owner, QStringLiteral("u"), QString(), QStringLiteral("NoSuchDsnAnywhere"),
+                                       quiet, false);
+}
+} // namespace
+
+class DiagnosticsDb : public DriverTest
+{
+};
+
+TEST(Diagnostics, ErrorLineShowsTheNativeCodeInUpperCaseHex)
+{
+    EXPECT_EQ(odbcdiag::NativeCodeHex(1205), QStringLiteral("4B5"));
+    EXPECT_EQ(odbcdiag::NativeCodeHex(0), QStringLiteral("0"));
+    EXPECT_EQ(odbcdiag::NativeCodeHex(-1), QStringLiteral("FFFFFFFF"));
+    EXPECT_EQ(odbcdiag::ErrorLine({QStringLiteral("40001"), QStringLiteral("[x]deadlock"), 1205, false}),
+              QStringLiteral("SQL Error State:40001, Native Error Code: 4B5, ODBC Error: [x]deadlock"));
+    // A 511-character message with native code 1 makes a line of 568 characters.
+    EXPECT_EQ(odbcdiag::ErrorLine(FiveLongRecords().first()).size(), 568);
+}
+
+TEST(Diagnostics, PagesCloseBeforeTheyReach2048Characters)
+{
+    QStringList lines;
+    for (const OdbcErrorRecord &r : FiveLongRecords())
+        lines << odbcdiag::ErrorLine(r);
+    const QStringList pages = odbcdiag::SplitIntoPages(lines);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(pages[0], lines.mid(0, 3).join(QLatin1Char('\n')));
+    EXPECT_EQ(pages[1], lines.mid(3).join(QLatin1Char('\n')));
+    for (const QString &page : pages)
+        EXPECT_LE(page.size(), 2047);
+
+    // Exactly at the limit: a page of 2047 characters is kept, one more closes it.
+    EXPECT_EQ(odbcdiag::SplitIntoPages({QString(1000, 'a'), QString(1046, 'b')}).size(), 1);
+    EXPECT_EQ(odbcdiag::SplitIntoPages({QString(1000, 'a'), QString(1047, 'b')}).size(), 2);
+    EXPECT_TRUE(odbcdiag::SplitIntoPages({}).isEmpty());
+}
+
+TEST(Diagnostics, FiveLongRecordsGiveTwoBoxesAndOneListOfFive)
+{
+    MessageRecorder owner;
+    auto db = Unconnected(false, &owner);
+    owner.Messages.clear();
+    BoxRecorder boxes;
+    const QString text = db->PublishErrors(FiveLongRecords(), 0, true);
+
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("ODBC Error"));
+    EXPECT_EQ(boxes.Requests()[0].text.count(QLatin1Char('\n')), 2); // records 1 to 3
+    EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("SQL Error State:42001,")));
+    EXPECT_TRUE(boxes.Requests()[1].text.startsWith(QStringLiteral("SQL Error State:42004,")));
+    EXPECT_EQ(text, boxes.Requests()[1].text); // the last page is returned
+    const QList<OdbcErrorRecord> list = db->GetErrorList();
+    ASSERT_EQ(list.size(), 5);
+    for (const OdbcErrorRecord &r : list)
+        EXPECT_TRUE(r.shown);
+    EXPECT_EQ(db->LastSqlState(), QStringLiteral("42005"));
+    EXPECT_EQ(db->LastNativeError(), 1);
+    EXPECT_EQ(owner.Count(3024), 1);
+}
+
+TEST(Diagnostics, QuietConnectionShowsOnlyWhenForced)
+{
+    MessageRecorder owner;
+    auto db = Unconnected(true, &owner);
+    owner.Messages.clear();
+    {
+        BoxRecorder boxes;
+        const QString text = db->PublishErrors(FiveLongRecords(), 0, true);
+        EXPECT_EQ(boxes.Count(), 0);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("SQL Error State:42004,")));
+        for (const OdbcErrorRecord &r : db->GetErrorList())
+            EXPECT_FALSE(r.shown);
+        EXPECT_EQ(owner.Count(3024), 1);
+    }
+    {
+        BoxRecorder boxes;
+        db->PublishErrors(FiveLongRecords().mid(0, 1), 2, false);
+        EXPECT_EQ(boxes.Count(), 1); // mode 2 shows the box even on a quiet connection
+        EXPECT_TRUE(db->GetErrorList().first().shown);
+        EXPECT_EQ(owner.Count(3024), 1); // notify off
+    }
+}
+
+TEST(Diagnostics, NoRecordsGiveNoBoxButStillNotify)
+{
+    MessageRecorder owner;
+    auto db = Unconnected(false, &owner);
+    owner.Messages.clear();
+    BoxRecorder boxes;
+    EXPECT_EQ(db->ReportErrors(SQL_ERROR, SQL_HANDLE_STMT, SQL_NULL_HANDLE, 0, true), QString());
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_TRUE(db->GetErrorList().isEmpty());
+    EXPECT_EQ(owner.Count(3024), 1);
+}
+
+TEST(Diagnostics, ErrorListTextJoinsMessagesAndCanStripTags)
+{
+    auto db = Unconnected(true);
+    db->PublishErrors({{QStringLiteral("42S02"), QStringLiteral("[unixODBC][Driver]no such table"), 7, false},
+                       {QStringLiteral("01000"), QStringLiteral("second"), 0, false}},
+                      0, false);
+    EXPECT_EQ(db->GetErrorListText(false), QStringLiteral("[unixODBC][Driver]no such table\r\nsecond"));
+    EXPECT_EQ(db->GetErrorListText(true), QStringLiteral("no such table\r\nsecond"));
+}
+
+TEST_P(DiagnosticsDb, DriverErrorsReachTheListTheBoxAndTheOwner)
+{
+    MessageRecorder owner;
+    BoxRecorder boxes;
+    auto db = Open(false, &owner);
+    ASSERT_TRUE(db->connected);
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_FALSE(db->ExecDirect(QStringLiteral("select * from no_such_table_here")));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests()[0].caption, QStringLiteral("ODBC Error"));
+    EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("SQL Error State:")));
+    const QList<OdbcErrorRecord> list = db->GetErrorList();
+    ASSERT_FALSE(list.isEmpty());
+    EXPECT_EQ(list.first().sqlState.size(), 5);
+    EXPECT_TRUE(list.first().message.contains(QStringLiteral("no_such_table_here")));
+    EXPECT_TRUE(list.first().shown);
+    EXPECT_EQ(db->LastSqlState(), list.last().sqlState);
+    EXPECT_GE(owner.Count(3024), 1);
+}
+
+TEST_P(DiagnosticsDb, WarningsSwitchedOffLeaveThePreviousErrorsInPlace)
+{
+    auto db = Open();
+    ASSERT_TRUE(db->connected);
+    db->PublishErrors({{QStringLiteral("42000"), QStringLiteral("earlier failure"), 3, false}}, 0, false);
+    const bool before = GlobalShowWarnings;
+    GlobalShowWarnings = false;
+    EXPECT_EQ(db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0), QString());
+    GlobalShowWarnings = before;
+    ASSERT_EQ(db->GetErrorList().size(), 1);
+    EXPECT_EQ(db->GetErrorList().first().message, QStringLiteral("earlier failure"));
+}
+
+TEST_P(DiagnosticsDb, WarningsWithoutRecordsEmptyTheListAndTellNoOne)
+{
+    MessageRecorder owner;
+    auto db = Open(true, &owner);
+    ASSERT_TRUE(db->connected);
+    db->PublishErrors({{QStringLiteral("42000"), QStringLiteral("earlier failure"), 3, false}}, 0, false);
+    owner.Messages.clear();
+    const bool before = GlobalShowWarnings;
+    GlobalShowWarnings = true;
+    ASSERT_TRUE(db->ExecDirect(QStringLiteral("select 1")));
+    EXPECT_EQ(db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0), QString());
+    GlobalShowWarnings = before;
+    db->CloseStatement();
+    EXPECT_TRUE(db->GetErrorList().isEmpty());
+    EXPECT_EQ(owner.Count(3034), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, DiagnosticsDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
