@@ -3,6 +3,7 @@
 #include "datafolder.h"
 #include "debuglog.h"
 #include "globals.h"
+#include "mainmenu.h"
 #include "msgbox.h"
 #include "settingsstore.h"
 #include "startupsettings.h"
@@ -85,32 +86,7 @@ void TMainForm::BuildDesign()
     addDockWidget(Qt::RightDockWidgetArea, m_pnlTopHolder);
     resizeDocks({m_pnlTopHolder}, {212}, Qt::Horizontal);
 
-    QMenuBar *menu = menuBar();
-    menu->setObjectName(QStringLiteral("MainMenu"));
-    QMenu *file = menu->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("FileMenu"));
-    QAction *exitItem = file->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
-    exitItem->setObjectName(QStringLiteral("FileExitItem"));
-
-    QMenu *query = menu->addMenu(QStringLiteral("&Query"));
-    query->setObjectName(QStringLiteral("QueryMenu"));
-    const struct { const char *name; const char *caption; } displayItems[] = {
-        {"mnuResultGrid", "Display Result In &Grid"},
-        {"mnuResultText", "Display Result In &Text"},
-        {"mnuResultForm", "Display Result In &Form"},
-    };
-    for (const auto &item : displayItems) {
-        QAction *a = query->addAction(QString::fromLatin1(item.caption));
-        a->setObjectName(QString::fromLatin1(item.name));
-        a->setCheckable(true);
-    }
-
-    QMenu *window = menu->addMenu(QStringLiteral("&Window"));
-    window->setObjectName(QStringLiteral("WindowMenu"));
-    window->addAction(QStringLiteral("&Cascade"), m_mdiArea, &QMdiArea::cascadeSubWindows)
-        ->setObjectName(QStringLiteral("WindowCascadeItem"));
-    window->addAction(QStringLiteral("&Tile"), m_mdiArea, &QMdiArea::tileSubWindows)
-        ->setObjectName(QStringLiteral("WindowTileItem"));
+    BuildMainMenu(this);
 
     m_tmrMain = new QTimer(this);
     m_tmrMain->setObjectName(QStringLiteral("tmrMain"));
@@ -177,6 +153,9 @@ void TMainForm::FormCreate()
         }
     }
 
+    if (TMainMenu *menu = TMainMenu::Of(this))
+        menu->LoadRecentFiles();
+
     m_openQueryWindowAtStart = ParseCommandLine(m_arguments, &m_commandLineOptions);
     if (m_commandLineOptions.CloseWhenDone)
         setVisible(false);
@@ -226,6 +205,7 @@ void TMainForm::ActiveFormChanged()
         view->setText(TabrixConfiguration::Instance()->GetIntegratedView() ? QStringLiteral("&Switch to Classic View")
                                                                            : QStringLiteral("&Switch to Integrated View"));
     }
+    ApplyUnavailableMenuEntries(this);
 }
 
 void TMainForm::ShowHint(const QString &hint)
