@@ -1,0 +1,93 @@
+#include "app/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+TCommandLineOptions Parse(const QStringList &args, bool *openWindow = nullptr)
+{
+    TCommandLineOptions options;
+    options.Dsn = QStringLiteral("left over"); // every run starts from an empty record
+    const bool open = ParseCommandLine(QStringList{QStringLiteral("tabrix")} + args, &options);
+    if (openWindow)
+        *openWindow = open;
+    return options;
+}
+
+// The password variable of the environment, unset for the life of the object.
+class NoPasswordVariable
+{
+public:
+    NoPasswordVariable() { unsetenv(kPasswordEnvironmentVariable); }
+    ~NoPasswordVariable() { unsetenv(kPasswordEnvironmentVariable); }
+};
+} // namespace
+
+TEST(CommandLine, EverySwitchFillsItsField)
+{
+    NoPasswordVariable clean;
+    bool open = false;
+    const TCommandLineOptions o =
+        Parse({"-dMy DSN", "-uAdmin", "-psecret", "-qrun.sql", "-oout.log", "-xexp.qet", "-hpage.het", "-kschema.qdt",
+               "-ldata.ddt", "-ttest.tdt", "-cDSN=x;UID=y", "-nOracle", "-e", "-?"},
+              &open);
+    EXPECT_EQ(o.Dsn, "My DSN");
+    EXPECT_EQ(o.User, "Admin");
+    EXPECT_EQ(o.Password, "secret");
+    EXPECT_EQ(o.QueryFile, "run.sql");
+    EXPECT_EQ(o.OutputFile, "out.log");
+    EXPECT_EQ(o.ExportTemplate, "exp.qet");
+    EXPECT_EQ(o.HtmlTemplate, "page.het");
+    EXPECT_EQ(o.SchemaDiffTemplate, "schema.qdt");
+    EXPECT_EQ(o.DataDiffTemplate, "data.ddt");
+    EXPECT_EQ(o.TestDataTemplate, "test.tdt");
+    EXPECT_EQ(o.ConnectionString, "DSN=x;UID=y");
+    EXPECT_EQ(o.PluginAlias, "Oracle");
+    EXPECT_TRUE(o.StopOnFirstError);
+    EXPECT_TRUE(o.ShowUsage);
+    EXPECT_FALSE(o.CloseWhenDone);
+    EXPECT_TRUE(open);
+}
+
+TEST(CommandLine, SwitchRules)
+{
+    NoPasswordVariable clean;
+    bool open = true;
+    // Upper-case letters, values glued on and untrimmed, a later switch wins.
+    TCommandLineOptions o = Parse({"-DFirst", "-dsecond", "-U user ", "-A", "-aignored"}, &open);
+    EXPECT_EQ(o.Dsn, "second");
+    EXPECT_EQ(o.User, " user ");
+    EXPECT_TRUE(o.CloseWhenDone);
+    EXPECT_FALSE(open);
+    // Letters after "-d" are the data source; a bare "-d" gives an empty one.
+    o = Parse({"-dabc", "-d"});
+    EXPECT_EQ(o.Dsn, "");
+    // The file to open, unknown switches and "/x" (a path on Linux) are ignored here.
+    o = Parse({"/home/me/a.sql", "-zfoo", "-G", "/d"});
+    EXPECT_EQ(o.Dsn, "");
+    EXPECT_FALSE(o.CloseWhenDone);
+}
+
+TEST(CommandLine, PasswordMayComeFromTheEnvironment)
+{
+    NoPasswordVariable clean;
+    EXPECT_EQ(Parse({"-uA"}).Password, "");
+    setenv(kPasswordEnvironmentVariable, "from-env", 1);
+    EXPECT_EQ(Parse({"-uA"}).Password, "from-env");
+    EXPECT_EQ(Parse({"-uA", "-pgiven"}).Password, "given"); // "-p" wins
+}
+
+TEST(CommandLine, UsageText)
+{
+    const QStringList lines = UsageText().split('\n');
+    ASSERT_GE(lines.size(), 16);
+    EXPECT_EQ(lines[0], "Usage: Tabrix <fileName> | <Option:Value>");
+    EXPECT_EQ(lines[1], "Options: ");
+    EXPECT_EQ(lines[2], "\t[-g debug mode]");
+    EXPECT_EQ(lines[9], "\t[-x Export template file (Must exist)]");
+    EXPECT_EQ(lines[10], "");
+    EXPECT_EQ(lines[12], "Tabrix \"-dMy DSN Name\" -uAdmin -ppassword -qMyQuery.sql -s");
+    EXPECT_EQ(lines[14], "Important:");
+    EXPECT_TRUE(UsageText().contains("TABRIX_PASSWORD"));
+}
