@@ -235,9 +235,10 @@ void TMainForm::tmrMainTimer()
 
     GlobalUpdateCheckDone = false;
     if (m_openQueryWindowAtStart) {
-        // The first query window copies the option record and connects with it
-        // (opened here once the query window exists); later windows must not
-        // reuse the connection values.
+        // The first query window copies the option record and connects with it;
+        // later windows must not reuse the connection values.
+        if (TMainMenu *menu = TMainMenu::Of(this))
+            menu->FileNew();
         m_commandLineOptions.Dsn.clear();
         m_commandLineOptions.User.clear();
         m_commandLineOptions.Password.clear();
