@@ -19,6 +19,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcResults, "tabrix.results", QtWarningMsg)
 
 constexpr size_t DataBlockSize = 256 * 1024;
+qint64 gDefaultDataLimit = 0x7fffffff;
 constexpr size_t IndexBlockSize = 64 * 1024;
 // Rows below this one reach the index file cell by cell.
 constexpr int CellByCellRows = 20;
@@ -145,6 +146,7 @@ TTabularData::TTabularData()
 {
     m_pendingIndex.capacity = IndexBlockSize;
     m_pendingData.capacity = DataBlockSize;
+    m_dataLimit = gDefaultDataLimit;
     CreateTempFiles();
     m_lastRow = -1;
     m_cachedRow = -1;
@@ -208,6 +210,11 @@ void TTabularData::SetColumnCount(int count)
 void TTabularData::SetDataSizeLimit(qint64 bytes)
 {
     m_dataLimit = std::clamp<qint64>(bytes, 0, MaxDataFileSize);
+}
+
+void TTabularData::SetDefaultDataSizeLimit(qint64 bytes)
+{
+    gDefaultDataLimit = std::clamp<qint64>(bytes, 0, MaxDataFileSize);
 }
 
 void TTabularData::MarkFull(const QString &reason)

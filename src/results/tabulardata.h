@@ -76,6 +76,8 @@ public:
     // The largest size the data file may reach (default and upper bound:
     // 2147483647 bytes, the largest 32-bit offset). Tests lower it.
     void SetDataSizeLimit(qint64 bytes);
+    // The limit of stores created from now on (tests of a full store).
+    static void SetDefaultDataSizeLimit(qint64 bytes);
     static constexpr qint64 MaxDataFileSize = 0x7fffffff;
 
 private:

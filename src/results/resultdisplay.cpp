@@ -1,0 +1,712 @@
+#include "resultdisplay.h"
+
+#include "gridcells.h"
+#include "resultcells.h"
+#include "textresultformatter.h"
+#include "virtualstringgrid.h"
+
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/sqltext.h"
+#include "app/startupsettings.h"
+#include "app/tabrixconfig.h"
+#include "app/textutil.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/odbcerrors.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace {
+
+const char *const TagProperty = "Tag";
+const char *const ImageProperty = "ImageIndex";
+constexpr int ImageResult = 28;
+constexpr int ImageEditable = 26;
+// The grid's row count grows in steps, not per row.
+constexpr int RowStep = 5000;
+// Longest value read into a grid cell.
+constexpr int MaxGridValueLength = 16777216;
+// Pending window messages are handled at least this often while rows are
+// fetched (milliseconds): the window repaints and Stop is seen.
+constexpr qint64 PumpInterval = 25;
+
+TResultDisplay::InputBox &inputBox()
+{
+    static TResultDisplay::InputBox box;
+    return box;
+}
+
+int tagOf(const QWidget *page)
+{
+    return page ? page->property(TagProperty).toInt() : 0;
+}
+
+QElapsedTimer &pumpClock()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock;
+}
+
+// One row of the current result set: 1 a row, 0 the end of the data, -1 the
+// fetch failed (`diagnostics` gets the driver's error lines). The connection
+// reports a failed fetch as no row; its error records are still on the
+// statement handle, while the end of the data leaves none.
+int fetchRow(TDirectDB *db, QString *diagnostics)
+{
+    if (db->Fetch())
+        return 1;
+    const QList<OdbcErrorRecord> records = odbcdiag::ReadRecords(SQL_HANDLE_STMT, db->StatementHandle());
+    QStringList lines;
+    bool failed = false;
+    for (const OdbcErrorRecord &record : records) {
+        lines << odbcdiag::ErrorLine(record);
+        if (!record.sqlState.startsWith(QLatin1String("01")) && record.sqlState != QLatin1String("0000"))
+            failed = true;
+    }
+    if (!failed)
+        return 0;
+    *diagnostics = lines.join(QLatin1Char('\n'));
+    return -1;
+}
+
+QString failedReadText(TDirectDB *db)
+{
+    return db->GetErrorListText(false);
+}
+
+// Adds one line at the end of a text control. Every line ends with a line
+// feed, so an empty line is a line too, also as the first one.
+void appendLine(QPlainTextEdit *edit, const QString &text)
+{
+    QScrollBar *bar = edit->verticalScrollBar();
+    const bool atEnd = bar->value() >= bar->maximum();
+    QTextCursor cursor(edit->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(text + QLatin1Char('\n'));
+    if (atEnd)
+        bar->setValue(bar->maximum());
+}
+
+bool isBinaryType(int sqlType)
+{
+    return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
+}
+
+} // namespace
+
+TResultDisplay::TResultDisplay(IResultHost *host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+{
+    m_menu = new QMenu;
+    m_menu->setObjectName(QStringLiteral("ppmResultGrid"));
+    m_actDisplaySql = m_menu->addAction(QStringLiteral("Display SQL"), this, &TResultDisplay::DisplaySQL1Click);
+    m_actDisplaySql->setObjectName(QStringLiteral("DisplaySQL1"));
+    m_actModifyCaption =
+        m_menu->addAction(QStringLiteral("Modify tab's caption..."), this, &TResultDisplay::ModifyResultCaption1Click);
+    m_actModifyCaption->setObjectName(QStringLiteral("ModifyResultCaption1"));
+    m_actDisplayAllColumns =
+        m_menu->addAction(QStringLiteral("Display all columns"), this, &TResultDisplay::Displayallcolumns1Click);
+    m_actDisplayAllColumns->setObjectName(QStringLiteral("Displayallcolumns1"));
+    connect(m_menu, &QMenu::aboutToShow, this, &TResultDisplay::ppmResultGridPopup);
+}
+
+TResultDisplay::~TResultDisplay()
+{
+    delete m_menu;
+}
+
+void TResultDisplay::SetInputBox(InputBox box)
+{
+    inputBox() = std::move(box);
+}
+
+int TResultDisplay::GetResultDisplayMode() const
+{
+    const int own = m_host->OwnDisplayChoice();
+    if (own >= 1 && own <= 3)
+        return own - 1;
+    return GlobalResultDisplayMode;
+}
+
+// ---------------------------------------------------------------------------
+// Result tabs
+
+TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyAddedResultControls &controls)
+{
+    QTabWidget *pages = m_host->ResultPageControl();
+    const int number = pages->count(); // the Messages tab is already there
+    auto sheet = std::make_unique<QWidget>();
+    sheet->setObjectName(QStringLiteral("tbResult%1").arg(number));
+    sheet->setProperty(TagProperty, number);
+    sheet->setProperty(ImageProperty, ImageResult);
+    auto *layout = new QVBoxLayout(sheet.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *grid = new TVirtualStringGrid(sheet.get()); // may throw: the sheet goes with it
+    grid->setObjectName(QStringLiteral("grdResult"));
+    grid->SetTag(number);
+    grid->setFont(QFont(GlobalResultsetFontName, GlobalResultsetFontSize));
+    grid->SetRowCount(10);
+    grid->hide();
+    layout->addWidget(grid);
+
+    const QString text = caption.isEmpty() ? QStringLiteral("Resultset # ") + IntToText(number) : caption;
+    QWidget *page = sheet.release();
+    pages->insertTab(std::max(pages->count() - 1, 0), page, text);
+
+    controls = TNewlyAddedResultControls();
+    if (GetResultDisplayMode() == 2) {
+        m_host->BuildRecordNavigator(page, controls);
+    } else {
+        grid->setSelectionBehavior(GlobalSelectRowInGrid ? QAbstractItemView::SelectRows
+                                                         : QAbstractItemView::SelectItems);
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(grid, &QWidget::customContextMenuRequested, this,
+                [this, grid](const QPoint &at) { m_menu->popup(grid->viewport()->mapToGlobal(at)); });
+        grid->show();
+    }
+    controls.grid = grid;
+    return grid;
+}
+
+void TResultDisplay::MarkEditable(QWidget *sheet, bool editable)
+{
+    if (!editable || !sheet)
+        return;
+    sheet->setProperty(ImageProperty, ImageEditable);
+    QTabWidget *pages = m_host->ResultPageControl();
+    const int index = pages->indexOf(sheet);
+    if (index >= 0 && GetResultDisplayMode() != 2 && !TabrixConfiguration::Instance()->GetHideResultsTip())
+        pages->setTabToolTip(index, QStringLiteral("Result set is editable. Double click a row to modify data"));
+}
+
+void TResultDisplay::ShowFirstResultTab()
+{
+    QTabWidget *pages = m_host->ResultPageControl();
+    if (pages->count() < 2)
+        return;
+    for (int i = 0; i < pages->count(); ++i)
+        if (tagOf(pages->widget(i)) == 1) {
+            pages->setCurrentIndex(i);
+            return;
+        }
+}
+
+void TResultDisplay::ClearResultTabs()
+{
+    m_host->MessagesText()->clear();
+    QTabWidget *pages = m_host->ResultPageControl();
+    for (int i = pages->count() - 1; i >= 0; --i) {
+        QWidget *page = pages->widget(i);
+        if (tagOf(page) > 0) {
+            pages->removeTab(i);
+            delete page; // its grid and the grid's store files go with it
+        }
+    }
+}
+
+QList<TVirtualStringGrid *> TResultDisplay::ResultGrids() const
+{
+    QList<TVirtualStringGrid *> grids;
+    QTabWidget *pages = m_host->ResultPageControl();
+    for (int i = 0; i < pages->count(); ++i)
+        if (tagOf(pages->widget(i)) > 0)
+            if (auto *grid = pages->widget(i)->findChild<TVirtualStringGrid *>())
+                grids << grid;
+    return grids;
+}
+
+QWidget *TResultDisplay::ActiveResultTab() const
+{
+    QWidget *page = m_host->ResultPageControl()->currentWidget();
+    return tagOf(page) > 0 ? page : nullptr;
+}
+
+QTableView *TResultDisplay::GetActiveResultGrid() const
+{
+    if (QTableView *catalog = m_host->ActiveCatalogGrid())
+        return catalog;
+    QWidget *page = m_host->ResultPageControl()->currentWidget();
+    if (!page)
+        return nullptr;
+    for (QTableView *view : page->findChildren<QTableView *>())
+        if (qobject_cast<TVirtualStringGrid *>(view) || qobject_cast<QTableWidget *>(view))
+            return view;
+    return nullptr;
+}
+
+void TResultDisplay::FocusResultGrid()
+{
+    if (!m_host->IsIntegratedLayout() || !m_host->IsQueryPageActive())
+        return;
+    if (QTableView *grid = GetActiveResultGrid())
+        grid->setFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+QString TResultDisplay::GetScriptDirective(const QString &key, const QString &script)
+{
+    if (key.isEmpty() || !script.contains(key))
+        return QString();
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = TrimW(raw);
+        if (line.size() > key.size() + 3 && line.startsWith(QLatin1String("--")) && line.contains(key))
+            return line.mid(line.indexOf(key) + key.size());
+    }
+    return QString();
+}
+
+QString TResultDisplay::StatementCellText(const QString &statement)
+{
+    QString text = TrimW(StripSqlComments(statement));
+    if (EndsWithW(text, QStringLiteral(";")))
+        text.chop(1);
+    return text;
+}
+
+int TResultDisplay::ColumnPixelWidth(int displaySize, int nameLength)
+{
+    int characters = std::min(displaySize, 512);
+    characters = std::max(characters, nameLength);
+    characters = std::clamp(characters, 5, 35);
+    return 10 * characters;
+}
+
+// ---------------------------------------------------------------------------
+// Output lines
+
+void TResultDisplay::AppendOutputLine(const QString &text)
+{
+    if (GetResultDisplayMode() == 1) {
+        appendLine(m_host->AnswerText(), text);
+        ++m_outputLineCounter;
+        if (GlobalScreenPaintRate > 0 && m_outputLineCounter % GlobalScreenPaintRate == 0 && m_answerBatchOpen) {
+            EndAnswerUpdate();
+            BeginAnswerUpdate();
+        }
+        return;
+    }
+    appendLine(m_host->MessagesText(), text);
+}
+
+void TResultDisplay::OnAppendOutputMessage(const char *text)
+{
+    AppendOutputLine(QString::fromLocal8Bit(text ? text : ""));
+}
+
+void TResultDisplay::BeginAnswerUpdate()
+{
+    if (m_answerBatchOpen)
+        return;
+    m_answerBatchOpen = true;
+    m_host->AnswerText()->setUpdatesEnabled(false);
+}
+
+void TResultDisplay::EndAnswerUpdate()
+{
+    if (!m_answerBatchOpen)
+        return;
+    m_answerBatchOpen = false;
+    QPlainTextEdit *answer = m_host->AnswerText();
+    answer->setUpdatesEnabled(true);
+    if (answer->isVisible())
+        answer->viewport()->repaint();
+}
+
+// ---------------------------------------------------------------------------
+// Filling
+
+void TResultDisplay::PumpIfDue(bool force)
+{
+    const qint64 now = pumpClock().elapsed();
+    if (!force && now - m_lastPump < PumpInterval)
+        return;
+    ProcessPendingMessages();
+    m_lastPump = pumpClock().elapsed();
+}
+
+void TResultDisplay::FinishStopped(bool cancelled)
+{
+    m_lastEnd = cancelled ? TResultEnd::Cancelled : TResultEnd::Limited;
+    AppendOutputLine(cancelled ? QStringLiteral("Result truncated due to user cancellation")
+                               : QStringLiteral("Number of records limited by a user specified threshold. There may "
+                                                "be more records returned, which are not displayed in the result"));
+    DebugLog(QStringLiteral("User has decided to terminate query prematurely"));
+}
+
+void TResultDisplay::FinishFailed(TResultEnd end, const QString &text)
+{
+    m_lastEnd = end;
+    AppendOutputLine(QString());
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        AppendOutputLine(line);
+    AppendOutputLine(QString());
+    DebugLog(QStringLiteral("ERROR: ") + text);
+    m_host->ResultSetFailed(text);
+}
+
+bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
+{
+    rows = 0;
+    m_lastEnd = TResultEnd::Complete;
+    TDirectDB *db = m_host->ResultConnection();
+    const bool formMode = GetResultDisplayMode() == 2;
+    const bool logging = TabrixConfiguration::Instance()->GetLogQueriesAndResults();
+    columnCount = std::max(columnCount, 0);
+
+    // Binary columns: shown as text instead of hexadecimal only when the
+    // plug-in says so, up to its size limit.
+    bool hasPlugin = false;
+    const QString binaryAsTextSetting = m_host->PluginParameter(QStringLiteral("DisplayVarBinaryAsText"), &hasPlugin);
+    bool binaryAsText = false;
+    int binaryLimit = -1;
+    if (hasPlugin) {
+        bool ok = false;
+        binaryLimit = m_host->PluginParameter(QStringLiteral("MinLengthVarBinary"), nullptr).trimmed().toInt(&ok);
+        if (ok)
+            binaryAsText = binaryAsTextSetting == QLatin1String("yes");
+        else
+            binaryLimit = -1;
+    }
+
+    const QString statement = db->GetCurrentStatement();
+    TNewlyAddedResultControls controls;
+    QPointer<TVirtualStringGrid> grid =
+        AddResultTab(GetScriptDirective(QStringLiteral("qz_TabTitle"), statement), controls);
+    QWidget *sheet = grid->parentWidget();
+    grid->SetColumnCount(columnCount + 1);
+    grid->SetColumnWidth(0, 50);
+    const QString statementCell = StatementCellText(statement);
+    grid->SetCell(0, 0, MakeStatementCell(statementCell));
+
+    const QStringList typed = m_host->RunStatementsAsTyped();
+    const int current = m_host->CurrentStatementIndex();
+    if (current >= 0 && current < typed.size())
+        grid->SetQueryText(typed.at(current));
+
+    const bool editable = m_host->IsSingleTableSelect(MakeStatementCell(statementCell));
+    MarkEditable(sheet, editable);
+
+    QList<TResultColumn> columns;
+    for (int i = 1; i <= columnCount; ++i) {
+        SQLULEN size = 0;
+        QString name;
+        SQLSMALLINT type = 0;
+        db->DescribeColumn(i, &size, &name, &type);
+        TResultColumn column;
+        column.name = name;
+        column.sqlType = type;
+        column.displaySize = int(std::min<SQLULEN>(size, SQLULEN(MaxHeaderDisplaySize)));
+        grid->SetColumnWidth(i, ColumnPixelWidth(column.displaySize, int(name.size())));
+        grid->SetCell(i, 0, MakeHeaderCell(name, column.sqlType, column.displaySize));
+        if (logging)
+            m_host->WriteQueryLog(name + QLatin1Char('\t'));
+        columns << column;
+    }
+    if (formMode)
+        m_host->CreateFormControls(grid, columns, editable);
+    if (logging)
+        m_host->WriteQueryLog(QStringLiteral("\r\n"));
+
+    grid->SetRowCount(RowStep);
+    int stepLeft = RowStep;
+    ShowFirstResultTab();
+    const QString nullText =
+        TabrixConfiguration::Instance()->GetDisplayExplicitNulls() ? QStringLiteral("NULL") : QString();
+    std::vector<bool> asBytes(size_t(columnCount) + 1, false);
+    for (int j = 1; j <= columnCount; ++j) {
+        const TResultColumn &column = columns.at(j - 1);
+        asBytes[size_t(j)] = (!binaryAsText || column.displaySize > binaryLimit) && isBinaryType(column.sqlType);
+    }
+    PumpIfDue(true);
+
+    int i = 0;
+    const auto stopAt = [&](int shown) {
+        if (grid)
+            grid->SetRowCount(shown + 1);
+        rows = shown;
+    };
+    for (;;) {
+        QString diagnostics;
+        const int fetched = fetchRow(db, &diagnostics);
+        if (fetched < 0) {
+            stopAt(i);
+            FinishFailed(TResultEnd::FetchFailed, QStringLiteral("Fetch failed after %1 rows").arg(i)
+                                                      + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics));
+            return false;
+        }
+        if (fetched == 0)
+            break;
+        PumpIfDue();
+        if (!grid) { // the window went away while messages were handled
+            rows = i;
+            m_lastEnd = TResultEnd::Cancelled;
+            return false;
+        }
+        if (db->cancelRequested || (GlobalResultSetCount != -1 && i >= GlobalResultSetCount)) {
+            FinishStopped(db->cancelRequested);
+            stopAt(i);
+            return false;
+        }
+        if (stepLeft == 0) {
+            grid->SetRowCount(grid->GridRowCount() + RowStep);
+            stepLeft = RowStep;
+        }
+        const int row = i + 1;
+        grid->SetCell(0, row, IntToText(row));
+        QString rowLog;
+        for (int j = 1; j <= columnCount; ++j) {
+            bool ok = true;
+            const QString value = asBytes[size_t(j)] ? db->GetDataAsBytes(j, MaxGridValueLength, QString(), &ok)
+                                                     : db->GetDataAsWideText(j, MaxGridValueLength, nullText, &ok);
+            if (!ok) {
+                stopAt(i);
+                FinishFailed(TResultEnd::FetchFailed,
+                             QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
+                                 + QStringLiteral("Column %1 of row %2 could not be read").arg(j).arg(row)
+                                 + QLatin1Char('\n') + failedReadText(db));
+                return false;
+            }
+            grid->SetCell(j, row, value);
+            if (logging)
+                rowLog += value + QLatin1Char('\t');
+        }
+        if (grid->IsStoreFull()) {
+            stopAt(i);
+            FinishFailed(TResultEnd::StoreFull, QStringLiteral("Result truncated after %1 rows: ").arg(i)
+                                                    + grid->StoreFullReason());
+            return false;
+        }
+        if (logging)
+            m_host->WriteQueryLog(rowLog + QStringLiteral("\r\n"));
+        if (formMode) {
+            if (i == 0)
+                m_host->ShowFormRecord(grid, 1);
+            if (i % 100 == 0)
+                m_host->ShowRecordPosition(grid, i, 1);
+        }
+        ++i;
+        --stepLeft;
+    }
+
+    grid->SetRowCount(i + 1);
+    rows = i;
+    if (formMode)
+        m_host->ShowRecordPosition(grid, i, 1);
+    AppendOutputLine(QString());
+    AppendOutputLine(IntToText(i) + QStringLiteral(" Row(s) affected"));
+    AppendOutputLine(QString());
+    db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0);
+    return true;
+}
+
+bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
+{
+    rows = 0;
+    m_lastEnd = TResultEnd::Complete;
+    TDirectDB *db = m_host->ResultConnection();
+    const bool logging = TabrixConfiguration::Instance()->GetLogQueriesAndResults();
+    columnCount = std::max(columnCount, 0);
+
+    if (GlobalWriteSQLInResult && depth == 1)
+        AppendOutputLine(QStringLiteral("Displaying result for:\n") + QString(21, QLatin1Char('-')) + QLatin1Char('\n')
+                         + db->GetCurrentStatement() + QLatin1Char('\n'));
+
+    TTextResultFormatter formatter(GlobalRightAlignNums);
+    for (int i = 1; i <= columnCount; ++i) {
+        SQLULEN size = 0;
+        QString name;
+        SQLSMALLINT type = 0;
+        db->DescribeColumn(i, &size, &name, &type);
+        formatter.AddColumn(name, type, qint64(std::min<SQLULEN>(size, SQLULEN(INT_MAX))));
+    }
+    const QString header = formatter.HeaderLine();
+    if (logging)
+        m_host->WriteQueryLog(header + QStringLiteral("\r\n"));
+    AppendOutputLine(header);
+    AppendOutputLine(formatter.DashLine());
+    PumpIfDue(true);
+
+    QStringList values;
+    values.reserve(columnCount);
+    int i = 0;
+    for (;;) {
+        QString diagnostics;
+        const int fetched = fetchRow(db, &diagnostics);
+        if (fetched < 0) {
+            rows = i;
+            FinishFailed(TResultEnd::FetchFailed, QStringLiteral("Fetch failed after %1 rows").arg(i)
+                                                      + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics));
+            return false;
+        }
+        if (fetched == 0) {
+            AppendOutputLine(QString());
+            if (m_host->RowCountLinesWanted()) {
+                AppendOutputLine(IntToText(i) + QStringLiteral(" Row(s) affected"));
+                AppendOutputLine(QString());
+            }
+            rows = i;
+            db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0);
+            return true;
+        }
+        PumpIfDue();
+        if (db->cancelRequested || (GlobalResultSetCount != -1 && i >= GlobalResultSetCount)) {
+            FinishStopped(db->cancelRequested);
+            rows = i;
+            return false;
+        }
+        values.clear();
+        for (int j = 1; j <= columnCount; ++j) {
+            bool ok = true;
+            values << db->GetDataAsWideText(j, TTextResultFormatter::MaxValueLength, QStringLiteral("NULL"), &ok);
+            if (!ok) {
+                rows = i;
+                FinishFailed(TResultEnd::FetchFailed,
+                             QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
+                                 + QStringLiteral("Column %1 of row %2 could not be read").arg(j).arg(i + 1)
+                                 + QLatin1Char('\n') + failedReadText(db));
+                return false;
+            }
+        }
+        const QString line = formatter.RowLine(values);
+        AppendOutputLine(line);
+        if (logging)
+            m_host->WriteQueryLog(line + QStringLiteral("\r\n"));
+        ++i;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Keeping and restoring a query page's results
+
+QList<TVirtualStringGrid *> TResultDisplay::KeepResultGrids(QStringList &captions, int &activeIndex)
+{
+    QList<TVirtualStringGrid *> kept;
+    captions.clear();
+    QTabWidget *pages = m_host->ResultPageControl();
+    activeIndex = pages->currentIndex();
+    for (int i = 0; i < pages->count(); ++i) {
+        QWidget *page = pages->widget(i);
+        if (tagOf(page) <= 0)
+            continue;
+        auto *grid = page->findChild<TVirtualStringGrid *>();
+        if (!grid)
+            continue;
+        grid->ShowAllColumns();
+        auto *copy = new TVirtualStringGrid(nullptr);
+        copy->TakeDataFrom(grid);
+        copy->SetQueryText(grid->GetQueryText());
+        kept << copy;
+        captions << pages->tabText(i);
+    }
+    return kept;
+}
+
+void TResultDisplay::RestoreResultTabs(const QList<TVirtualStringGrid *> &kept, const QStringList &captions,
+                                       int activeIndex, const QString &outputLines)
+{
+    const int mode = GetResultDisplayMode();
+    if (mode == 1) {
+        m_host->AnswerText()->setPlainText(outputLines);
+    } else {
+        ClearResultTabs();
+        for (qsizetype k = 0; k < kept.size(); ++k) {
+            TNewlyAddedResultControls controls;
+            TVirtualStringGrid *grid = AddResultTab(k < captions.size() ? captions.at(k) : QString(), controls);
+            grid->TakeDataFrom(kept.at(k));
+            grid->SetQueryText(kept.at(k)->GetQueryText());
+            if (mode == 2) {
+                m_host->ShowFormRecord(grid, 1);
+                m_host->ShowRecordPosition(grid, grid->GridRowCount() - 1, 1);
+            } else {
+                m_host->FitColumnWidths(grid);
+                const QString cell = grid->GridRowCount() > 0 && grid->GridColumnCount() > 0 ? grid->GetCell(0, 0)
+                                                                                               : QString();
+                MarkEditable(grid->parentWidget(), m_host->IsSingleTableSelect(cell));
+            }
+        }
+        if (mode == 0)
+            for (TVirtualStringGrid *grid : ResultGrids())
+                m_host->PrepareResultGrid(grid);
+        m_host->MessagesText()->setPlainText(outputLines);
+    }
+    QTabWidget *pages = m_host->ResultPageControl();
+    if (activeIndex >= 0 && activeIndex < pages->count())
+        pages->setCurrentIndex(activeIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Pop-up menu commands
+
+void TResultDisplay::DisplaySQL1Click()
+{
+    QTableView *grid = GetActiveResultGrid();
+    if (!grid)
+        return;
+    QString text;
+    if (auto *virtualGrid = qobject_cast<TVirtualStringGrid *>(grid))
+        text = virtualGrid->GetQueryText();
+    if (text.isEmpty()) {
+        try {
+            text = GetGridCellText(grid, 0, 0);
+        } catch (const std::exception &) {
+            text.clear();
+        }
+    }
+    ShowInfo(TrimW(text));
+}
+
+void TResultDisplay::ModifyResultCaption1Click()
+{
+    QWidget *page = ActiveResultTab();
+    if (!page)
+        return;
+    QTabWidget *pages = m_host->ResultPageControl();
+    const int index = pages->indexOf(page);
+    QString caption = pages->tabText(index);
+    bool accepted = false;
+    if (inputBox()) {
+        accepted = inputBox()(QStringLiteral("Result tab caption"), QStringLiteral("Enter a new caption for this results tab"),
+                              caption);
+    } else {
+        caption = QInputDialog::getText(pages, QStringLiteral("Result tab caption"),
+                                        QStringLiteral("Enter a new caption for this results tab"), QLineEdit::Normal,
+                                        caption, &accepted);
+    }
+    if (accepted)
+        pages->setTabText(index, caption);
+}
+
+void TResultDisplay::Displayallcolumns1Click()
+{
+    auto *grid = qobject_cast<TVirtualStringGrid *>(GetActiveResultGrid());
+    if (!grid)
+        return;
+    grid->ShowAllColumns();
+    m_host->FitColumnWidths(grid);
+}
+
+void TResultDisplay::ppmResultGridPopup()
+{
+    auto *grid = qobject_cast<TVirtualStringGrid *>(GetActiveResultGrid());
+    m_actDisplayAllColumns->setEnabled(grid && grid->CountHiddenColumns(-1) > 0);
+}
