@@ -1,10 +1,8 @@
 #include "frmabout.h"
 #include "editorsettings.h"
-#include "msgbox.h"
+#include "shellutil.h"
 
 #include <QApplication>
-#include <QClipboard>
-#include <QDesktopServices>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,7 +11,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
 
@@ -114,7 +111,7 @@ TfrmAbout::TfrmAbout(QWidget *owner)
 
 void TfrmAbout::FormCreate()
 {
-    lblVersion->setText(QStringLiteral("Version ") + QStringLiteral(TABRIX_VERSION));
+    lblVersion->setText(QStringLiteral("Version ") + ProgramVersionText());
     SetUpEditorHighlighting();
 }
 
@@ -130,12 +127,8 @@ void TfrmAbout::AddExtraKeywords()
 
 void TfrmAbout::OpenWebAddress()
 {
-    const QString address = QString::fromLatin1(kTabrixWebSite);
-    if (!QDesktopServices::openUrl(QUrl(address))) {
-        QGuiApplication::clipboard()->setText(address);
-        ShowInfo(QStringLiteral("The web page could not be opened. Its address ") + address
-                 + QStringLiteral(" has been copied to the clipboard: paste it into your web browser."));
-    }
+    // On failure the address goes to the clipboard and the user is told.
+    OpenUrl(QString::fromLatin1(kTabrixWebSite));
 }
 
 bool TfrmAbout::eventFilter(QObject *watched, QEvent *event)
