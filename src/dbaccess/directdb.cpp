@@ -217,9 +217,9 @@ bool TDirectDB::Connect(bool prompt)
             QMutexLocker lock(&gPromptMutex);
             loginPrompt = gLoginPrompt;
         }
-        // No one to ask (an unattended run, or no dialog in this program):
-        // connect with what was given.
-        if (loginPrompt && !IsUnattended()) {
+        // No one to ask (an unattended run, a reconnect on a worker thread, or no
+        // dialog in this program): connect with what was given.
+        if (loginPrompt && !IsUnattended() && OnUiThread()) {
             if (!loginPrompt(m_owner, &dataSource, &user, &password, &options))
                 return false;
             QMutexLocker lock(&m_stateMutex);
@@ -429,15 +429,20 @@ bool TDirectDB::DisableAutoCommit()
     const SQLHDBC dbc = ConnectionHandle();
     const SQLRETURN rc = ODBC_CALL(SQLSetConnectAttr, dbc, SQL_ATTR_AUTOCOMMIT,
                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_IS_UINTEGER);
-    if (!SQL_SUCCEEDED(rc)) {
-        DebugLog(QStringLiteral("SQLSetStmtAttr return an error while setting SQL_ATTR_AUTOCOMMIT. Message is: ")
-                 + ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
-        return false;
-    }
-    if (rc == SQL_SUCCESS_WITH_INFO)
+    if (rc == SQL_SUCCESS)
+        return true;
+    // Only the debug log hears of it: the driver's text, no box, no list.
+    QStringList lines;
+    for (const OdbcErrorRecord &record : odbcdiag::ReadRecords(SQL_HANDLE_DBC, dbc))
+        lines.append(odbcdiag::ErrorLine(record));
+    if (rc == SQL_SUCCESS_WITH_INFO) {
         DebugLog(QStringLiteral("Info returned by SQLSetStmtAttr while setting SQL_ATTR_AUTOCOMMIT: ")
-                 + ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
-    return true;
+                 + lines.join(QLatin1Char('\n')));
+        return true;
+    }
+    DebugLog(QStringLiteral("SQLSetStmtAttr return an error while setting SQL_ATTR_AUTOCOMMIT. Message is: ")
+             + lines.join(QLatin1Char('\n')));
+    return false;
 }
 
 QString TDirectDB::SetCurrentCatalog(const QString &name)

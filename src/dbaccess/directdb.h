@@ -148,9 +148,10 @@ public:
     // mode 2 shows the box even on a quiet connection; 0 and 1 only when not quiet.
     QString ReportErrors(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, int mode, bool notify);
     QString ReportWarnings(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle, int mode);
-    // Puts gathered records into the error list, shows them page by page and
-    // notifies the owner, as ReportErrors does after reading the driver's records.
-    // Returns the whole text when it fits on one page, else the last page's text.
+    // Puts gathered records into the error list, shows them page by page (a
+    // box holds at most 2047 characters) and notifies the owner, as
+    // ReportErrors does after reading the driver's records. Returns the text of
+    // all records, one line each, joined by line feeds.
     QString PublishErrors(const QList<OdbcErrorRecord> &records, int mode, bool notify);
     QList<OdbcErrorRecord> GetErrorList() const;
     QString GetErrorListText(bool stripTags) const;

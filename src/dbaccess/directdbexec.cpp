@@ -71,7 +71,8 @@ bool TDirectDB::ExecDirect(const QString &sql)
         m_currentStatement = sql;
     }
     const SQLRETURN rc = ODBC_CALL(SQLExecDirectW, link->stmt, Wide(sql), SQL_NTS);
-    if (rc == SQL_SUCCESS)
+    // SQL_NO_DATA: an UPDATE or DELETE that touched no row (ODBC 3), no failure.
+    if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
         return true;
     DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, link->stmt, 0, true));
     return rc == SQL_SUCCESS_WITH_INFO;
@@ -110,7 +111,8 @@ bool TDirectDB::ExecuteAndNotify(const QString &sql, QObject *window, bool direc
                             false});
         DebugLog(PublishErrors(records, 0, true));
         ODBC_CALL(SQLFreeStmt, link->stmt, SQL_CLOSE);
-    } else if (rc == SQL_SUCCESS) {
+    } else if (rc == SQL_SUCCESS || rc == SQL_NO_DATA) {
+        // SQL_NO_DATA: an UPDATE or DELETE that touched no row (ODBC 3), no failure.
         result = 0;
     } else if (rc == SQL_NEED_DATA) {
         result = 3;

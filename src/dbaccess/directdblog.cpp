@@ -121,7 +121,8 @@ QString TDirectDB::ReportGatheredLines(const QStringList &lines, bool anyRecord,
         for (const QString &page : pages)
             ShowBox({BoxKind::Error, caption, page, {QStringLiteral("OK")}, 0, 0, 0});
     }
-    return pages.isEmpty() ? QString() : pages.last();
+    // The whole text, however many boxes it took: callers log it.
+    return lines.join(QLatin1Char('\n'));
 }
 
 void TDirectDB::Notify(int message)

@@ -123,6 +123,25 @@ TEST_P(BatchDb, PasswordNeverReachesTheLogs)
     }
 }
 
+TEST_P(BatchDb, UnderOdbc3AnUpdateOfNoRowsIsNoFailure)
+{
+    // Under ODBC 3 the driver answers such an update with SQL_NO_DATA.
+    const QString data = testenv::NewFolder(QStringLiteral("data"));
+    QDir().mkpath(data + QStringLiteral("/tabrix"));
+    WriteFile(data + QStringLiteral("/tabrix"), QStringLiteral("Tabrix.conf"),
+              QStringLiteral("[Tabrix_Configuration_Section]\nDesiredOdbcVer=3\n"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    ASSERT_EQ(Exec(QStringLiteral("create table u(a integer)")), QString());
+    const QString script = WriteFile(Folder(), QStringLiteral("u.sql"),
+                                     QStringLiteral("update u set a = 1 where a = 99\r\nGO\r\ndelete from u\r\n"));
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-u" + User(), "-q" + script, "-o" + Out(), "-a"}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(ReadFileText(Out()).count(QStringLiteral("This command did not return data, and it did not return any rows")),
+              2)
+        << ReadFileText(Out()).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BatchDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
 
 TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)

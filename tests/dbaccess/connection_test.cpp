@@ -106,6 +106,19 @@ TEST_P(ConnectionDb, AutoCommitOffThenRollbackLeavesNoRow)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from ac")), QStringLiteral("1"));
 }
 
+TEST_P(ConnectionDb, DisableAutoCommitLeavesTheOptionsAlone)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table da(a integer)")), QString());
+    auto db = Open();
+    ASSERT_TRUE(db->DisableAutoCommit());
+    EXPECT_TRUE(db->options.autoCommit);
+    ASSERT_TRUE(db->ExecDirect(QStringLiteral("insert into da values (1)")));
+    db->CloseStatement();
+    EXPECT_TRUE(db->EndTransaction(false));
+    db.reset();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from da")), QStringLiteral("0"));
+}
+
 TEST_P(ConnectionDb, ReconnectAppliesTheCommitModeOfTheOptions)
 {
     ASSERT_EQ(Exec(QStringLiteral("create table rc(a integer)")), QString());

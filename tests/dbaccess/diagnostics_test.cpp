@@ -70,7 +70,9 @@ TEST(Diagnostics, FiveLongRecordsGiveTwoBoxesAndOneListOfFive)
     EXPECT_EQ(boxes.Requests()[0].text.count(QLatin1Char('\n')), 2); // records 1 to 3
     EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("SQL Error State:42001,")));
     EXPECT_TRUE(boxes.Requests()[1].text.startsWith(QStringLiteral("SQL Error State:42004,")));
-    EXPECT_EQ(text, boxes.Requests()[1].text); // the last page is returned
+    // The text of all records is returned; the pages only split the boxes.
+    EXPECT_EQ(text, boxes.Requests()[0].text + QLatin1Char('\n') + boxes.Requests()[1].text);
+    EXPECT_EQ(text.count(QStringLiteral("SQL Error State:")), 5);
     const QList<OdbcErrorRecord> list = db->GetErrorList();
     ASSERT_EQ(list.size(), 5);
     for (const OdbcErrorRecord &r : list)
@@ -89,7 +91,8 @@ TEST(Diagnostics, QuietConnectionShowsOnlyWhenForced)
         BoxRecorder boxes;
         const QString text = db->PublishErrors(FiveLongRecords(), 0, true);
         EXPECT_EQ(boxes.Count(), 0);
-        EXPECT_TRUE(text.startsWith(QStringLiteral("SQL Error State:42004,")));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("SQL Error State:42001,")));
+        EXPECT_EQ(text.count(QLatin1Char('\n')), 4);
         for (const OdbcErrorRecord &r : db->GetErrorList())
             EXPECT_FALSE(r.shown);
         EXPECT_EQ(owner.Count(3024), 1);
