@@ -40,8 +40,11 @@ constexpr int RowStep = 5000;
 // Longest value read into a grid cell.
 constexpr int MaxGridValueLength = 16777216;
 // Pending window messages are handled at least this often while rows are
-// fetched (milliseconds): the window repaints and Stop is seen.
+// fetched (milliseconds), so Stop is seen at once; the grid being filled
+// repaints less often, since a repaint costs more than the rows fetched
+// meanwhile.
 constexpr qint64 PumpInterval = 25;
+constexpr qint64 GridPaintInterval = 200;
 
 TResultDisplay::InputBox &inputBox()
 {
@@ -100,6 +103,18 @@ void appendLine(QPlainTextEdit *edit, const QString &text)
     cursor.insertText(text + QLatin1Char('\n'));
     if (atEnd)
         bar->setValue(bar->maximum());
+}
+
+// The decimal text of a row number, written into `digits` (no allocation).
+QStringView RowNumberText(int number, char16_t (&digits)[16])
+{
+    int at = 16;
+    unsigned value = unsigned(number);
+    do {
+        digits[--at] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value != 0 && at > 0);
+    return QStringView(digits + at, 16 - at);
 }
 
 bool isBinaryType(int sqlType)
@@ -335,12 +350,27 @@ void TResultDisplay::EndAnswerUpdate()
 // ---------------------------------------------------------------------------
 // Filling
 
-void TResultDisplay::PumpIfDue(bool force)
+void TResultDisplay::PumpIfDue(bool force, TVirtualStringGrid *filling)
 {
+    // The clock is read every few rows only.
+    if (!force && (++m_pumpCalls & 15) != 0)
+        return;
     const qint64 now = pumpClock().elapsed();
     if (!force && now - m_lastPump < PumpInterval)
         return;
+    // The grid being filled keeps its updates locked between repaints.
+    QPointer<TVirtualStringGrid> grid = filling;
+    const bool paint = grid && (force || now - m_lastGridPaint >= GridPaintInterval);
+    if (paint) {
+        grid->GridModel()->SyncViewRows();
+        grid->UnlockUpdates();
+    }
     ProcessPendingMessages();
+    if (paint) {
+        m_lastGridPaint = pumpClock().elapsed();
+        if (grid)
+            grid->LockUpdates();
+    }
     m_lastPump = pumpClock().elapsed();
 }
 
@@ -437,12 +467,18 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
         const TResultColumn &column = columns.at(j - 1);
         asBytes[size_t(j)] = (!binaryAsText || column.displaySize > binaryLimit) && isBinaryType(column.sqlType);
     }
-    PumpIfDue(true);
+    grid->GridModel()->SetViewRowsDeferred(true);
+    grid->LockUpdates();
+    PumpIfDue(true, grid);
 
+    char16_t digits[16];
     int i = 0;
     const auto stopAt = [&](int shown) {
-        if (grid)
+        if (grid) {
             grid->SetRowCount(shown + 1);
+            grid->GridModel()->SetViewRowsDeferred(false);
+            grid->UnlockUpdates();
+        }
         rows = shown;
     };
     for (;;) {
@@ -456,7 +492,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
         }
         if (fetched == 0)
             break;
-        PumpIfDue();
+        PumpIfDue(false, grid);
         if (!grid) { // the window went away while messages were handled
             rows = i;
             m_lastEnd = TResultEnd::Cancelled;
@@ -472,7 +508,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             stepLeft = RowStep;
         }
         const int row = i + 1;
-        grid->SetCell(0, row, IntToText(row));
+        grid->GridModel()->SetCell(0, row, RowNumberText(row, digits));
         QString rowLog;
         for (int j = 1; j <= columnCount; ++j) {
             bool ok = true;
@@ -508,8 +544,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
         --stepLeft;
     }
 
-    grid->SetRowCount(i + 1);
-    rows = i;
+    stopAt(i);
     if (formMode)
         m_host->ShowRecordPosition(grid, i, 1);
     AppendOutputLine(QString());

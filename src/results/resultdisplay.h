@@ -108,7 +108,7 @@ public:
     static void SetInputBox(InputBox box);
 
 private:
-    void PumpIfDue(bool force = false);
+    void PumpIfDue(bool force = false, TVirtualStringGrid *filling = nullptr);
     void FinishStopped(bool cancelled);
     void FinishFailed(TResultEnd end, const QString &text);
     QWidget *ActiveResultTab() const;
@@ -123,4 +123,6 @@ private:
     int m_outputLineCounter = 0;
     bool m_answerBatchOpen = false;
     qint64 m_lastPump = 0;
+    qint64 m_lastGridPaint = 0;
+    unsigned m_pumpCalls = 0;
 };

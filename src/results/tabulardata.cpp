@@ -84,54 +84,52 @@ void StoreDebugOutput(const QString &text)
 
 bool TTabularData::PendingWrites::Put(qint64 offset, const char *data, size_t size, QString *error)
 {
-    if (!bytes.empty()) {
-        const qint64 end = start + qint64(bytes.size());
+    if (used > 0) {
+        const qint64 end = start + qint64(used);
         if (offset >= start && offset <= end && size_t(offset - start) + size <= capacity) {
             const size_t at = size_t(offset - start);
-            if (at + size > bytes.size())
-                bytes.resize(at + size);
-            std::memcpy(bytes.data() + at, data, size);
+            std::memcpy(bytes.get() + at, data, size);
+            used = std::max(used, at + size);
             return true;
         }
         if (!WriteOut(error))
             return false;
     }
-    if (size > capacity) {
-        // Larger than a block: straight to the file.
-        bytes.assign(data, data + size);
-        start = offset;
-        const bool ok = WriteOut(error);
-        bytes.shrink_to_fit();
-        bytes.reserve(capacity);
-        return ok;
-    }
-    if (bytes.capacity() < capacity)
-        bytes.reserve(capacity);
+    if (size > capacity) // larger than a block: straight to the file
+        return WriteDirect(offset, data, size, error);
+    if (!bytes)
+        bytes.reset(new char[capacity]);
     start = offset;
-    bytes.assign(data, data + size);
+    std::memcpy(bytes.get(), data, size);
+    used = size;
     return true;
 }
 
 bool TTabularData::PendingWrites::WriteOut(QString *error)
 {
-    if (bytes.empty())
+    if (used == 0)
         return true;
+    const size_t size = used;
+    used = 0;
+    return WriteDirect(start, bytes.get(), size, error);
+}
+
+bool TTabularData::PendingWrites::WriteDirect(qint64 offset, const char *data, size_t size, QString *error)
+{
     size_t done = 0;
-    const size_t expected = bytes.size();
-    while (done < expected) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, expected - done, static_cast<off_t>(start + qint64(done)));
+    while (done < size) {
+        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + qint64(done)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         done += size_t(n);
     }
-    bytes.clear();
-    if (done != expected) {
+    if (done != size) {
         const QString reason = errnoText();
         if (error)
             *error = QStringLiteral("Data written to file does not equal expected size. Expected size = %1, actually written = %2")
-                         .arg(expected)
+                         .arg(size)
                          .arg(done)
                 + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')'));
         return false;
@@ -352,7 +350,7 @@ QString TTabularData::GetIndexFileName()
 // ---------------------------------------------------------------------------
 // Cells
 
-bool TTabularData::SetCell(int column, int row, const QString &text)
+bool TTabularData::SetCell(int column, int row, QStringView text)
 {
     if (column < 0 || column >= m_columnCount || row < 0)
         return false;
@@ -365,7 +363,9 @@ bool TTabularData::SetCell(int column, int row, const QString &text)
     }
 
     if (row > m_lastRow) {
-        if (!WriteBackChangedRecord() || !AppendEmptyRowIndex(row - m_lastRow))
+        // Rows skipped over get records of never-written cells; the new row's
+        // own record is written when it is flushed.
+        if (!WriteBackChangedRecord() || !AppendEmptyRowIndex(row - m_lastRow - 1))
             return false;
         m_lastRow = row;
         m_cachedRow = row;

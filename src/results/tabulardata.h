@@ -1,8 +1,10 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
+#include <memory>
 #include <vector>
 
 // Low-level diagnostics of the result store and the result grid. They go to
@@ -25,8 +27,9 @@ void StoreDebugOutput(const QString &text);
 // and re-points the index; the old bytes stay until the store is destroyed.
 //
 // Rows 0 to 19 reach the index file cell by cell; a later row's record is
-// written when its last column is written, when another row is loaded, and
-// before the files are handed over (GetDataFileName/GetIndexFileName).
+// written when its last column is written, when another row is loaded or
+// begun, and before the files are handed over (GetDataFileName /
+// GetIndexFileName).
 //
 // Writes are gathered in memory and written in blocks; every read and every
 // hand-over of the file names writes them first, so what was stored is always
@@ -55,7 +58,7 @@ public:
     // Stores one cell. False, with nothing stored, when the store refuses the
     // text (full, or a disk write failed: see IsFull / FullReason) or the
     // column or row lies outside the store.
-    bool SetCell(int column, int row, const QString &text);
+    bool SetCell(int column, int row, QStringView text);
     // Reads one cell from the files; the empty text for a cell never written
     // or unreadable.
     QString GetCell(int column, int row);
@@ -91,9 +94,11 @@ private:
         int fd = -1;
         size_t capacity = 0;
         qint64 start = 0;
-        std::vector<char> bytes;
+        size_t used = 0;
+        std::unique_ptr<char[]> bytes;
         bool Put(qint64 offset, const char *data, size_t size, QString *error);
         bool WriteOut(QString *error);
+        bool WriteDirect(qint64 offset, const char *data, size_t size, QString *error);
     };
 
     void CreateTempFiles();

@@ -24,6 +24,7 @@ TVirtualGridModel::TVirtualGridModel(QObject *parent)
     m_hidden.assign(InitialColumns + 1, 0);
     m_columnCount = InitialColumns;
     m_rowCount = InitialRows;
+    m_viewRowCount = InitialRows;
 }
 
 TVirtualGridModel::~TVirtualGridModel() = default;
@@ -47,6 +48,7 @@ void TVirtualGridModel::SetColumnCount(int count)
     m_store->SetColumnCount(count);
     m_columnCount = count;
     m_hidden.assign(size_t(count) + 1, 0);
+    m_hiddenCount = 0;
     ResetCache();
     endResetModel();
 }
@@ -56,22 +58,36 @@ void TVirtualGridModel::SetRowCount(int count)
     count = std::max(count, 0);
     if (count == m_rowCount)
         return;
+    m_rowCount = count;
+    if (m_cacheStart >= 0 && int(m_cache.size()) + m_cacheStart > m_rowCount)
+        ResetCache();
+    if (!m_viewRowsDeferred)
+        SyncViewRows();
+}
+
+void TVirtualGridModel::SetViewRowsDeferred(bool deferred)
+{
+    m_viewRowsDeferred = deferred;
+    if (!deferred)
+        SyncViewRows();
+}
+
+void TVirtualGridModel::SyncViewRows()
+{
     // Item-view rows are the grid rows below the header row.
-    const int oldRows = std::max(m_rowCount - 1, 0);
-    const int newRows = std::max(count - 1, 0);
+    const int oldRows = std::max(m_viewRowCount - 1, 0);
+    const int newRows = std::max(m_rowCount - 1, 0);
     if (newRows > oldRows) {
         beginInsertRows(QModelIndex(), oldRows, newRows - 1);
-        m_rowCount = count;
+        m_viewRowCount = m_rowCount;
         endInsertRows();
     } else if (newRows < oldRows) {
         beginRemoveRows(QModelIndex(), newRows, oldRows - 1);
-        m_rowCount = count;
+        m_viewRowCount = m_rowCount;
         endRemoveRows();
     } else {
-        m_rowCount = count;
+        m_viewRowCount = m_rowCount;
     }
-    if (m_cacheStart >= 0 && int(m_cache.size()) + m_cacheStart > m_rowCount)
-        ResetCache();
 }
 
 void TVirtualGridModel::SetRowsOnScreen(int first, int last)
@@ -91,6 +107,8 @@ bool TVirtualGridModel::FlagSet(int storeColumn) const
 
 int TVirtualGridModel::StoreColumnForRead(int visibleColumn) const
 {
+    if (m_hiddenCount == 0)
+        return visibleColumn;
     int skipped = 0;
     for (int i = 0; visibleColumn + skipped >= i; ++i)
         if (FlagSet(i))
@@ -100,6 +118,8 @@ int TVirtualGridModel::StoreColumnForRead(int visibleColumn) const
 
 int TVirtualGridModel::DataColumnOf(int visibleColumn) const
 {
+    if (m_hiddenCount == 0)
+        return visibleColumn;
     int clear = 0;
     for (size_t i = 0; i < m_hidden.size(); ++i) {
         if (m_hidden[i] == 0) {
@@ -140,11 +160,13 @@ void TVirtualGridModel::HideColumn(int visibleColumn)
     if (visibleColumn >= 1) {
         beginRemoveColumns(QModelIndex(), visibleColumn - 1, visibleColumn - 1);
         m_hidden[size_t(storeColumn)] = 1;
+        ++m_hiddenCount;
         --m_columnCount;
         endRemoveColumns();
     } else {
         beginResetModel();
         m_hidden[size_t(storeColumn)] = 1;
+        ++m_hiddenCount;
         --m_columnCount;
         endResetModel();
     }
@@ -157,6 +179,7 @@ void TVirtualGridModel::ShowAllColumns()
     if (FlagSet(0)) {
         beginResetModel();
         std::fill(m_hidden.begin(), m_hidden.end(), 0);
+        m_hiddenCount = 0;
         m_columnCount = m_store->GetColumnCount();
         endResetModel();
         return;
@@ -169,6 +192,7 @@ void TVirtualGridModel::ShowAllColumns()
         const int visible = int(s); // every hidden column left of it is back already
         beginInsertColumns(QModelIndex(), visible - 1, visible - 1);
         m_hidden[s] = 0;
+        --m_hiddenCount;
         ++m_columnCount;
         endInsertColumns();
     }
@@ -242,7 +266,7 @@ QString TVirtualGridModel::GetCell(int column, int row)
     return CachedOrStored(storeColumn, row);
 }
 
-void TVirtualGridModel::SetCell(int column, int row, const QString &text)
+void TVirtualGridModel::SetCell(int column, int row, QStringView text)
 {
     if (column < 0 || column >= m_columnCount || row < 0 || row > m_rowCount)
         throwOutOfBound();
@@ -255,11 +279,11 @@ void TVirtualGridModel::SetCell(int column, int row, const QString &text)
     if (IsRowInCache(row)) {
         QList<QString> &cached = m_cache[size_t(row - m_cacheStart)];
         if (storeColumn < cached.size())
-            cached[storeColumn] = text;
+            cached[storeColumn] = text.toString();
     }
     m_store->SetCell(storeColumn, row, text);
 
-    if (m_screenLast >= 0 && (row == 0 || (row >= m_screenFirst && row <= m_screenLast))) {
+    if (m_screenLast >= 0 && row < m_viewRowCount && (row == 0 || (row >= m_screenFirst && row <= m_screenLast))) {
         if (row == 0) {
             if (column >= 1)
                 emit headerDataChanged(Qt::Horizontal, column - 1, column - 1);
@@ -289,7 +313,9 @@ void TVirtualGridModel::TakeDataFrom(TVirtualGridModel *source)
     m_store->SetColumnCount(source->m_columnCount);
     m_columnCount = source->m_columnCount;
     m_hidden.assign(size_t(m_columnCount) + 1, 0);
+    m_hiddenCount = 0;
     m_rowCount = source->m_rowCount;
+    m_viewRowCount = m_rowCount;
     ResetCache();
     endResetModel();
 
@@ -306,7 +332,9 @@ void TVirtualGridModel::ClearData()
     NewStore();
     m_columnCount = 0;
     m_rowCount = 0;
+    m_viewRowCount = 0;
     m_hidden.assign(1, 0);
+    m_hiddenCount = 0;
     endResetModel();
 }
 
@@ -315,7 +343,7 @@ void TVirtualGridModel::ClearData()
 
 int TVirtualGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : std::max(m_rowCount - 1, 0);
+    return parent.isValid() ? 0 : std::max(m_viewRowCount - 1, 0);
 }
 
 int TVirtualGridModel::columnCount(const QModelIndex &parent) const

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -42,7 +43,8 @@ public:
     // to the row count is accepted: the filler writes it before it grows the
     // count).
     QString GetCell(int column, int row);
-    void SetCell(int column, int row, const QString &text);
+    void SetCell(int column, int row, QStringView text);
+    void SetCell(int column, int row, const QString &text) { SetCell(column, row, QStringView(text)); }
 
     void SetQueryText(const QString &text) { m_queryText = text; }
     QString GetQueryText() const { return m_queryText; }
@@ -77,6 +79,11 @@ public:
     int LastWrittenColumn() const { return m_lastWrittenColumn; }
     bool IsEmpty() const { return m_empty; }
 
+    // While a fill runs, the item view learns the row count only when
+    // SyncViewRows is called (at its repaints), not at every step.
+    void SetViewRowsDeferred(bool deferred);
+    void SyncViewRows();
+
     // Grid rows on screen (the header row counts as shown with them); a write
     // inside them repaints its cell. last < 0 while nothing is shown.
     void SetRowsOnScreen(int first, int last);
@@ -100,9 +107,12 @@ private:
     int m_lastWrittenRow = -1;
     int m_lastWrittenColumn = -1;
     std::vector<unsigned char> m_hidden;
+    int m_hiddenCount = 0;
     bool m_empty = true;
     int m_columnCount = 0;
     int m_rowCount = 0;
+    int m_viewRowCount = 0; // grid rows the item view knows of
+    bool m_viewRowsDeferred = false;
     int m_screenFirst = 0;
     int m_screenLast = -1;
 };

@@ -156,15 +156,15 @@ TEST_F(ResultDisplaySqlite, RowThresholdCutsTheResult)
 TEST_F(ResultDisplaySqlite, StopKeepsTheRowsFetchedSoFar)
 {
     Rows(8000);
-    // Stop is pressed when the grid grows past its first 5000 rows.
-    QObject::connect(host.pages, &QTabWidget::currentChanged, [this] {
-        if (TVirtualStringGrid *grid = LastGrid()) {
-            QObject::connect(grid->GridModel(), &QAbstractItemModel::rowsInserted, [this] {
-                if (LastGrid()->GridRowCount() > 5000)
-                    host.db->cancelRequested = true;
-            });
-        }
-    });
+    // Stop is pressed while row 5001 is being shown (its query-log line is
+    // the last thing written for it).
+    TabrixConfiguration *config = TabrixConfiguration::Instance();
+    const bool logging = config->GetLogQueriesAndResults();
+    config->SetLogQueriesAndResults(true);
+    host.onLog = [this](int lines) {
+        if (lines == 5002) // the column names, then rows 1 .. 5001
+            host.db->cancelRequested = true;
+    };
     int rows = -1;
     EXPECT_FALSE(Fill(QStringLiteral("select * from t"), rows));
     EXPECT_EQ(display.LastResultEnd(), TResultEnd::Cancelled);
@@ -173,6 +173,7 @@ TEST_F(ResultDisplaySqlite, StopKeepsTheRowsFetchedSoFar)
     EXPECT_EQ(LastGrid()->GetCell(2, 5001), QStringLiteral("name 5001"));
     EXPECT_EQ(Lines(host.messages), QStringList{QStringLiteral("Result truncated due to user cancellation")});
     EXPECT_TRUE(host.failures.isEmpty());
+    config->SetLogQueriesAndResults(logging);
 }
 
 // A fetch error is no end of the data.

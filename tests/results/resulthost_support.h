@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class TestResultHost : public IResultHost
@@ -54,7 +55,12 @@ public:
     QStringList RunStatementsAsTyped() const override { return typed; }
     int CurrentStatementIndex() const override { return current; }
     bool RowCountLinesWanted() const override { return rowCountLines; }
-    void WriteQueryLog(const QString &text) override { queryLog += text; }
+    void WriteQueryLog(const QString &text) override
+    {
+        queryLog += text;
+        if (text.endsWith(QLatin1String("\r\n")) && onLog)
+            onLog(++logLines);
+    }
     void ResultSetFailed(const QString &message) override { failures << message; }
     bool IsSingleTableSelect(const QString &statement) override { return editable && !statement.isEmpty(); }
     void FitColumnWidths(TVirtualStringGrid *) override { ++fitted; }
@@ -88,6 +94,8 @@ public:
     bool rowCountLines = true;
     bool editable = false;
     QString queryLog;
+    int logLines = 0;
+    std::function<void(int)> onLog;
     QStringList failures;
     int fitted = 0;
 };
