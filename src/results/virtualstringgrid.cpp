@@ -1,6 +1,7 @@
 #include "virtualstringgrid.h"
 
 #include <QHeaderView>
+#include <QTableWidget>
 
 #include <algorithm>
 #include <climits>
@@ -28,6 +29,21 @@ void TVirtualStringGrid::TakeDataFrom(TVirtualStringGrid *source)
     if (!source)
         return;
     m_model->TakeDataFrom(source->m_model);
+}
+
+int TVirtualStringGrid::CopyToStringGrid(QTableWidget *target, int maxRows)
+{
+    if (!target)
+        return 0;
+    const int columns = m_model->ColumnCount();
+    const int rows = m_model->RowCount();
+    target->setColumnCount(columns);
+    target->setRowCount(rows);
+    const int copied = std::clamp(std::min(maxRows, rows), 0, rows);
+    for (int r = 0; r < copied; ++r)
+        for (int c = 0; c < columns; ++c)
+            target->setItem(r, c, new QTableWidgetItem(m_model->GetCell(c, r)));
+    return copied;
 }
 
 bool TVirtualStringGrid::IsCellVisible(int column, int row) const

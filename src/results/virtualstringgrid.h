@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+class QTableWidget;
+
 // The grid of every result tab, of the grids a query page keeps and of table
 // browsing: a table view over its own TVirtualGridModel, whose cells live in
 // a disk-backed store with a window of 100 rows in memory. Rows have one
@@ -38,6 +40,11 @@ public:
     int CountHiddenColumns(int upTo) const { return m_model->CountHiddenColumns(upTo); }
     QString GetHiddenColumnFlags() const { return m_model->GetHiddenColumnFlags(); }
     int DataColumnOf(int visibleColumn) const { return m_model->DataColumnOf(visibleColumn); }
+
+    // Gives a string grid this grid's column and row counts and copies the
+    // cells of rows 0 .. min(maxRows, row count) - 1, every visible column,
+    // into its items at (row, column). Returns the rows copied.
+    int CopyToStringGrid(QTableWidget *target, int maxRows);
 
     QString GetDataFileName() { return m_model->GetDataFileName(); }
     QString GetIndexFileName() { return m_model->GetIndexFileName(); }

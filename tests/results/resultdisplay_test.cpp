@@ -431,3 +431,45 @@ TEST_F(ResultDisplaySqlite, TextModeLinesAndOutputMessages)
     display.OnAppendOutputMessage("in grid mode");
     EXPECT_EQ(Lines(host.messages).last(), QStringLiteral("in grid mode"));
 }
+
+// The connection's own grid filler (browsing, comparison, the report viewer)
+// writes into a result grid through the grid sink.
+TEST_F(ResultDisplaySqlite, ConnectionFillsAResultGridThroughTheSink)
+{
+    Rows(60);
+    TVirtualStringGrid grid;
+    bool complete = false;
+    EXPECT_EQ(host.db->RunQueryIntoGrid(QStringLiteral("select id, name from t order by id"), &grid, 50, 1000, &complete),
+              50);
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(grid.GridRowCount(), 51);
+    EXPECT_EQ(grid.GridColumnCount(), 3);
+    EXPECT_EQ(grid.GridModel()->rowCount(), 50);
+    EXPECT_EQ(ColumnNameOfHeaderCell(grid.GetCell(2, 0)), QStringLiteral("name"));
+    EXPECT_EQ(grid.GetCell(0, 50), QStringLiteral("50"));
+    EXPECT_EQ(grid.GetCell(2, 50), QStringLiteral("name 50"));
+    EXPECT_EQ(grid.GridModel()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name"));
+    EXPECT_FALSE(grid.StoreFull());
+}
+
+// Form mode: the grid holds the data out of sight and the record form view
+// is told about the columns and the rows.
+TEST_F(ResultDisplaySqlite, FormModeKeepsTheGridHiddenAndDrivesTheFormView)
+{
+    Rows(150);
+    host.ownChoice = 3;
+    EXPECT_EQ(display.GetResultDisplayMode(), 2);
+    int rows = -1;
+    EXPECT_TRUE(Fill(QStringLiteral("select id, name from t order by id"), rows));
+    EXPECT_EQ(rows, 150);
+    TVirtualStringGrid *grid = LastGrid();
+    EXPECT_FALSE(grid->isVisibleTo(&host.window));
+    EXPECT_EQ(grid->GetCell(2, 150), QStringLiteral("name 150"));
+    EXPECT_EQ(host.formCalls, (QStringList{QStringLiteral("navigator"), QStringLiteral("controls 2 0"),
+                                           QStringLiteral("record 1"), QStringLiteral("position 0 1"),
+                                           QStringLiteral("position 100 1"), QStringLiteral("position 150 1")}));
+    host.ownChoice = 1;
+    EXPECT_EQ(display.GetResultDisplayMode(), 0);
+    host.ownChoice = 2;
+    EXPECT_EQ(display.GetResultDisplayMode(), 1);
+}

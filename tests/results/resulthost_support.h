@@ -64,6 +64,16 @@ public:
     void ResultSetFailed(const QString &message) override { failures << message; }
     bool IsSingleTableSelect(const QString &statement) override { return editable && !statement.isEmpty(); }
     void FitColumnWidths(TVirtualStringGrid *) override { ++fitted; }
+    void BuildRecordNavigator(QWidget *, TNewlyAddedResultControls &) override { formCalls << QStringLiteral("navigator"); }
+    void CreateFormControls(TVirtualStringGrid *, const QList<TResultColumn> &columns, bool editable) override
+    {
+        formCalls << QStringLiteral("controls %1 %2").arg(columns.size()).arg(editable);
+    }
+    void ShowFormRecord(TVirtualStringGrid *, int row) override { formCalls << QStringLiteral("record %1").arg(row); }
+    void ShowRecordPosition(TVirtualStringGrid *, int count, int record) override
+    {
+        formCalls << QStringLiteral("position %1 %2").arg(count).arg(record);
+    }
 
     // Connects through a driver connection string (no prompt).
     bool Connect(const QString &connectionString)
@@ -98,6 +108,7 @@ public:
     std::function<void(int)> onLog;
     QStringList failures;
     int fitted = 0;
+    QStringList formCalls;
 };
 
 // Sets the program-wide values a test changes and puts them back.

@@ -207,6 +207,18 @@ TEST(VirtualGrid, CellAccessForEveryGridKind)
     SetGridCellText(&grid, 2, 1, QStringLiteral("set"));
     EXPECT_EQ(GetGridCellText(&grid, 2, 1), QStringLiteral("set"));
 
+    // A string grid gets a copy of the first rows, visible columns only.
+    QTableWidget copy;
+    grid.HideColumn(1);
+    EXPECT_EQ(grid.CopyToStringGrid(&copy, 2), 2);
+    EXPECT_EQ(copy.columnCount(), 2);
+    EXPECT_EQ(copy.rowCount(), 3);
+    EXPECT_EQ(GetGridCellText(&copy, 1, 0), QStringLiteral("COL2===12^^^10"));
+    EXPECT_EQ(GetGridCellText(&copy, 1, 1), QStringLiteral("set"));
+    EXPECT_EQ(copy.item(2, 0), nullptr);
+    EXPECT_EQ(grid.CopyToStringGrid(&copy, 100), 3);
+    grid.ShowAllColumns();
+
     QTableWidget table(3, 3);
     SetGridCellText(&table, 1, 2, QStringLiteral("wide \u4e16"));
     EXPECT_EQ(GetGridCellText(&table, 1, 2), QStringLiteral("wide \u4e16"));
