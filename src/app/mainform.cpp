@@ -1,5 +1,8 @@
 #include "mainform.h"
 #include "batchtasks.h"
+#include "frmaskyesno.h"
+#include "msgbox.h"
+#include "shellutil.h"
 #include "datafolder.h"
 #include "debuglog.h"
 #include "globals.h"
@@ -153,6 +156,8 @@ void TMainForm::FormCreate()
         }
     }
 
+    AssociateSqlExtension();
+
     if (TMainMenu *menu = TMainMenu::Of(this))
         menu->LoadRecentFiles();
 
@@ -171,6 +176,30 @@ void TMainForm::FormCreate()
 
     TabrixConfiguration::Instance();
     ActiveFormChanged();
+}
+
+void TMainForm::AssociateSqlExtension()
+{
+    const QString registered = GetAssociatedProgram(QStringLiteral("sql"));
+    const QString self = GetProgramFolder() + GetProgramFileName();
+    if (registered.isEmpty()) {
+        AssociateExtension(QStringLiteral("sql"), self);
+        return;
+    }
+    if (registered.contains(QLatin1String("tabrix"), Qt::CaseInsensitive)
+        || ReadSetting(QStringLiteral("AskAssoc"), QStringLiteral("Yes")) != QLatin1String("Yes"))
+        return;
+    // Nobody can answer the question in a run that closes by itself.
+    if (IsUnattended())
+        return;
+    TfrmAskYesNo ask(this);
+    const int answer = ask.Ask(QStringLiteral("The extension SQL is associated with another program. "
+                                              "Do you wish to associate it with Tabrix?"),
+                               QString(), false, 0);
+    if (answer >= 2)
+        AssociateExtension(QStringLiteral("sql"), self);
+    if (answer == 1 || answer == 3)
+        WriteSetting(QStringLiteral("AskAssoc"), QStringLiteral("No"));
 }
 
 QString TMainForm::FindExtraHelp(int mode) const

@@ -48,6 +48,9 @@ protected:
 private:
     void FormCreate();
     void LoadConfiguration();
+    // Makes the program open ".sql" files when nothing does, or asks when
+    // another program does (unless told not to ask again).
+    void AssociateSqlExtension();
     void BuildDesign();
     void ShowHint(const QString &hint);
 

@@ -2,6 +2,8 @@
 #include "app/debuglog.h"
 #include "app/mainform.h"
 #include "app/settingsstore.h"
+#include "app/shellutil.h"
+#include "app/frmaskyesno.h"
 #include "snapshot.h"
 #include "testenv.h"
 
@@ -15,6 +17,11 @@
 #include <QProcess>
 #include <QStatusBar>
 #include <QTextEdit>
+#include <QTimer>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +42,7 @@ protected:
         dataHome = testenv::NewFolder(QStringLiteral("share"));
         qputenv("XDG_DATA_HOME", dataHome.toUtf8());
         SetProgramPathOverride(programDir + QStringLiteral("/tabrix"));
+        SetXdgMimeProgram(QString()); // defaults go to the private mimeapps.list
     }
     void TearDown() override
     {
@@ -162,4 +170,37 @@ TEST(Program, WithoutDisplaySaysSoPlainly)
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("graphical display"));
+}
+
+TEST_F(MainWindow, SqlExtensionIsTakenWhenFreeAndAskedForWhenTaken)
+{
+    {
+        TMainForm form({"tabrix"});
+        EXPECT_EQ(GetAssociatedProgram("sql"), programDir + "/tabrix"); // nothing had it: taken without asking
+    }
+
+    AssociateExtension("sql", "/usr/bin/othereditor");
+    int asked = 0;
+    auto answerNoDontAskAgain = [&] {
+        if (auto *ask = qobject_cast<TfrmAskYesNo *>(QApplication::activeModalWidget())) {
+            ++asked;
+            EXPECT_TRUE(ask->lblMessage->text().startsWith("The extension SQL is associated with another program."));
+            ask->rdbDontAsk->setChecked(true);
+            ask->btnNo->click();
+        }
+    };
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, answerNoDontAskAgain);
+    timer.start(20);
+    {
+        TMainForm form({"tabrix"});
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(GetAssociatedProgram("sql"), "/usr/bin/othereditor"); // No: nothing registered
+    EXPECT_EQ(ReadSetting("AskAssoc", ""), "No");
+    {
+        TMainForm form({"tabrix"}); // not asked again
+    }
+    timer.stop();
+    EXPECT_EQ(asked, 1);
 }
