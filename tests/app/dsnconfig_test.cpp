@@ -1,30 +1,13 @@
 #include "app/dsnconfig.h"
 #include "app/scramble.h"
 #include "app/settingsstore.h"
+#include "settingsfixture.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
-class DsnConfig : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        file = testenv::NewFolder(QStringLiteral("dsn")) + QStringLiteral("/Tabrix.conf");
-        OpenSettingsStoreAt(file, QString());
-    }
-    void TearDown() override { CloseSettingsStore(); }
-    QString fileText() const
-    {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-    QString file;
-};
-} // namespace
+using DsnConfig = SettingsFileTest;
 
 TEST_F(DsnConfig, UnknownDataSourceHasDefaults)
 {
@@ -48,14 +31,14 @@ TEST_F(DsnConfig, PasswordOnlyWithRememberAndNeverInClear)
         c.SetRememberPassword(false);
     }
     EXPECT_EQ(TTabrixDSNConfig("Sales", false).GetPassword(), "");
-    EXPECT_TRUE(fileText().contains("Password=\n"));
+    EXPECT_TRUE(FileText().contains("Password=\n"));
     {
         TTabrixDSNConfig c("Sales", true);
         c.SetPassword("tiger-123");
         c.SetRememberPassword(true);
         c.SetAutoCommit(false);
     }
-    EXPECT_FALSE(fileText().contains("tiger-123"));
+    EXPECT_FALSE(FileText().contains("tiger-123"));
     TTabrixDSNConfig loaded("Sales", false);
     EXPECT_EQ(loaded.GetPassword(), "tiger-123");
     EXPECT_EQ(loaded.GetUserID(), "scott");
@@ -71,7 +54,7 @@ TEST_F(DsnConfig, ExactFlagsNoSaveWithoutSaveModeAndSafeSections)
         TTabrixDSNConfig c("Untouched", false);
         c.SetUserID("nobody");
     }
-    EXPECT_FALSE(fileText().contains("Untouched"));
+    EXPECT_FALSE(FileText().contains("Untouched"));
 
     // A data source named like the general section cannot overwrite it.
     WriteSetting("UserID", "general-user");
@@ -86,7 +69,7 @@ TEST_F(DsnConfig, ExactFlagsNoSaveWithoutSaveModeAndSafeSections)
         c.SetUserID("u2");
     }
     EXPECT_EQ(TTabrixDSNConfig("odd]\nname=", false).GetUserID(), "u2");
-    EXPECT_EQ(fileText().count('['), fileText().count(']'));
+    EXPECT_EQ(FileText().count('['), FileText().count(']'));
 }
 
 TEST(Scramble, PairTableRoundTripsAndPads)

@@ -1,30 +1,12 @@
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
+#include "settingsfixture.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
-class StartupValues : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const QString dir = testenv::NewFolder(QStringLiteral("startup"));
-        file = dir + QStringLiteral("/Tabrix.conf");
-        OpenSettingsStoreAt(file, QString());
-    }
-    void TearDown() override { CloseSettingsStore(); }
-    void write(const QString &body)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(("[Tabrix_Configuration_Section]\n" + body).toUtf8());
-    }
-    QString file;
-};
-} // namespace
+using StartupValues = SettingsFileTest;
 
 TEST_F(StartupValues, DefaultsWithoutAnyKey)
 {
@@ -58,7 +40,7 @@ TEST_F(StartupValues, DefaultsWithoutAnyKey)
 
 TEST_F(StartupValues, EveryFlagFormIsExact)
 {
-    write("ParseComments=Yes\nShowWarnings=yes\nWriteSQLInResult=YES\nEnableSQL92=No\n"
+    WriteMainSection("ParseComments=Yes\nShowWarnings=yes\nWriteSQLInResult=YES\nEnableSQL92=No\n"
           "ReconnectOnQueryCancel=Yes\nResultsetFontBold=Yes\n"
           "RightAlignNums=1\nTermOnNewLine=0\nTermIsCaseSensitive=true\n"
           "selectRowInGrid=no\n"
@@ -88,23 +70,23 @@ TEST_F(StartupValues, EveryFlagFormIsExact)
 
     struct { const char *stored; int mode; } modes[] = {{"1", 0}, {"2", 2}, {"0", 1}, {"grid", 1}};
     for (const auto &m : modes) {
-        write(QStringLiteral("ResultInGrid=%1\n").arg(m.stored));
+        WriteMainSection(QStringLiteral("ResultInGrid=%1\n").arg(m.stored));
         LoadStartupValues(1920, 1080);
         EXPECT_EQ(GlobalResultDisplayMode, m.mode) << m.stored;
     }
-    write("selectRowInGrid=0\n");
+    WriteMainSection("selectRowInGrid=0\n");
     LoadStartupValues(1920, 1080);
     EXPECT_FALSE(GlobalSelectRowInGrid);
 }
 
 TEST_F(StartupValues, PlacementKeys)
 {
-    write("LastMax=1\nLastHeight=500\nLastWidth=600\n");
+    WriteMainSection("LastMax=1\nLastHeight=500\nLastWidth=600\n");
     WindowPlacement p = LoadStartupValues(1920, 1080);
     EXPECT_TRUE(p.maximized);
     EXPECT_EQ(p.height, 0); // size keys are not read when maximised
 
-    write("LastMax=0\nLastHeight=500\nLastWidth=600\nLastLeft=5000\nLastTop=-20\n");
+    WriteMainSection("LastMax=0\nLastHeight=500\nLastWidth=600\nLastLeft=5000\nLastTop=-20\n");
     p = LoadStartupValues(1920, 1080);
     EXPECT_FALSE(p.maximized);
     EXPECT_EQ(p.height, 500);

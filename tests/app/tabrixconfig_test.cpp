@@ -1,36 +1,13 @@
 #include "app/settingsstore.h"
 #include "app/tabrixconfig.h"
+#include "settingsfixture.h"
 #include "testenv.h"
 
 #include <QFile>
 #include <QLocale>
 #include <gtest/gtest.h>
 
-namespace {
-class Config : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        file = testenv::NewFolder(QStringLiteral("cfg")) + QStringLiteral("/Tabrix.conf");
-        OpenSettingsStoreAt(file, QString());
-    }
-    void TearDown() override { CloseSettingsStore(); }
-    void write(const QString &body)
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(("[Tabrix_Configuration_Section]\n" + body).toUtf8());
-    }
-    QString fileText() const
-    {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-    QString file;
-};
-} // namespace
+using Config = SettingsFileTest;
 
 TEST_F(Config, DefaultsWithNoSettings)
 {
@@ -65,19 +42,19 @@ TEST_F(Config, DefaultsWithNoSettings)
 
 TEST_F(Config, OverridesExactFlagsAndCaching)
 {
-    write("HideDataLookup=true\nDataLookupEnabled=2\nAutoTips=TRUE\nHideAutoIntellitips=false\n"
+    WriteMainSection("HideDataLookup=true\nDataLookupEnabled=2\nAutoTips=TRUE\nHideAutoIntellitips=false\n"
           "AutoTipDelay=900\nMaxRecordsForDataLookup=10\n");
     TabrixConfiguration c = TabrixConfiguration::CreateFromStore();
     EXPECT_EQ(c.GetDataLookupEnabled(), 0);
-    EXPECT_TRUE(fileText().contains("DataLookupEnabled=2")); // override leaves the store alone
+    EXPECT_TRUE(FileText().contains("DataLookupEnabled=2")); // override leaves the store alone
     EXPECT_FALSE(c.GetAutoTips());                            // "TRUE" is not "true"
 
     c.SetAutoTipDelay(1500);
     EXPECT_EQ(c.GetAutoTipDelay(), 1500);
-    EXPECT_TRUE(fileText().contains("AutoTipDelay=1500"));
+    EXPECT_TRUE(FileText().contains("AutoTipDelay=1500"));
 
     // Changed behind the object's back: re-read getters see it, cached ones do not.
-    QString text = fileText();
+    QString text = FileText();
     text.replace("MaxRecordsForDataLookup=10", "MaxRecordsForDataLookup=20");
     text.replace("AutoTipDelay=1500", "AutoTipDelay=5");
     QFile f(file);
@@ -88,22 +65,22 @@ TEST_F(Config, OverridesExactFlagsAndCaching)
     EXPECT_EQ(c.GetAutoTipDelay(), 1500);
 
     c.SetGPMaxColWidth(2.5f);
-    EXPECT_TRUE(fileText().contains("GPMaxColWidth=" + QLocale().toString(2.5)));
+    EXPECT_TRUE(FileText().contains("GPMaxColWidth=" + QLocale().toString(2.5)));
     EXPECT_DOUBLE_EQ(c.GetGPMaxColWidth(), 2.5);
     c.SetIntegratedView(false);
-    EXPECT_TRUE(fileText().contains("IntegratedView=false"));
+    EXPECT_TRUE(FileText().contains("IntegratedView=false"));
 }
 
 TEST_F(Config, SmtpPasswordIsStoredProtected)
 {
-    write("SmtpPassword=plain-old\n");
+    WriteMainSection("SmtpPassword=plain-old\n");
     TabrixConfiguration c = TabrixConfiguration::CreateFromStore();
     EXPECT_EQ(c.GetSmtpPassword(), "plain-old"); // clear text of an older file is accepted
 
     c.SetSmtpPassword("s3cret-pw");
     EXPECT_EQ(c.GetSmtpPassword(), "s3cret-pw");
-    EXPECT_FALSE(fileText().contains("s3cret-pw"));
-    EXPECT_FALSE(fileText().contains("plain-old"));
+    EXPECT_FALSE(FileText().contains("s3cret-pw"));
+    EXPECT_FALSE(FileText().contains("plain-old"));
     const TabrixConfiguration again = TabrixConfiguration::CreateFromStore();
     EXPECT_EQ(again.GetSmtpPassword(), "s3cret-pw");
 }
