@@ -8,7 +8,7 @@
 #
 #   bench/results/results_fetch.sh [rows]     (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# The driver streams (StepAPI=1). Prints the best of three runs of each, the
+# The driver streams (StepAPI=1). Prints the best of five runs of each, the
 # ratio, the peak memory at 1,000 rows and at all rows, the time to the first
 # rows on screen and the redraw time of jumps to random rows. Bars: at most
 # 1.5 times the C loop, at most 50 MB more memory than for 1,000 rows, the
@@ -18,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${TABRIX_BUILD_DIR:-$top/build}
 rows=${1:-1000000}
-runs=3
+runs=5
 
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
 cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
@@ -69,10 +69,10 @@ jump_max=$(field jump_ms_max < "$work/grid.out")
 loads=$(field cache_loads < "$work/grid.out")
 left=$(find "$work/tmp" -name 'qz*' | wc -l)
 
-awk -v rows="$rows" -v g="$g" -v c="$c" -v b="$b" -v ms="$m_small" -v ma="$m_all" -v small="$small" \
+awk -v rows="$rows" -v runs="$runs" -v g="$g" -v c="$c" -v b="$b" -v ms="$m_small" -v ma="$m_all" -v small="$small" \
     -v fm="$first_ms" -v fr="$first_rows" -v jmed="$jump_median" -v jmax="$jump_max" -v loads="$loads" -v left="$left" 'BEGIN {
     printf "rows                          %d (6 columns, SQLite3 driver, StepAPI=1)\n", rows
-    printf "store and grid (results_bench) %.3f s   execute to the end of the fill, best of 3\n", g
+    printf "store and grid (results_bench) %.3f s   execute to the end of the fill, best of %d\n", g, runs
     printf "C loop, SQLGetData (wide)     %.3f s\n", c
     printf "C loop, SQLBindCol (wide)     %.3f s\n", b
     printf "grid / C loop (SQLGetData)    %.3f   (bar: at most 1.5)\n", g / c

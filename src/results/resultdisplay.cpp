@@ -471,6 +471,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
     grid->LockUpdates();
     PumpIfDue(true, grid);
 
+    TVirtualGridModel *model = grid->GridModel();
     char16_t digits[16];
     int i = 0;
     const auto stopAt = [&](int shown) {
@@ -508,7 +509,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             stepLeft = RowStep;
         }
         const int row = i + 1;
-        grid->GridModel()->SetCell(0, row, RowNumberText(row, digits));
+        model->SetCell(0, row, RowNumberText(row, digits));
         QString rowLog;
         for (int j = 1; j <= columnCount; ++j) {
             bool ok = true;
@@ -522,7 +523,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                                  + QLatin1Char('\n') + failedReadText(db));
                 return false;
             }
-            grid->SetCell(j, row, value);
+            model->SetCell(j, row, value);
             if (logging)
                 rowLog += value + QLatin1Char('\t');
         }

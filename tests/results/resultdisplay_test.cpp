@@ -370,6 +370,7 @@ TEST_F(ResultDisplaySqlite, KeptPageComesBackWithItsTabsAndLines)
     QStringList captions;
     int active = -1;
     const QList<TVirtualStringGrid *> kept = display.KeepResultGrids(captions, active);
+    std::vector<std::unique_ptr<TVirtualStringGrid>> owned(kept.begin(), kept.end()); // freed however the test ends
     display.ClearResultTabs();
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(captions, (QStringList{QStringLiteral("Resultset # 1"), QStringLiteral(" Second")}));
@@ -385,7 +386,6 @@ TEST_F(ResultDisplaySqlite, KeptPageComesBackWithItsTabsAndLines)
     EXPECT_EQ(display.ResultGrids().last()->GetCell(1, 2), QStringLiteral("3"));
     EXPECT_EQ(host.messages->toPlainText(), lines);
     EXPECT_EQ(host.fitted, 2);
-    qDeleteAll(kept);
 }
 
 TEST_F(ResultDisplaySqlite, TextModeLinesAndOutputMessages)
