@@ -48,26 +48,9 @@ bool IsWordChar(QChar c)
            || c == QLatin1Char('@');
 }
 
-// The first occurrence of `term` in `text` that stands as a whole word. A side
-// of the terminator that is not itself a word character (";") needs no
-// boundary on that side.
 qsizetype FindTerminator(const QString &text, const QString &term, bool caseSensitive)
 {
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const bool wordStart = IsWordChar(term.front());
-    const bool wordEnd = IsWordChar(term.back());
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype at = text.indexOf(term, from, cs);
-        if (at < 0)
-            return -1;
-        const qsizetype after = at + term.size();
-        const bool startOk = !wordStart || at == 0 || !IsWordChar(text.at(at - 1));
-        const bool endOk = !wordEnd || after >= text.size() || !IsWordChar(text.at(after));
-        if (startOk && endOk)
-            return at;
-        from = at + 1;
-    }
+    return FindTerminatorWord(text, term, caseSensitive, 0);
 }
 
 template <typename Trim>
@@ -177,6 +160,30 @@ int ExpandYear(int year, int digits)
     return full;
 }
 } // namespace
+
+// A side of the terminator that is not itself a word character (";") needs no
+// boundary on that side.
+qsizetype FindTerminatorWord(const QString &text, const QString &term, bool caseSensitive, qsizetype from)
+{
+    if (term.isEmpty())
+        return -1;
+    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const bool wordStart = IsWordChar(term.front());
+    const bool wordEnd = IsWordChar(term.back());
+    if (from < 0)
+        from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(term, from, cs);
+        if (at < 0)
+            return -1;
+        const qsizetype after = at + term.size();
+        const bool startOk = !wordStart || at == 0 || !IsWordChar(text.at(at - 1));
+        const bool endOk = !wordEnd || after >= text.size() || !IsWordChar(text.at(after));
+        if (startOk && endOk)
+            return at;
+        from = at + 1;
+    }
+}
 
 QString BlankBlockComments(const QString &text)
 {

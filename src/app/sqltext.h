@@ -43,6 +43,10 @@ QString CutFirstStatementW(QString &script, bool caseSensitive);
 // begins with the terminator line that ended the statement.
 QString CutFirstStatementByLine(QString &script, bool caseSensitive);
 QString CutFirstStatementByLineW(QString &script, bool caseSensitive);
+// The first occurrence of `term` at or after `from` that stands as a whole
+// word, by the rule of CutFirstStatement; -1 when there is none (always for
+// an empty terminator).
+qsizetype FindTerminatorWord(const QString &text, const QString &term, bool caseSensitive, qsizetype from = 0);
 
 // Text before the first dot; empty when there is none.
 QString GetOwnerPrefix(const QString &name);
