@@ -159,6 +159,12 @@ QString TDirectDB::Password() const
     return m_password;
 }
 
+bool TDirectDB::UsesConnectionString() const
+{
+    QMutexLocker lock(&m_stateMutex);
+    return IsConnectionStringMode(m_user, m_password);
+}
+
 TOdbcLinkPtr TDirectDB::Link() const
 {
     QMutexLocker lock(&m_stateMutex);
@@ -201,6 +207,8 @@ void TDirectDB::InitState()
     }
     moreResultsSupport = 0;
     statementState = -1;
+    m_typeInfoList.clear();
+    m_otherTableTypes.reset();
     if (EnvironmentHandle() == SQL_NULL_HENV)
         AllocateEnvironment();
 }
@@ -356,6 +364,8 @@ void TDirectDB::ReleaseResources(bool disconnectFirst)
     if (connected)
         Disconnect(disconnectFirst);
     connected = false;
+    m_typeInfoList.clear();
+    m_otherTableTypes.reset();
 }
 
 void TDirectDB::Disconnect(bool disconnectFirst)

@@ -1,6 +1,7 @@
 #pragma once
 #include "connoptions.h"
 #include "odbcerrors.h"
+#include "typeinfo.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -38,6 +40,18 @@ public:
     std::atomic<bool> disconnectFirst{true};  // SQLDisconnect before the handle is freed
 };
 using TOdbcLinkPtr = std::shared_ptr<TOdbcLink>;
+
+// One object that SQLTables listed, with the fields that the catalog model's
+// table holder takes from it.
+struct TTableListEntry {
+    QString Name;          // TABLE_NAME
+    QString Owner;         // TABLE_SCHEM (empty when NULL)
+    QString Remarks;       // REMARKS
+    QString TypeName;      // the TABLE_TYPE text (full rule only)
+    int Type = 0;          // 0 table or synonym, 1 view, 3 system table, 6 other type
+    bool Incomplete = true;
+    bool PrintIt = false;
+};
 
 // The program's only road to a database: one connection to an ODBC data
 // source with its main statement, on the environment that all connections of
@@ -169,8 +183,90 @@ public:
     // statement to `resultText`.
     int RunScriptToLog(const QString &script, int *statementCount, QString *resultText, bool stopOnFirstFailure);
 
-    // Filled in with the driver's capabilities after connecting.
+    // ---- driver and type information -------------------------------------
+    // Read by ReadDriverInfo on every connect; empty, false or 0 before.
+    bool hasSchemaTerm = false;        // the driver names a schema (owner) term
+    bool hasCatalogTerm = false;       // the driver names a catalog term
+    quint16 maxTableNameLength = 0;
+    quint16 maxColumnNameLength = 0;
+    quint16 maxConcurrentActivities = 0;
+    quint16 identifierCase = 0;
+    QString identifierQuote;           // a blank when the driver does not quote
+    QString userName;
+    QString dbmsVersion;
+    QString driverName;
+    QString driverVersion;
+    QString catalogSeparator;          // empty without a catalog term
+    QString databaseName;
+    QString driverOdbcVersionText;     // "Unknown" when the driver's text is no number
+    double driverOdbcVersion = 0;      // 0 when the driver's text is no number
+
+    // The driver information and then the type list; called by Connect.
     void ReadDriverInfo();
+    // Appends the data source's type rows to the type list.
+    void LoadTypeInfo();
+    // The type list in the driver's order (valid until the next connect).
+    const QList<TSQLTypeInfo> &TypeInfoList() const { return m_typeInfoList; }
+    // The first type whose name equals `typeName` without letter case; null when none.
+    const TSQLTypeInfo *FindTypeByName(const QString &typeName) const;
+    // A type with both the SQL type and the name (without letter case); else
+    // the last with the SQL type; else the last with the name; else null.
+    const TSQLTypeInfo *FindType(qint16 sqlType, const QString &typeName) const;
+    // The name of the first plain (not auto-unique) type of `sqlType`, or of
+    // the first type along its fall-back chain, with its create-parameter
+    // flags and column size; "Not_supported" when none is found.
+    QString GetTypeNameForSQLType(qint16 sqlType, quint16 *createParamFlags, qint32 *columnSize) const;
+    static bool NextFallbackSQLType(qint16 *sqlType, TFallbackTried *tried)
+    {
+        return ::NextFallbackSQLType(sqlType, tried);
+    }
+    static qint16 GetCTypeForSQLType(qint16 sqlType) { return ::GetCTypeForSQLType(sqlType); }
+    // Asked of the driver on each call; empty when it refuses.
+    QString GetDBMSName();
+    QString GetDatabaseName();
+    QString GetCurrentCatalog();
+    int GetDBMSMajorVersion() const;
+    int GetDBMSMinorVersion() const;
+    // The data source's name for titles; mode 1 makes it usable as a file name.
+    QString GetDataSourceDisplayName(int mode) const;
+    // The driver's translation of `sql`; `sql` itself when the driver fails.
+    QString GetNativeSql(const QString &sql);
+    // The identifier in the driver's quotes (quote characters inside doubled).
+    QString QuoteIdentifier(const QString &name) const;
+    // QuoteIdentifier when the name is a reserved word or holds a character
+    // that needs quotes; otherwise the name unchanged.
+    QString QuoteIfNeeded(const QString &name) const;
+    // True when the connection was opened with a whole connection string.
+    bool UsesConnectionString() const;
+
+    // ---- catalog object lists ------------------------------------------------
+    // Filter codes: 0 tables, 1 views, 2 tables and system tables, 3 system
+    // tables, 4 tables and views, 6 the given type name (getListOfTables3);
+    // any other code lists every type. A blank owner lists all owners; an
+    // empty name pattern lists all names. Each operation uses a statement of
+    // its own and sends 3028 ("Retrieving info for: " and the name, lParam a
+    // UTF-8 text) to the owner window per object. False when the catalog
+    // could not be read; the objects read before a failure stay in the list.
+    bool GetTableNames(int filter, QStringList *list, const QString &owner, const QString &pattern);
+    // Appends one entry per object; Type 0 for tables and synonyms, else 1.
+    bool getListOfTable2(int filter, QList<TTableListEntry> *list, const QString &owner, const QString &pattern);
+    // Appends one entry per object, with Type 0, 1, 3 or 6 and its TypeName.
+    bool getListOfTables3(int filter, const QString &typeName, QList<TTableListEntry> *list, const QString &owner,
+                          const QString &pattern);
+    // Looks one object up by its exact name; true when the data source has it.
+    bool FillTableInformation(int filter, TTableListEntry *holder, const QString &name, const QString &owner);
+    bool GetCatalogList(QStringList *list);
+    bool GetSchemaList(QStringList *list);
+    // Table types other than TABLE, SYNONYM, VIEW and SYSTEM TABLE, asked once
+    // per connection; the list belongs to the connection.
+    const QStringList *GetOtherTableTypes();
+    // "name|-|description" per ODBC data source.
+    static bool GetDataSourceList(QStringList *list);
+    // The table-type argument of SQLTables for a filter code.
+    static QString TableTypeFilterText(int filter, const QString &typeName = QString());
+    // The type code of an object listed with `tableType`; `fullRule` false
+    // gives 0 for tables and synonyms and 1 for everything else.
+    static int TableTypeCode(const QString &tableType, bool fullRule);
 
 private:
     void Construct(QObject *owner, const QString &user, const QString &password, const QString &dataSource,
@@ -182,6 +278,15 @@ private:
     void SetCursorBusy(bool busy);
     bool IsStale(const TOdbcLinkPtr &link) const;
     QString ReadWideChunked(SQLHSTMT stmt, int column, int maxLength, SQLLEN *lastIndicator, bool *ok);
+    void ResetDriverInfo();
+    bool ReadInfoText(SQLUSMALLINT infoType, int maxChars, QString *value);
+    SQLHSTMT AllocCatalogStatement(bool cursorOff);
+    void FreeCatalogStatement(SQLHSTMT stmt);
+    struct TableRow;
+    struct ListOutcome;
+    bool ListTables(int filter, const QString &typeName, const QString &owner, const QString &pattern,
+                    const char *failureText, const std::function<void(const TableRow &)> &store,
+                    ListOutcome *outcome = nullptr);
 
     QPointer<QObject> m_owner;
     QString m_dataSource;
@@ -196,6 +301,8 @@ private:
     mutable QMutex m_logMutex;
     std::unique_ptr<QFile> m_logFile;
     quint32 m_outerJoinCapabilities = 0;   // SQL_OJ_* bits read with the driver information
+    QList<TSQLTypeInfo> m_typeInfoList;
+    std::unique_ptr<QStringList> m_otherTableTypes; // asked once per connection
 };
 
 // The parts of a date-time in an ODBC timestamp; the fraction is in nanoseconds.

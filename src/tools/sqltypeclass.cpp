@@ -1,4 +1,5 @@
 #include "sqltypeclass.h"
+#include "dbaccess/directdb.h"
 
 quint8 GetSQLTypeClass(qint16 sqlType)
 {
@@ -44,4 +45,18 @@ bool IsAutoIncrementType(const AutoUniqueLookup &findAutoUnique, qint16 sqlType,
         return false;
     const std::optional<int> autoUnique = findAutoUnique(sqlType, typeName);
     return autoUnique.has_value() && *autoUnique == 1;
+}
+
+bool IsAutoIncrementType(const TDirectDB *connection, qint16 sqlType, const QString &typeName)
+{
+    if (!connection)
+        return false;
+    return IsAutoIncrementType(
+        [connection](qint16 type, const QString &name) -> std::optional<int> {
+            const TSQLTypeInfo *info = connection->FindType(type, name);
+            if (!info)
+                return std::nullopt;
+            return info->autoUnique;
+        },
+        sqlType, typeName);
 }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class TDirectDB;
+
 // Type classes of ODBC SQL data types, used wherever a column is treated by
 // its kind of data.
 enum SqlTypeClass : quint8 {
@@ -27,3 +29,7 @@ using AutoUniqueLookup = std::function<std::optional<int>(qint16 sqlType, const 
 // True only for a numeric type whose type-information record says it is
 // auto-unique (1). A type of any other class is answered without a lookup.
 bool IsAutoIncrementType(const AutoUniqueLookup &findAutoUnique, qint16 sqlType, const QString &typeName);
+
+// The same with the type list of a connection (TDirectDB::FindType); false
+// without a connection.
+bool IsAutoIncrementType(const TDirectDB *connection, qint16 sqlType, const QString &typeName);

@@ -5,6 +5,7 @@
 #include "odbcfixture.h"
 #include "testenv.h"
 #include "app/debuglog.h"
+#include "app/settingsstore.h"
 #include "app/windowmessage.h"
 #include "dbaccess/directdb.h"
 
@@ -127,3 +128,19 @@ inline QString ReadFileText(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
+
+// A settings file of the test's own, open for the life of the object.
+class TestSettingsFile
+{
+public:
+    TestSettingsFile()
+    {
+        m_file = testenv::NewFolder(QStringLiteral("settings")) + QStringLiteral("/Tabrix.conf");
+        OpenSettingsStoreAt(m_file, QString());
+    }
+    ~TestSettingsFile() { CloseSettingsStore(); }
+    QString FileText() const { return ReadFileText(m_file); }
+
+private:
+    QString m_file;
+};
