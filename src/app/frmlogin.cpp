@@ -2,7 +2,6 @@
 #include "datafolder.h"
 #include "dsneditor.h"
 #include "dsnconfig.h"
-#include "dsnstore.h"
 #include "mainform.h"
 #include "msgbox.h"
 #include "settingsstore.h"
@@ -567,7 +566,9 @@ QStringList LoginDataSourceList()
 {
     if (dataSourceSource())
         return dataSourceSource()();
-    return TOdbcDsnStore::DataSourceListEntries();
+    QStringList list;
+    TDirectDB::GetDataSourceList(&list);
+    return list;
 }
 
 void SetLoginPluginAliasSource(PluginAliasSource source)

@@ -1,4 +1,5 @@
 #pragma once
+#include "dsneditor.h"
 #include "dbaccess/connoptions.h"
 
 #include <QComboBox>
@@ -13,7 +14,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class TfrmDsnEditor;
 
 // The data-source combo box: each item is a data-source list entry
 // ("name|-|description"), drawn as the name in bold followed by "- " and the
@@ -113,8 +113,8 @@ private:
     QPointer<TfrmDsnEditor> m_dsnEditor;
 };
 
-// Where the login dialog reads the data sources; by default the user and
-// system data sources of unixODBC.
+// Where the login dialog reads the data sources; by default the Driver
+// Manager's list (TDirectDB::GetDataSourceList).
 using DataSourceListSource = std::function<QStringList()>;
 void SetLoginDataSourceSource(DataSourceListSource source);
 QStringList LoginDataSourceList();

@@ -1,5 +1,9 @@
 #include "sharedwindows.h"
+#include "frmabout.h"
 #include "frmholder.h"
+#include "frmlogin.h"
+#include "frmstatusmessage.h"
+#include "frmuserhints.h"
 
 #include <QWidget>
 
@@ -8,5 +12,9 @@ void CreateSharedWindows(QWidget *mainWindow)
     // Order: about, grid search, find/replace, field picker, data-diff wizard,
     // grid print wizard, SQL-to-code wizard, tip of the day, status message,
     // user hints, drop acceptor, XML holder, template variables, code templates.
+    frmAbout = new TfrmAbout(mainWindow); // also sets up the shared SQL highlighting
+    frmStatusMessage = new TfrmStatusMessage(mainWindow);
+    frmUserHints = new TfrmUserHints(mainWindow);
     new TfrmHolder(mainWindow); // never shown; goes with the main window
+    InstallLoginPrompt(); // connections that must ask use the login dialog
 }
