@@ -91,9 +91,11 @@ QString TDirectDB::TableTypeFilterText(int filter, const QString &typeName)
     switch (filter) {
     case 0: return QStringLiteral("'TABLE'");
     case 1: return QStringLiteral("'VIEW'");
-    case 2: return QStringLiteral("'TABLE', 'SYSTEM TABLE'");
+    // No blank after the comma: the SQLite3 driver reads only the first type
+    // of "'TABLE', 'VIEW'".
+    case 2: return QStringLiteral("'TABLE','SYSTEM TABLE'");
     case 3: return QStringLiteral("'SYSTEM TABLE'");
-    case 4: return QStringLiteral("'TABLE', 'VIEW'");
+    case 4: return QStringLiteral("'TABLE','VIEW'");
     case 6: return QLatin1Char('\'') + typeName + QLatin1Char('\'');
     default: return QString();
     }
@@ -143,11 +145,17 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
     if (stmt == SQL_NULL_HSTMT)
         return false;
 
-    const bool hasOwner = !owner.trimmed().isEmpty();
     const bool hasPattern = !pattern.isEmpty();
+    // A blank owner lists the objects of every owner. psqlODBC reads a missing
+    // schema beside a name pattern as "the schemas of the search path", so the
+    // owner is then given as the pattern of all schemas.
+    QString schema = owner.trimmed().isEmpty() ? QString() : owner;
+    if (schema.isEmpty() && hasPattern && hasSchemaTerm)
+        schema = QStringLiteral("%");
+    const bool hasOwner = !schema.isEmpty();
     const QString types = TableTypeFilterText(filter, typeName);
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(owner) : nullptr,
+    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(schema) : nullptr,
                              hasOwner ? SQL_NTS : 0, hasPattern ? Wide(pattern) : nullptr, hasPattern ? SQL_NTS : 0,
                              Wide(types), SQL_NTS);
     WarnWhenSlow(start, "SQLTables");
@@ -384,12 +392,9 @@ bool TDirectDB::GetSchemaList(QStringList *list)
         if (!SQL_SUCCEEDED(rc))
             break;
         const QString name = TablesColumns::Text(schema, sizeof schema, indicator);
-        if (list && !name.trimmed().isEmpty()) {
-            // Only an entry spelled exactly alike counts as already listed.
-            const qsizetype found = IndexOfIgnoringCase(*list, name);
-            if (found < 0 || list->at(found) != name)
-                list->append(name);
-        }
+        // Only an entry spelled exactly alike counts as already listed.
+        if (list && !name.trimmed().isEmpty() && !list->contains(name))
+            list->append(name);
         ProcessPendingMessages();
     }
     FreeCatalogStatement(stmt);

@@ -1,0 +1,356 @@
+#include "preparedquery.h"
+#include "directdb.h"
+#include "odbctext.h"
+#include "app/debuglog.h"
+#include "app/tabrixconfig.h"
+#include "tools/queryparam.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+// Files are sent at execution in pieces of this many bytes.
+constexpr qint64 kPutDataChunk = 1024;
+
+char *NewBuffer(qint64 bytes)
+{
+    char *buffer = new char[static_cast<size_t>(qMax<qint64>(bytes, 1))];
+    std::memset(buffer, 0, static_cast<size_t>(qMax<qint64>(bytes, 1)));
+    return buffer;
+}
+
+// Characters after the first "."; 0 when there is none.
+SQLSMALLINT DigitsAfterPoint(const QString &text)
+{
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : static_cast<SQLSMALLINT>(text.size() - point - 1);
+}
+} // namespace
+
+TPreparedQuery::TPreparedQuery(TDirectDB *connection)
+    : connection(connection)
+{
+    if (!connection || !connection->connected)
+        throw std::runtime_error("No active connection to the database found.");
+}
+
+TPreparedQuery::~TPreparedQuery()
+{
+    // The driver must not keep pointers into what is freed here.
+    if (m_bound && connection->connected)
+        connection->ResetParams();
+    FreeParamBuffers();
+    qDeleteAll(params);
+    params.clear();
+}
+
+bool TPreparedQuery::Report(SQLRETURN rc)
+{
+    lastError = connection->ReportErrors(rc, SQL_HANDLE_STMT, connection->StatementHandle(), 0, true);
+    DebugLog(lastError);
+    return false;
+}
+
+TQueryParam *TPreparedQuery::Param(int number)
+{
+    if (number < 1 || number > params.size()) {
+        lastError = QStringLiteral("Parameter number %1 is out of range (the statement has %2 parameters)")
+                        .arg(number)
+                        .arg(params.size());
+        DebugLog(lastError);
+        return nullptr;
+    }
+    return params.at(number - 1);
+}
+
+void TPreparedQuery::FreeParamBuffer(TQueryParam *param)
+{
+    delete[] static_cast<char *>(param->value);
+    param->value = nullptr;
+}
+
+void TPreparedQuery::FreeParamBuffers()
+{
+    for (TQueryParam *param : params)
+        FreeParamBuffer(param);
+}
+
+bool TPreparedQuery::Prepare(const QString &text, int paramCount, bool preparedFlag)
+{
+    sql = text;
+    connection->CloseCursor();
+    const SQLHSTMT stmt = connection->StatementHandle();
+    SQLRETURN rc = ODBC_CALL(SQLPrepareW, stmt, odbctext::Wide(sql), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc))
+        return Report(rc);
+    int count = paramCount;
+    if (count == -1) {
+        SQLSMALLINT markers = 0;
+        rc = ODBC_CALL(SQLNumParams, stmt, &markers);
+        if (!SQL_SUCCEEDED(rc))
+            return Report(rc);
+        count = markers;
+    }
+    FreeParamBuffers();
+    qDeleteAll(params);
+    params.clear();
+    for (int i = 0; i < count; ++i)
+        params.append(new TQueryParam);
+    prepared = preparedFlag;
+    if (!prepared)
+        connection->CloseCursor();
+    return true;
+}
+
+bool TPreparedQuery::BindValue(int number, const QString &value, qint16 sqlType)
+{
+    TQueryParam *param = Param(number);
+    if (!param)
+        return false;
+    FreeParamBuffer(param);
+    // Bound as UTF-16 text, so every character reaches the driver as it is.
+    const qint64 length = value.size();
+    const qint64 bytes = length * static_cast<qint64>(sizeof(SQLWCHAR));
+    param->size = static_cast<qint32>(bytes);
+    param->value = NewBuffer(bytes + static_cast<qint64>(sizeof(SQLWCHAR)));
+
+    SQLULEN columnSize = static_cast<SQLULEN>(length + 1);
+    SQLSMALLINT digits = 0;
+    const TSQLTypeInfo *type = connection->FindType(sqlType, QStringLiteral("Invalid"));
+    if (connection->driverOdbcVersion >= 3.0) {
+        const int scale = type ? type->maximumScale : 3;
+        switch (sqlType) {
+        case SQL_DECIMAL:
+        case SQL_FLOAT:
+        case SQL_REAL:
+        case SQL_DOUBLE:
+            digits = DigitsAfterPoint(value);
+            break;
+        case SQL_DATE:
+        case SQL_TYPE_DATE:
+            columnSize = 10;
+            break;
+        case SQL_TIME:
+        case SQL_TYPE_TIME:
+            columnSize = scale < 3 ? (scale == 0 ? 8 : 9 + scale) : 12;
+            digits = static_cast<SQLSMALLINT>(scale < 3 ? scale : 3);
+            break;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_TIMESTAMP:
+            columnSize = scale < 3 ? (scale == 0 ? 19 : 20 + scale) : 23;
+            digits = static_cast<SQLSMALLINT>(scale < 3 ? scale : 3);
+            break;
+        default:
+            break;
+        }
+    }
+    param->sqlType = sqlType;
+    param->decimalDigits = digits;
+    const SQLRETURN rc = ODBC_CALL(SQLBindParameter, connection->StatementHandle(),
+                                   static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT, SQL_C_WCHAR, sqlType,
+                                   columnSize, digits, param->value, static_cast<SQLLEN>(bytes),
+                                   reinterpret_cast<SQLLEN *>(&param->lengthOrIndicator));
+    if (!SQL_SUCCEEDED(rc))
+        return Report(rc);
+    m_bound = true;
+    std::memcpy(param->value, value.utf16(), static_cast<size_t>(bytes + sizeof(SQLWCHAR)));
+    param->lengthOrIndicator = SQL_NTS;
+    return true;
+}
+
+bool TPreparedQuery::BindNull(int number, qint16 sqlType)
+{
+    TQueryParam *param = Param(number);
+    if (!param)
+        return false;
+    FreeParamBuffer(param);
+    param->size = 0;
+    param->sqlType = sqlType;
+    param->decimalDigits = 0;
+    const SQLULEN columnSize = connection->driverOdbcVersion >= 3.0 ? 10 : 0;
+    const SQLRETURN rc = ODBC_CALL(SQLBindParameter, connection->StatementHandle(),
+                                   static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT, SQL_C_CHAR, sqlType,
+                                   columnSize, 0, nullptr, 0,
+                                   reinterpret_cast<SQLLEN *>(&param->lengthOrIndicator));
+    if (!SQL_SUCCEEDED(rc))
+        return Report(rc);
+    m_bound = true;
+    param->lengthOrIndicator = SQL_NULL_DATA;
+    return true;
+}
+
+bool TPreparedQuery::BindBytes(int number, const char *bytes, qint64 length, qint16 sqlType)
+{
+    TQueryParam *param = Param(number);
+    if (!param)
+        return false;
+    FreeParamBuffer(param);
+    param->size = static_cast<qint32>(length);
+    param->sqlType = sqlType;
+    param->decimalDigits = 0;
+    param->value = NewBuffer(length);
+    const SQLRETURN rc = ODBC_CALL(SQLBindParameter, connection->StatementHandle(),
+                                   static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT, SQL_C_BINARY, sqlType,
+                                   static_cast<SQLULEN>(length), 0, param->value, static_cast<SQLLEN>(length),
+                                   reinterpret_cast<SQLLEN *>(&param->lengthOrIndicator));
+    if (!SQL_SUCCEEDED(rc))
+        return Report(rc);
+    m_bound = true;
+    if (length > 0)
+        std::memcpy(param->value, bytes, static_cast<size_t>(length));
+    param->lengthOrIndicator = length;
+    return true;
+}
+
+bool TPreparedQuery::BindBinary(int number, const char *bytes, qint64 length)
+{
+    return BindBytes(number, bytes, length, SQL_LONGVARBINARY);
+}
+
+bool TPreparedQuery::BindBinaryAsLongText(int number, const char *bytes, qint64 length)
+{
+    return BindBytes(number, bytes, length, SQL_LONGVARCHAR);
+}
+
+bool TPreparedQuery::BindFileContent(int number, const QString &fileName, bool binary)
+{
+    if (!QFileInfo(fileName).isFile()) {
+        DebugLog(QStringLiteral("File not found. ") + fileName);
+        return false;
+    }
+    const QFileInfo info(fileName); // asked anew: the file may have gone meanwhile
+    if (!info.exists())
+        throw std::runtime_error(("Input file " + fileName + " not found").toStdString());
+    const qint64 size = info.size();
+
+    if (size <= TabrixConfiguration::Instance()->GetMaxBufferSizeForLongData()) {
+        QFile file(fileName);
+        QByteArray content;
+        bool whole = false;
+        if (file.open(QIODevice::ReadOnly)) {
+            content = file.read(size);
+            whole = content.size() == size;
+            file.close();
+        }
+        if (whole)
+            return binary ? BindBinary(number, content.constData(), size)
+                          : BindBinaryAsLongText(number, content.constData(), size);
+        DebugLog(QStringLiteral(
+            "Could not read the entire content of the file in memory buffer. Will use SQLPutData instead."));
+    }
+
+    // Data at execution: the driver asks for the parameter by the number
+    // bound as its value pointer, and PutFileData sends the file.
+    TQueryParam *param = Param(number);
+    if (!param)
+        return false;
+    FreeParamBuffer(param);
+    const QByteArray name = fileName.toUtf8();
+    param->size = 0;
+    param->sqlType = binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR;
+    param->decimalDigits = 0;
+    param->value = NewBuffer(name.size() + 1);
+    std::memcpy(param->value, name.constData(), static_cast<size_t>(name.size()));
+    const SQLRETURN rc = ODBC_CALL(
+        SQLBindParameter, connection->StatementHandle(), static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT,
+        binary ? SQL_C_BINARY : SQL_C_CHAR, binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR, 0, 0,
+        reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(number)), 0,
+        reinterpret_cast<SQLLEN *>(&param->lengthOrIndicator));
+    if (!SQL_SUCCEEDED(rc))
+        return Report(rc);
+    m_bound = true;
+    param->lengthOrIndicator = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(size));
+    return true;
+}
+
+bool TPreparedQuery::Execute()
+{
+    int status = 2;
+    if (!connection->ExecuteAndNotify(sql, nullptr, !prepared, &status, false)) {
+        lastError = connection->GetErrorListText(true);
+        FreeParamBuffers();
+        return false;
+    }
+    if (status != 3) {
+        FreeParamBuffers();
+        connection->ResetParams();
+        m_bound = false;
+        return true;
+    }
+
+    const SQLHSTMT stmt = connection->StatementHandle();
+    bool result = true;
+    SQLPOINTER token = nullptr;
+    SQLRETURN rc = ODBC_CALL(SQLParamData, stmt, &token);
+    while (rc == SQL_NEED_DATA) {
+        if (!PutFileData(static_cast<int>(reinterpret_cast<intptr_t>(token)))) {
+            result = false;
+            break;
+        }
+        rc = ODBC_CALL(SQLParamData, stmt, &token);
+    }
+    if (!result) {
+        // The row must not be stored with part of its data.
+        ODBC_CALL(SQLCancel, stmt);
+    } else if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO && rc != SQL_NO_DATA) {
+        // The statement's own outcome once all its data was sent.
+        Report(rc);
+        result = false;
+    }
+    if (!result)
+        connection->CloseCursor();
+    FreeParamBuffers();
+    connection->ResetParams();
+    m_bound = false;
+    return result;
+}
+
+bool TPreparedQuery::PutFileData(int number)
+{
+    TQueryParam *param = Param(number);
+    if (!param || !param->value)
+        return false;
+    const QString fileName = QString::fromUtf8(static_cast<const char *>(param->value));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        lastError = QStringLiteral("Unable to open file for runtime parameter. ") + fileName;
+        DebugLog(lastError);
+        return false;
+    }
+    const SQLHSTMT stmt = connection->StatementHandle();
+    bool result = true;
+    for (;;) {
+        char buffer[kPutDataChunk] = {};
+        const qint64 read = file.read(buffer, kPutDataChunk);
+        if (read <= 0) {
+            DebugLog(QStringLiteral("Could not read the entire file for runtime parameter. File name = ") + fileName);
+            if (read < 0) {
+                // A read error, not the end of the file: the value would be cut short.
+                lastError = QStringLiteral("Could not read the entire file for runtime parameter. File name = ")
+                            + fileName;
+                result = false;
+            }
+            break;
+        }
+        const SQLRETURN rc = ODBC_CALL(SQLPutData, stmt, buffer, static_cast<SQLLEN>(read));
+        if (rc == SQL_ERROR) {
+            Report(rc);
+            result = false;
+            break;
+        }
+        if (rc == SQL_SUCCESS_WITH_INFO) {
+            lastError = connection->ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true);
+            DebugLog(lastError);
+        }
+        if (read == kPutDataChunk)
+            continue;
+        if (SQL_SUCCEEDED(rc))
+            break;
+    }
+    file.close();
+    return result;
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <sql.h>
+
+class TDirectDB;
+class TQueryParam;
+
+// One parameterised statement run many times on a connection's main
+// statement: Prepare once, then per row one Bind... per parameter marker and
+// Execute. Values are bound as text with a column size and decimal digits
+// fitting their SQL type, as NULL, as bytes, or from a file; a file larger
+// than the setting "MaxBufferSizeForLongData" is sent in pieces while the
+// statement executes. Every value buffer is released after each execution.
+// Failures return false with their text in GetLastError. The connection must
+// outlive the object and run nothing else on its main statement meanwhile.
+class TPreparedQuery
+{
+public:
+    // Throws std::runtime_error("No active connection to the database found.")
+    // when the connection is not connected.
+    explicit TPreparedQuery(TDirectDB *connection);
+    ~TPreparedQuery();
+    TPreparedQuery(const TPreparedQuery &) = delete;
+    TPreparedQuery &operator=(const TPreparedQuery &) = delete;
+
+    // Prepares `sql` on the main statement (discarding any pending result).
+    // A count of -1 asks the driver how many markers the statement has.
+    // With `prepared` false each Execute runs the text directly.
+    bool Prepare(const QString &sql, int paramCount, bool prepared);
+    // Parameter numbers run from 1 to the number of markers.
+    bool BindValue(int number, const QString &value, qint16 sqlType);
+    bool BindNull(int number, qint16 sqlType);
+    // Bytes as long binary data, or as long text data passed unconverted.
+    bool BindBinary(int number, const char *bytes, qint64 length);
+    bool BindBinaryAsLongText(int number, const char *bytes, qint64 length);
+    // A file's content, as long binary (`binary`) or long text data. Throws
+    // std::runtime_error("Input file <name> not found") when the file
+    // disappears between the existence test and the size query.
+    bool BindFileContent(int number, const QString &fileName, bool binary);
+    // Runs the statement once with the current bindings; sends file contents
+    // when the driver asks for them. False when the statement or any piece of
+    // its data failed; a statement whose data could not be sent whole is
+    // cancelled, so no row with partial data remains.
+    bool Execute();
+    QString GetLastError() const { return lastError; }
+
+    int ParamCount() const { return static_cast<int>(params.size()); }
+
+private:
+    TQueryParam *Param(int number);
+    bool BindBytes(int number, const char *bytes, qint64 length, qint16 sqlType);
+    bool Report(SQLRETURN rc);
+    bool PutFileData(int number);
+    void FreeParamBuffer(TQueryParam *param);
+    void FreeParamBuffers();
+
+    TDirectDB *connection; // not owned
+    QString sql;
+    QString lastError;
+    QList<TQueryParam *> params; // owned, with the value buffers they hold
+    bool prepared = false;
+    bool m_bound = false; // parameters are bound on the main statement since the last reset
+};
