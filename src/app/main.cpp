@@ -2,6 +2,7 @@
 #include "app/mainform.h"
 #include "app/msgbox.h"
 #include "app/sharedwindows.h"
+#include "query/querywindowfactory.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
         TTabrixApplication app(argc, argv);
         if (batch)
             SetUnattended(true);
+        InstallQueryWindow();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         if (!mainForm->CommandLineOptions().CloseWhenDone)

@@ -1,11 +1,26 @@
 #include "outcometext.h"
+#include "scriptbreaker.h"
 
 #include "app/sqltext.h"
 #include "app/textutil.h"
 
-TRowCountOutcome RowCountOutcome(qint64 rowCount, int status)
+#include <QStringList>
+
+bool IsDefinitionStatement(const QString &statement)
+{
+    static const QStringList words = {"CREATE", "DROP", "ALTER", "GRANT", "REVOKE", "COMMENT", "RENAME"};
+    const QString text = TrimW(BlankCommentsInPlace(statement));
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isLetter())
+        ++end;
+    return words.contains(text.left(end).toUpper());
+}
+
+TRowCountOutcome RowCountOutcome(qint64 rowCount, int status, const QString &statement)
 {
     TRowCountOutcome out;
+    if (rowCount == 0 && IsDefinitionStatement(statement))
+        rowCount = -1;
     if (rowCount >= 0) {
         out.kind = HistoryRowCount;
         out.rows = rowCount;

@@ -17,12 +17,19 @@ enum THistoryKind {
 
 // The outcome of a statement that returned no result set, from its row
 // count (negative: none) and its status (1: success with information).
+// A definition statement (see IsDefinitionStatement) has no row count even
+// when the driver reports 0 for it, as SQLite's does: it changed no rows,
+// and "0 Row(s) affected" would report it as a data change.
 struct TRowCountOutcome {
     int kind = HistoryNoCount;
     qint64 rows = -1;
     QString message; // empty: nothing to write
 };
-TRowCountOutcome RowCountOutcome(qint64 rowCount, int status);
+TRowCountOutcome RowCountOutcome(qint64 rowCount, int status, const QString &statement = QString());
+
+// True when the statement's first word, comments not counting, is CREATE,
+// DROP, ALTER, GRANT, REVOKE, COMMENT or RENAME.
+bool IsDefinitionStatement(const QString &statement);
 
 // "Error: <message> (State:<state>, Native Code: <hex>)" with the message's
 // vendor and driver tags removed, for one error record.

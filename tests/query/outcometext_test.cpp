@@ -17,6 +17,15 @@ TEST(OutcomeText, RowCounts)
     // Success with information: no note.
     EXPECT_TRUE(RowCountOutcome(-2, 1).message.isEmpty());
     EXPECT_EQ(RowCountOutcome(-2, 1).kind, HistoryNoCount);
+
+    // A definition statement that the driver gives a count of 0 changed no rows.
+    EXPECT_EQ(RowCountOutcome(0, 0, QStringLiteral("-- new\n  create table t(a int)")).kind, HistoryNoCount);
+    EXPECT_EQ(RowCountOutcome(0, 0, QStringLiteral("/* x */Drop table t")).rows, -1);
+    EXPECT_EQ(RowCountOutcome(0, 0, QStringLiteral("delete from t")).kind, HistoryRowCount);
+    EXPECT_EQ(RowCountOutcome(2, 0, QStringLiteral("create table t as select 1")).kind, HistoryRowCount);
+    EXPECT_FALSE(IsDefinitionStatement(QStringLiteral("created")));
+    EXPECT_FALSE(IsDefinitionStatement(QStringLiteral("update creates set a = 1")));
+    EXPECT_TRUE(IsDefinitionStatement(QStringLiteral("ALTER TABLE t ADD b int")));
 }
 
 TEST(OutcomeText, DiagnosticLines)

@@ -1,0 +1,9 @@
+#include "cancelquerythread.h"
+#include "queryrunner.h"
+
+void TCancelQueryThread::Execute()
+{
+    m_runner->CancelRunningStatement();
+    // The last touch of the task and the runner by this thread.
+    --m_running;
+}

@@ -1,0 +1,144 @@
+// The query window's connection: opening it from the start-up options, a
+// connection string or the login dialog, closing and renewing it, the
+// commit mode, and the open transaction when the window closes.
+#include "frmwork.h"
+
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/tabrixconfig.h"
+#include "dbaccess/directdb.h"
+
+#include <QTabWidget>
+#include <QStatusBar>
+#include <QTimer>
+
+bool TfrmWork::Connect(bool quiet)
+{
+    connection.reset();
+    if (!startOptions.User.isEmpty() && !startOptions.Dsn.isEmpty()) {
+        connection = std::make_unique<TDirectDB>(this, startOptions.User, startOptions.Password, startOptions.Dsn,
+                                                 quiet, true);
+        if (!connection->connected)
+            DebugLog(QStringLiteral("Could not establish connection to the database"));
+        startOptions.User.clear();
+        startOptions.Dsn.clear();
+    } else if (startOptions.ConnectionString.isEmpty()) {
+        connection = std::make_unique<TDirectDB>(this, false);
+    } else {
+        connection = std::make_unique<TDirectDB>(this, QStringLiteral("-1"), QStringLiteral("-1"),
+                                                 startOptions.ConnectionString, quiet, true);
+        if (!connection->connected)
+            DebugLog(QStringLiteral("Could not establish connection to the database"));
+        startOptions.User.clear();
+        startOptions.Dsn.clear();
+        startOptions.Password.clear();
+        startOptions.ConnectionString.clear();
+        connection->options.useConnectionString = true;
+    }
+    if (!startOptions.PluginAlias.isEmpty() && connection->options.pluginAlias.isEmpty()) {
+        connection->options.pluginAlias = startOptions.PluginAlias;
+        startOptions.PluginAlias.clear();
+    }
+    catalogCaching = false;
+    if (!connection->connected) {
+        SetIntegratedView(false, false);
+        return false;
+    }
+    connected = true;
+    // From now on the connection's errors reach the window by message 3024.
+    connection->quiet = true;
+    const QString name = connection->GetDataSourceDisplayName(0);
+    SetStatusPanelText(1, QStringLiteral("Conn.: ") + name + QStringLiteral(" (") + connection->GetDBMSName()
+                              + QStringLiteral(")"));
+    UpdateCaption(QString());
+    if (connection->options.catalogCaching)
+        catalogCaching = true;
+    SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
+    return true;
+}
+
+void TfrmWork::Disconnect(bool quiet)
+{
+    if (connection) {
+        if (connection->connected && !connection->options.autoCommit) {
+            if (AskYesNo(QStringLiteral("Would you like to commit the transaction?")))
+                connection->EndTransaction(true);
+            else
+                connection->EndTransaction(false);
+        }
+        catalogPending = true;
+        connection.reset();
+        ShowQueryTab();
+        if (!quiet)
+            ShowInfo(QStringLiteral("Successfully disconnected from the database. You can reconnect by either "
+                                    "submitting a query or viewing the database catalog."));
+    }
+    connected = false;
+    UpdateCaption(QString());
+}
+
+void TfrmWork::Reconnect(bool disconnectFirst)
+{
+    if (!connection || IsRunning())
+        return;
+    SetBusyCursor(true);
+    connection->Reconnect(disconnectFirst);
+    connection->quiet = true;
+    SetBusyCursor(false);
+}
+
+void TfrmWork::tmrGeneralTaskTimer()
+{
+    tmrGeneralTask->stop();
+    if (generalTask != 1)
+        return;
+    generalTask = 0;
+    Reconnect(false);
+    ShowStatusMessage(QString());
+    if (connection && connection->connected) {
+        ExecuteQueries();
+    } else {
+        connected = false;
+        ShowError(QStringLiteral("Unable to reestablish to the database."));
+    }
+}
+
+void TfrmWork::ToggleAutoCommit()
+{
+    if (!connection || !connection->connected) {
+        ShowError(QStringLiteral("You need to connect to a database before switching the COMMIT mode"));
+        return;
+    }
+    const bool on = connection->options.autoCommit;
+    const QString question =
+        QStringLiteral("This will set the auto commit mode to ")
+        + (on ? QStringLiteral("OFF. \r\nYou will have to manually COMMIT or ROLLBACK transactions. Do you wish to "
+                               "proceed?")
+              : QStringLiteral("ON. \r\nAny pending transaction will be COMMITTED and future transactions will be "
+                               "COMMITTED automatically. Do you wish to proceed?"));
+    if (!AskYesNo(question))
+        return;
+    if (!on)
+        connection->EndTransaction(true);
+    connection->ApplyAutoCommitOption();
+    stbMain->update();
+}
+
+bool TfrmWork::EndTransactionAtClose()
+{
+    if (!connection || !connection->connected || connection->options.autoCommit)
+        return true;
+    if (AskYesNo(QStringLiteral("Would you like to commit the transaction?"))) {
+        if (connection->EndTransaction(true))
+            return true;
+        // A refused commit must not be lost by closing: the transaction and
+        // the window stay, so the user can mend and commit, or roll back.
+        ShowError(QStringLiteral("The transaction could not be committed. The query window stays open.\r\n\r\n")
+                  + connection->GetErrorListText(true));
+        return false;
+    }
+    // No: the transaction is rolled back here, not left to the disconnect.
+    if (!connection->EndTransaction(false))
+        ShowError(QStringLiteral("The transaction could not be rolled back:\r\n\r\n") + connection->GetErrorListText(true));
+    return true;
+}

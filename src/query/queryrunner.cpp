@@ -1,0 +1,348 @@
+#include "queryrunner.h"
+#include "cancelquerythread.h"
+#include "outcometext.h"
+
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/settingsstore.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/mthreads.h"
+#include "dbaccess/querythread.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace {
+// The statements as they pass, for a developer's trace; off unless switched
+// on with QT_LOGGING_RULES="tabrix.queryrun.debug=true".
+Q_LOGGING_CATEGORY(lcQueryRun, "tabrix.queryrun", QtWarningMsg)
+
+// How long one round of the wait for the workers sleeps between handling
+// pending messages.
+constexpr unsigned long kWaitSliceMs = 5;
+
+QString ThreadIdText(Qt::HANDLE id)
+{
+    return QString::number(reinterpret_cast<quintptr>(id));
+}
+} // namespace
+
+// The handles of a statement worker that stay valid after it freed itself.
+struct TQueryRunner::WorkerHandles {
+    TQueryGoAhead goAhead;
+    TQueryWorkerEnd end;
+};
+
+// A run whose worker may still be on its way out: its statement list stays
+// alive until the worker has ended.
+struct TQueryRunner::RetiredRun {
+    std::shared_ptr<QStringList> statements;
+    TQueryWorkerEnd end;
+};
+
+TQueryRunner::TQueryRunner(IQueryRunHost *host, QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_statements(std::make_shared<QStringList>())
+{
+    m_resumeTimer = new QTimer(this);
+    m_resumeTimer->setSingleShot(true);
+    connect(m_resumeTimer, &QTimer::timeout, this, &TQueryRunner::ResumeWorker);
+}
+
+TQueryRunner::~TQueryRunner()
+{
+    if (!WorkersIdle())
+        CancelAndWait();
+    PruneRetired(true);
+}
+
+const QStringList &TQueryRunner::Statements() const
+{
+    return *m_statements;
+}
+
+const QStringList &TQueryRunner::TypedStatements() const
+{
+    return m_typedStatements;
+}
+
+bool TQueryRunner::WorkersIdle() const
+{
+    const bool workerDone = !m_handles || m_handles->end.HasEnded();
+    const bool cancelDone = !m_cancelTask || m_cancelTask->Running() == 0;
+    bool retiredDone = true;
+    for (const auto &r : m_retired)
+        retiredDone = retiredDone && r->end.HasEnded();
+    return workerDone && cancelDone && retiredDone;
+}
+
+void TQueryRunner::PruneRetired(bool wait)
+{
+    for (qsizetype i = m_retired.size() - 1; i >= 0; --i) {
+        // A retired worker has had its last go-ahead or stopped at the cancel
+        // flag: it only has its loop's end left to run.
+        while (wait && !m_retired.at(i)->end.HasEnded())
+            QThread::msleep(1);
+        if (m_retired.at(i)->end.HasEnded())
+            m_retired.removeAt(i);
+    }
+}
+
+void TQueryRunner::FreeStatementLists()
+{
+    if (m_uiLoopActive || m_starting)
+        return; // the loop below on the stack still walks the list
+    if (m_active && m_handles && !m_handles->end.HasEnded())
+        return; // the worker of the run under way reads the list
+    if (m_handles && !m_handles->end.HasEnded())
+        m_retired.append(std::make_shared<RetiredRun>(RetiredRun{m_statements, m_handles->end}));
+    m_handles.reset();
+    m_worker = nullptr;
+    m_statements = std::make_shared<QStringList>();
+    m_typedStatements.clear();
+    m_hasTyped = false;
+    PruneRetired(false);
+}
+
+void TQueryRunner::Start(const QString &text, const QString &typedText, const TRunOptions &options)
+{
+    if (m_uiLoopActive || m_starting || (m_active && m_handles && !m_handles->end.HasEnded()))
+        return; // a run is under way
+    FreeStatementLists();
+    m_options = options;
+    m_closing = false;
+    m_pendingLost = false;
+    const quint64 generation = ++m_generation;
+    m_active = true;
+
+    QPointer<TQueryRunner> alive(this);
+    m_starting = true;
+    ProcessPendingMessages();
+    if (!alive || generation != m_generation)
+        return;
+    m_starting = false;
+    if (m_closing) {
+        // The window was closed while messages were handled: nothing runs.
+        EndRun();
+        return;
+    }
+    const TRunStatements run = CollectRunStatements(text, options.split, options.rewrite);
+    *m_statements = run.statements;
+    m_hasTyped = !typedText.isEmpty();
+    if (m_hasTyped)
+        m_typedStatements = CollectRunStatements(typedText, options.split).statements;
+    const bool forced = run.splitCount > kMaxWorkerStatements;
+    if (forced)
+        DebugLog(QStringLiteral("Forcing single threaded model as the number of queries is > 30"));
+
+    if (m_statements->isEmpty()) {
+        EndRun();
+        return;
+    }
+    m_formRecordPositions = QList<int>(m_statements->size(), 1);
+    m_statementCounter = 1;
+    m_currentStatement = 0;
+
+    TDirectDB *db = m_host->RunConnection();
+    if (!db) {
+        EndRun();
+        return;
+    }
+    if (RunsOnUiThread(run.splitCount, options.multiThreadingType)) {
+        m_ranOnWorker = false;
+        RunStatementsInUiThread();
+        return;
+    }
+    m_ranOnWorker = true;
+    m_worker = new MainQueryThread(db, options.stripComments, m_statements.get());
+    m_handles = std::make_unique<WorkerHandles>(WorkerHandles{m_worker->GoAheadHandle(), m_worker->EndHandle()});
+    m_worker->Start(); // from here on the worker frees itself
+}
+
+void TQueryRunner::RunStatementsInUiThread()
+{
+    TDirectDB *db = m_host->RunConnection();
+    QPointer<TQueryRunner> alive(this);
+    m_uiLoopActive = true;
+    m_executionThread = QThread::currentThreadId();
+    db->ClearCancelFlag();
+    const QStringList statements = *m_statements;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        qCDebug(lcQueryRun).noquote() << statements.at(i);
+        m_currentStatement = int(i);
+        if (db->cancelRequested) {
+            DebugLog(QStringLiteral("User has decided to terminate query in stage 1"));
+            qCDebug(lcQueryRun) << "Query killed - skipping execution";
+            EndRun();
+            db->CloseStatement();
+            break;
+        }
+        ProcessPendingMessages();
+        if (!alive)
+            return;
+        if (db->cancelRequested) {
+            // A cancel that came while messages were handled: taken before
+            // the execution would clear the flag.
+            DebugLog(QStringLiteral("User has decided to terminate query in stage 1"));
+            EndRun();
+            break;
+        }
+        int status = 2;
+        db->ExecuteAndNotify(statements.at(i), nullptr, true, &status, m_options.stripComments);
+        ProcessPendingMessages();
+        if (!alive)
+            return;
+        const bool lost = HandleOutcome(status);
+        if (m_statementCounter == statements.size() || lost)
+            EndRun();
+        ++m_statementCounter;
+        if (lost && m_host)
+            m_host->ConnectionLost();
+        if (!m_active)
+            break;
+    }
+    m_uiLoopActive = false;
+}
+
+bool TQueryRunner::HandleOutcome(int status)
+{
+    TDirectDB *db = m_host->RunConnection();
+    const QString statement = db->GetCurrentStatement();
+    if (m_closing) {
+        // The window is going: nothing is shown, the run only stops.
+        if (status == 3)
+            SQLCancel(db->StatementHandle());
+        db->CloseStatement();
+        db->cancelRequested = true;
+        return false;
+    }
+    m_host->LogStatementOutcome(statement);
+    if (status == 2 || status == 3) {
+        m_host->AddHistoryItem(-1, HistoryError);
+        if (status == 3) {
+            // The driver waits for data no one will send: leave that state, so
+            // the statement ends as an error and the connection stays usable.
+            SQLCancel(db->StatementHandle());
+            m_host->AppendOutputLine(NeedDataLine());
+            DebugLog(QStringLiteral("The statement asked for data at execution: ") + statement);
+        }
+    } else {
+        m_host->ShowStatementResult(status);
+    }
+    if (status == 2)
+        DebugLog(QStringLiteral("Last query resulted in an error. ") + db->GetErrorListText(true));
+    db->CloseStatement();
+    const bool lost = status == 2 && IsConnectionLost(db->GetErrorList());
+    if (lost)
+        db->cancelRequested = true;
+    return lost;
+}
+
+void TQueryRunner::OnStatementStarted(int index)
+{
+    m_currentStatement = index;
+}
+
+void TQueryRunner::OnStatementFinished(int status)
+{
+    if (!m_handles || m_uiLoopActive)
+        return; // no worker waits for this outcome
+    m_executionThread = m_handles->end.ThreadId();
+    m_pendingLost = HandleOutcome(status);
+    if (m_closing) {
+        ResumeWorker();
+        return;
+    }
+    // The worker has posted and now waits; it goes on after the pause.
+    m_resumeTimer->start(m_options.resumePauseMs);
+}
+
+void TQueryRunner::ResumeWorker()
+{
+    m_resumeTimer->stop();
+    if (!m_handles)
+        return;
+    const QString id = ThreadIdText(m_handles->end.ThreadId());
+    DebugLog(QStringLiteral("Resuming thread: ") + id);
+    m_handles->goAhead.Give();
+    DebugLog(QStringLiteral("Thread resumed: ") + id);
+    if (!m_closing)
+        AfterResume(m_pendingLost);
+}
+
+void TQueryRunner::AfterResume(bool lost)
+{
+    if (m_statementCounter == m_statements->size() || lost)
+        EndRun();
+    ++m_statementCounter;
+    if (lost)
+        m_host->ConnectionLost();
+}
+
+void TQueryRunner::OnWorkerStopped()
+{
+    EndRun();
+}
+
+void TQueryRunner::EndRun()
+{
+    if (!m_active)
+        return;
+    m_active = false;
+    m_host->FinishQueryRun();
+}
+
+void TQueryRunner::CancelRun()
+{
+    TDirectDB *db = m_host->RunConnection();
+    if (!db)
+        return;
+    if (!m_cancelTask)
+        m_cancelTask = std::make_unique<TCancelQueryThread>(this);
+    m_cancelConnection = db;
+    m_cancelTask->Starting();
+    new ManualThread(m_cancelTask.get());
+}
+
+void TQueryRunner::CancelRunningStatement()
+{
+    if (m_cancelConnection)
+        m_cancelConnection->Cancel();
+    // The status text and the cursor belong to the user-interface thread.
+    QMetaObject::invokeMethod(this, [this] { CleanUpCancel(); }, Qt::QueuedConnection);
+}
+
+void TQueryRunner::CleanUpCancel()
+{
+    m_host->CancelFinished();
+}
+
+bool TQueryRunner::CancelAndWait()
+{
+    m_closing = true;
+    TDirectDB *db = m_host->RunConnection();
+    if (m_uiLoopActive || m_starting) {
+        if (db)
+            db->cancelRequested = true;
+        return false;
+    }
+    const bool workerRunning = m_handles && !m_handles->end.HasEnded();
+    if (workerRunning && db) {
+        // Set here, on this thread, before the go-ahead below: the worker
+        // looks at the flag before its next statement.
+        db->cancelRequested = true;
+        CancelRun();
+    }
+    if (m_resumeTimer->isActive())
+        ResumeWorker();
+    while (!WorkersIdle()) {
+        ProcessPendingMessages();
+        QThread::msleep(kWaitSliceMs);
+    }
+    PruneRetired(true);
+    EndRun();
+    m_closing = false;
+    return true;
+}

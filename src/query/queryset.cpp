@@ -1,0 +1,19 @@
+#include "queryset.h"
+
+#include "results/virtualstringgrid.h"
+
+TQuerySet::TQuerySet(const QString &fileName)
+    : fileName(fileName)
+{
+}
+
+TQuerySet::~TQuerySet()
+{
+    FreeStoredGrids();
+}
+
+void TQuerySet::FreeStoredGrids()
+{
+    qDeleteAll(storedGrids);
+    storedGrids.clear();
+}

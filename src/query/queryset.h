@@ -1,0 +1,34 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TVirtualStringGrid;
+
+// One query page of a query window: what the editor and the result display
+// of the page hold while another page is shown. The page owns its stored
+// result grids.
+class TQuerySet
+{
+public:
+    explicit TQuerySet(const QString &fileName);
+    ~TQuerySet();
+    TQuerySet(const TQuerySet &) = delete;
+    TQuerySet &operator=(const TQuerySet &) = delete;
+
+    QString GetFileName() const { return fileName; }
+    void SetFileName(const QString &name) { fileName = name; }
+    int GetCaretPos() const { return caretPos; }
+    void SetCaretPos(int pos) { caretPos = pos; }
+    // Frees the stored grids and empties their list.
+    void FreeStoredGrids();
+
+    QString fileName;              // the script file the page is bound to; "" when none
+    QStringList scriptLines;       // the editor text while another page is shown
+    QStringList outputLines;       // the text result or the Messages text
+    QStringList resultCaptions;    // captions of the result pages, Messages last
+    QList<TVirtualStringGrid *> storedGrids; // owned
+    int pageNumber = 0;
+    int caretPos = 0;
+    int activeResultTab = 0;
+};

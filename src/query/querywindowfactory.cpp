@@ -1,0 +1,36 @@
+#include "querywindowfactory.h"
+#include "frmwork.h"
+
+#include "app/dsneditor.h"
+#include "app/frmlogin.h"
+#include "app/iquerywindow.h"
+#include "app/mainform.h"
+#include "app/settingsstore.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+TfrmWork *CreateQueryWindow(TMainForm *mainForm, const TCommandLineOptions &options)
+{
+    auto *window = new TfrmWork(nullptr, options, mainForm);
+    if (!mainForm) {
+        window->show();
+        return window;
+    }
+    QMdiArea *area = mainForm->MdiArea();
+    QMdiSubWindow *sub = area->addSubWindow(window);
+    const bool onlyChild = area->subWindowList().size() == 1;
+    if (onlyChild && ReadSetting(QStringLiteral("ChildMax"), QStringLiteral("1")) == QLatin1String("1"))
+        sub->showMaximized();
+    else
+        sub->show();
+    return window;
+}
+
+void InstallQueryWindow()
+{
+    InstallLoginPrompt();
+    SetQueryWindowFactory([](TMainForm *mainForm, const TCommandLineOptions &options) -> QWidget * {
+        return CreateQueryWindow(mainForm, options);
+    });
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include "app/cmdline.h"
+
+class QWidget;
+class TMainForm;
+class TfrmWork;
+
+// A new query window in the main window's MDI area (a top-level window when
+// there is no main window), created and shown: its first showing opens the
+// start-up file and connects. The only window of the area opens maximized
+// when the setting "ChildMax" is "1".
+TfrmWork *CreateQueryWindow(TMainForm *mainForm, const TCommandLineOptions &options);
+
+// Lets the main window's menu open query windows, and the connections of
+// query windows ask with the login dialog. Called once at program start.
+void InstallQueryWindow();

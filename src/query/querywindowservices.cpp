@@ -1,0 +1,7 @@
+#include "querywindowservices.h"
+
+TQueryWindowServices &QueryWindowServices()
+{
+    static TQueryWindowServices services;
+    return services;
+}
