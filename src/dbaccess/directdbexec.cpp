@@ -289,7 +289,11 @@ QString TDirectDB::GetDataAsWideText(int column, int maxLength, const QString &n
     bool good = true;
     QString value;
 
-    std::memset(buffer, 0, sizeof buffer);
+    // Drivers terminate what they write; the guards keep a misbehaving one
+    // from leaving the chunk unterminated (clearing the whole buffer per value
+    // costs measurably on large results).
+    buffer[0] = 0;
+    buffer[kWideChunkBytes / 2 - 1] = 0;
     const SQLRETURN rc = ODBC_CALL(SQLGetData, stmt, col, SQL_C_WCHAR, buffer, kWideChunkBytes, &indicator);
     if (rc == SQL_SUCCESS) {
         value = WideChunk(buffer, indicator, rc);
