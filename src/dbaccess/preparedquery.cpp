@@ -106,6 +106,41 @@ bool TPreparedQuery::Prepare(const QString &text, int paramCount, bool preparedF
     return true;
 }
 
+void TPreparedQuery::ValueBindSize(qint16 sqlType, const QString &value, double driverOdbcVersion,
+                                   const TSQLTypeInfo *type, SQLULEN *columnSize, SQLSMALLINT *digits)
+{
+    *columnSize = static_cast<SQLULEN>(value.size() + 1);
+    *digits = 0;
+    if (driverOdbcVersion < 3.0)
+        return;
+    // A type without a record counts as one of fractions in milliseconds.
+    const int scale = type ? type->maximumScale : 3;
+    switch (sqlType) {
+    case SQL_DECIMAL:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+        *digits = DigitsAfterPoint(value);
+        break;
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+        *columnSize = 10;
+        break;
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+        *columnSize = scale < 3 ? (scale == 0 ? 8 : 9 + scale) : 12;
+        *digits = static_cast<SQLSMALLINT>(scale < 3 ? scale : 3);
+        break;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        *columnSize = scale < 3 ? (scale == 0 ? 19 : 20 + scale) : 23;
+        *digits = static_cast<SQLSMALLINT>(scale < 3 ? scale : 3);
+        break;
+    default:
+        break;
+    }
+}
+
 bool TPreparedQuery::BindValue(int number, const QString &value, qint16 sqlType)
 {
     TQueryParam *param = Param(number);
@@ -118,36 +153,10 @@ bool TPreparedQuery::BindValue(int number, const QString &value, qint16 sqlType)
     param->size = static_cast<qint32>(bytes);
     param->value = NewBuffer(bytes + static_cast<qint64>(sizeof(SQLWCHAR)));
 
-    SQLULEN columnSize = static_cast<SQLULEN>(length + 1);
+    SQLULEN columnSize = 0;
     SQLSMALLINT digits = 0;
-    const TSQLTypeInfo *type = connection->FindType(sqlType, QStringLiteral("Invalid"));
-    if (connection->driverOdbcVersion >= 3.0) {
-        const int scale = type ? type->maximumScale : 3;
-        switch (sqlType) {
-        case SQL_DECIMAL:
-        case SQL_FLOAT:
-        case SQL_REAL:
-        case SQL_DOUBLE:
-            digits = DigitsAfterPoint(value);
-            break;
-        case SQL_DATE:
-        case SQL_TYPE_DATE:
-            columnSize = 10;
-            break;
-        case SQL_TIME:
-        case SQL_TYPE_TIME:
-            columnSize = scale < 3 ? (scale == 0 ? 8 : 9 + scale) : 12;
-            digits = static_cast<SQLSMALLINT>(scale < 3 ? scale : 3);
-            break;
-        case SQL_TIMESTAMP:
-        case SQL_TYPE_TIMESTAMP:
-            columnSize = scale < 3 ? (scale == 0 ? 19 : 20 + scale) : 23;
-            digits = static_cast<SQLSMALLINT>(scale < 3 ? scale : 3);
-            break;
-        default:
-            break;
-        }
-    }
+    ValueBindSize(sqlType, value, connection->driverOdbcVersion,
+                  connection->FindType(sqlType, QStringLiteral("Invalid")), &columnSize, &digits);
     param->sqlType = sqlType;
     param->decimalDigits = digits;
     const SQLRETURN rc = ODBC_CALL(SQLBindParameter, connection->StatementHandle(),

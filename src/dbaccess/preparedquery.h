@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <sql.h>
+#include <sqlext.h>
 
 class TDirectDB;
 class TQueryParam;
+struct TSQLTypeInfo;
 
 // One parameterised statement run many times on a connection's main
 // statement: Prepare once, then per row one Bind... per parameter marker and
@@ -48,6 +50,14 @@ public:
     QString GetLastError() const { return lastError; }
 
     int ParamCount() const { return static_cast<int>(params.size()); }
+
+    // Column size and decimal digits with which BindValue binds `value` as
+    // `sqlType`: the text's length + 1 and 0, except on drivers of ODBC 3.0
+    // or later for decimals and floating-point numbers (the digits after the
+    // point), dates (10) and times and timestamps (by the maximum scale of
+    // `type`, the data source's record of the type, if any).
+    static void ValueBindSize(qint16 sqlType, const QString &value, double driverOdbcVersion,
+                              const TSQLTypeInfo *type, SQLULEN *columnSize, SQLSMALLINT *digits);
 
 private:
     TQueryParam *Param(int number);

@@ -130,6 +130,9 @@ TEST(CatalogLists, SqliteObjectsHaveNoOwner)
     EXPECT_EQ(entries[0].Type, 1);
     EXPECT_EQ(entries[0].TypeName, QStringLiteral("VIEW"));
 
+    // The driver knows no table types besides tables and views.
+    EXPECT_TRUE(db.GetOtherTableTypes()->isEmpty());
+
     TTableListEntry holder;
     EXPECT_TRUE(db.FillTableInformation(0, &holder, QStringLiteral("parts"), QString()));
     EXPECT_EQ(holder.Name, QStringLiteral("parts"));

@@ -260,9 +260,10 @@ TEST_P(PreparedQueryDb, LargeFilesAreStreamedByteForByte)
     EXPECT_TRUE(StoredBytes(2) == twoPieces);
     EXPECT_TRUE(debug.Text().contains(QStringLiteral("Could not read the entire file for runtime parameter. File name = ")
                                       + piecesFile));
-    if (IsPostgres())
+    if (IsPostgres()) {
         EXPECT_EQ(Scalar(QStringLiteral("select md5(data) from files where id = 1")),
                   QString::fromLatin1(QCryptographicHash::hash(large, QCryptographicHash::Md5).toHex()));
+    }
 }
 
 TEST_P(PreparedQueryDb, StreamedRowThatCannotBeStoredWhollyIsNotStoredAtAll)
@@ -302,6 +303,45 @@ TEST_P(PreparedQueryDb, StreamedRowThatCannotBeStoredWhollyIsNotStoredAtAll)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PreparedQueryDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
                          DriverName);
+
+TEST(PreparedQuery, ColumnSizeAndDigitsOfBoundValues)
+{
+    TSQLTypeInfo scale0, scale2, scale7;
+    scale0.maximumScale = 0;
+    scale2.maximumScale = 2;
+    scale7.maximumScale = 7;
+    const struct {
+        qint16 sqlType;
+        const char *value;
+        double odbcVersion;
+        const TSQLTypeInfo *type;
+        SQLULEN size;
+        SQLSMALLINT digits;
+    } cases[] = {
+        {SQL_DECIMAL, "12.345", 3.0, nullptr, 7, 3},
+        {SQL_DECIMAL, "12", 3.0, nullptr, 3, 0},
+        {SQL_DOUBLE, "1.5e3", 3.51, nullptr, 6, 3}, // the characters after the point
+        {SQL_DECIMAL, "12.345", 2.5, nullptr, 7, 0},
+        {SQL_TYPE_TIMESTAMP, "2024-01-02 03:04:05", 3.0, &scale0, 19, 0},
+        {SQL_TIMESTAMP, "2024-01-02 03:04:05.12", 3.0, &scale2, 22, 2},
+        {SQL_TIMESTAMP, "2024-01-02 03:04:05.1234567", 3.0, &scale7, 23, 3},
+        {SQL_TIMESTAMP, "2024-01-02 03:04:05", 3.0, nullptr, 23, 3},
+        {SQL_TYPE_TIME, "03:04:05", 3.0, &scale0, 8, 0},
+        {SQL_TIME, "03:04:05.1", 3.0, &scale2, 11, 2},
+        {SQL_TIME, "03:04:05", 3.0, nullptr, 12, 3},
+        {SQL_TYPE_DATE, "2024-1-2", 3.0, nullptr, 10, 0},
+        {SQL_DATE, "2024-01-02", 2.0, nullptr, 11, 0},
+        {SQL_VARCHAR, "abc", 3.0, nullptr, 4, 0},
+        {SQL_INTEGER, "", 3.0, nullptr, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SQLULEN size = 0;
+        SQLSMALLINT digits = -1;
+        TPreparedQuery::ValueBindSize(c.sqlType, QLatin1String(c.value), c.odbcVersion, c.type, &size, &digits);
+        EXPECT_EQ(size, c.size) << c.sqlType << " " << c.value;
+        EXPECT_EQ(digits, c.digits) << c.sqlType << " " << c.value;
+    }
+}
 
 TEST(PreparedQuery, NeedsAConnectedConnection)
 {
