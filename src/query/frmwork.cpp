@@ -271,6 +271,11 @@ void TfrmWork::FormCreate()
 void TfrmWork::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
+    ShowFirstTime();
+}
+
+void TfrmWork::ShowFirstTime()
+{
     if (m_shownOnce)
         return;
     m_shownOnce = true;

@@ -51,6 +51,10 @@ public:
     // the start-up file and connects.
     TfrmWork(QWidget *owner, const TCommandLineOptions &options, TMainForm *mainForm);
     ~TfrmWork() override;
+    // The first showing (FormShow), once; the window's creator calls it after
+    // showing the window (a window shown inside a hidden frame gets no show
+    // event).
+    void ShowFirstTime();
 
     // ---- controls ---------------------------------------------------------
     QWidget *Panel1 = nullptr;
@@ -133,6 +137,22 @@ public:
     TDirectDB *GetDirectDB() const { return connection.get(); }
     bool IsConnectedTo(const QString &dataSource, const QString &user) const;
     bool Connect(bool quiet);
+    // Editor pop-up "Commit Transaction" / "Rollback Transaction": only in
+    // manual-commit mode, after a question.
+    void pmCommitClick();
+    void pmRollbackClick();
+    // Status bar panel 2: green while the connection commits automatically,
+    // red in manual-commit mode, empty without a connection.
+    void UpdateCommitModeLight();
+    // Connection facts for the support mail; "Not connected" without a
+    // connected connection.
+    QString GetDbmsNameInfo() const;
+    QString GetDbmsVersionInfo() const;
+    QString GetDriverNameInfo() const;
+    QString GetDriverVersionInfo() const;
+    QString GetDriverVendorInfo() const;
+    QString GetOdbcVersionInfo() const;
+    QString GetPluginInfo() const;
 
     // ---- the run ------------------------------------------------------------
     // A run is under way: the Execute button is disabled.
@@ -237,6 +257,8 @@ private:
     void FormClose();
     void FormDestroy();
     bool EndTransactionAtClose();
+    bool EndTransactionAtDisconnect();
+    void ReportLostConnection();
     void OpenStartupFile(const QString &fileName);
     void RunStartupTaskScript();
     QString TextFromEditor(bool *fromEditor) const;
@@ -250,6 +272,9 @@ private:
     std::unique_ptr<TQueryRunner> m_runner;
     QLabel *m_statusPanels[5] = {};
     QList<TRunOutcome> m_outcomes;
+    // What a run that lost its connection left undone, told once the
+    // automatic reconnect is through.
+    QString m_lostConnectionReport;
     bool m_running = false;
     bool m_shownOnce = false;
     bool m_closing = false;

@@ -1,8 +1,6 @@
 #include "querywindowfactory.h"
 #include "frmwork.h"
 
-#include "app/dsneditor.h"
-#include "app/frmlogin.h"
 #include "app/iquerywindow.h"
 #include "app/mainform.h"
 #include "app/settingsstore.h"
@@ -15,6 +13,7 @@ TfrmWork *CreateQueryWindow(TMainForm *mainForm, const TCommandLineOptions &opti
     auto *window = new TfrmWork(nullptr, options, mainForm);
     if (!mainForm) {
         window->show();
+        window->ShowFirstTime();
         return window;
     }
     QMdiArea *area = mainForm->MdiArea();
@@ -24,12 +23,12 @@ TfrmWork *CreateQueryWindow(TMainForm *mainForm, const TCommandLineOptions &opti
         sub->showMaximized();
     else
         sub->show();
+    window->ShowFirstTime();
     return window;
 }
 
 void InstallQueryWindow()
 {
-    InstallLoginPrompt();
     SetQueryWindowFactory([](TMainForm *mainForm, const TCommandLineOptions &options) -> QWidget * {
         return CreateQueryWindow(mainForm, options);
     });

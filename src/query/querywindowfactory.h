@@ -11,6 +11,5 @@ class TfrmWork;
 // when the setting "ChildMax" is "1".
 TfrmWork *CreateQueryWindow(TMainForm *mainForm, const TCommandLineOptions &options);
 
-// Lets the main window's menu open query windows, and the connections of
-// query windows ask with the login dialog. Called once at program start.
+// Lets the main window's menu open query windows. Called once at program start.
 void InstallQueryWindow();
