@@ -4,6 +4,7 @@
 #include "app/frmlogin.h"
 #include "app/settingsstore.h"
 #include "boxes.h"
+#include "dbaccess/directdb.h"
 #include "odbcfixture.h"
 #include "snapshot.h"
 #include "testenv.h"
@@ -452,4 +453,35 @@ TEST_F(Login, SecurityMarkerHidesTheManagerButton)
     QFile::remove(programDir + "/secmgr.dat");
     TfrmLogin again;
     EXPECT_FALSE(again.btnStartOdbcMgr->isHidden());
+}
+
+TEST_F(Login, ConnectionsThatMustAskUseTheDialog)
+{
+    InstallLoginPrompt();
+    FreshSqliteDb db;
+    // Cancel: no connection, nothing reported.
+    {
+        BoxRecorder boxes;
+        WhenVisible(QStringLiteral("frmLogin"), [](QWidget *w) { static_cast<TfrmLogin *>(w)->btnCancel->click(); });
+        TDirectDB cancelled(nullptr, true);
+        EXPECT_FALSE(cancelled.connected);
+        EXPECT_EQ(boxes.Count(), 0);
+    }
+    // OK on the SQLite data source connects with what the dialog chose.
+    WhenVisible(
+        QStringLiteral("frmLogin"),
+        [&](QWidget *w) {
+            auto *d = static_cast<TfrmLogin *>(w);
+            pick(d, db.Dsn());
+            d->chkAutoCommit->setChecked(false);
+            d->btnOk->click();
+        },
+        [](QWidget *w) { return static_cast<TfrmLogin *>(w)->cmbPluginList->count() > 0; });
+    TDirectDB connection(nullptr, true);
+    ASSERT_TRUE(connection.connected);
+    EXPECT_EQ(connection.DataSource(), db.Dsn());
+    EXPECT_EQ(connection.options.driverDescription, "SQLite3");
+    EXPECT_FALSE(connection.options.autoCommit);
+    EXPECT_EQ(ReadSetting("DSN", QString()), db.Dsn());
+    TDirectDB::SetLoginPrompt({});
 }
