@@ -7,6 +7,7 @@
 #include "app/mainform.h"
 #include "app/mainmenu.h"
 #include "app/msgbox.h"
+#include "app/settingsstore.h"
 #include "app/shellutil.h"
 
 #include <QAction>
@@ -57,6 +58,7 @@ TEST(QueryWindowInMainWindow, MenuOpensAConnectedWindowAndFollowsTheRun)
     // The program ends with the window open: it goes with the main window.
     window->txtQuery->setModified(false);
     form.reset();
+    CloseSettingsStore();
     SetProgramPathOverride(QString());
 }
 

@@ -5,6 +5,8 @@
 #include "results/virtualstringgrid.h"
 #include "snapshot.h"
 
+#include "app/settingsstore.h"
+
 #include "dbaccess/directdb.h"
 #include "dbaccess/querythread.h"
 
@@ -12,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace querytest;
 
@@ -170,4 +173,39 @@ TEST_F(QueryWindowTest, PageCaptionAndCommandList)
     // Blank text: nothing happens.
     ASSERT_TRUE(Run(" \r\n\t"));
     EXPECT_EQ(window->commandList.size(), 1);
+}
+
+TEST(QueryWindowOnPostgres, ALostConnectionEndsTheRunAndSkipsTheRest)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    BoxRecorder boxes;
+    OpenSettingsStoreAt(testenv::NewFolder(QStringLiteral("conf")) + QStringLiteral("/Tabrix.conf"), QString());
+    WriteSetting(QStringLiteral("AutoReconnect"), QStringLiteral("No"));
+    TCommandLineOptions options;
+    options.ConnectionString = pg.ConnectionString();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window->connected);
+
+    window->txtQuery->setText(QStringLiteral("select 1\nGO\nselect pg_terminate_backend(pg_backend_pid())\nGO\n"
+                                             "select 2\nGO\nselect 3"));
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsRunning(); }));
+    QList<int> kinds;
+    for (const TRunOutcome &o : window->RunOutcomes())
+        kinds << o.kind;
+    // Ending its own session fails the second statement (57P01); the third
+    // finds the connection gone (08S01) and the run ends there: the fourth
+    // never runs.
+    EXPECT_EQ(kinds, (QList<int>{HistoryResultSet, HistoryError, HistoryError}));
+    EXPECT_EQ(window->ResultDisplay()->ResultGrids().size(), 1);
+    EXPECT_TRUE(window->txtMessagesInline->toPlainText().contains(QStringLiteral("State:08S01")))
+        << window->txtMessagesInline->toPlainText().toStdString();
+    EXPECT_TRUE(WaitUntil([] { return MainQueryThread::LiveCount() == 0; }, 5000));
+    EXPECT_FALSE(window->tmrGeneralTask->isActive()); // "AutoReconnect" is "No"
+
+    window->txtQuery->setModified(false);
+    delete window.data();
+    CloseSettingsStore();
 }
