@@ -3,6 +3,7 @@
 #include "app/msgbox.h"
 #include "app/sharedwindows.h"
 #include "query/querywindowfactory.h"
+#include "query/runpreparation.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
         if (batch)
             SetUnattended(true);
         InstallQueryWindow();
+        InstallRunPreparation();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         if (!mainForm->CommandLineOptions().CloseWhenDone)

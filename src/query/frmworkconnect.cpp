@@ -8,8 +8,11 @@
 #include "app/tabrixconfig.h"
 #include "dbaccess/directdb.h"
 
-#include <QTabWidget>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 bool TfrmWork::Connect(bool quiet)
@@ -41,6 +44,7 @@ bool TfrmWork::Connect(bool quiet)
     }
     catalogCaching = false;
     if (!connection->connected) {
+        UpdateCommitModeLight();
         SetIntegratedView(false, false);
         return false;
     }
@@ -51,6 +55,7 @@ bool TfrmWork::Connect(bool quiet)
     SetStatusPanelText(1, QStringLiteral("Conn.: ") + name + QStringLiteral(" (") + connection->GetDBMSName()
                               + QStringLiteral(")"));
     UpdateCaption(QString());
+    UpdateCommitModeLight();
     if (connection->options.catalogCaching)
         catalogCaching = true;
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
@@ -60,12 +65,8 @@ bool TfrmWork::Connect(bool quiet)
 void TfrmWork::Disconnect(bool quiet)
 {
     if (connection) {
-        if (connection->connected && !connection->options.autoCommit) {
-            if (AskYesNo(QStringLiteral("Would you like to commit the transaction?")))
-                connection->EndTransaction(true);
-            else
-                connection->EndTransaction(false);
-        }
+        if (!EndTransactionAtDisconnect())
+            return;
         catalogPending = true;
         connection.reset();
         ShowQueryTab();
@@ -75,6 +76,7 @@ void TfrmWork::Disconnect(bool quiet)
     }
     connected = false;
     UpdateCaption(QString());
+    UpdateCommitModeLight();
 }
 
 void TfrmWork::Reconnect(bool disconnectFirst)
@@ -85,6 +87,7 @@ void TfrmWork::Reconnect(bool disconnectFirst)
     connection->Reconnect(disconnectFirst);
     connection->quiet = true;
     SetBusyCursor(false);
+    UpdateCommitModeLight();
 }
 
 void TfrmWork::tmrGeneralTaskTimer()
@@ -95,8 +98,16 @@ void TfrmWork::tmrGeneralTaskTimer()
     generalTask = 0;
     Reconnect(false);
     ShowStatusMessage(QString());
+    const QString report = m_lostConnectionReport;
+    m_lostConnectionReport.clear();
     if (connection && connection->connected) {
-        ExecuteQueries();
+        // The script is not run again: the statements before the lost one
+        // have run (and may have changed data), so a second run could
+        // repeat them. The user is told what did not run instead.
+        AppendOutputLine(QStringLiteral("Reconnected to the database. The script was not run again."));
+        ShowInfo(QStringLiteral("The connection to the database was lost and has been reestablished. The script "
+                                "was not run again.")
+                 + (report.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + report));
     } else {
         connected = false;
         ShowError(QStringLiteral("Unable to reestablish to the database."));
@@ -121,7 +132,101 @@ void TfrmWork::ToggleAutoCommit()
     if (!on)
         connection->EndTransaction(true);
     connection->ApplyAutoCommitOption();
-    stbMain->update();
+    UpdateCommitModeLight();
+}
+
+void TfrmWork::pmCommitClick()
+{
+    if (!connection || !connection->connected || connection->options.autoCommit)
+        return;
+    if (AskYesNo(QStringLiteral("This will commit all the transactions. Do you wish to continue?")))
+        connection->EndTransaction(true);
+}
+
+void TfrmWork::pmRollbackClick()
+{
+    if (!connection || !connection->connected || connection->options.autoCommit)
+        return;
+    if (AskYesNo(QStringLiteral("This will rollback all the transactions. Do you wish to continue?")))
+        connection->EndTransaction(false);
+}
+
+void TfrmWork::UpdateCommitModeLight()
+{
+    QLabel *panel = stbMain->findChild<QLabel *>(QStringLiteral("stbMainPanel2"));
+    if (!panel)
+        return;
+    if (!connection) {
+        panel->clear();
+        return;
+    }
+    const bool automatic = connection->options.autoCommit;
+    QPixmap light(14, 14);
+    light.fill(Qt::transparent);
+    QPainter painter(&light);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::darkGray);
+    painter.setBrush(automatic ? QColor(0, 200, 0) : QColor(220, 0, 0));
+    painter.drawEllipse(1, 1, 12, 12);
+    painter.end();
+    panel->setPixmap(light);
+    panel->setProperty("autoCommit", automatic);
+}
+
+QString TfrmWork::GetDbmsNameInfo() const
+{
+    return connection && connection->connected ? connection->GetDBMSName() : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDbmsVersionInfo() const
+{
+    return connection && connection->connected ? connection->dbmsVersion : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDriverNameInfo() const
+{
+    return connection && connection->connected ? connection->driverName : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDriverVersionInfo() const
+{
+    return connection && connection->connected ? connection->driverVersion : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDriverVendorInfo() const
+{
+    return connection && connection->connected ? connection->driverDescription : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetOdbcVersionInfo() const
+{
+    return connection && connection->connected ? connection->driverOdbcVersionText : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetPluginInfo() const
+{
+    if (!connection || !connection->connected)
+        return QStringLiteral("Not connected");
+    // The database plug-ins are not part of the program yet.
+    return QStringLiteral("None");
+}
+
+bool TfrmWork::EndTransactionAtDisconnect()
+{
+    if (!connection->connected || connection->options.autoCommit)
+        return true;
+    if (AskYesNo(QStringLiteral("Would you like to commit the transaction?"))) {
+        if (connection->EndTransaction(true))
+            return true;
+        // Disconnecting would lose the changes: the connection stays.
+        ShowError(QStringLiteral("The transaction could not be committed. The connection stays open.\r\n\r\n")
+                  + connection->GetErrorListText(true));
+        return false;
+    }
+    // No: roll back here rather than leave it to the driver's disconnect.
+    if (!connection->EndTransaction(false))
+        ShowError(QStringLiteral("The transaction could not be rolled back:\r\n\r\n") + connection->GetErrorListText(true));
+    return true;
 }
 
 bool TfrmWork::EndTransactionAtClose()

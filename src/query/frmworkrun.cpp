@@ -218,8 +218,42 @@ void TfrmWork::CancelFinished()
     SetBusyCursor(false);
 }
 
+void TfrmWork::ReportLostConnection()
+{
+    // The statement that found the connection lost, and those after it,
+    // which the run skipped.
+    const QStringList &statements = m_runner->Statements();
+    const int lost = m_runner->CurrentStatement();
+    if (lost < 0 || lost >= statements.size())
+        return;
+    auto shortText = [](const QString &statement) {
+        QString line = statement.simplified();
+        if (line.size() > 80)
+            line = line.left(77) + QStringLiteral("...");
+        return line;
+    };
+    const int n = int(statements.size());
+    QStringList lines;
+    lines << QStringLiteral("The connection to the database was lost while running statement %1 of %2: %3")
+                 .arg(lost + 1)
+                 .arg(n)
+                 .arg(shortText(statements.at(lost)));
+    if (lost + 1 < n) {
+        lines << (lost + 2 == n ? QStringLiteral("Statement %1 did not run:").arg(n)
+                                : QStringLiteral("Statements %1 to %2 did not run:").arg(lost + 2).arg(n));
+        for (int i = lost + 1; i < n; ++i)
+            lines << QStringLiteral("  %1: %2").arg(i + 1).arg(shortText(statements.at(i)));
+    } else {
+        lines << QStringLiteral("It was the last statement of the script.");
+    }
+    for (const QString &line : std::as_const(lines))
+        AppendOutputLine(line);
+    m_lostConnectionReport = lines.join(QStringLiteral("\r\n"));
+}
+
 void TfrmWork::ConnectionLost()
 {
+    ReportLostConnection();
     if (ReadSetting(QStringLiteral("AutoReconnect"), QStringLiteral("Yes")) != QLatin1String("Yes"))
         return;
     generalTask = 1;
