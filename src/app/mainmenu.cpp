@@ -23,6 +23,7 @@
 #include <QPrinter>
 #include <QShortcut>
 #include <QUrl>
+#include <Qsci/qsciscintilla.h>
 
 namespace {
 constexpr int kRecentCount = 10;
@@ -35,6 +36,19 @@ QString recentCaption(const QString &fileName)
 }
 } // namespace
 
+namespace {
+OptionsDialogRunner &optionsRunner()
+{
+    static OptionsDialogRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetOptionsDialogRunner(OptionsDialogRunner runner)
+{
+    optionsRunner() = std::move(runner);
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
@@ -43,7 +57,7 @@ const QStringList &UnavailableMenuEntries()
         // File
         "ManageFileExtensions1", "SaveNamedQuery1",
         // Edit
-        "Find1", "SearchAgain1", "Replace1", "Options1",
+        "Find1", "SearchAgain1", "Replace1",
         // View
         "mnuRefreshCatalog", "NewTableWizard1",
         // Query
@@ -66,22 +80,31 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     if (!form)
         return;
     const QString notYet = FeatureNotAvailableText();
-    auto disable = [&](const QString &name) {
-        if (QAction *a = form->findChild<QAction *>(name)) {
+    // Disables an entry whose feature is missing; gives back one that this
+    // function disabled once its feature is there.
+    auto setAvailable = [&](const QString &name, bool available) {
+        QAction *a = form->findChild<QAction *>(name);
+        if (!a)
+            return;
+        if (!available) {
             a->setEnabled(false);
             a->setToolTip(notYet);
             a->setStatusTip(notYet);
+        } else if (a->toolTip() == notYet) {
+            a->setEnabled(true);
+            a->setToolTip(QString());
+            a->setStatusTip(QString());
         }
     };
     for (const QString &name : UnavailableMenuEntries())
-        disable(name);
-    if (!GetQueryWindowFactory()) {
-        // No query window can be opened yet.
-        disable(QStringLiteral("FileNewItem"));
-        disable(QStringLiteral("FileOpenItem"));
-        for (int i = 1; i <= kRecentCount; ++i)
-            disable(QStringLiteral("RC%1").arg(i));
-    }
+        setAvailable(name, false);
+    setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
+    // Without a query window of its own kind the program cannot open one.
+    const bool canOpen = bool(GetQueryWindowFactory());
+    setAvailable(QStringLiteral("FileNewItem"), canOpen);
+    setAvailable(QStringLiteral("FileOpenItem"), canOpen);
+    for (int i = 1; i <= kRecentCount; ++i)
+        setAvailable(QStringLiteral("RC%1").arg(i), canOpen);
 }
 
 void BuildMainMenu(TMainForm *form)
@@ -257,7 +280,7 @@ void TMainMenu::build()
     forward(edit, "SearchAgain1", "&Search Again", "F3", [](W *w) { w->FindInActiveTab(true); });
     forward(edit, "Replace1", "&Replace", "Ctrl+R", [](W *w) { w->ShowReplaceDialog(); });
     edit->addSeparator();
-    entry(edit, "Options1", "&Options...");
+    connect(entry(edit, "Options1", "&Options..."), &QAction::triggered, this, &TMainMenu::Options1Click);
     connect(hiddenEntry(edit, "SyntaxHighlighting1", "Syntax Highlighting...", nullptr), &QAction::triggered, this,
             &TMainMenu::SyntaxHighlighting1Click);
 
@@ -765,6 +788,17 @@ void TMainMenu::fillWindowList(QMenu *menu)
 }
 
 // ---- editor settings and about ------------------------------------------------------
+
+void TMainMenu::Options1Click()
+{
+    if (optionsRunner())
+        optionsRunner()(m_form);
+    // Whatever the dialog's result, every query editor takes the settings again.
+    for (IQueryWindow *w : QueryWindows()) {
+        for (QsciScintilla *editor : w->QueryEditors())
+            ApplyEditorSettings(editor);
+    }
+}
 
 void TMainMenu::SyntaxHighlighting1Click()
 {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -67,6 +68,7 @@ public:
     void WindowTileHItemClick();
     void WindowCascade();
     void WindowArrange();
+    void Options1Click();
     void SyntaxHighlighting1Click();
     void HelpAboutItemClick();
 
@@ -93,6 +95,11 @@ private:
 
 // Builds the menu bar of the main window (called while its design is built).
 void BuildMainMenu(TMainForm *form);
+
+// Runs the options dialog modally (owner: the main window). Installed by the
+// options dialog's code; until then "Options..." is not available.
+using OptionsDialogRunner = std::function<void(QWidget *mainWindow)>;
+void SetOptionsDialogRunner(OptionsDialogRunner runner);
 
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.

@@ -7,6 +7,7 @@
 #include "app/mainform.h"
 #include "app/mainmenu.h"
 #include "app/settingsstore.h"
+#include "app/sqllexer.h"
 #include "app/startupsettings.h"
 #include "boxes.h"
 #include "testenv.h"
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 using uitest::WhenVisible;
@@ -67,7 +69,13 @@ public:
     void IndentBlock(bool undent) override { calls << QStringLiteral("IndentBlock:%1").arg(undent); }
     void UpperCaseSelection() override { calls << "Upper"; }
     void LowerCaseSelection() override { calls << "Lower"; }
-    QList<QsciScintilla *> QueryEditors() const override { return {}; }
+    QsciScintilla *editor = nullptr;
+    QList<QsciScintilla *> QueryEditors() const override
+    {
+        if (editor)
+            return {editor};
+        return {};
+    }
     void ShowTab(Tab t) override { calls << QStringLiteral("ShowTab:%1").arg(int(t)); }
     Tab CurrentTab() const override { return tab; }
     bool ResultsInQueryWindow() const override { return resultsInQuery; }
@@ -596,4 +604,33 @@ TEST_F(MainMenu, DataSourceEditorAboutAndExtraHelp)
     EXPECT_TRUE(extra->isVisible());
     EXPECT_EQ(extra->text(), "Oracle Tips");
     EXPECT_EQ(extra->shortcut(), QKeySequence("Shift+F1"));
+}
+
+TEST_F(MainMenu, OptionsRunTheDialogThenReapplyEditorSettings)
+{
+    auto form = makeForm();
+    QAction *options = act(*form, "Options1");
+    EXPECT_FALSE(options->isEnabled());
+    EXPECT_EQ(options->toolTip(), FeatureNotAvailableText());
+
+    int runs = 0;
+    QWidget *owner = nullptr;
+    SetOptionsDialogRunner([&](QWidget *mainWindow) {
+        ++runs;
+        owner = mainWindow;
+    });
+    form->ActiveFormChanged();
+    EXPECT_TRUE(options->isEnabled());
+
+    TMainMenu::Of(form.get())->FileNew();
+    FakeQueryWindow *w = active(*form);
+    auto *editor = new QsciScintilla(w);
+    w->editor = editor;
+    options->trigger();
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(owner, form.get());
+    EXPECT_NE(qobject_cast<TSqlLexer *>(editor->lexer()), nullptr);
+    SetOptionsDialogRunner({});
+    form->ActiveFormChanged();
+    EXPECT_FALSE(options->isEnabled());
 }
