@@ -3,8 +3,6 @@
 #include "sqlscanner.h"
 
 #include <QFont>
-#include <QPalette>
-#include <QApplication>
 #include <Qsci/qsciscintilla.h>
 
 namespace {
