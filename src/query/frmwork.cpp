@@ -382,6 +382,10 @@ void TfrmWork::closeEvent(QCloseEvent *e)
     }
     FormClose();
     e->accept();
+    // Closed from inside (a run that ended, the last page deleted): the
+    // MDI frame around the window goes with it.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->deleteLater();
 }
 
 bool TfrmWork::FormCloseQuery()
@@ -429,13 +433,13 @@ void TfrmWork::FormClose()
 
 TfrmWork::~TfrmWork()
 {
-    m_destroyed = true;
     // Also reached without closing, when the program ends with the window open.
     if (m_runner && !m_runner->WorkersIdle()) {
         if (connection)
             connection->cancelRequested = true;
         m_runner->CancelAndWait();
     }
+    m_destroyed = true;
     FormDestroy();
 }
 
@@ -455,6 +459,8 @@ bool TfrmWork::event(QEvent *e)
     const int message = WindowMessageEvent::MessageOf(e);
     if (!message)
         return QWidget::event(e);
+    if (m_destroyed)
+        return true; // the run and the display are going: nothing is left to tell
     auto *m = static_cast<WindowMessageEvent *>(e);
     switch (message) {
     case 3024:

@@ -55,7 +55,24 @@ TEST(QueryWindowInMainWindow, MenuOpensAConnectedWindowAndFollowsTheRun)
     EXPECT_FALSE(cancel->isEnabled());
     EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(), "select count(*) from t"), QStringLiteral("1"));
 
-    // The program ends with the window open: it goes with the main window.
+    // Closing the query window takes its sub-window with it.
+    window->txtQuery->setModified(false);
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(WaitUntil([&form] { return form->MdiArea()->subWindowList().isEmpty(); }, 5000));
+
+    // Closing the frame closes the query window inside.
+    menu->FileNew();
+    ASSERT_EQ(form->MdiArea()->subWindowList().size(), 1);
+    QPointer<TfrmWork> framed = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
+    ASSERT_TRUE(framed);
+    framed->txtQuery->setModified(false);
+    EXPECT_TRUE(form->MdiArea()->subWindowList().first()->close());
+    EXPECT_TRUE(WaitUntil([&] { return framed.isNull() && form->MdiArea()->subWindowList().isEmpty(); }, 5000));
+
+    // The program ends with a window open: it goes with the main window.
+    menu->FileNew();
+    window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
+    ASSERT_TRUE(window);
     window->txtQuery->setModified(false);
     form.reset();
     CloseSettingsStore();
