@@ -185,7 +185,7 @@ void TfrmWork::FinishQueryRun()
         m_resultDisplay->EndAnswerUpdate();
     if (GetResultDisplayMode() == 0) {
         for (TVirtualStringGrid *grid : m_resultDisplay->ResultGrids())
-            grid->resizeColumnsToContents();
+            FitColumnWidths(grid);
     }
     if (connection && !connection->cancelRequested) {
         if (const auto &after = QueryWindowServices().afterRun)
