@@ -1,5 +1,6 @@
 #include "queryrunner.h"
 #include "cancelquerythread.h"
+#include "connectionloss.h"
 #include "outcometext.h"
 
 #include "app/debuglog.h"
@@ -234,7 +235,7 @@ bool TQueryRunner::HandleOutcome(int status)
     if (status == 2)
         DebugLog(QStringLiteral("Last query resulted in an error. ") + db->GetErrorListText(true));
     db->CloseStatement();
-    const bool lost = status == 2 && IsConnectionLost(db->GetErrorList());
+    const bool lost = status == 2 && HasLostConnection(db);
     if (lost)
         db->cancelRequested = true;
     return lost;
