@@ -195,12 +195,11 @@ TEST(QueryWindowOnPostgres, ALostConnectionEndsTheRunAndSkipsTheRest)
     QList<int> kinds;
     for (const TRunOutcome &o : window->RunOutcomes())
         kinds << o.kind;
-    // Ending its own session fails the second statement (57P01); the third
-    // finds the connection gone (08S01) and the run ends there: the fourth
-    // never runs.
-    EXPECT_EQ(kinds, (QList<int>{HistoryResultSet, HistoryError, HistoryError}));
+    // Ending its own session fails the second statement (57P01) and leaves
+    // the connection dead: the run ends there, the last two never run.
+    EXPECT_EQ(kinds, (QList<int>{HistoryResultSet, HistoryError}));
     EXPECT_EQ(window->ResultDisplay()->ResultGrids().size(), 1);
-    EXPECT_TRUE(window->txtMessagesInline->toPlainText().contains(QStringLiteral("State:08S01")))
+    EXPECT_TRUE(window->txtMessagesInline->toPlainText().contains(QStringLiteral("State:57P01")))
         << window->txtMessagesInline->toPlainText().toStdString();
     EXPECT_TRUE(WaitUntil([] { return MainQueryThread::LiveCount() == 0; }, 5000));
     EXPECT_FALSE(window->tmrGeneralTask->isActive()); // "AutoReconnect" is "No"
