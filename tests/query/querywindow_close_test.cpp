@@ -123,8 +123,9 @@ TEST_F(QueryWindowClose, ClosingDuringARunOnTheUserInterfaceThreadClosesWhenTheR
         EXPECT_FALSE(closeResult); // refused while the run is still on the stack ...
         EXPECT_TRUE(asked(boxes, kRunningQuestion));
         EXPECT_LT(window->RunOutcomes().size(), 40);
-        if (hops > 1)
+        if (hops > 1) {
             EXPECT_TRUE(log.Text().contains(QStringLiteral("User has decided to terminate query in stage 1")));
+        }
         EXPECT_TRUE(WaitUntil([this] { return window.isNull(); }, 10000)); // ... and done once it stopped
     }
 }
