@@ -192,6 +192,7 @@ TEST_F(RunWindow, StopEndsALongPostgresStatementAndSkipsTheRest)
     QElapsedTimer clock;
     clock.start();
     window->btnStopQuery->click();
+    window->CancelRun(); // a second request while the first is on its way: the same task again
     if (frmStatusMessage)
         EXPECT_EQ(frmStatusMessage->pnlMain->text(), QStringLiteral("Cancel request sent. Waiting for server response..."));
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 25000));
