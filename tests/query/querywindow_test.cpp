@@ -208,3 +208,33 @@ TEST(QueryWindowOnPostgres, ALostConnectionEndsTheRunAndSkipsTheRest)
     delete window.data();
     CloseSettingsStore();
 }
+
+TEST_F(QueryWindowTest, PagesKeepTheirScriptAndResults)
+{
+    ASSERT_TRUE(Run("select 41 as answer"));
+    ASSERT_EQ(window->ResultDisplay()->ResultGrids().size(), 1);
+    window->AddQueryPage();
+    EXPECT_EQ(window->cmbQueries->count(), 2);
+    EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 New query"));
+    EXPECT_EQ(window->currentPage, 1);
+    EXPECT_TRUE(window->txtQuery->text().isEmpty());
+    EXPECT_TRUE(window->ResultDisplay()->ResultGrids().isEmpty());
+
+    ASSERT_TRUE(Run("select 42 as other"));
+    EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 select 42 as other..."));
+    window->CycleQueryPage(true); // after the last page comes the first
+    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 41 as answer"));
+    const QList<TVirtualStringGrid *> grids = window->ResultDisplay()->ResultGrids();
+    ASSERT_EQ(grids.size(), 1);
+    EXPECT_EQ(grids.first()->GetCell(1, 1), QStringLiteral("41"));
+
+    // No new page while a run is under way.
+    window->txtQuery->setText(QStringLiteral("select 1"));
+    window->SetRunningState();
+    window->AddQueryPage();
+    EXPECT_EQ(window->cmbQueries->count(), 2);
+    EXPECT_EQ(boxes.Requests().last().text,
+              QStringLiteral("You cannot create another query page while queries are running in the background."));
+    window->FinishQueryRun();
+}
