@@ -158,7 +158,9 @@ TEST(LocalVariables, ConnectionStringKeyHoldsNoPassword)
     const QString replaced = TLocalVariables::GetInstance()->Replace(
         db.get(), nullptr, QStringLiteral("%TabrixVar_CurrentDSNName%/%TabrixVar_CurrentUserName%"));
     EXPECT_EQ(replaced, key + QStringLiteral("/") + db->userName);
-    EXPECT_FALSE(replaced.contains(QStringLiteral("-1")));
+    // The user is the session's, never the "-1" marker of a connection string
+    // (the key itself may hold "-1" inside the database file's path).
+    EXPECT_FALSE(replaced.endsWith(QStringLiteral("/-1"))) << replaced.toStdString();
 
     // A data source name is its own key.
     EXPECT_EQ(ConnectionKey(QStringLiteral("Sales;PWD=x"), false), QStringLiteral("Sales;PWD=x"));
