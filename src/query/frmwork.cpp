@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,13 +43,17 @@
 namespace {
 const int kStatusPanelWidths[5] = {90, 250, 30, 70, 50};
 
-QToolButton *toolButton(QWidget *parent, QLayout *layout, const char *name, const QString &hint)
+// A compact picture button of the tool bar; its hint is the tool tip.
+QToolButton *toolButton(QWidget *parent, QLayout *layout, const char *name, const QString &hint,
+                        QStyle::StandardPixmap picture)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(hint);
+    b->setStatusTip(hint);
     b->setText(hint);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setIcon(parent->style()->standardIcon(picture));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
     b->setAutoRaise(true);
     layout->addWidget(b);
     return b;
@@ -121,19 +126,19 @@ void TfrmWork::BuildDesign()
     auto *bar = new QHBoxLayout(pnlQuery);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(2);
-    btnNew = toolButton(pnlQuery, bar, "btnNew", QStringLiteral("New Query Page"));
-    btnOpen = toolButton(pnlQuery, bar, "btnOpen", QStringLiteral("Open SQL Script"));
-    btnSave = toolButton(pnlQuery, bar, "btnSave", QStringLiteral("Save Script"));
-    btnSaveWorkbook = toolButton(pnlQuery, bar, "btnSaveWorkbook", QStringLiteral("Save Workbook"));
+    btnNew = toolButton(pnlQuery, bar, "btnNew", QStringLiteral("New Query Page"), QStyle::SP_FileIcon);
+    btnOpen = toolButton(pnlQuery, bar, "btnOpen", QStringLiteral("Open SQL Script"), QStyle::SP_DialogOpenButton);
+    btnSave = toolButton(pnlQuery, bar, "btnSave", QStringLiteral("Save Script"), QStyle::SP_DialogSaveButton);
+    btnSaveWorkbook = toolButton(pnlQuery, bar, "btnSaveWorkbook", QStringLiteral("Save Workbook"), QStyle::SP_DriveHDIcon);
     auto *pagesLabel = new QLabel(QStringLiteral("  Available Query Pages: "), pnlQuery);
     bar->addWidget(pagesLabel);
     cmbQueries = new QComboBox(pnlQuery);
     cmbQueries->setObjectName(QStringLiteral("cmbQueries"));
     cmbQueries->setMinimumWidth(200);
     bar->addWidget(cmbQueries);
-    btnClearQueries = toolButton(pnlQuery, bar, "btnClearQueries", QStringLiteral("Delete Current Query Page"));
-    btnRunQuery = toolButton(pnlQuery, bar, "btnRunQuery", QStringLiteral("Execute Queries"));
-    btnStopQuery = toolButton(pnlQuery, bar, "btnStopQuery", QStringLiteral("Stop Running Query"));
+    btnClearQueries = toolButton(pnlQuery, bar, "btnClearQueries", QStringLiteral("Delete Current Query Page"), QStyle::SP_TrashIcon);
+    btnRunQuery = toolButton(pnlQuery, bar, "btnRunQuery", QStringLiteral("Execute Queries"), QStyle::SP_MediaPlay);
+    btnStopQuery = toolButton(pnlQuery, bar, "btnStopQuery", QStringLiteral("Stop Running Query"), QStyle::SP_MediaStop);
     bar->addStretch(1);
     root->addWidget(Panel1);
 
@@ -175,7 +180,10 @@ void TfrmWork::BuildDesign()
     pnlTips = new QWidget(pnlInline);
     pnlTips->setObjectName(QStringLiteral("pnlTips"));
     auto *tipsLayout = new QVBoxLayout(pnlTips);
-    for (const char *tip : {"Press Alt+X or F5 to execute the queries in the editor",
+    for (const char *tip : {"Usage Tips:",
+                            "Type SQL scripts in the query window and click the \"Play\" button to run",
+                            "Navigate to different database objects in the catalog tree",
+                            "Drag and drop either a text file or MS Excel workbook in catalog tree to import",
                             "Drag and drop a .SQL file in the query window to open it"}) {
         auto *l = new QLabel(QString::fromLatin1(tip), pnlTips);
         tipsLayout->addWidget(l);
