@@ -193,8 +193,9 @@ TEST_F(RunWindow, StopEndsALongPostgresStatementAndSkipsTheRest)
     clock.start();
     window->btnStopQuery->click();
     window->CancelRun(); // a second request while the first is on its way: the same task again
-    if (frmStatusMessage)
+    if (frmStatusMessage) {
         EXPECT_EQ(frmStatusMessage->pnlMain->text(), QStringLiteral("Cancel request sent. Waiting for server response..."));
+    }
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 25000));
     std::printf("[ info     ] PostgreSQL run stopped %lld ms after Stop\n", static_cast<long long>(clock.elapsed()));
 
