@@ -80,7 +80,9 @@ bool TDirectDB::ExecDirect(const QString &sql)
 
 bool TDirectDB::ExecuteAndNotify(const QString &sql, QObject *window, bool direct, int *status, bool stripComments)
 {
-    cancelRequested = false;
+    // The cancel flag is cleared when a run starts, not here: a Stop that
+    // lands between the run's check of the flag and this execution must still
+    // stop the run at its next check.
     {
         QMutexLocker lock(&m_stateMutex);
         m_currentStatement = sql;

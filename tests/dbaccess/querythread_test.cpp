@@ -224,6 +224,26 @@ TEST_P(QueryRunDb, StopWhileTheWindowShowsAResultEndsTheRunWithoutSqlCancel)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from runlog")), QStringLiteral("1"));
 }
 
+TEST_P(QueryRunDb, StopLandingAfterTheWorkersCheckStillEndsTheRun)
+{
+    RunWindow window;
+    auto db = Open(true, &window);
+    window.Connection = db.get();
+    window.OnMessage = [&](int message, qintptr wParam) {
+        // The announcement comes after the worker checked the flag and before
+        // it executes: a Stop now must not be forgotten by the execution.
+        if (message == 3047 && wParam == 0)
+            db->cancelRequested = true;
+    };
+    const QStringList statements = ThreeStatements();
+    StartRun(&window, &statements);
+    ASSERT_TRUE(PumpUntil([] { return MainQueryThread::LiveCount() == 0; }));
+    QCoreApplication::processEvents();
+    const QList<Message> expected = {{3047, 0}, {3037, 0}, {3027, 0}};
+    EXPECT_EQ(window.Messages, expected);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from runlog")), QStringLiteral("1"));
+}
+
 TEST_P(QueryRunDb, StatementThatNeedsDataIsHandedOverWith3043)
 {
     RunWindow window;
