@@ -284,6 +284,10 @@ private:
     void FreeCatalogStatement(SQLHSTMT stmt);
     struct TableRow;
     struct ListOutcome;
+    // Lists the catalog (or schema) column of the special SQLTables call,
+    // handing each non-blank value to `add`.
+    bool ListTablesColumnValues(bool catalogs, const QString &failureText,
+                                const std::function<void(const QString &)> &add);
     bool ListTables(int filter, const QString &typeName, const QString &owner, const QString &pattern,
                     const char *failureText, const std::function<void(const TableRow &)> &store,
                     ListOutcome *outcome = nullptr);

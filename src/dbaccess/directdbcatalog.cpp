@@ -326,26 +326,29 @@ bool TDirectDB::FillTableInformation(int filter, TTableListEntry *holder, const 
     return found;
 }
 
-bool TDirectDB::GetCatalogList(QStringList *list)
+bool TDirectDB::ListTablesColumnValues(bool catalogs, const QString &failureText,
+                                       const std::function<void(const QString &)> &add)
 {
     const SQLHSTMT stmt = AllocCatalogStatement(true);
     if (stmt == SQL_NULL_HSTMT)
         return false;
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, gAllPattern, 1, gEmptyText, 0, gEmptyText, 0, gEmptyText, 0);
+    // The special calls: "%" as the catalog (or schema) and empty texts elsewhere.
+    SQLRETURN rc = catalogs
+        ? ODBC_CALL(SQLTablesW, stmt, gAllPattern, 1, gEmptyText, 0, gEmptyText, 0, gEmptyText, 0)
+        : ODBC_CALL(SQLTablesW, stmt, gEmptyText, 0, gAllPattern, 1, gEmptyText, 0, gEmptyText, 0);
     WarnWhenSlow(start, "SQLTables");
     if (!SQL_SUCCEEDED(rc)) {
-        DebugLog(QStringLiteral("Unable to fetch catalog list. - SQLTables returned an error. Message: ")
-                 + ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
+        DebugLog(failureText + ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
         FreeCatalogStatement(stmt);
         return false;
     }
-    SQLWCHAR catalog[kNameColumnChars] = {};
+    SQLWCHAR value[kNameColumnChars] = {};
     SQLLEN indicator = 0;
-    ODBC_CALL(SQLBindCol, stmt, 1, SQL_C_WCHAR, catalog, sizeof catalog, &indicator);
+    ODBC_CALL(SQLBindCol, stmt, catalogs ? 1 : 2, SQL_C_WCHAR, value, sizeof value, &indicator);
     bool ok = true;
     for (;;) {
-        catalog[0] = 0;
+        value[0] = 0;
         rc = ODBC_CALL(SQLFetch, stmt);
         if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
             DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
@@ -354,51 +357,34 @@ bool TDirectDB::GetCatalogList(QStringList *list)
         }
         if (!SQL_SUCCEEDED(rc))
             break;
-        const QString name = TablesColumns::Text(catalog, sizeof catalog, indicator);
-        if (list && !name.trimmed().isEmpty() && IndexOfIgnoringCase(*list, name) < 0)
-            list->append(name);
+        const QString name = TablesColumns::Text(value, sizeof value, indicator);
+        if (!name.trimmed().isEmpty())
+            add(name);
         ProcessPendingMessages();
     }
     FreeCatalogStatement(stmt);
     return ok;
 }
 
+bool TDirectDB::GetCatalogList(QStringList *list)
+{
+    return ListTablesColumnValues(
+        true, QStringLiteral("Unable to fetch catalog list. - SQLTables returned an error. Message: "),
+        [list](const QString &name) {
+            if (list && IndexOfIgnoringCase(*list, name) < 0)
+                list->append(name);
+        });
+}
+
 bool TDirectDB::GetSchemaList(QStringList *list)
 {
-    const SQLHSTMT stmt = AllocCatalogStatement(true);
-    if (stmt == SQL_NULL_HSTMT)
-        return false;
-    const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, gEmptyText, 0, gAllPattern, 1, gEmptyText, 0, gEmptyText, 0);
-    WarnWhenSlow(start, "SQLTables");
-    if (!SQL_SUCCEEDED(rc)) {
-        DebugLog(QStringLiteral("Could not get schema list from the database. SQLTables returned an error. Message: ")
-                 + ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
-        FreeCatalogStatement(stmt);
-        return false;
-    }
-    SQLWCHAR schema[kNameColumnChars] = {};
-    SQLLEN indicator = 0;
-    ODBC_CALL(SQLBindCol, stmt, 2, SQL_C_WCHAR, schema, sizeof schema, &indicator);
-    bool ok = true;
-    for (;;) {
-        schema[0] = 0;
-        rc = ODBC_CALL(SQLFetch, stmt);
-        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
-            DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
-            DebugLog(QStringLiteral("SQLFetch returned error while getting table name thru SQLTables"));
-            ok = false;
-        }
-        if (!SQL_SUCCEEDED(rc))
-            break;
-        const QString name = TablesColumns::Text(schema, sizeof schema, indicator);
-        // Only an entry spelled exactly alike counts as already listed.
-        if (list && !name.trimmed().isEmpty() && !list->contains(name))
-            list->append(name);
-        ProcessPendingMessages();
-    }
-    FreeCatalogStatement(stmt);
-    return ok;
+    return ListTablesColumnValues(
+        false, QStringLiteral("Could not get schema list from the database. SQLTables returned an error. Message: "),
+        [list](const QString &name) {
+            // Only an entry spelled exactly alike counts as already listed.
+            if (list && !list->contains(name))
+                list->append(name);
+        });
 }
 
 const QStringList *TDirectDB::GetOtherTableTypes()

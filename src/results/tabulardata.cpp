@@ -154,6 +154,11 @@ TTabularData::TTabularData()
 TTabularData::~TTabularData()
 {
     Flush();
+    ReleaseFiles();
+}
+
+void TTabularData::ReleaseFiles()
+{
     closeHandle(m_indexWriteHandle);
     closeHandle(m_dataWriteHandle);
     closeHandle(m_indexReadHandle);
@@ -162,6 +167,8 @@ TTabularData::~TTabularData()
         ::unlink(QFile::encodeName(m_dataFileName).constData());
     if (!m_indexFileName.isEmpty())
         ::unlink(QFile::encodeName(m_indexFileName).constData());
+    m_dataFileName.clear();
+    m_indexFileName.clear();
 }
 
 void TTabularData::CreateTempFiles()
@@ -182,14 +189,7 @@ void TTabularData::CreateTempFiles()
     m_pendingData.fd = m_dataWriteHandle;
 
     if (m_indexWriteHandle < 0 || m_dataWriteHandle < 0 || m_indexReadHandle < 0 || m_dataReadHandle < 0) {
-        closeHandle(m_indexWriteHandle);
-        closeHandle(m_dataWriteHandle);
-        closeHandle(m_indexReadHandle);
-        closeHandle(m_dataReadHandle);
-        if (!m_dataFileName.isEmpty())
-            ::unlink(QFile::encodeName(m_dataFileName).constData());
-        if (!m_indexFileName.isEmpty())
-            ::unlink(QFile::encodeName(m_indexFileName).constData());
+        ReleaseFiles();
         throw std::runtime_error("Unable to create temp files to hold data");
     }
 }

@@ -102,6 +102,8 @@ private:
     };
 
     void CreateTempFiles();
+    // Closes both files and removes them from the disk.
+    void ReleaseFiles();
     bool AppendEmptyRowIndex(int count);
     bool LoadRowIndex(int row);
     bool WriteRowIndex(int row);
