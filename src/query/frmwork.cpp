@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QSizePolicy>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
@@ -228,7 +229,11 @@ void TfrmWork::BuildDesign()
         panel->setMinimumWidth(kStatusPanelWidths[i]);
         if (i == 2 || i == 3)
             panel->setAlignment(Qt::AlignCenter);
-        stbMain->addWidget(panel, i == 4 ? 1 : 0);
+        // A long connection text is clipped (and shown whole as a tip) rather
+        // than pushing the run's status off the window.
+        if (i == 1)
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        stbMain->addWidget(panel, i == 1 || i == 4 ? 1 : 0);
         m_statusPanels[i] = panel;
     }
     root->addWidget(stbMain);
@@ -535,8 +540,11 @@ QString TfrmWork::StatusPanelText(int panel) const
 
 void TfrmWork::SetStatusPanelText(int panel, const QString &text)
 {
-    if (panel >= 0 && panel < 5)
-        m_statusPanels[panel]->setText(text);
+    if (panel < 0 || panel >= 5)
+        return;
+    m_statusPanels[panel]->setText(text);
+    if (panel == 1)
+        m_statusPanels[panel]->setToolTip(text);
 }
 
 void TfrmWork::UpdateCaption(const QString &text)
