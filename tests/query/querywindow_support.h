@@ -1,4 +1,5 @@
 #pragma once
+#include "startupguard.h"
 // A query window on a fresh SQLite database, and the small waits the tests
 // of the window share.
 #include "query/frmwork.h"
@@ -82,35 +83,6 @@ public:
 
 private:
     QString m_path;
-};
-
-// The start-up values a test changes, put back afterwards.
-class StartupValuesGuard
-{
-public:
-    StartupValuesGuard()
-        : m_parse(GlobalParseComments)
-        , m_term(GlobalQueryTerminator)
-        , m_ownLine(GlobalTermOnNewLine)
-        , m_case(GlobalTermIsCaseSensitive)
-        , m_mode(GlobalResultDisplayMode)
-    {
-    }
-    ~StartupValuesGuard()
-    {
-        GlobalParseComments = m_parse;
-        GlobalQueryTerminator = m_term;
-        GlobalTermOnNewLine = m_ownLine;
-        GlobalTermIsCaseSensitive = m_case;
-        GlobalResultDisplayMode = m_mode;
-    }
-
-private:
-    bool m_parse;
-    QString m_term;
-    bool m_ownLine;
-    bool m_case;
-    int m_mode;
 };
 
 // A query window connected to a fresh SQLite database through a connection

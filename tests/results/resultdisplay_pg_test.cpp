@@ -33,7 +33,7 @@ TEST(TextOutputPostgres, RightAlignedNumbersMatchTheGoldenFile)
                                      "(3, NULL, NULL, '\\x', 'empty bin', -1, 12345.25, -7)")),
               "");
 
-    GlobalsGuard globals;
+    StartupValuesGuard globals;
     GlobalResultDisplayMode = 1;
     GlobalRightAlignNums = true;
     GlobalWriteSQLInResult = false;
@@ -68,7 +68,7 @@ TEST(ResultGridPostgres, FetchErrorInALaterBlockFailsTheResultSet)
     TABRIX_REQUIRE_POSTGRES();
     FreshPostgresDb db;
     ASSERT_TRUE(db.Ok()) << db.Error().toStdString();
-    GlobalsGuard globals;
+    StartupValuesGuard globals;
     GlobalResultDisplayMode = 0;
     GlobalResultSetCount = -1;
     TestResultHost host;

@@ -69,7 +69,7 @@ protected:
 
     TVirtualStringGrid *LastGrid() { return display.ResultGrids().isEmpty() ? nullptr : display.ResultGrids().last(); }
 
-    GlobalsGuard globals;
+    StartupValuesGuard globals;
     FreshSqliteDb db;
     TestResultHost host;
     TResultDisplay display{&host};

@@ -1,4 +1,5 @@
 #pragma once
+#include "startupguard.h"
 // A small stand-in for the query window: the result controls of a layout and
 // a connection, as the result display asks for them.
 #include "results/resultdisplay.h"
@@ -111,31 +112,3 @@ public:
     QStringList formCalls;
 };
 
-// Sets the program-wide values a test changes and puts them back.
-class GlobalsGuard
-{
-public:
-    GlobalsGuard()
-        : m_resultSetCount(GlobalResultSetCount)
-        , m_mode(GlobalResultDisplayMode)
-        , m_rightAlign(GlobalRightAlignNums)
-        , m_writeSql(GlobalWriteSQLInResult)
-        , m_paintRate(GlobalScreenPaintRate)
-    {
-    }
-    ~GlobalsGuard()
-    {
-        GlobalResultSetCount = m_resultSetCount;
-        GlobalResultDisplayMode = m_mode;
-        GlobalRightAlignNums = m_rightAlign;
-        GlobalWriteSQLInResult = m_writeSql;
-        GlobalScreenPaintRate = m_paintRate;
-    }
-
-private:
-    int m_resultSetCount;
-    int m_mode;
-    bool m_rightAlign;
-    bool m_writeSql;
-    int m_paintRate;
-};
