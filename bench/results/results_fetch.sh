@@ -17,6 +17,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 build=${TABRIX_BUILD_DIR:-$top/build}
+# shellcheck source=../common.sh
+. "$top/bench/common.sh"
 rows=${1:-1000000}
 runs=5
 
@@ -33,13 +35,7 @@ export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG
 export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
 : > "$ODBCINI"
 
-echo "Making a SQLite table of $rows rows ..."
-sqlite3 "$work/bench.db" <<SQL
-create table t(a integer, b varchar(12), c numeric(10,2), d integer, e timestamp, f varchar(24));
-with recursive n(i) as (select 0 union all select i + 1 from n where i < $rows - 1)
-insert into t select i, printf('name%07d', i), round((i * 1.25) % 100000, 2), i % 1000,
-       printf('2024-01-%02d 10:%02d:%02d', i % 28 + 1, i % 60, i % 60), printf('description %011d', i) from n;
-SQL
+bench_table "$work/bench.db" "$rows"
 conn="Driver=SQLite3;Database=$work/bench.db;StepAPI=1;"
 query="select * from t"
 

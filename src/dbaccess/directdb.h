@@ -284,6 +284,9 @@ private:
     void FreeCatalogStatement(SQLHSTMT stmt);
     struct TableRow;
     struct ListOutcome;
+    // Fetches the next row of a catalog listing, logging an error or a warning
+    // with what was being read.
+    SQLRETURN FetchCatalogRow(SQLHSTMT stmt, const char *what);
     // Lists the catalog (or schema) column of the special SQLTables call,
     // handing each non-blank value to `add`.
     bool ListTablesColumnValues(bool catalogs, const QString &failureText,

@@ -178,14 +178,9 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
     bool ok = true;
     for (;;) {
         columns.Clear();
-        rc = ODBC_CALL(SQLFetch, stmt);
-        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
-            DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
-            DebugLog(QStringLiteral("SQLFetch returned error while getting table name thru SQLTables"));
+        rc = FetchCatalogRow(stmt, "table name");
+        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE)
             ok = false;
-        } else if (rc == SQL_SUCCESS_WITH_INFO) {
-            DebugLog(QStringLiteral("SQLFetch returned a warning while getting table name thru SQLTables"));
-        }
         if (!SQL_SUCCEEDED(rc))
             break;
 
@@ -304,14 +299,9 @@ bool TDirectDB::FillTableInformation(int filter, TTableListEntry *holder, const 
     }
     TablesColumns columns;
     columns.Bind(stmt);
-    rc = ODBC_CALL(SQLFetch, stmt);
+    rc = FetchCatalogRow(stmt, "table name");
     bool found = false;
-    if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
-        DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
-        DebugLog(QStringLiteral("SQLFetch returned error while getting table name thru SQLTables"));
-    } else if (SQL_SUCCEEDED(rc)) {
-        if (rc == SQL_SUCCESS_WITH_INFO)
-            DebugLog(QStringLiteral("SQLFetch returned a warning while getting table name thru SQLTables"));
+    if (SQL_SUCCEEDED(rc)) {
         holder->Owner = TablesColumns::Text(columns.schema, sizeof columns.schema, columns.ind[1]);
         holder->Name = TablesColumns::Text(columns.name, sizeof columns.name, columns.ind[2]);
         if (filter == 0 || filter == 1 || filter == 3)
@@ -324,6 +314,18 @@ bool TDirectDB::FillTableInformation(int filter, TTableListEntry *holder, const 
     }
     FreeCatalogStatement(stmt);
     return found;
+}
+
+SQLRETURN TDirectDB::FetchCatalogRow(SQLHSTMT stmt, const char *what)
+{
+    const SQLRETURN rc = ODBC_CALL(SQLFetch, stmt);
+    if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
+        DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
+        DebugLog(QStringLiteral("SQLFetch returned error while getting %1 thru SQLTables").arg(QLatin1String(what)));
+    } else if (rc == SQL_SUCCESS_WITH_INFO) {
+        DebugLog(QStringLiteral("SQLFetch returned a warning while getting %1 thru SQLTables").arg(QLatin1String(what)));
+    }
+    return rc;
 }
 
 bool TDirectDB::ListTablesColumnValues(bool catalogs, const QString &failureText,
@@ -349,12 +351,9 @@ bool TDirectDB::ListTablesColumnValues(bool catalogs, const QString &failureText
     bool ok = true;
     for (;;) {
         value[0] = 0;
-        rc = ODBC_CALL(SQLFetch, stmt);
-        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
-            DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
-            DebugLog(QStringLiteral("SQLFetch returned error while getting table name thru SQLTables"));
+        rc = FetchCatalogRow(stmt, "table name");
+        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE)
             ok = false;
-        }
         if (!SQL_SUCCEEDED(rc))
             break;
         const QString name = TablesColumns::Text(value, sizeof value, indicator);
@@ -409,13 +408,7 @@ const QStringList *TDirectDB::GetOtherTableTypes()
     columns.Bind(stmt);
     for (;;) {
         columns.Clear();
-        rc = ODBC_CALL(SQLFetch, stmt);
-        if (rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) {
-            DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
-            DebugLog(QStringLiteral("SQLFetch returned error while getting table types thru SQLTables"));
-        } else if (rc == SQL_SUCCESS_WITH_INFO) {
-            DebugLog(QStringLiteral("SQLFetch returned a warning while getting table types thru SQLTables"));
-        }
+        rc = FetchCatalogRow(stmt, "table types");
         if (!SQL_SUCCEEDED(rc))
             break;
         const QString type = TablesColumns::Text(columns.type, sizeof columns.type, columns.ind[3]);
