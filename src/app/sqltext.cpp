@@ -48,56 +48,38 @@ bool IsWordChar(QChar c)
            || c == QLatin1Char('@');
 }
 
-qsizetype FindTerminator(const QString &text, const QString &term, bool caseSensitive)
+bool IsWideBlank(QChar c)
 {
-    return FindTerminatorWord(text, term, caseSensitive, 0);
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
-template <typename Trim>
-QString CutAtTerminator(QString &script, bool caseSensitive, Trim trim)
+bool IsLineBreak(QChar c)
 {
-    if (script.isEmpty())
-        return QString();
-    const QString term = GlobalQueryTerminator;
-    const qsizetype at = term.isEmpty() ? -1 : FindTerminator(script, term, caseSensitive);
-    if (at < 0) {
-        QString statement = script;
-        script.clear();
-        return statement;
-    }
-    const QString statement = trim(script.left(at));
-    script = trim(script.mid(at + term.size()));
-    return statement;
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
-template <typename Trim>
-QString CutAtTerminatorLine(QString &script, bool caseSensitive, Trim trim)
+// The whole-word search of FindTerminatorWord inside a view: the view's own
+// start and end count as the start and end of the text.
+qsizetype FindWordIn(QStringView text, QStringView term, bool caseSensitive, qsizetype from)
 {
-    if (script.isEmpty())
-        return QString();
-    const QString term = GlobalQueryTerminator;
+    if (term.isEmpty())
+        return -1;
     const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const QStringList lines = SplitLines(script);
-    QStringList statement;
-    QStringList rest;
-    bool found = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString &line = lines.at(i);
-        if (found) {
-            rest << line;
-            continue;
-        }
-        if (QString::compare(trim(line), term, cs) == 0) {
-            if (i == 0)
-                continue; // ended the previous statement
-            found = true;
-            rest << line;
-            continue;
-        }
-        statement << line;
+    const bool wordStart = IsWordChar(term.front());
+    const bool wordEnd = IsWordChar(term.back());
+    if (from < 0)
+        from = 0;
+    while (true) {
+        const qsizetype at = text.indexOf(term, from, cs);
+        if (at < 0)
+            return -1;
+        const qsizetype after = at + term.size();
+        const bool startOk = !wordStart || at == 0 || !IsWordChar(text.at(at - 1));
+        const bool endOk = !wordEnd || after >= text.size() || !IsWordChar(text.at(after));
+        if (startOk && endOk)
+            return at;
+        from = at + 1;
     }
-    script = found ? JoinLines(rest) : QString();
-    return JoinLines(statement);
 }
 
 QString TwoDigits(int n) { return PadLeft(QString::number(n), 2, QLatin1Char('0')); }
@@ -165,24 +147,122 @@ int ExpandYear(int year, int digits)
 // boundary on that side.
 qsizetype FindTerminatorWord(const QString &text, const QString &term, bool caseSensitive, qsizetype from)
 {
-    if (term.isEmpty())
-        return -1;
-    const Qt::CaseSensitivity cs = caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    const bool wordStart = IsWordChar(term.front());
-    const bool wordEnd = IsWordChar(term.back());
-    if (from < 0)
-        from = 0;
-    while (true) {
-        const qsizetype at = text.indexOf(term, from, cs);
-        if (at < 0)
-            return -1;
-        const qsizetype after = at + term.size();
-        const bool startOk = !wordStart || at == 0 || !IsWordChar(text.at(at - 1));
-        const bool endOk = !wordEnd || after >= text.size() || !IsWordChar(text.at(after));
-        if (startOk && endOk)
-            return at;
-        from = at + 1;
+    return FindWordIn(text, term, caseSensitive, from);
+}
+
+TStatementCutter::TStatementCutter(const QString &script, bool byLine, bool wideTrim, bool caseSensitive)
+    : m_script(script), m_term(GlobalQueryTerminator), m_byLine(byLine), m_wideTrim(wideTrim),
+      m_caseSensitive(caseSensitive), m_end(script.size())
+{
+}
+
+bool TStatementCutter::IsSpace(QChar c) const
+{
+    return m_wideTrim ? IsWideBlank(c) : c.unicode() <= 32;
+}
+
+bool TStatementCutter::AtEnd() const
+{
+    return m_pos >= m_end;
+}
+
+QString TStatementCutter::Next()
+{
+    if (AtEnd())
+        return QString();
+    return m_byLine ? NextByLine() : NextAtTerminator();
+}
+
+QString TStatementCutter::Rest() const
+{
+    if (AtEnd())
+        return QString();
+    if (!m_byLine)
+        return m_script.mid(m_pos, m_end - m_pos);
+    return JoinLines(SplitLines(m_script.mid(m_pos)));
+}
+
+// The rest is [m_pos, m_end): after the first cut it is kept trimmed, as the
+// in/out form trims the script it leaves, so the search sees the same text.
+QString TStatementCutter::NextAtTerminator()
+{
+    const QStringView rest = QStringView(m_script).sliced(m_pos, m_end - m_pos);
+    const qsizetype at = FindWordIn(rest, m_term, m_caseSensitive, 0);
+    if (at < 0) {
+        // The whole rest, untrimmed (shared, not copied, when it is the whole script).
+        QString statement = m_script.mid(m_pos, m_end - m_pos);
+        m_pos = m_end;
+        return statement;
     }
+    qsizetype b = 0;
+    qsizetype e = at;
+    while (b < e && IsSpace(rest.at(b)))
+        ++b;
+    while (e > b && IsSpace(rest.at(e - 1)))
+        --e;
+    const QString statement = rest.sliced(b, e - b).toString();
+    m_pos += at + m_term.size();
+    while (m_pos < m_end && IsSpace(m_script.at(m_pos)))
+        ++m_pos;
+    while (m_end > m_pos && IsSpace(m_script.at(m_end - 1)))
+        --m_end;
+    return statement;
+}
+
+// Lines end at CR LF, a lone CR or a lone LF, as SplitLines has them.
+QString TStatementCutter::NextByLine()
+{
+    const qsizetype n = m_script.size();
+    const Qt::CaseSensitivity cs = m_caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QStringView text(m_script);
+    auto isTerminatorLine = [&](qsizetype begin, qsizetype end) {
+        while (begin < end && IsSpace(text.at(begin)))
+            ++begin;
+        while (end > begin && IsSpace(text.at(end - 1)))
+            --end;
+        return text.sliced(begin, end - begin).compare(QStringView(m_term), cs) == 0;
+    };
+    qsizetype statementStart = m_pos;
+    qsizetype lineStart = m_pos;
+    bool firstLine = true;
+    bool asJoined = true; // every line of the statement so far ends with CR LF
+    qsizetype lines = 0;
+    while (lineStart < n) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < n && !IsLineBreak(text.at(lineEnd)))
+            ++lineEnd;
+        qsizetype next = lineEnd;
+        bool crLf = false;
+        if (next < n) {
+            crLf = text.at(next) == QLatin1Char('\r') && next + 1 < n && text.at(next + 1) == QLatin1Char('\n');
+            next += crLf ? 2 : 1;
+        }
+        if (isTerminatorLine(lineStart, lineEnd)) {
+            if (!firstLine) {
+                // The rest begins with the terminator line that ended the statement.
+                m_pos = lineStart;
+                return StatementFrom(statementStart, lineStart, lines, asJoined);
+            }
+            statementStart = next; // it ended the previous statement
+        } else {
+            ++lines;
+            asJoined = asJoined && crLf;
+        }
+        firstLine = false;
+        lineStart = next;
+    }
+    m_pos = m_end = n;
+    return StatementFrom(statementStart, n, lines, asJoined);
+}
+
+// The statement lines [begin, end), each followed by CR LF.
+QString TStatementCutter::StatementFrom(qsizetype begin, qsizetype end, qsizetype lines, bool asJoined) const
+{
+    if (lines == 0)
+        return QString();
+    if (asJoined)
+        return m_script.mid(begin, end - begin); // shared when it is the whole script
+    return JoinLines(SplitLines(m_script.mid(begin, end - begin)));
 }
 
 QString BlankBlockComments(const QString &text)
@@ -281,24 +361,34 @@ QString RemoveSqlComments(const QString &text)
     return CutLinesAtMarker(RemoveBlockComments(text), QStringLiteral("--"));
 }
 
+namespace {
+QString CutOnce(QString &script, bool byLine, bool wideTrim, bool caseSensitive)
+{
+    TStatementCutter cutter(script, byLine, wideTrim, caseSensitive);
+    QString statement = cutter.Next();
+    script = cutter.Rest();
+    return statement;
+}
+} // namespace
+
 QString CutFirstStatement(QString &script, bool caseSensitive)
 {
-    return CutAtTerminator(script, caseSensitive, TrimControl);
+    return CutOnce(script, false, false, caseSensitive);
 }
 
 QString CutFirstStatementW(QString &script, bool caseSensitive)
 {
-    return CutAtTerminator(script, caseSensitive, TrimW);
+    return CutOnce(script, false, true, caseSensitive);
 }
 
 QString CutFirstStatementByLine(QString &script, bool caseSensitive)
 {
-    return CutAtTerminatorLine(script, caseSensitive, TrimControl);
+    return CutOnce(script, true, false, caseSensitive);
 }
 
 QString CutFirstStatementByLineW(QString &script, bool caseSensitive)
 {
-    return CutAtTerminatorLine(script, caseSensitive, TrimW);
+    return CutOnce(script, true, true, caseSensitive);
 }
 
 QString GetOwnerPrefix(const QString &name)

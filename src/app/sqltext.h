@@ -43,6 +43,42 @@ QString CutFirstStatementW(QString &script, bool caseSensitive);
 // begins with the terminator line that ended the statement.
 QString CutFirstStatementByLine(QString &script, bool caseSensitive);
 QString CutFirstStatementByLineW(QString &script, bool caseSensitive);
+
+// Walks a script statement by statement with a position into it. Each call of
+// Next gives the statement that the matching in/out cutter above would give
+// at that point, but the rest of the script is never copied or rebuilt, so a
+// whole script costs time in proportion to its length.
+class TStatementCutter
+{
+public:
+    // `byLine`: the CutFirstStatementByLine rule, else the CutFirstStatement
+    // rule. `wideTrim`: trimming of the W forms.
+    TStatementCutter(const QString &script, bool byLine, bool wideTrim, bool caseSensitive);
+
+    // The next statement; empty once the rest of the script is empty.
+    QString Next();
+    // Whether the rest of the script is empty.
+    bool AtEnd() const;
+    // The rest of the script as the in/out cutters leave it.
+    QString Rest() const;
+    // Where the rest begins in the script.
+    qsizetype Position() const { return m_pos; }
+
+private:
+    QString NextAtTerminator();
+    QString NextByLine();
+    bool IsSpace(QChar c) const;
+    QString StatementFrom(qsizetype begin, qsizetype end, qsizetype lines, bool asJoined) const;
+
+    QString m_script;
+    QString m_term;
+    bool m_byLine;
+    bool m_wideTrim;
+    bool m_caseSensitive;
+    qsizetype m_pos = 0;
+    qsizetype m_end = 0; // the rest is [m_pos, m_end)
+};
+
 // The first occurrence of `term` at or after `from` that stands as a whole
 // word, by the rule of CutFirstStatement; -1 when there is none (always for
 // an empty terminator).

@@ -419,19 +419,30 @@ bool TDirectDB::ExecuteToLog(const QString &sql)
     return succeeded;
 }
 
+namespace {
+bool IsBlankStatement(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 int TDirectDB::RunScriptToLog(const QString &script, int *statementCount, QString *resultText,
                               bool stopOnFirstFailure)
 {
     int count = 0;
     int successes = 0;
-    QString rest = script;
+    // One walk over the script: the cutter keeps a position, the rest is never rebuilt.
+    TStatementCutter cutter(script, GlobalTermOnNewLine, false, GlobalTermIsCaseSensitive);
     for (;;) {
-        const QString before = rest;
-        const QString statement = GlobalTermOnNewLine ? CutFirstStatementByLine(rest, GlobalTermIsCaseSensitive)
-                                                      : CutFirstStatement(rest, GlobalTermIsCaseSensitive);
-        if (statement.isEmpty() && rest.isEmpty())
+        const qsizetype before = cutter.Position();
+        const QString statement = cutter.Next();
+        if (statement.isEmpty() && cutter.AtEnd())
             break;
-        if (!TrimW(statement).isEmpty()) {
+        if (!IsBlankStatement(statement)) {
             ++count;
             if (ExecuteToLog(statement)) {
                 if (resultText)
@@ -443,7 +454,7 @@ int TDirectDB::RunScriptToLog(const QString &script, int *statementCount, QStrin
                 if (resultText)
                     resultText->append(QLatin1Char('0'));
             }
-        } else if (rest == before) {
+        } else if (cutter.Position() == before) {
             break; // nothing was cut: no further statement can come
         }
     }

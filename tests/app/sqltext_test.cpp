@@ -188,6 +188,75 @@ TEST(CutFirstStatementByLine, WideFormTrimsOnlyBlanksTabsAndLineEnds)
     EXPECT_EQ(S(tabs), "\t Go \t\r\nselect 2\r\n");
 }
 
+// Walking a script with a position gives, statement by statement, what the
+// in/out cutters give on the rest they leave behind.
+TEST(StatementCutter, WalksTheSameStatementsAsTheInOutCutters)
+{
+    const char *const scripts[] = {
+        "",
+        "select 1",
+        "  select 1  ",
+        "GO\r\nselect 1\r\n  go \r\nselect 2",
+        "go\ngo\nselect 3\n",
+        "select 1\ngo\nselect 2\nGO\nselect 3",
+        "select category\rfrom t go\rselect 2",
+        "select 1 GO select 2 go\r\n\r\ngo  select 3 GO",
+        "GOGO go GO\tgo\r\n",
+        "declare @go int go select 2;select 3; ;",
+        "a\r\n\r\n \r\nGO\r\n\r\nb\n\rGO\r\r\nc\r\n",
+        "\x01 select 1 \x02 GO \x03select 2\x1f\r\n\x01go\x02\r\nx",
+        "select 'a;go' go\r\n;\r\n  ;  \r\nlast",
+    };
+    const char *const terminators[] = {"GO", "go", ";", ""};
+    using InOut = QString (*)(QString &, bool);
+    struct Form {
+        InOut cut;
+        bool byLine;
+        bool wide;
+    } forms[] = {{CutFirstStatement, false, false},
+                 {CutFirstStatementW, false, true},
+                 {CutFirstStatementByLine, true, false},
+                 {CutFirstStatementByLineW, true, true}};
+    for (const char *term : terminators) {
+        TerminatorScope scope(QString::fromLatin1(term));
+        for (const char *text : scripts) {
+            for (const Form &form : forms) {
+                for (const bool caseSensitive : {false, true}) {
+                    const QString script = QString::fromLatin1(text);
+                    TStatementCutter cutter(script, form.byLine, form.wide, caseSensitive);
+                    QString rest = script;
+                    for (int step = 0; step < 40; ++step) {
+                        const QString expected = form.cut(rest, caseSensitive);
+                        const QString statement = cutter.Next();
+                        const std::string where = std::string("terminator '") + term + "' script '" + text
+                                                  + "' by line " + (form.byLine ? "1" : "0") + " wide "
+                                                  + (form.wide ? "1" : "0") + " case " + (caseSensitive ? "1" : "0")
+                                                  + " step " + std::to_string(step);
+                        ASSERT_EQ(S(statement), S(expected)) << where;
+                        ASSERT_EQ(S(cutter.Rest()), S(rest)) << where;
+                        ASSERT_EQ(cutter.AtEnd(), rest.isEmpty()) << where;
+                        if (statement.isEmpty() && rest.isEmpty())
+                            break;
+                    }
+                    EXPECT_TRUE(cutter.AtEnd()) << text;
+                }
+            }
+        }
+    }
+}
+
+// A statement that is the whole script is handed out without a copy.
+TEST(StatementCutter, AWholeScriptStatementIsNotCopied)
+{
+    TerminatorScope go(QStringLiteral("GO"));
+    const QString joined = QStringLiteral("select 1\r\nfrom t\r\n");
+    TStatementCutter byLine(joined, true, false, false);
+    EXPECT_EQ(byLine.Next().constData(), joined.constData());
+    const QString plain = QStringLiteral("select 1");
+    TStatementCutter atTerminator(plain, false, false, false);
+    EXPECT_EQ(atTerminator.Next().constData(), plain.constData());
+}
+
 TEST(SqlNames, OwnerPrefixAndMessageTags)
 {
     EXPECT_EQ(S(GetOwnerPrefix(QStringLiteral("table"))), "");
