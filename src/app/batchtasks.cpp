@@ -9,10 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringConverter>
-#include <QTextStream>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -25,12 +26,10 @@ void AppendToOutputFile(const QString &outputFile, const QString &line)
         file.write(line.toUtf8() + "\r\n");
 }
 
-// One failure of the run: counted, and its text where someone will find it.
-void Fail(const TCommandLineOptions &options, TBatchOutcome *outcome, const QString &text, bool toOutputFile = true,
-          bool toDebugLog = true)
+// A line for whoever follows the run: the debug log, the output file ("-o")
+// and, when no one watches, the standard error stream.
+void Report(const TCommandLineOptions &options, const QString &text, bool toOutputFile = true, bool toDebugLog = true)
 {
-    ++outcome->Failures;
-    outcome->FailureTexts.append(text);
     if (toDebugLog)
         DebugLog(text);
     if (toOutputFile)
@@ -39,10 +38,172 @@ void Fail(const TCommandLineOptions &options, TBatchOutcome *outcome, const QStr
         std::fprintf(stderr, "Tabrix: %s\n", text.toLocal8Bit().constData());
 }
 
+// One failure of the run: counted, and its text where someone will find it.
+void Fail(const TCommandLineOptions &options, TBatchOutcome *outcome, const QString &text, bool toOutputFile = true,
+          bool toDebugLog = true)
+{
+    ++outcome->Failures;
+    outcome->FailureTexts.append(text);
+    Report(options, text, toOutputFile, toDebugLog);
+}
+
+// Whether the output file can be written (created when it does not exist);
+// the reason in *error when not. No output file: nothing to write.
+bool OutputFileWritable(const QString &outputFile, QString *error)
+{
+    if (outputFile.trimmed().isEmpty())
+        return true;
+    QFile file(outputFile.trimmed());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+// No login dialog while the script run connects: it connects with what the
+// command line gave, and a data source without a user takes its own settings.
+class NoOneAsked
+{
+public:
+    NoOneAsked() : m_was(IsUnattended()) { SetUnattended(true); }
+    ~NoOneAsked() { SetUnattended(m_was); }
+    NoOneAsked(const NoOneAsked &) = delete;
+    NoOneAsked &operator=(const NoOneAsked &) = delete;
+
+private:
+    bool m_was;
+};
+
+} // namespace
+
+qsizetype FirstLineNotUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype line = 1;
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c == '\n')
+                ++line;
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range its second byte must lie in
+        // (no overlong forms, no surrogates, nothing above U+10FFFF).
+        int length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0)
+                low = 0xA0;
+            else if (c == 0xED)
+                high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0)
+                low = 0x90;
+            else if (c == 0xF4)
+                high = 0x8F;
+        } else {
+            return line;
+        }
+        if (i + length > n || p[i + 1] < low || p[i + 1] > high)
+            return line;
+        for (int k = 2; k < length; ++k) {
+            if (p[i + k] < 0x80 || p[i + k] > 0xBF)
+                return line;
+        }
+        i += length;
+    }
+    return 0;
+}
+
+QByteArray LinesWithCrLf(const QByteArray &bytes)
+{
+    const qsizetype n = bytes.size();
+    const char *data = bytes.constData();
+    qsizetype bareLineFeeds = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))
+            ++bareLineFeeds;
+    }
+    if (n == 0 || (bareLineFeeds == 0 && data[n - 1] == '\n'))
+        return bytes; // already in that form: shared, not copied
+    QByteArray out;
+    out.reserve(n + bareLineFeeds + 2);
+    qsizetype start = 0;
+    while (start < n) {
+        const qsizetype lineFeed = bytes.indexOf('\n', start);
+        qsizetype end = lineFeed < 0 ? n : lineFeed;
+        // The CR of a CR LF, and a CR that ends the file, belong to no line.
+        if (end > start && data[end - 1] == '\r')
+            --end;
+        out.append(data + start, end - start);
+        out.append("\r\n", 2);
+        start = lineFeed < 0 ? n : lineFeed + 1;
+    }
+    return out;
+}
+
+namespace {
+
+// The query file's text: its lines, each followed by CR LF. Read whole and
+// converted once, so a file costs a small multiple of its size whatever the
+// length of its lines. UTF-8 unless a byte-order mark says otherwise; the
+// first line with bytes that are not UTF-8 goes to *badLine (0: none).
+QString ReadQueryFile(QFile &file, qsizetype *badLine)
+{
+    *badLine = 0;
+    QByteArray bytes = file.readAll();
+    file.close();
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8) {
+        // UTF-16 or UTF-32 with its byte-order mark.
+        QStringDecoder decoder(*marked);
+        const QString text = decoder.decode(bytes);
+        bytes = text.toUtf8();
+    } else if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+    }
+    *badLine = FirstLineNotUtf8(bytes);
+    bytes = LinesWithCrLf(bytes);
+    QString script = QString::fromUtf8(bytes);
+    bytes.clear();
+    bytes.squeeze();
+    return script;
+}
+
+// Where the script run connects: the data source with its user (or with
+// none: the data source's own settings apply), else the connection string.
+std::unique_ptr<TDirectDB> ConnectForScript(const TCommandLineOptions &options, const QString &outputFile,
+                                            QString *target)
+{
+    NoOneAsked quiet;
+    if (!options.Dsn.isEmpty() && (!options.User.isEmpty() || options.ConnectionString.isEmpty())) {
+        *target = QStringLiteral("data source ") + options.Dsn;
+        return std::make_unique<TDirectDB>(options.User, options.Password, options.Dsn, outputFile);
+    }
+    *target = QStringLiteral("the connection string");
+    return std::make_unique<TDirectDB>(QStringLiteral("-1"), QStringLiteral("-1"), options.ConnectionString,
+                                       outputFile);
+}
+
 void RunScript(const TCommandLineOptions &options, TBatchOutcome *outcome)
 {
     outcome->ScriptRan = true;
     const QString &queryFile = options.QueryFile;
+    QString outputError;
+    const bool outputWritable = OutputFileWritable(options.OutputFile, &outputError);
+    if (!outputWritable) {
+        // The run goes on; only its log cannot be kept.
+        Fail(options, outcome,
+             QStringLiteral("Output file ") + options.OutputFile + QStringLiteral(" cannot be written: ") + outputError,
+             false);
+    }
     if (!QFileInfo(queryFile).isFile()) {
         const QString line = QStringLiteral("Query file ") + queryFile + QStringLiteral(" was not found");
         if (!options.OutputFile.isEmpty()) {
@@ -60,24 +221,39 @@ void RunScript(const TCommandLineOptions &options, TBatchOutcome *outcome)
              QStringLiteral("Query file ") + queryFile + QStringLiteral(" could not be read: ") + file.errorString());
         return;
     }
-    QTextStream stream(&file);
-    stream.setEncoding(QStringConverter::Utf8);
-    QStringList lines;
-    while (!stream.atEnd())
-        lines.append(stream.readLine());
-    QString script;
-    for (const QString &line : lines)
-        script += line + QStringLiteral("\r\n");
+    qsizetype badLine = 0;
+    QString script = ReadQueryFile(file, &badLine);
     if (GlobalParseComments)
         script = StripSqlComments(script);
 
-    TDirectDB connection(options.User, options.Password, options.Dsn, options.OutputFile);
+    QString target;
+    const std::unique_ptr<TDirectDB> connection =
+        ConnectForScript(options, outputWritable ? options.OutputFile : QString(), &target);
+    if (badLine > 0) {
+        const QString line = QStringLiteral("Query file ") + queryFile + QStringLiteral(": line ")
+                             + QString::number(badLine)
+                             + QStringLiteral(" holds bytes that are not UTF-8; they were read as U+FFFD");
+        connection->WriteLog(line);
+        Report(options, line, false);
+    }
+    const bool connected = connection->connected;
+    if (!connected) {
+        QString reason = connection->GetErrorListText(true).trimmed();
+        reason.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        Report(options,
+               QStringLiteral("Could not connect to ") + target
+                   + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason),
+               false);
+    }
     int ran = 0;
     QString results;
-    const int succeeded = connection.RunScriptToLog(script, &ran, &results, options.StopOnFirstError);
+    const int succeeded = connection->RunScriptToLog(script, &ran, &results, options.StopOnFirstError);
     outcome->StatementsRun = ran;
     outcome->FailedStatements = ran - succeeded;
     outcome->Failures += ran - succeeded;
+    // A connection that failed is a failure even when the script held no statement.
+    if (!connected && ran == 0)
+        ++outcome->Failures;
 }
 
 // One template task: a missing file, a task this build cannot run, a failed
@@ -125,7 +301,12 @@ TBatchOutcome RunBatchTasks(const TCommandLineOptions &options, const TBatchHook
 {
     TBatchOutcome outcome;
 
-    if (!options.Dsn.isEmpty() && !options.User.isEmpty() && !options.QueryFile.isEmpty()) {
+    const bool canConnect = !options.Dsn.isEmpty() || !options.ConnectionString.isEmpty();
+    if (!options.QueryFile.isEmpty() && !canConnect && options.CloseWhenDone) {
+        Fail(options, &outcome,
+             QStringLiteral("Query file ") + options.QueryFile
+                 + QStringLiteral(" was not run: give a data source (-d) or a connection string (-c)"));
+    } else if (!options.QueryFile.isEmpty() && canConnect) {
         try {
             RunScript(options, &outcome);
         } catch (const std::exception &e) {

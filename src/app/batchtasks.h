@@ -1,6 +1,8 @@
 #pragma once
 #include "cmdline.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -25,7 +27,7 @@ TBatchHooks DefaultBatchHooks();
 
 // Outcome of the command-line batch tasks run by the start-up tick.
 struct TBatchOutcome {
-    bool ScriptRan = false;   // the script run was attempted (data source, user and query file given)
+    bool ScriptRan = false;   // the script run was attempted (query file and a data source or connection string)
     int StatementsRun = 0;
     int FailedStatements = 0; // statements of the script that failed
     // Everything that went wrong: failed statements, missing or unreadable
@@ -35,7 +37,9 @@ struct TBatchOutcome {
 };
 
 // Runs the batch tasks that the options ask for, in their fixed order: the
-// script run (only with data source, user and query file), the export, HTML,
+// script run (a query file and a data source, with or without a user, or a
+// connection string; in a run that closes when done a query file with neither
+// is a failure), the export, HTML,
 // schema-diff, data-diff and test-data templates, then the usage text.
 // Failures are written to the debug log, to the output file ("-o") when one is
 // given, and to the standard error stream when no one watches the run.
@@ -44,3 +48,12 @@ TBatchOutcome RunBatchTasks(const TCommandLineOptions &options, const TBatchHook
 // The program's exit code after a batch run that closes when done: the
 // number of failures, at most 255 (an exit status keeps only 8 bits).
 int BatchExitCode(const TBatchOutcome &outcome);
+
+// The 1-based number of the first line (lines end at LF) holding bytes that
+// are not UTF-8; 0 when every byte is.
+qsizetype FirstLineNotUtf8(QByteArrayView bytes);
+
+// The lines of a file's bytes, each followed by CR LF: a line ends at LF or
+// CR LF, and a CR at the very end of the file is dropped. Bytes already in
+// that form come back shared, not copied.
+QByteArray LinesWithCrLf(const QByteArray &bytes);

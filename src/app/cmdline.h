@@ -37,5 +37,6 @@ void ParseDebugAndFile(const QStringList &arguments, bool *debugMode, QString *f
 // opened at start, that is, not CloseWhenDone.
 bool ParseCommandLine(const QStringList &arguments, TCommandLineOptions *options);
 
-// The text of the usage box ("-?"), lines separated by line feeds.
+// The text of the usage box ("-?"), lines separated by line feeds: every
+// switch the program reads.
 QString UsageText();

@@ -1,10 +1,12 @@
 #include "app/application.h"
+#include "app/cmdline.h"
 #include "app/mainform.h"
 #include "app/msgbox.h"
 #include "app/sharedwindows.h"
 #include "query/querywindowfactory.h"
 #include "query/runpreparation.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +23,12 @@ bool hasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-bool closesWhenDone(int argc, char **argv)
+// Whether a "-<letter>" switch (either case) is among the arguments.
+bool hasSwitch(int argc, char **argv, char letter)
 {
     for (int i = 1; i < argc; ++i) {
-        if (std::strlen(argv[i]) >= 2 && argv[i][0] == '-' && (argv[i][1] == 'a' || argv[i][1] == 'A'))
+        if (std::strlen(argv[i]) >= 2 && argv[i][0] == '-'
+            && std::tolower(static_cast<unsigned char>(argv[i][1])) == letter)
             return true;
     }
     return false;
@@ -33,8 +37,14 @@ bool closesWhenDone(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    const bool batch = closesWhenDone(argc, argv);
+    const bool batch = hasSwitch(argc, argv, 'a');
     if (!hasDisplay()) {
+        // Without a screen the usage text goes to the terminal.
+        if (!batch && hasSwitch(argc, argv, '?')) {
+            std::fputs(UsageText().toLocal8Bit().constData(), stdout);
+            std::fputs("\n", stdout);
+            return 0;
+        }
         if (!batch) {
             std::fprintf(stderr, "Tabrix needs a graphical display: neither DISPLAY nor WAYLAND_DISPLAY is set.\n"
                                  "Start it inside a desktop session, or run a script headless with -a "

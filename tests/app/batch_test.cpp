@@ -17,6 +17,7 @@ namespace {
 struct ProgramRun {
     int exitCode = -1;
     QString errors; // standard error
+    QString output; // standard output
 };
 
 QString WriteFile(const QString &folder, const QString &name, const QString &text)
@@ -28,10 +29,16 @@ QString WriteFile(const QString &folder, const QString &name, const QString &tex
     return path;
 }
 
-ProgramRun RunTabrix(const QStringList &args, const QProcessEnvironment &extra = QProcessEnvironment())
+// The program on the offscreen platform, or with no display at all.
+ProgramRun RunTabrix(const QStringList &args, const QProcessEnvironment &extra = QProcessEnvironment(),
+                     bool noDisplay = false)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (noDisplay) {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+    }
     for (const QString &key : extra.keys())
         env.insert(key, extra.value(key));
     QProcess p;
@@ -46,7 +53,14 @@ ProgramRun RunTabrix(const QStringList &args, const QProcessEnvironment &extra =
     }
     run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
     run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    run.output = QString::fromLocal8Bit(p.readAllStandardOutput());
     return run;
+}
+
+// The program's own lines on standard error (a platform plug-in may add its own).
+QStringList TabrixLines(const QString &errors)
+{
+    return errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^Tabrix: ")));
 }
 
 const char *const kThreeStatements = "create table t3(id integer, name varchar(10))\r\nGO\r\n"
@@ -142,6 +156,44 @@ TEST_P(BatchDb, UnderOdbc3AnUpdateOfNoRowsIsNoFailure)
         << ReadFileText(Out()).toStdString();
 }
 
+TEST_P(BatchDb, DataSourceWithoutUserRunsTheScript)
+{
+    // The data source's own settings supply what the command line leaves out.
+    const QString script = WriteFile(Folder(), QStringLiteral("nouser.sql"),
+                                     QStringLiteral("create table nouser(a integer)\nGO\ninsert into nouser values (7)\n"
+                                                    "GO\nselect a from nouser\n"));
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-q" + script, "-o" + Out(), "-a"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("Tabrix:"))) << run.errors.toStdString();
+    EXPECT_TRUE(ReadFileText(Out()).contains(QStringLiteral("1 Row(s) affected"))) << ReadFileText(Out()).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select a from nouser")), QStringLiteral("7"));
+}
+
+TEST_P(BatchDb, ConnectionStringRunsTheScript)
+{
+    const QString script =
+        WriteFile(Folder(), QStringLiteral("conn.sql"), QStringLiteral("create table viaconn(a integer)\r\n"));
+    const ProgramRun run = RunTabrix({"-c" + ConnectionString(), "-q" + script, "-o" + Out(), "-a"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(ReadFileText(Out()).contains(QStringLiteral("did not return any rows"))) << ReadFileText(Out()).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from viaconn")), QStringLiteral("0"));
+}
+
+TEST_P(BatchDb, UnwritableOutputFileIsAFailureAndTheRunGoesOn)
+{
+    const QString script =
+        WriteFile(Folder(), QStringLiteral("w.sql"), QStringLiteral("create table stillmade(a integer)\r\n"));
+    const QString out = Folder() + QStringLiteral("/no-such-folder/out.log");
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-u" + User(), "-q" + script, "-o" + out, "-a"});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    const QStringList lines = TabrixLines(run.errors);
+    ASSERT_EQ(lines.size(), 1) << run.errors.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Output file ") + out + QStringLiteral(" cannot be written")))
+        << lines[0].toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from stillmade")), QStringLiteral("0"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BatchDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
 
 TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)
@@ -156,17 +208,38 @@ TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Query file ") + missing + QStringLiteral(" was not found")));
 }
 
-TEST(Batch, WithoutUserNoScriptRuns)
+TEST(Batch, QueryFileWithNothingToConnectToIsOneLineOnStandardError)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("batch"));
+    const QString script = WriteFile(folder, QStringLiteral("s.sql"), QStringLiteral("select 1\r\n"));
+    const ProgramRun run = RunTabrix({"-q" + script, "-a"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = TabrixLines(run.errors);
+    ASSERT_EQ(lines.size(), 1) << run.errors.toStdString();
+    EXPECT_TRUE(lines[0].contains(script + QStringLiteral(" was not run"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("(-d)"))) << lines[0].toStdString();
+}
+
+TEST(Batch, BytesThatAreNotUtf8AreNamedOnceAndTheRunGoesOn)
 {
     FreshSqliteDb db;
     const QString folder = testenv::NewFolder(QStringLiteral("batch"));
-    const QString script = WriteFile(folder, QStringLiteral("s.sql"), QStringLiteral("create table never(a integer)"));
+    const QString script = folder + QStringLiteral("/latin1.sql");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("create table enc(a varchar(10))\nGO\ninsert into enc values ('caf\xe9')\nGO\n"
+                "insert into enc values ('\xff\xfe')\nGO\nselect count(*) as n from enc\n");
+    }
     const QString out = folder + QStringLiteral("/out.log");
     const ProgramRun run = RunTabrix({"-d" + db.Dsn(), "-q" + script, "-o" + out, "-a"});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_FALSE(QFile::exists(out));
-    EXPECT_FALSE(run.errors.contains(QStringLiteral("Tabrix:"))) << run.errors.toStdString();
-    EXPECT_TRUE(odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("select count(*) from never")).startsWith("ERROR:"));
+    const QString log = ReadFileText(out);
+    EXPECT_EQ(log.count(QStringLiteral("not UTF-8")), 1) << log.toStdString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Query file ") + script + QStringLiteral(": line 3 holds bytes")))
+        << log.toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("select count(*) from enc")),
+              QStringLiteral("2"));
 }
 
 TEST(Batch, ExitCodeIsCappedAt255)
@@ -193,6 +266,16 @@ TEST(Batch, UnreachableDataSourceFailsEveryStatement)
     const QString log = ReadFileText(out);
     EXPECT_TRUE(log.contains(QStringLiteral("SQL Error State:"))) << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Database connection not established")), 2);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Could not connect to data source NoSuchDataSource: ")))
+        << run.errors.toStdString();
+
+    // A connection string that reaches nothing says so too, without the string itself.
+    const ProgramRun viaString =
+        RunTabrix({"-cDSN=NoSuchDataSource;PWD=hidden-7", "-q" + script, "-o" + out, "-a"});
+    EXPECT_EQ(viaString.exitCode, 2) << viaString.errors.toStdString();
+    EXPECT_TRUE(viaString.errors.contains(QStringLiteral("Could not connect to the connection string")))
+        << viaString.errors.toStdString();
+    EXPECT_FALSE(viaString.errors.contains(QStringLiteral("hidden-7")));
 }
 
 TEST(Batch, TemplatesThatCannotRunAreFailures)
@@ -214,6 +297,56 @@ TEST(Batch, UsageGoesToTheLogsWhenNoOneWatches)
     const ProgramRun run = RunTabrix({"-?", "-a"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Usage: Tabrix <fileName> | <Option:Value>"))) << run.errors.toStdString();
+}
+
+TEST(Batch, UsageWithoutADisplayGoesToStandardOutput)
+{
+    const ProgramRun run = RunTabrix({"-?"}, QProcessEnvironment(), true);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, UsageText() + QLatin1Char('\n'));
+    EXPECT_EQ(run.errors, QString());
+}
+
+// Query files as the batch run reads them.
+TEST(BatchTasks, LinesOfAQueryFile)
+{
+    struct Case {
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\rb\r", "a\rb\r\n"},     // a lone CR stays inside its line; one at the end is dropped
+        {"\n\n", "\r\n\r\n"},
+        {"a\r\r\n", "a\r\r\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LinesWithCrLf(c.in), c.out) << c.in.toStdString();
+    const QByteArray ready("x\r\ny\r\n");
+    EXPECT_EQ(LinesWithCrLf(ready).constData(), ready.constData()); // nothing to change: not copied
+}
+
+TEST(BatchTasks, FirstLineThatIsNotUtf8)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype line;
+    } cases[] = {
+        {"", 0},
+        {"plain\nascii\n", 0},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n", 0}, // two, three and four bytes
+        {"a\nb\nc\xe9\n", 3},                                // Latin-1
+        {"\xc0\xaf", 1},                                      // overlong
+        {"\xed\xa0\x80", 1},                                 // surrogate
+        {"\xf4\x90\x80\x80", 1},                            // above U+10FFFF
+        {"ok\n\xe2\x82", 2},                                 // cut short at the end
+        {"\x80\n\xff", 1},                                   // only the first line is named
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FirstLineNotUtf8(c.bytes), c.line) << c.bytes.toStdString();
 }
 
 // The tasks in process, with engines of the test's own.

@@ -81,13 +81,50 @@ TEST(CommandLine, PasswordMayComeFromTheEnvironment)
 TEST(CommandLine, UsageText)
 {
     const QStringList lines = UsageText().split('\n');
-    ASSERT_GE(lines.size(), 16);
+    ASSERT_EQ(lines.size(), 25);
     EXPECT_EQ(lines[0], "Usage: Tabrix <fileName> | <Option:Value>");
     EXPECT_EQ(lines[1], "Options: ");
-    EXPECT_EQ(lines[2], "\t[-g debug mode]");
-    EXPECT_EQ(lines[9], "\t[-x Export template file (Must exist)]");
-    EXPECT_EQ(lines[10], "");
-    EXPECT_EQ(lines[12], "Tabrix \"-dMy DSN Name\" -uAdmin -ppassword -qMyQuery.sql -s");
-    EXPECT_EQ(lines[14], "Important:");
+    EXPECT_EQ(lines[2], "\t[-G debug mode]");
+    EXPECT_EQ(lines[3], "\t[-d ODBC DSN Name]");
+    EXPECT_EQ(lines[18], "");
+    EXPECT_EQ(lines[19], "Example:");
+    EXPECT_EQ(lines[20], "Tabrix \"-dMy DSN Name\" -uAdmin -ppassword -qMyQuery.sql -oMyQuery.log -a");
+    EXPECT_EQ(lines[22], "Important:");
     EXPECT_TRUE(UsageText().contains("TABRIX_PASSWORD"));
+}
+
+// The usage text lists every switch that the parser reads, and no other.
+TEST(CommandLine, UsageListsTheSwitchesThatExist)
+{
+    NoPasswordVariable clean;
+    QStringList listed;
+    for (const QString &line : UsageText().split('\n')) {
+        if (line.startsWith(QLatin1String("\t[-")))
+            listed << line.mid(3, 1);
+    }
+    EXPECT_EQ(listed.join(QString()), "Gdupcnqeaoxhklt?");
+    // Each value switch listed fills a field; each flag switch sets its flag.
+    for (const QString &letter : listed) {
+        if (letter == "G")
+            continue; // read by the debug pass
+        TCommandLineOptions o = Parse({"-" + letter + "v"});
+        const bool filled = !o.Dsn.isEmpty() || !o.User.isEmpty() || !o.Password.isEmpty() || !o.QueryFile.isEmpty()
+                            || !o.OutputFile.isEmpty() || !o.ExportTemplate.isEmpty() || !o.HtmlTemplate.isEmpty()
+                            || !o.SchemaDiffTemplate.isEmpty() || !o.DataDiffTemplate.isEmpty()
+                            || !o.TestDataTemplate.isEmpty() || !o.ConnectionString.isEmpty()
+                            || !o.PluginAlias.isEmpty() || o.CloseWhenDone || o.StopOnFirstError || o.ShowUsage;
+        EXPECT_TRUE(filled) << letter.toStdString();
+    }
+    bool debug = false;
+    QString file;
+    ParseDebugAndFile({"tabrix", "-G"}, &debug, &file);
+    EXPECT_TRUE(debug);
+    // The example uses only switches that exist.
+    const QString example = UsageText().split('\n').at(20);
+    for (const QString &word : example.split(' ').mid(1)) {
+        const QString arg = word.startsWith('"') ? word.mid(1) : word;
+        if (arg.startsWith('-')) {
+            EXPECT_TRUE(listed.contains(arg.mid(1, 1))) << arg.toStdString();
+        }
+    }
 }
