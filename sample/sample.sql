@@ -1,6 +1,7 @@
 -- The bundled sample database: a small shop with categories, products,
--- customers, orders and order lines. Built into a SQLite file by
--- scripts/make-sample.sh; a few thousand rows, generated deterministically.
+-- customers, orders and order lines. scripts/run.sh builds it into a SQLite
+-- file with the sqlite3 shell (sqlite3 tabrix_sample.db < sample/sample.sql);
+-- a few thousand rows, generated deterministically.
 PRAGMA foreign_keys = ON;
 
 CREATE TABLE categories (

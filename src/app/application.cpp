@@ -7,9 +7,21 @@
 TTabrixApplication::TTabrixApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Tabrix"));
-    setApplicationDisplayName(QStringLiteral("Tabrix"));
-    setApplicationVersion(QStringLiteral(TABRIX_VERSION));
+    SetUpApplicationIdentity();
+}
+
+void SetUpApplicationIdentity()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Tabrix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TABRIX_VERSION));
+    // No display name: the platform would append it to every window title,
+    // which already starts with the program's name.
+    QApplication::setWindowIcon(ProgramIcon());
+}
+
+QIcon ProgramIcon()
+{
+    return QIcon(QStringLiteral(":/icons/tabrix.png"));
 }
 
 namespace {

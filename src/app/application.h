@@ -1,8 +1,11 @@
 #pragma once
 #include <QApplication>
+#include <QIcon>
 
 // The application object: an exception that escapes an event handler is
-// shown in an error box and the event loop goes on.
+// shown in an error box and the event loop goes on. It names the program and
+// gives every window the program's icon; it sets no application display
+// name, which the platform would append to every window title a second time.
 class TTabrixApplication : public QApplication
 {
 public:
@@ -16,3 +19,8 @@ public:
 // (and the debug log) instead of ending the program. Returns the delivery's
 // result, or false after an exception.
 bool GuardedDelivery(const std::function<bool()> &deliver);
+
+// The program's name, version and icon, given to the application object.
+void SetUpApplicationIdentity();
+// The program's icon (every window of the program shows it).
+QIcon ProgramIcon();

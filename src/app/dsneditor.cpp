@@ -48,7 +48,13 @@ TfrmDsnEntry::TfrmDsnEntry(QWidget *owner)
     mono.setStyleHint(QFont::TypeWriter);
     txtKeywords->setFont(mono);
     txtKeywords->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtKeywords->setPlaceholderText(QStringLiteral("Database=/path/to/file.db"));
+    // The example lines follow the chosen driver.
+    const auto updateHint = [this] {
+        const QString driver = cmbDriver->currentText();
+        txtKeywords->setPlaceholderText(TOdbcDsnStore::KeywordHint(driver, TOdbcDsnStore::DriverLibrary(driver)));
+    };
+    connect(cmbDriver, &QComboBox::currentTextChanged, this, updateHint);
+    updateHint();
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("&Name:"), txtName);

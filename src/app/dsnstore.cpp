@@ -1,5 +1,7 @@
 #include "dsnstore.h"
 
+#include <QFileInfo>
+
 #include <sql.h>
 #include <sqlext.h>
 #include <odbcinst.h>
@@ -121,6 +123,28 @@ QStringList TOdbcDsnStore::DriverNames()
     QStringList names = profileList(nullptr, "ODBCINST.INI");
     names.removeIf([](const QString &n) { return n.compare(QLatin1String("ODBC"), Qt::CaseInsensitive) == 0; });
     return names;
+}
+
+QString TOdbcDsnStore::DriverLibrary(const QString &driver)
+{
+    if (driver.isEmpty() || !DriverNames().contains(driver))
+        return QString();
+    return profileValue(driver, QStringLiteral("Driver"), "ODBCINST.INI");
+}
+
+QString TOdbcDsnStore::KeywordHint(const QString &driver, const QString &library)
+{
+    const QString known = (driver + QLatin1Char(' ') + QFileInfo(library).fileName()).toLower();
+    const auto has = [&known](const char *word) { return known.contains(QLatin1String(word)); };
+    if (has("sqlite"))
+        return QStringLiteral("Database=/path/to/file.db");
+    if (has("postgres") || has("psqlodbc"))
+        return QStringLiteral("Servername=localhost\nPort=5432\nDatabase=mydb\nUsername=myuser");
+    if (has("mariadb") || has("mysql") || has("maodbc") || has("myodbc"))
+        return QStringLiteral("Server=localhost\nPort=3306\nDatabase=mydb\nUser=myuser");
+    if (has("freetds") || has("tdsodbc") || has("sql server") || has("sybase"))
+        return QStringLiteral("Server=localhost\nPort=1433\nDatabase=mydb\nTDS_Version=7.4");
+    return QStringLiteral("Keyword=value");
 }
 
 bool TOdbcDsnStore::Read(DsnScope scope, const QString &name, TDsnEntry *entry, QString *error)

@@ -38,6 +38,16 @@ public:
     // Removes one data source of one scope.
     static bool Remove(DsnScope scope, const QString &name, QString *error);
 
+    // The library file of an installed driver ("" when it has none or is not
+    // installed).
+    static QString DriverLibrary(const QString &driver);
+    // Example keyword lines for a data source of `driver` (its name in
+    // odbcinst.ini or a library path), told by the driver's name and library:
+    // SQLite a database file, PostgreSQL, MariaDB/MySQL and FreeTDS the
+    // server, port, database and user keywords of each; other drivers a
+    // general "name=value" line.
+    static QString KeywordHint(const QString &driver, const QString &library);
+
     // "" when `name` can stand as a data source name, else the reason.
     static QString ValidateName(const QString &name);
     // Parses "name=value" lines (blank lines and lines starting with "#" or

@@ -282,8 +282,12 @@ bool TfrmLogin::Execute(const QStringList &dataSourceList, QString *dataSource, 
 {
     m_odbcAdminRunning = false;
 
-    const QString remembered = ReadSetting(QStringLiteral("DSN"), QString());
-    txtConnStr->setPlainText(ReadSetting(QStringLiteral("ConnString"), QStringLiteral("DSN=MS Access Database;")));
+    // A connection without a user that names its data source (one named on
+    // the command line that could not be opened, a reconnect) has it chosen;
+    // otherwise the dialog starts from the data source chosen last.
+    const bool givenDataSource = dataSource && !dataSource->trimmed().isEmpty() && user && user->isEmpty();
+    const QString remembered = givenDataSource ? *dataSource : ReadSetting(QStringLiteral("DSN"), QString());
+    txtConnStr->setPlainText(ReadSetting(QStringLiteral("ConnString"), QString()));
 
     if (ReadSetting(QStringLiteral("UseConnStr"), QStringLiteral("0")) == QLatin1String("1"))
         chkShowConnStr->setChecked(true);

@@ -41,7 +41,8 @@ public:
 
     // Fills the dialog, shows it modally and on OK writes the chosen data
     // source, user, password and options and the settings; returns false on
-    // Cancel, writing nothing.
+    // Cancel, writing nothing. A data source named in `dataSource` with an
+    // empty `user` is chosen in place of the one chosen last.
     bool Execute(const QStringList &dataSourceList, QString *dataSource, QString *user, QString *password,
                  TConnOptions *options);
 

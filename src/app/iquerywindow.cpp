@@ -41,6 +41,8 @@ const QueryWindowFactory &GetQueryWindowFactory()
     return factoryStore();
 }
 
+bool IQueryWindow::AskCloseQuestions() { return true; }
+void IQueryWindow::ForgetCloseAnswers() {}
 void IQueryWindow::PrintCatalogReport() { notAvailable(); }
 void IQueryWindow::FindInActiveTab(bool) { notAvailable(); }
 void IQueryWindow::ShowReplaceDialog() { notAvailable(); }

@@ -41,6 +41,15 @@ public:
     virtual void Disconnect(bool silent) = 0;
     virtual void Reconnect(bool disconnectFirst) = 0;
 
+    // ---- closing with the program ---------------------------------------------
+    // Asks the questions by which closing this window can be refused, as its
+    // own close asks them, without acting on the answers; true when every
+    // answer lets it close. The window's next close then does not ask them
+    // again. The program's exit asks every window before it closes any.
+    virtual bool AskCloseQuestions();
+    // Drops the answers of AskCloseQuestions (the exit did not go on).
+    virtual void ForgetCloseAnswers();
+
     // ---- printing ---------------------------------------------------------
     // The query editor, or the results shown inside the Query tab.
     virtual void PrintCurrentView(QPrinter &printer) = 0;

@@ -1,4 +1,5 @@
 #include "mainform.h"
+#include "application.h"
 #include "batchtasks.h"
 #include "frmaskyesno.h"
 #include "msgbox.h"
@@ -6,6 +7,7 @@
 #include "datafolder.h"
 #include "debuglog.h"
 #include "globals.h"
+#include "iquerywindow.h"
 #include "mainmenu.h"
 #include "msgbox.h"
 #include "settingsstore.h"
@@ -58,12 +60,26 @@ TMainForm::TMainForm(const QStringList &arguments, QWidget *parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    // Past this point the form is no longer whole: nothing may call back
+    // into it. Query windows still open (the program ends with them) go
+    // first, while the form they refer to still exists.
+    disconnect(m_focusConnection);
+    disconnect(m_activationConnection);
+    m_tmrMain->stop();
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
+    for (QMdiSubWindow *sub : subs)
+        delete sub;
+    if (MainForm == this)
+        MainForm = nullptr;
+}
 
 void TMainForm::BuildDesign()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Tabrix"));
+    setWindowIcon(ProgramIcon());
     resize(1000, 700);
 
     m_mdiArea = new QMdiArea(this);
@@ -97,7 +113,8 @@ void TMainForm::BuildDesign()
     m_tmrMain->setInterval(500);
     connect(m_tmrMain, &QTimer::timeout, this, &TMainForm::tmrMainTimer);
 
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { ActiveFormChanged(); });
+    m_activationConnection =
+        connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *) { ActiveFormChanged(); });
 }
 
 void TMainForm::LoadConfiguration()
@@ -136,7 +153,7 @@ void TMainForm::FormCreate()
 
     LoadConfiguration();
 
-    connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, [this] { ActiveFormChanged(); });
 
     // The random generator (QRandomGenerator::global) is seeded by the system.
     FileToOpen.clear();
@@ -293,8 +310,43 @@ bool TMainForm::event(QEvent *e)
     }
 }
 
+bool TMainForm::CloseQueryWindows()
+{
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList();
+    QList<QPointer<QMdiSubWindow>> asked;
+    const auto forget = [&asked] {
+        for (const QPointer<QMdiSubWindow> &sub : asked) {
+            if (IQueryWindow *w = sub ? QueryWindowOf(sub) : nullptr)
+                w->ForgetCloseAnswers();
+        }
+    };
+    for (QMdiSubWindow *sub : subs) {
+        IQueryWindow *w = QueryWindowOf(sub);
+        if (!w)
+            continue;
+        asked.append(sub);
+        m_mdiArea->setActiveSubWindow(sub); // the question is about the window in front
+        if (!w->AskCloseQuestions()) {
+            forget();
+            return false;
+        }
+    }
+    for (QMdiSubWindow *sub : subs) {
+        QPointer<QMdiSubWindow> frame(sub);
+        if (frame && !frame->close()) {
+            forget();
+            return false;
+        }
+    }
+    return true;
+}
+
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (!CloseQueryWindows()) {
+        event->ignore();
+        return;
+    }
     CloseDebugLog();
     if (isMaximized()) {
         WriteSetting(QStringLiteral("LastMax"), QStringLiteral("1"));

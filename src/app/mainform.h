@@ -41,6 +41,12 @@ public:
     // line, then either the end of the program or the first query window.
     void tmrMainTimer();
 
+    // Closes every query window as its own close does, after asking each
+    // window's questions first: a No (or a box closed without an answer) to
+    // any of them keeps the program open with every window. False when a
+    // window stays open.
+    bool CloseQueryWindows();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -63,6 +69,10 @@ private:
     TCommandLineOptions m_commandLineOptions;
     bool m_openQueryWindowAtStart = true;
     int m_exitCode = 0;
+    // Connections that call ActiveFormChanged; cut before the window is
+    // taken apart, so no signal of a dying child reaches a half-destroyed form.
+    QMetaObject::Connection m_focusConnection;
+    QMetaObject::Connection m_activationConnection;
 };
 
 // The one main window (null before it exists and after it is gone).

@@ -723,14 +723,17 @@ void tile(QMdiArea *area, bool besideEachOther)
 }
 } // namespace
 
+// The desktop convention: tiling horizontally stacks full-width windows one
+// above another (the dividing lines run horizontally); tiling vertically puts
+// full-height windows side by side.
 void TMainMenu::WindowTile()
 {
-    tile(m_form->MdiArea(), true);
+    tile(m_form->MdiArea(), false);
 }
 
 void TMainMenu::WindowTileHItemClick()
 {
-    tile(m_form->MdiArea(), false);
+    tile(m_form->MdiArea(), true);
 }
 
 void TMainMenu::WindowCascade()

@@ -3,6 +3,7 @@
 #include "frmwork.h"
 #include "querywindowservices.h"
 
+#include "app/application.h"
 #include "app/debuglog.h"
 #include "app/editorsettings.h"
 #include "app/frmstatusmessage.h"
@@ -101,6 +102,7 @@ TfrmWork::TfrmWork(QWidget *owner, const TCommandLineOptions &options, TMainForm
     setObjectName(QStringLiteral("frmWork"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Query"));
+    setWindowIcon(ProgramIcon());
     resize(875, 543);
     BuildDesign();
     m_resultDisplay = new TResultDisplay(this, this);
@@ -389,6 +391,8 @@ void TfrmWork::closeEvent(QCloseEvent *e)
     m_closing = true;
     const bool accepted = FormCloseQuery();
     m_closing = false;
+    if (!m_closeAfterRun)
+        ForgetCloseAnswers(); // a close that waits for the run keeps them for when it comes
     if (!accepted) {
         e->ignore();
         return;
@@ -401,10 +405,40 @@ void TfrmWork::closeEvent(QCloseEvent *e)
         frame->deleteLater();
 }
 
+namespace {
+const QString kTerminateQuestion =
+    QStringLiteral("A query is running in the background. Would you like to terminate it?");
+const QString kDiscardQuestion = QStringLiteral("Are you sure you want to close this query window without saving?");
+} // namespace
+
+bool TfrmWork::AskCloseQuestions()
+{
+    ForgetCloseAnswers();
+    if (IsRunning()) {
+        if (!AskYesNo(kTerminateQuestion))
+            return false;
+        m_terminateAnswered = true;
+    }
+    if (txtQuery->isModified()) {
+        if (!AskYesNo(kDiscardQuestion)) {
+            m_terminateAnswered = false;
+            return false;
+        }
+        m_discardAnswered = true;
+    }
+    return true;
+}
+
+void TfrmWork::ForgetCloseAnswers()
+{
+    m_terminateAnswered = false;
+    m_discardAnswered = false;
+}
+
 bool TfrmWork::FormCloseQuery()
 {
     if (IsRunning()) {
-        if (!AskYesNo(QStringLiteral("A query is running in the background. Would you like to terminate it?")))
+        if (!m_terminateAnswered && !AskYesNo(kTerminateQuestion))
             return false;
         // Nothing is freed while a worker may still use the connection or the
         // statements: wait for the statement worker and the cancel worker.
@@ -418,8 +452,7 @@ bool TfrmWork::FormCloseQuery()
             return false;
         }
     }
-    if (txtQuery->isModified()
-        && !AskYesNo(QStringLiteral("Are you sure you want to close this query window without saving?")))
+    if (txtQuery->isModified() && !m_discardAnswered && !AskYesNo(kDiscardQuestion))
         return false;
     FreeStatementLists();
     if (!EndTransactionAtClose())

@@ -142,7 +142,7 @@ public:
     void pmCommitClick();
     void pmRollbackClick();
     // Status bar panel 2: green while the connection commits automatically,
-    // red in manual-commit mode, empty without a connection.
+    // red in manual-commit mode, empty while the window is not connected.
     void UpdateCommitModeLight();
     // Connection facts for the support mail; "Not connected" without a
     // connected connection.
@@ -199,6 +199,8 @@ public:
     void SaveWorkbookAs() override;
     void Disconnect(bool silent) override;
     void Reconnect(bool disconnectFirst) override;
+    bool AskCloseQuestions() override;
+    void ForgetCloseAnswers() override;
     void PrintCurrentView(QPrinter &printer) override;
     void PrintTextResult(QPrinter &printer, const QString &title) override;
     void Undo() override;
@@ -279,5 +281,9 @@ private:
     bool m_shownOnce = false;
     bool m_closing = false;
     bool m_closeAfterRun = false;
+    // Answers given ahead of a close (the program's exit asks every window
+    // first): Yes to terminating the run, Yes to closing without saving.
+    bool m_terminateAnswered = false;
+    bool m_discardAnswered = false;
     bool m_destroyed = false;
 };

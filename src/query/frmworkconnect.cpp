@@ -25,6 +25,19 @@ bool TfrmWork::Connect(bool quiet)
             DebugLog(QStringLiteral("Could not establish connection to the database"));
         startOptions.User.clear();
         startOptions.Dsn.clear();
+    } else if (!startOptions.Dsn.isEmpty() && startOptions.ConnectionString.isEmpty()) {
+        // A data source without a user: the data source's own settings say
+        // how to log in. Only when that fails does the login dialog ask,
+        // with this data source chosen.
+        const QString dataSource = startOptions.Dsn;
+        connection = std::make_unique<TDirectDB>(this, QString(), startOptions.Password, dataSource, quiet, false);
+        startOptions.Dsn.clear();
+        startOptions.Password.clear();
+        if (!connection->connected) {
+            DebugLog(QStringLiteral("Could not establish connection to the database"));
+            connection.reset();
+            connection = std::make_unique<TDirectDB>(this, QString(), QString(), dataSource, false, true);
+        }
     } else if (startOptions.ConnectionString.isEmpty()) {
         connection = std::make_unique<TDirectDB>(this, false);
     } else {
@@ -156,8 +169,11 @@ void TfrmWork::UpdateCommitModeLight()
     QLabel *panel = stbMain->findChild<QLabel *>(QStringLiteral("stbMainPanel2"));
     if (!panel)
         return;
-    if (!connection) {
+    if (!connection || !connection->connected) {
+        // No light without a connection: a failed or cancelled connect is
+        // neither commit mode.
         panel->clear();
+        panel->setProperty("autoCommit", QVariant());
         return;
     }
     const bool automatic = connection->options.autoCommit;

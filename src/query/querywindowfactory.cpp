@@ -18,6 +18,7 @@ TfrmWork *CreateQueryWindow(TMainForm *mainForm, const TCommandLineOptions &opti
     }
     QMdiArea *area = mainForm->MdiArea();
     QMdiSubWindow *sub = area->addSubWindow(window);
+    sub->setWindowIcon(window->windowIcon()); // the frame shows the program's icon, not the toolkit's
     const bool onlyChild = area->subWindowList().size() == 1;
     if (onlyChild && ReadSetting(QStringLiteral("ChildMax"), QStringLiteral("1")) == QLatin1String("1"))
         sub->showMaximized();

@@ -232,3 +232,38 @@ TEST(DsnEditor, AddConnectEditAndRemoveThroughTheWindow)
     EXPECT_EQ(findItem(editor, name), nullptr);
     EXPECT_FALSE(LoginDataSourceList().contains(name + "|-|SQLite3"));
 }
+
+TEST(DsnEntryDialog, KeywordHintFollowsTheChosenDriver)
+{
+    // By driver name or library, for the drivers Debian packages; the
+    // PostgreSQL hint names its keywords, never a database file.
+    const struct { const char *driver, *library, *expected; } cases[] = {
+        {"SQLite3", "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", "Database=/path/to/file.db"},
+        {"PostgreSQL Unicode", "psqlodbcw.so", "Servername=localhost\nPort=5432\nDatabase=mydb\nUsername=myuser"},
+        {"My Server", "/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", "Servername="},
+        {"MariaDB Unicode", "libmaodbc.so", "Server=localhost\nPort=3306"},
+        {"FreeTDS", "libtdsodbc.so", "TDS_Version="},
+        {"/opt/lib/libsqlite3odbc.so", "", "Database="},
+        {"Other", "libother.so", "Keyword=value"},
+        {"", "", "Keyword=value"},
+    };
+    for (const auto &c : cases)
+        EXPECT_TRUE(TOdbcDsnStore::KeywordHint(c.driver, c.library).contains(QString::fromLatin1(c.expected)))
+            << c.driver << ": " << TOdbcDsnStore::KeywordHint(c.driver, c.library).toStdString();
+
+    // The entry dialog shows the hint of the driver chosen, and follows a change.
+    TfrmDsnEntry entry;
+    ASSERT_GE(entry.cmbDriver->findText("SQLite3"), 0);
+    ASSERT_GE(entry.cmbDriver->findText("PostgreSQL Unicode"), 0);
+    EXPECT_FALSE(TOdbcDsnStore::DriverLibrary("PostgreSQL Unicode").isEmpty());
+    entry.cmbDriver->setCurrentText("PostgreSQL Unicode");
+    EXPECT_TRUE(entry.txtKeywords->placeholderText().startsWith("Servername=")) << entry.txtKeywords->placeholderText().toStdString();
+    EXPECT_FALSE(entry.txtKeywords->placeholderText().contains("file.db"));
+    entry.cmbDriver->setCurrentText("SQLite3");
+    EXPECT_EQ(entry.txtKeywords->placeholderText(), "Database=/path/to/file.db");
+    TDsnEntry pg;
+    pg.name = "Pg";
+    pg.driver = "PostgreSQL Unicode";
+    entry.SetEntry(pg);
+    EXPECT_TRUE(entry.txtKeywords->placeholderText().startsWith("Servername="));
+}

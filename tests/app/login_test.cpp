@@ -118,7 +118,7 @@ TEST_F(Login, FirstRunListsDataSourcesAndOkWritesTheChoice)
         EXPECT_EQ(d->windowTitle(), "ODBC Data Source");
         EXPECT_TRUE(d->cmbDSN->isVisible());
         EXPECT_FALSE(d->txtConnStr->isVisible());
-        EXPECT_EQ(d->txtConnStr->toPlainText(), "DSN=MS Access Database;");
+        EXPECT_EQ(d->txtConnStr->toPlainText(), ""); // no data source every machine has
         EXPECT_TRUE(d->grpBottom->isVisible());
         EXPECT_EQ(d->btnOptions->text(), "&Options <<");
         EXPECT_TRUE(d->chkAutoCommit->isChecked());
@@ -484,4 +484,39 @@ TEST_F(Login, ConnectionsThatMustAskUseTheDialog)
     EXPECT_FALSE(connection.options.autoCommit);
     EXPECT_EQ(ReadSetting("DSN", QString()), db.Dsn());
     TDirectDB::SetLoginPrompt({});
+}
+
+TEST_F(Login, ADataSourceGivenWithoutUserIsChosenOverTheLastOne)
+{
+    // A connection that names its data source but no user (the command line's
+    // -d that could not be opened) asks with that data source chosen.
+    WriteSetting("DSN", dsnB);
+    WriteSetting("UserID", "alpha-user", DataSourceSectionName(dsnA));
+    dataSource = dsnA;
+    user.clear();
+    password.clear();
+    const bool ok = run([&](TfrmLogin *d) {
+        EXPECT_EQ(TfrmLogin::GetDsnPart(d->cmbDSN->currentText()), dsnA);
+        EXPECT_EQ(d->txtUID->text(), "alpha-user"); // that data source's own settings
+        d->btnOk->click();
+    });
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(dataSource, dsnA);
+    EXPECT_EQ(user, "alpha-user");
+    EXPECT_EQ(ReadSetting("DSN", "?"), dsnA);
+
+    // With a user given, the data source chosen last is the start as before.
+    dataSource = dsnA;
+    user = "someone";
+    ASSERT_TRUE(run([&](TfrmLogin *d) {
+        EXPECT_EQ(TfrmLogin::GetDsnPart(d->cmbDSN->currentText()), dsnA); // remembered from the OK above
+        pick(d, dsnB);
+        d->btnOk->click();
+    }));
+    dataSource = dsnA;
+    user = "someone";
+    EXPECT_FALSE(run([&](TfrmLogin *d) {
+        EXPECT_EQ(TfrmLogin::GetDsnPart(d->cmbDSN->currentText()), dsnB);
+        d->btnCancel->click();
+    }));
 }

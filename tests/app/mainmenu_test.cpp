@@ -553,14 +553,27 @@ TEST_F(MainMenu, WindowArrangementAndList)
     menu->FileNew();
     const QList<QMdiSubWindow *> subs = form->MdiArea()->subWindowList();
     ASSERT_EQ(subs.size(), 2);
-    act(*form, "WindowTileItem")->trigger(); // beside one another
-    EXPECT_EQ(subs[0]->height(), subs[1]->height());
-    EXPECT_NE(subs[0]->x(), subs[1]->x());
-    EXPECT_EQ(subs[0]->y(), subs[1]->y());
-    act(*form, "WindowTileHItem")->trigger(); // one above another
-    EXPECT_EQ(subs[0]->width(), subs[1]->width());
-    EXPECT_EQ(subs[0]->x(), subs[1]->x());
-    EXPECT_NE(subs[0]->y(), subs[1]->y());
+    const QRect area = form->MdiArea()->viewport()->rect();
+    // "Tile Horizontally": full-width windows stacked one above another.
+    act(*form, "WindowTileItem")->trigger();
+    for (QMdiSubWindow *sub : subs) {
+        EXPECT_EQ(sub->x(), 0);
+        EXPECT_EQ(sub->width(), area.width());
+        EXPECT_LE(sub->height(), area.height() / 2 + 1);
+    }
+    EXPECT_EQ(subs[1]->y(), subs[0]->y() + subs[0]->height());
+    // "Tile Vertically": full-height windows side by side.
+    act(*form, "WindowTileHItem")->trigger();
+    for (QMdiSubWindow *sub : subs) {
+        EXPECT_EQ(sub->y(), 0);
+        EXPECT_EQ(sub->height(), area.height());
+        EXPECT_LE(sub->width(), area.width() / 2 + 1);
+    }
+    EXPECT_EQ(subs[1]->x(), subs[0]->x() + subs[0]->width());
+    // The captions stay as they were.
+    EXPECT_EQ(subs[0]->windowTitle(), "Query - Untitled 1");
+    EXPECT_EQ(act(*form, "WindowTileItem")->text(), "&Tile Horizontally");
+    EXPECT_EQ(act(*form, "WindowTileHItem")->text(), "Tile &Vertically");
     act(*form, "WindowCascadeItem")->trigger();
     subs[0]->showMinimized();
     act(*form, "WindowArrangeItem")->trigger();

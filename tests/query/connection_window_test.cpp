@@ -215,10 +215,67 @@ TEST(ConnectionWindowStartup, StartupUserAndDataSourceConnectWithoutLoginAndAreU
     // A later connect asks; cancelling it leaves the window not connected.
     EXPECT_FALSE(window->Connect(false));
     EXPECT_EQ(prompts, 1);
+    EXPECT_FALSE(LightColour(window).isValid()); // no light after a cancelled login
     TDirectDB::SetLoginPrompt({});
     window->connected = false;
     window->txtQuery->setModified(false);
     delete window.data();
+}
+
+TEST(ConnectionWindowStartup, ADataSourceWithoutUserConnectsDirectlyAndAsksOnlyWhenThatFails)
+{
+    BoxRecorder boxes;
+    FreshSqliteDb db;
+    QStringList asked; // the data source and user each prompt started from
+    TDirectDB::SetLoginPrompt([&asked](QObject *, QString *dataSource, QString *user, QString *, TConnOptions *) {
+        asked << *dataSource + QStringLiteral("|") + *user;
+        return false; // Cancel
+    });
+
+    // The data source's own settings suffice: no login dialog.
+    TCommandLineOptions options;
+    options.Dsn = db.Dsn();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->connected);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(IsGreen(LightColour(window)));
+    EXPECT_TRUE(window->windowTitle().startsWith(db.Dsn() + QStringLiteral(": "))) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->startOptions.Dsn.isEmpty());
+    window->txtQuery->setModified(false);
+    delete window.data();
+
+    // A data source that cannot be opened: the login dialog asks, starting
+    // from that data source; cancelled, the window stays without connection
+    // and without a light.
+    const QString bad = QStringLiteral("TabrixUnreachable%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(odbctest::WriteUserDsn(bad, QStringLiteral("SQLite3"),
+                                       {QStringLiteral("Database=/nonexistent-folder/none/x.db")}));
+    options.Dsn = bad;
+    window = CreateQueryWindow(nullptr, options);
+    odbctest::RemoveUserDsn(bad);
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(window->connected);
+    EXPECT_EQ(asked, QStringList{bad + QStringLiteral("|")});
+    EXPECT_FALSE(LightColour(window).isValid());
+    EXPECT_TRUE(window->windowTitle().startsWith(QStringLiteral("Not connected: ")));
+
+    // A failed connection with user and data source: no light either.
+    asked.clear();
+    options.Dsn = QStringLiteral("NoSuchDataSource");
+    options.User = QStringLiteral("someone");
+    QPointer<TfrmWork> failed = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(failed->connected);
+    ASSERT_TRUE(failed->connection);
+    EXPECT_FALSE(LightColour(failed).isValid());
+    EXPECT_TRUE(asked.isEmpty());
+
+    TDirectDB::SetLoginPrompt({});
+    for (TfrmWork *w : {window.data(), failed.data()}) {
+        w->txtQuery->setModified(false);
+        delete w;
+    }
 }
 
 TEST(ConnectionWindowSecrets, APasswordOfAConnectionStringIsNeverStored)
