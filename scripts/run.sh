@@ -40,8 +40,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No graphical display (DISPLAY and WAYLAND_DISPLAY are not set): Tabrix's windows cannot open here."
   echo "Running the sample script headless instead: $top/sample/sample-report.sql"
   set +e
-  # A script runs only with a data source, a user and a query file; SQLite ignores the user.
-  "$tabrix" "-dTabrix Sample" -usample "-q$top/sample/sample-report.sql" "-o$out" -a
+  "$tabrix" "-dTabrix Sample" "-q$top/sample/sample-report.sql" "-o$out" -a
   rc=$?
   set -e
   echo "Exit code $rc (the number of failed statements). Output: $out"
