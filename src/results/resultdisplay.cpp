@@ -662,6 +662,11 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                 break;
             }
             committed.store(row, std::memory_order_release);
+            if (here && formMode && grid) {
+                showStored(false); // the first record is shown once it is stored
+                if (i % 100 == 0)
+                    m_host->ShowRecordPosition(grid, i, 1);
+            }
             if (logging) {
                 QString rowLog;
                 for (int j = 1; j <= columnCount; ++j)
@@ -678,7 +683,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
     DrainFetchOutput(output);
     if (fetchedRows < 0)
         return FinishGone(rows, -1 - fetchedRows);
-    showStored(true);
+    showStored(false);
 
     const int i = fetchedRows;
     if (grid) {
