@@ -18,16 +18,20 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <sys/resource.h>
 
 namespace {
@@ -120,6 +124,31 @@ int main(int argc, char **argv)
         return 1;
     }
     TResultDisplay display(&host);
+    // As in a threaded run of the query window: the connection calls of the
+    // fill, the fetch among them, run on a worker thread while this thread
+    // shows the rows at its ticks.
+    display.SetConnectionCalls([](const std::function<void()> &job, const std::function<void()> &tick) {
+        std::atomic<bool> done{false};
+        QEventLoop loop;
+        QTimer ticker;
+        ticker.setInterval(25);
+        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
+            if (done.load())
+                loop.quit();
+            else if (tick)
+                tick();
+        });
+        std::thread worker([&] {
+            job();
+            done.store(true);
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+        ticker.start();
+        while (!done.load())
+            loop.exec();
+        worker.join();
+        return true;
+    });
 
     QElapsedTimer clock;
     FirstPaint firstPaint(clock);

@@ -12,6 +12,7 @@
 #include "results/gridsink.h"
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using odbctext::FromWide;
@@ -187,7 +188,11 @@ void TDirectDB::Cancel()
         Reconnect(true);
         return;
     }
-    if (statementState != 0) {
+    // A fetch inside the driver (state 2) is cancelled like an execution;
+    // state 3 keeps the fetch from touching the handle until SQLCancel is back.
+    int fetching = 2;
+    const bool inFetch = statementState.compare_exchange_strong(fetching, 3);
+    if (!inFetch && statementState != 0) {
         DebugLog(QStringLiteral("Query cancelled while fetching data. No need to send SQLCancel"));
         return;
     }
@@ -195,6 +200,18 @@ void TDirectDB::Cancel()
     const TOdbcLinkPtr link = Link();
     const SQLHSTMT stmt = link ? link->stmt : SQL_NULL_HSTMT;
     const SQLRETURN rc = ODBC_CALL(SQLCancel, stmt);
+    if (inFetch) {
+        // The records are read before the fetch may go on; they are shown
+        // after, since showing them may wait for the thread of the fetch.
+        const QList<OdbcErrorRecord> records =
+            rc == SQL_SUCCESS ? QList<OdbcErrorRecord>() : odbcdiag::ReadRecords(SQL_HANDLE_STMT, stmt);
+        statementState = 2;
+        if (rc == SQL_SUCCESS)
+            DebugLog(QStringLiteral("SQLCancel returned successfully"));
+        else
+            DebugLog(PublishErrors(records, 0, true));
+        return;
+    }
     if (rc == SQL_SUCCESS)
         DebugLog(QStringLiteral("SQLCancel returned successfully"));
     else
@@ -274,7 +291,21 @@ void TDirectDB::DescribeColumn(int column, SQLULEN *size, QString *name, SQLSMAL
 bool TDirectDB::Fetch()
 {
     const SQLHSTMT stmt = StatementHandle();
+    // A fetch of an executed statement may run the statement itself (a
+    // streaming driver, a server-side cursor): while it is inside the driver
+    // a cancel may send SQLCancel (state 2). The cancel marks its SQLCancel
+    // with state 3; the fetch touches the handle again only after it is done.
+    int state = 1;
+    const bool cancellable = statementState.compare_exchange_strong(state, 2);
     const SQLRETURN rc = ODBC_CALL(SQLFetch, stmt);
+    if (cancellable) {
+        for (;;) {
+            state = 2;
+            if (statementState.compare_exchange_strong(state, 1) || state != 3)
+                break;
+            std::this_thread::yield();
+        }
+    }
     if (SQL_SUCCEEDED(rc))
         return true;
     if (rc != SQL_NO_DATA)

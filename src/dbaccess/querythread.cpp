@@ -20,15 +20,34 @@ std::atomic<int> MainQueryThread::s_live{0};
 
 void TQueryGoAhead::Give() const
 {
-    if (m_semaphore)
-        m_semaphore->release();
+    if (!m_state)
+        return;
+    {
+        std::lock_guard lock(m_state->mutex);
+        ++m_state->goAheads;
+    }
+    m_state->wake.notify_all();
+}
+
+bool TQueryGoAhead::Post(std::function<void()> job) const
+{
+    if (!m_state)
+        return false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->closed)
+            return false;
+        m_state->jobs.push_back(std::move(job));
+    }
+    m_state->wake.notify_all();
+    return true;
 }
 
 MainQueryThread::MainQueryThread(TDirectDB *connection, bool stripComments, const QStringList *statements)
     : connection(connection)
     , statements(statements)
     , stripComments(stripComments)
-    , m_goAhead(std::make_shared<QSemaphore>(0))
+    , m_goAhead(std::make_shared<TQueryGoAhead::State>())
     , m_end(std::make_shared<TQueryWorkerEnd::State>())
 {
     ++s_live;
@@ -55,8 +74,15 @@ void MainQueryThread::Start()
     m_started = true;
     std::thread([this] {
         const TQueryWorkerEnd end = m_end;
+        const TQueryGoAhead handOver = m_goAhead;
         end.m_state->threadId = QThread::currentThreadId();
         Execute();
+        {
+            // Calls posted from now on are refused; none is left waiting.
+            std::lock_guard lock(handOver.m_state->mutex);
+            handOver.m_state->closed = true;
+            handOver.m_state->jobs.clear();
+        }
         end.m_state->ended = true;
         delete this;
     }).detach();
@@ -64,14 +90,29 @@ void MainQueryThread::Start()
 
 bool MainQueryThread::WaitForGoAhead()
 {
-    QSemaphore *semaphore = m_goAhead.m_semaphore.get();
-    // A window that is gone gives no go-ahead; its connection may be gone
-    // with it, so the worker ends without touching it.
-    while (!semaphore->tryAcquire(1, kWindowCheckMs)) {
-        if (m_hadWindow && m_window.isNull())
-            return false;
+    TQueryGoAhead::State &state = *m_goAhead.m_state;
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        if (!state.jobs.empty()) {
+            std::function<void()> job = std::move(state.jobs.front());
+            state.jobs.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+            continue;
+        }
+        if (state.goAheads > 0) {
+            --state.goAheads;
+            return true;
+        }
+        // A window that is gone gives no go-ahead; its connection may be gone
+        // with it, so the worker ends without touching it.
+        if (!state.wake.wait_for(lock, std::chrono::milliseconds(kWindowCheckMs),
+                                 [&state] { return state.goAheads > 0 || !state.jobs.empty(); })) {
+            if (m_hadWindow && m_window.isNull())
+                return false;
+        }
     }
-    return true;
 }
 
 void MainQueryThread::Execute()

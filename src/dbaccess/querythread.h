@@ -1,29 +1,45 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
-#include <QSemaphore>
 #include <QStringList>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class TDirectDB;
 
 // The window's side of the hand-over: one go-ahead per 3037 or 3043 the
 // window received. A go-ahead given before the worker waits is kept, so it is
-// never lost. The handle stays valid after the worker has freed itself, so a
-// window may keep it instead of the worker.
+// never lost. While the worker waits for it, the window may have it run
+// calls on the connection (Post): the worker runs them in order on its own
+// thread, so that no call that may wait for the driver or the server runs on
+// the user-interface thread. The handle stays valid after the worker has
+// freed itself, so a window may keep it instead of the worker.
 class TQueryGoAhead
 {
 public:
     TQueryGoAhead() = default;
     void Give() const;
-    bool IsValid() const { return m_semaphore != nullptr; }
+    // Hands `job` to the waiting worker. False, and the job is dropped, when
+    // the worker's loop has ended or there is no worker.
+    bool Post(std::function<void()> job) const;
+    bool IsValid() const { return m_state != nullptr; }
 
 private:
     friend class MainQueryThread;
-    explicit TQueryGoAhead(std::shared_ptr<QSemaphore> semaphore) : m_semaphore(std::move(semaphore)) {}
-    std::shared_ptr<QSemaphore> m_semaphore;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable wake;
+        int goAheads = 0;
+        bool closed = false;
+        std::deque<std::function<void()>> jobs;
+    };
+    explicit TQueryGoAhead(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+    std::shared_ptr<State> m_state;
 };
 
 // Tells whether a worker has ended: its loop has returned, so it touches
@@ -50,7 +66,9 @@ private:
 // and hands the connection to its owner window after each statement:
 //   3047 (sent, wParam = lParam = index) before a statement;
 //   3037 (posted, status 0/1/2) or 3043 (posted, 1) when it has returned,
-//   by ExecuteAndNotify; then the worker waits for the window's go-ahead;
+//   by ExecuteAndNotify; then the worker waits for the window's go-ahead,
+//   running the connection calls the window posts meanwhile (the fetch of
+//   the statement's results);
 //   3027 (sent) when it finds the connection's cancel flag set before a
 //   statement, after which it ends.
 // From its start, or a go-ahead, until it posts, the connection is the

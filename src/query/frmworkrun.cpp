@@ -130,6 +130,12 @@ void TfrmWork::RunQueries(const QString &given)
 
 void TfrmWork::StartQueryThread(const QString &text, const QString &typedText)
 {
+    // The results are fetched where the statements run: on the statement
+    // worker in a threaded run, while this thread shows the rows.
+    m_resultDisplay->SetConnectionCalls(
+        [this](const std::function<void()> &job, const std::function<void()> &tick) {
+            return m_runner->RunOnConnection(job, tick);
+        });
     TRunOptions options;
     options.split = TSplitSettings::FromStartupValues();
     options.multiThreadingType = TabrixConfiguration::Instance()->GetMultiThreadingType();
@@ -306,7 +312,11 @@ void TfrmWork::AddHistoryItem(qint64 rows, int kind)
 
 void TfrmWork::DisplayResult(bool history, int status, int depth)
 {
-    const int columns = connection->GetResultColumnCount();
+    // Every call on the connection goes where the run's calls belong (the
+    // statement worker in a threaded run): any of them may wait for the driver.
+    TDirectDB *db = connection.get();
+    int columns = 0;
+    m_runner->RunOnConnection([db, &columns] { columns = db->GetResultColumnCount(); });
     qint64 rows = -2;
     int kind = HistoryResultSet;
     if (columns != 0) {
@@ -322,7 +332,9 @@ void TfrmWork::DisplayResult(bool history, int status, int depth)
         }
         rows = shown;
     } else {
-        const TRowCountOutcome outcome = RowCountOutcome(connection->GetRowCount(nullptr), status, connection->GetCurrentStatement());
+        qint64 count = -1;
+        m_runner->RunOnConnection([db, &count] { count = db->GetRowCount(nullptr); });
+        const TRowCountOutcome outcome = RowCountOutcome(count, status, connection->GetCurrentStatement());
         kind = outcome.kind;
         rows = outcome.rows;
         if (GetResultDisplayMode() == 1 && GlobalWriteSQLInResult)
@@ -332,7 +344,9 @@ void TfrmWork::DisplayResult(bool history, int status, int depth)
             AppendOutputLine(outcome.message);
     }
     int nextStatus = 0;
-    if (connection->MoreResults(&nextStatus))
+    bool more = false;
+    m_runner->RunOnConnection([db, &more, &nextStatus] { more = db->MoreResults(&nextStatus); });
+    if (more)
         DisplayResult(false, nextStatus, depth + 1);
     if (history)
         AddHistoryItem(rows, kind);

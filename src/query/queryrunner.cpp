@@ -11,6 +11,7 @@
 #include "dbaccess/querythread.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -22,6 +23,8 @@ Q_LOGGING_CATEGORY(lcQueryRun, "tabrix.queryrun", QtWarningMsg)
 // How long one round of the wait for the workers sleeps between handling
 // pending messages.
 constexpr unsigned long kWaitSliceMs = 5;
+// How often the wait for a job on the worker hands its caller a tick.
+constexpr int kTickMs = 25;
 
 QString ThreadIdText(Qt::HANDLE id)
 {
@@ -213,9 +216,11 @@ bool TQueryRunner::HandleOutcome(int status)
     const QString statement = db->GetCurrentStatement();
     if (m_closing) {
         // The window is going: nothing is shown, the run only stops.
-        if (status == 3)
-            SQLCancel(db->StatementHandle());
-        db->CloseStatement();
+        RunOnConnection([db, status] {
+            if (status == 3)
+                SQLCancel(db->StatementHandle());
+            db->CloseStatement();
+        });
         db->cancelRequested = true;
         return false;
     }
@@ -225,7 +230,7 @@ bool TQueryRunner::HandleOutcome(int status)
         if (status == 3) {
             // The driver waits for data no one will send: leave that state, so
             // the statement ends as an error and the connection stays usable.
-            SQLCancel(db->StatementHandle());
+            RunOnConnection([db] { SQLCancel(db->StatementHandle()); });
             m_host->AppendOutputLine(NeedDataLine());
             DebugLog(QStringLiteral("The statement asked for data at execution: ") + statement);
         }
@@ -234,11 +239,62 @@ bool TQueryRunner::HandleOutcome(int status)
     }
     if (status == 2)
         DebugLog(QStringLiteral("Last query resulted in an error. ") + db->GetErrorListText(true));
-    db->CloseStatement();
-    const bool lost = status == 2 && HasLostConnection(db);
+    // The statement's cursor is closed before the next statement: whatever
+    // its results still hold, drained or cancelled by the close, can never
+    // show up as another statement's result.
+    bool lost = false;
+    RunOnConnection([db, status, &lost] {
+        db->CloseStatement();
+        lost = status == 2 && HasLostConnection(db);
+    });
     if (lost)
         db->cancelRequested = true;
     return lost;
+}
+
+bool TQueryRunner::RunOnConnection(const std::function<void()> &job, const std::function<void()> &tick)
+{
+    const bool onWorker = m_inOutcome && m_handles && !m_uiLoopActive && !m_handles->end.HasEnded()
+                          && QThread::currentThreadId() != m_handles->end.ThreadId();
+    if (!onWorker) {
+        job();
+        return false;
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const TQueryWorkerEnd end = m_handles->end;
+    QEventLoop loop;
+    // Read on this thread only: the worker merely posts the wake-up.
+    auto waiting = std::make_shared<QPointer<QEventLoop>>(&loop);
+    if (!m_handles->goAhead.Post([&job, done, waiting] {
+            job();
+            done->store(true, std::memory_order_release);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [waiting] {
+                    if (*waiting)
+                        (*waiting)->quit();
+                },
+                Qt::QueuedConnection);
+        })) {
+        job();
+        return false;
+    }
+    // The job refers to the caller's frame: wait for it to be done, or for
+    // the worker to have ended without running it.
+    QTimer ticker;
+    ticker.setInterval(kTickMs);
+    connect(&ticker, &QTimer::timeout, &loop, [&] {
+        if (done->load(std::memory_order_acquire) || end.HasEnded()) {
+            loop.quit();
+            return;
+        }
+        if (tick)
+            tick();
+    });
+    ticker.start();
+    while (!done->load(std::memory_order_acquire) && !end.HasEnded())
+        loop.exec();
+    return true;
 }
 
 void TQueryRunner::OnStatementStarted(int index)
@@ -251,7 +307,13 @@ void TQueryRunner::OnStatementFinished(int status)
     if (!m_handles || m_uiLoopActive)
         return; // no worker waits for this outcome
     m_executionThread = m_handles->end.ThreadId();
-    m_pendingLost = HandleOutcome(status);
+    QPointer<TQueryRunner> alive(this);
+    m_inOutcome = true;
+    const bool lost = HandleOutcome(status);
+    if (!alive)
+        return;
+    m_inOutcome = false;
+    m_pendingLost = lost;
     if (m_closing) {
         ResumeWorker();
         return;
@@ -327,6 +389,15 @@ bool TQueryRunner::CancelAndWait()
     if (m_uiLoopActive || m_starting) {
         if (db)
             db->cancelRequested = true;
+        return false;
+    }
+    if (m_inOutcome) {
+        // An outcome is being shown further down the stack, its fetch perhaps
+        // on the worker: stop it, and let the run end by itself.
+        if (db) {
+            db->cancelRequested = true;
+            CancelRun();
+        }
         return false;
     }
     const bool workerRunning = m_handles && !m_handles->end.HasEnded();

@@ -113,6 +113,14 @@ public:
     // run otherwise; the result display reads them while it fills).
     void FreeStatementLists();
 
+    // Runs `job`, a piece of work on the connection, where the connection's
+    // calls belong at this point of a run: on the statement worker while it
+    // waits for its go-ahead (that is, while the window shows an outcome),
+    // else at once on this thread. While the worker runs it this thread
+    // handles pending events and calls `tick` about every 25 ms. Returns
+    // true when the job ran on the worker.
+    bool RunOnConnection(const std::function<void()> &job, const std::function<void()> &tick = {});
+
     // The cancel worker's run (on that worker's thread).
     void CancelRunningStatement();
 
@@ -143,6 +151,7 @@ private:
     bool m_ranOnWorker = false;
     bool m_closing = false;
     bool m_pendingLost = false;
+    bool m_inOutcome = false; // OnStatementFinished is showing an outcome
     quint64 m_generation = 0;
     Qt::HANDLE m_executionThread = nullptr;
 

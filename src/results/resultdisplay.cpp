@@ -23,9 +23,14 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCursor>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <climits>
 #include <memory>
 
@@ -394,6 +399,74 @@ void TResultDisplay::FinishFailed(TResultEnd end, const QString &text)
     m_host->ResultSetFailed(text);
 }
 
+bool TResultDisplay::OnConnection(const std::function<void()> &job, const std::function<void()> &tick)
+{
+    if (m_connectionCalls)
+        return m_connectionCalls(job, tick);
+    job();
+    return false;
+}
+
+bool TResultDisplay::FetchOnThisThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+// The hand-over of what a fetch on another thread produces besides the
+// stored rows: output lines and query-log texts, in order, taken by this
+// thread at its ticks. The fetch waits while too many are pending, so memory
+// stays flat however fast it runs.
+class TResultDisplay::FetchOutput
+{
+public:
+    enum Kind { Line, Log };
+
+    void Push(Kind kind, QString text)
+    {
+        std::unique_lock lock(m_mutex);
+        m_roomLeft.wait(lock, [this] { return m_items.size() < MaxPending || m_abandoned; });
+        if (m_abandoned)
+            return;
+        m_items.emplace_back(kind, std::move(text));
+    }
+    std::deque<std::pair<Kind, QString>> TakeAll()
+    {
+        std::deque<std::pair<Kind, QString>> taken;
+        {
+            std::lock_guard lock(m_mutex);
+            taken.swap(m_items);
+        }
+        m_roomLeft.notify_all();
+        return taken;
+    }
+    // Nobody takes lines any more: the fetch stops waiting for room.
+    void Abandon()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_abandoned = true;
+        }
+        m_roomLeft.notify_all();
+    }
+
+private:
+    static constexpr size_t MaxPending = 20000;
+    std::mutex m_mutex;
+    std::condition_variable m_roomLeft;
+    std::deque<std::pair<Kind, QString>> m_items;
+    bool m_abandoned = false;
+};
+
+void TResultDisplay::DrainFetchOutput(FetchOutput &output)
+{
+    for (auto &[kind, text] : output.TakeAll()) {
+        if (kind == FetchOutput::Line)
+            AppendOutputLine(text);
+        else
+            m_host->WriteQueryLog(text);
+    }
+}
+
 bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
 {
     rows = 0;
@@ -437,20 +510,25 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
     MarkEditable(sheet, editable);
 
     QList<TResultColumn> columns;
+    OnConnection([&] {
+        for (int i = 1; i <= columnCount; ++i) {
+            SQLULEN size = 0;
+            TResultColumn column;
+            SQLSMALLINT type = 0;
+            db->DescribeColumn(i, &size, &column.name, &type);
+            column.sqlType = type;
+            column.displaySize = int(std::min<SQLULEN>(size, SQLULEN(MaxHeaderDisplaySize)));
+            columns << column;
+        }
+    });
+    if (!grid)
+        return FinishGone(rows, 0);
     for (int i = 1; i <= columnCount; ++i) {
-        SQLULEN size = 0;
-        QString name;
-        SQLSMALLINT type = 0;
-        db->DescribeColumn(i, &size, &name, &type);
-        TResultColumn column;
-        column.name = name;
-        column.sqlType = type;
-        column.displaySize = int(std::min<SQLULEN>(size, SQLULEN(MaxHeaderDisplaySize)));
-        grid->SetColumnWidth(i, ColumnPixelWidth(column.displaySize, int(name.size())));
-        grid->SetCell(i, 0, MakeHeaderCell(name, column.sqlType, column.displaySize));
+        const TResultColumn &column = columns.at(i - 1);
+        grid->SetColumnWidth(i, ColumnPixelWidth(column.displaySize, int(column.name.size())));
+        grid->SetCell(i, 0, MakeHeaderCell(column.name, column.sqlType, column.displaySize));
         if (logging)
-            m_host->WriteQueryLog(name + QLatin1Char('\t'));
-        columns << column;
+            m_host->WriteQueryLog(column.name + QLatin1Char('\t'));
     }
     if (formMode)
         m_host->CreateFormControls(grid, columns, editable);
@@ -458,7 +536,6 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
         m_host->WriteQueryLog(QStringLiteral("\r\n"));
 
     grid->SetRowCount(RowStep);
-    int stepLeft = RowStep;
     ShowFirstResultTab();
     const QString nullText =
         TabrixConfiguration::Instance()->GetDisplayExplicitNulls() ? QStringLiteral("NULL") : QString();
@@ -470,89 +547,177 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
     grid->GridModel()->SetViewRowsDeferred(true);
     grid->LockUpdates();
     PumpIfDue(true, grid);
+    if (!grid)
+        return FinishGone(rows, 0);
 
-    TVirtualGridModel *model = grid->GridModel();
-    char16_t digits[16];
-    int i = 0;
-    const auto stopAt = [&](int shown) {
-        if (grid) {
-            grid->SetRowCount(shown + 1);
-            grid->GridModel()->SetViewRowsDeferred(false);
-            grid->UnlockUpdates();
-        }
-        rows = shown;
-    };
-    for (;;) {
-        QString diagnostics;
-        const int fetched = fetchRow(db, &diagnostics);
-        if (fetched < 0) {
-            stopAt(i);
-            FinishFailed(TResultEnd::FetchFailed, QStringLiteral("Fetch failed after %1 rows").arg(i)
-                                                      + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics));
-            return false;
-        }
-        if (fetched == 0)
-            break;
-        PumpIfDue(false, grid);
-        if (!grid) { // the window went away while messages were handled
-            rows = i;
-            m_lastEnd = TResultEnd::Cancelled;
-            return false;
-        }
-        if (db->cancelRequested || (GlobalResultSetCount != -1 && i >= GlobalResultSetCount)) {
-            FinishStopped(db->cancelRequested);
-            stopAt(i);
-            return false;
-        }
-        if (stepLeft == 0) {
+    // The fetch writes whole rows straight into the grid's store and then
+    // publishes their count; this thread shows the rows below that count.
+    // The store stays alive for the fetch whatever happens to the grid.
+    const std::shared_ptr<TTabularData> store = grid->GridModel()->SharedStore();
+    const int limit = GlobalResultSetCount;
+    std::atomic<int> committed{0};
+    int shownRows = 0;
+    bool formShown = false;
+    const auto showStored = [&](bool paint) {
+        const int count = committed.load(std::memory_order_acquire);
+        if (!grid || count == shownRows)
+            return;
+        shownRows = count;
+        TVirtualGridModel *model = grid->GridModel();
+        while (grid->GridRowCount() <= count)
             grid->SetRowCount(grid->GridRowCount() + RowStep);
-            stepLeft = RowStep;
-        }
-        const int row = i + 1;
-        model->SetCell(0, row, RowNumberText(row, digits));
-        QString rowLog;
-        for (int j = 1; j <= columnCount; ++j) {
-            bool ok = true;
-            const QString value = asBytes[size_t(j)] ? db->GetDataAsBytes(j, MaxGridValueLength, QString(), &ok)
-                                                     : db->GetDataAsWideText(j, MaxGridValueLength, nullText, &ok);
-            if (!ok) {
-                stopAt(i);
-                FinishFailed(TResultEnd::FetchFailed,
-                             QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
-                                 + QStringLiteral("Column %1 of row %2 could not be read").arg(j).arg(row)
-                                 + QLatin1Char('\n') + failedReadText(db));
-                return false;
-            }
-            model->SetCell(j, row, value);
-            if (logging)
-                rowLog += value + QLatin1Char('\t');
-        }
-        if (grid->IsStoreFull()) {
-            stopAt(i);
-            FinishFailed(TResultEnd::StoreFull, QStringLiteral("Result truncated after %1 rows: ").arg(i)
-                                                    + grid->StoreFullReason());
-            return false;
-        }
-        if (logging)
-            m_host->WriteQueryLog(rowLog + QStringLiteral("\r\n"));
+        model->RowsStored(count);
         if (formMode) {
-            if (i == 0)
+            if (!formShown) {
+                formShown = true;
                 m_host->ShowFormRecord(grid, 1);
-            if (i % 100 == 0)
-                m_host->ShowRecordPosition(grid, i, 1);
+            }
+            if (paint)
+                m_host->ShowRecordPosition(grid, count, 1);
         }
-        ++i;
-        --stepLeft;
-    }
+    };
+    qint64 lastPaint = 0;
+    const auto tick = [&] {
+        // Rows and repaints at most every GridPaintInterval, as a fill on this
+        // thread shows them.
+        const qint64 now = pumpClock().elapsed();
+        if (now - lastPaint < GridPaintInterval || !grid)
+            return;
+        lastPaint = now;
+        showStored(true);
+        if (grid) {
+            grid->GridModel()->SyncViewRows();
+            grid->UnlockUpdates();
+            grid->repaint();
+            grid->LockUpdates();
+        }
+        DrainFetchOutput(*m_fetchOutput);
+    };
 
-    stopAt(i);
-    if (formMode)
+    FetchOutput output;
+    m_fetchOutput = &output;
+    TResultEnd end = TResultEnd::Complete;
+    QString endText;
+    int fetchedRows = 0;
+    const auto fetch = [&] {
+        const bool here = FetchOnThisThread();
+        const auto log = [&](QString text) {
+            if (here)
+                m_host->WriteQueryLog(text);
+            else
+                output.Push(FetchOutput::Log, std::move(text));
+        };
+        std::vector<QString> values(size_t(columnCount) + 1);
+        std::vector<QStringView> cells(size_t(columnCount) + 1);
+        char16_t digits[16];
+        int i = 0;
+        for (;;) {
+            QString diagnostics;
+            const int got = fetchRow(db, &diagnostics);
+            if (got < 0) {
+                if (db->cancelRequested) {
+                    // The cancel broke the fetch off inside the driver.
+                    end = TResultEnd::Cancelled;
+                } else {
+                    end = TResultEnd::FetchFailed;
+                    endText = QStringLiteral("Fetch failed after %1 rows").arg(i)
+                              + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics);
+                }
+                break;
+            }
+            if (got == 0)
+                break;
+            if (here) {
+                showStored(false);
+                PumpIfDue(false, grid);
+                if (!grid) { // the window went away while messages were handled
+                    end = TResultEnd::Complete;
+                    fetchedRows = -1 - i;
+                    return;
+                }
+            }
+            if (db->cancelRequested || (limit != -1 && i >= limit)) {
+                end = db->cancelRequested ? TResultEnd::Cancelled : TResultEnd::Limited;
+                break;
+            }
+            const int row = i + 1;
+            cells[0] = RowNumberText(row, digits);
+            for (int j = 1; j <= columnCount; ++j) {
+                bool ok = true;
+                values[size_t(j)] = asBytes[size_t(j)] ? db->GetDataAsBytes(j, MaxGridValueLength, QString(), &ok)
+                                                       : db->GetDataAsWideText(j, MaxGridValueLength, nullText, &ok);
+                if (!ok) {
+                    end = TResultEnd::FetchFailed;
+                    endText = QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
+                              + QStringLiteral("Column %1 of row %2 could not be read").arg(j).arg(row)
+                              + QLatin1Char('\n') + failedReadText(db);
+                    fetchedRows = i;
+                    return;
+                }
+                cells[size_t(j)] = values[size_t(j)];
+            }
+            if (!store->SetRow(row, cells.data(), columnCount + 1) || store->IsFull()) {
+                end = TResultEnd::StoreFull;
+                endText = QStringLiteral("Result truncated after %1 rows: ").arg(i) + store->FullReason();
+                break;
+            }
+            committed.store(row, std::memory_order_release);
+            if (here && formMode && grid) {
+                showStored(false); // the first record is shown once it is stored
+                if (i % 100 == 0)
+                    m_host->ShowRecordPosition(grid, i, 1);
+            }
+            if (logging) {
+                QString rowLog;
+                for (int j = 1; j <= columnCount; ++j)
+                    rowLog += values[size_t(j)] + QLatin1Char('\t');
+                log(rowLog + QStringLiteral("\r\n"));
+            }
+            ++i;
+        }
+        fetchedRows = i;
+    };
+    OnConnection(fetch, tick);
+    output.Abandon();
+    m_fetchOutput = nullptr;
+    DrainFetchOutput(output);
+    if (fetchedRows < 0)
+        return FinishGone(rows, -1 - fetchedRows);
+    showStored(false);
+
+    const int i = fetchedRows;
+    if (grid) {
+        grid->SetRowCount(i + 1);
+        grid->GridModel()->SetViewRowsDeferred(false);
+        grid->UnlockUpdates();
+    }
+    rows = i;
+    switch (end) {
+    case TResultEnd::Cancelled:
+    case TResultEnd::Limited:
+        FinishStopped(end == TResultEnd::Cancelled);
+        return false;
+    case TResultEnd::FetchFailed:
+    case TResultEnd::StoreFull:
+        FinishFailed(end, endText);
+        return false;
+    case TResultEnd::Complete:
+        break;
+    }
+    if (formMode && grid)
         m_host->ShowRecordPosition(grid, i, 1);
     AppendOutputLine(QString());
     AppendOutputLine(IntToText(i) + QStringLiteral(" Row(s) affected"));
     AppendOutputLine(QString());
-    db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0);
+    OnConnection([db] { db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0); });
     return true;
+}
+
+bool TResultDisplay::FinishGone(int &rows, int shown)
+{
+    rows = shown;
+    m_lastEnd = TResultEnd::Cancelled;
+    return false;
 }
 
 bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
@@ -568,13 +733,15 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
                          + db->GetCurrentStatement() + QLatin1Char('\n'));
 
     TTextResultFormatter formatter(GlobalRightAlignNums);
-    for (int i = 1; i <= columnCount; ++i) {
-        SQLULEN size = 0;
-        QString name;
-        SQLSMALLINT type = 0;
-        db->DescribeColumn(i, &size, &name, &type);
-        formatter.AddColumn(name, type, qint64(std::min<SQLULEN>(size, SQLULEN(INT_MAX))));
-    }
+    OnConnection([&] {
+        for (int i = 1; i <= columnCount; ++i) {
+            SQLULEN size = 0;
+            QString name;
+            SQLSMALLINT type = 0;
+            db->DescribeColumn(i, &size, &name, &type);
+            formatter.AddColumn(name, type, qint64(std::min<SQLULEN>(size, SQLULEN(INT_MAX))));
+        }
+    });
     const QString header = formatter.HeaderLine();
     if (logging)
         m_host->WriteQueryLog(header + QStringLiteral("\r\n"));
@@ -582,53 +749,94 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
     AppendOutputLine(formatter.DashLine());
     PumpIfDue(true);
 
-    QStringList values;
-    values.reserve(columnCount);
-    int i = 0;
-    for (;;) {
-        QString diagnostics;
-        const int fetched = fetchRow(db, &diagnostics);
-        if (fetched < 0) {
-            rows = i;
-            FinishFailed(TResultEnd::FetchFailed, QStringLiteral("Fetch failed after %1 rows").arg(i)
-                                                      + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics));
-            return false;
-        }
-        if (fetched == 0) {
-            AppendOutputLine(QString());
-            if (m_host->RowCountLinesWanted()) {
-                AppendOutputLine(IntToText(i) + QStringLiteral(" Row(s) affected"));
-                AppendOutputLine(QString());
+    const int limit = GlobalResultSetCount;
+    FetchOutput output;
+    m_fetchOutput = &output;
+    const auto tick = [&] { DrainFetchOutput(*m_fetchOutput); };
+    TResultEnd end = TResultEnd::Complete;
+    QString endText;
+    int fetchedRows = 0;
+    const auto fetch = [&] {
+        const bool here = FetchOnThisThread();
+        const auto emitLine = [&](FetchOutput::Kind kind, QString text) {
+            if (!here)
+                output.Push(kind, std::move(text));
+            else if (kind == FetchOutput::Line)
+                AppendOutputLine(text);
+            else
+                m_host->WriteQueryLog(text);
+        };
+        QStringList values;
+        values.reserve(columnCount);
+        int i = 0;
+        for (;;) {
+            QString diagnostics;
+            const int got = fetchRow(db, &diagnostics);
+            if (got < 0) {
+                if (db->cancelRequested) {
+                    end = TResultEnd::Cancelled;
+                } else {
+                    end = TResultEnd::FetchFailed;
+                    endText = QStringLiteral("Fetch failed after %1 rows").arg(i)
+                              + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics);
+                }
+                break;
             }
-            rows = i;
-            db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0);
-            return true;
-        }
-        PumpIfDue();
-        if (db->cancelRequested || (GlobalResultSetCount != -1 && i >= GlobalResultSetCount)) {
-            FinishStopped(db->cancelRequested);
-            rows = i;
-            return false;
-        }
-        values.clear();
-        for (int j = 1; j <= columnCount; ++j) {
-            bool ok = true;
-            values << db->GetDataAsWideText(j, TTextResultFormatter::MaxValueLength, QStringLiteral("NULL"), &ok);
-            if (!ok) {
-                rows = i;
-                FinishFailed(TResultEnd::FetchFailed,
-                             QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
-                                 + QStringLiteral("Column %1 of row %2 could not be read").arg(j).arg(i + 1)
-                                 + QLatin1Char('\n') + failedReadText(db));
-                return false;
+            if (got == 0)
+                break;
+            if (here)
+                PumpIfDue();
+            if (db->cancelRequested || (limit != -1 && i >= limit)) {
+                end = db->cancelRequested ? TResultEnd::Cancelled : TResultEnd::Limited;
+                break;
             }
+            values.clear();
+            for (int j = 1; j <= columnCount; ++j) {
+                bool ok = true;
+                values << db->GetDataAsWideText(j, TTextResultFormatter::MaxValueLength, QStringLiteral("NULL"), &ok);
+                if (!ok) {
+                    end = TResultEnd::FetchFailed;
+                    endText = QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
+                              + QStringLiteral("Column %1 of row %2 could not be read").arg(j).arg(i + 1)
+                              + QLatin1Char('\n') + failedReadText(db);
+                    fetchedRows = i;
+                    return;
+                }
+            }
+            const QString line = formatter.RowLine(values);
+            if (logging)
+                emitLine(FetchOutput::Log, line + QStringLiteral("\r\n"));
+            emitLine(FetchOutput::Line, line);
+            ++i;
         }
-        const QString line = formatter.RowLine(values);
-        AppendOutputLine(line);
-        if (logging)
-            m_host->WriteQueryLog(line + QStringLiteral("\r\n"));
-        ++i;
+        fetchedRows = i;
+    };
+    OnConnection(fetch, tick);
+    output.Abandon();
+    m_fetchOutput = nullptr;
+    DrainFetchOutput(output);
+
+    const int i = fetchedRows;
+    rows = i;
+    switch (end) {
+    case TResultEnd::Cancelled:
+    case TResultEnd::Limited:
+        FinishStopped(end == TResultEnd::Cancelled);
+        return false;
+    case TResultEnd::FetchFailed:
+    case TResultEnd::StoreFull:
+        FinishFailed(end, endText);
+        return false;
+    case TResultEnd::Complete:
+        break;
     }
+    AppendOutputLine(QString());
+    if (m_host->RowCountLinesWanted()) {
+        AppendOutputLine(IntToText(i) + QStringLiteral(" Row(s) affected"));
+        AppendOutputLine(QString());
+    }
+    OnConnection([db] { db->ReportWarnings(SQL_SUCCESS_WITH_INFO, SQL_HANDLE_STMT, db->StatementHandle(), 0); });
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -24,7 +24,10 @@ enum class TResultEnd {
 // The result display of a query window: result tabs with their grids, the
 // filling of a grid or of the answer text from the connection's current
 // result set, and the output lines. Runs on the user-interface thread; the
-// query window owns it and answers its questions through IResultHost.
+// query window owns it and answers its questions through IResultHost. The
+// fetch itself runs where ConnectionCalls put it: during a threaded run on
+// the statement worker, which writes the rows into the grid's store while
+// this thread shows them.
 class TResultDisplay : public QObject
 {
     Q_OBJECT
@@ -49,6 +52,17 @@ public:
     // Writes the current result set as fixed-width text (text mode); depth is
     // 1 for a statement's first result set. Returns as FillResultGrid.
     bool WriteResultText(int columnCount, int &rows, int depth);
+    // Where the connection's calls of a fill run. `job` holds calls on the
+    // connection; `tick` is this thread's share of the work while the job
+    // runs elsewhere (showing the rows and lines fetched so far). The calls
+    // run the job where the connection belongs at that moment (the statement
+    // worker during a threaded run), handle events and call `tick` while they
+    // wait, and return true; or run the job at once on this thread and return
+    // false. Without them every job runs at once on this thread, and the
+    // fetch handles pending events itself.
+    using ConnectionCalls = std::function<bool(const std::function<void()> &job, const std::function<void()> &tick)>;
+    void SetConnectionCalls(ConnectionCalls calls) { m_connectionCalls = std::move(calls); }
+
     // How the last FillResultGrid or WriteResultText ended.
     TResultEnd LastResultEnd() const { return m_lastEnd; }
 
@@ -108,6 +122,12 @@ public:
     static void SetInputBox(InputBox box);
 
 private:
+    class FetchOutput;
+
+    bool OnConnection(const std::function<void()> &job, const std::function<void()> &tick = {});
+    bool FetchOnThisThread() const;
+    void DrainFetchOutput(FetchOutput &output);
+    bool FinishGone(int &rows, int shown);
     void PumpIfDue(bool force = false, TVirtualStringGrid *filling = nullptr);
     void FinishStopped(bool cancelled);
     void FinishFailed(TResultEnd end, const QString &text);
@@ -125,4 +145,6 @@ private:
     qint64 m_lastPump = 0;
     qint64 m_lastGridPaint = 0;
     unsigned m_pumpCalls = 0;
+    ConnectionCalls m_connectionCalls;
+    FetchOutput *m_fetchOutput = nullptr; // the fill under way, while it fetches elsewhere
 };

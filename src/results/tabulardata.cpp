@@ -153,7 +153,7 @@ TTabularData::TTabularData()
 
 TTabularData::~TTabularData()
 {
-    Flush();
+    FlushLocked();
     ReleaseFiles();
 }
 
@@ -196,6 +196,7 @@ void TTabularData::CreateTempFiles()
 
 void TTabularData::SetColumnCount(int count)
 {
+    QMutexLocker lock(&m_lock);
     if (count < 0)
         count = 0;
     // A record still held for the old layout goes to the file first.
@@ -207,6 +208,7 @@ void TTabularData::SetColumnCount(int count)
 
 void TTabularData::SetDataSizeLimit(qint64 bytes)
 {
+    QMutexLocker lock(&m_lock);
     m_dataLimit = std::clamp<qint64>(bytes, 0, MaxDataFileSize);
 }
 
@@ -331,19 +333,27 @@ bool TTabularData::WriteOutPending()
 
 void TTabularData::Flush()
 {
+    QMutexLocker lock(&m_lock);
+    FlushLocked();
+}
+
+void TTabularData::FlushLocked()
+{
     WriteBackChangedRecord();
     WriteOutPending();
 }
 
 QString TTabularData::GetDataFileName()
 {
-    Flush();
+    QMutexLocker lock(&m_lock);
+    FlushLocked();
     return m_dataFileName;
 }
 
 QString TTabularData::GetIndexFileName()
 {
-    Flush();
+    QMutexLocker lock(&m_lock);
+    FlushLocked();
     return m_indexFileName;
 }
 
@@ -351,6 +361,21 @@ QString TTabularData::GetIndexFileName()
 // Cells
 
 bool TTabularData::SetCell(int column, int row, QStringView text)
+{
+    QMutexLocker lock(&m_lock);
+    return StoreCell(column, row, text);
+}
+
+bool TTabularData::SetRow(int row, const QStringView *cells, int count)
+{
+    QMutexLocker lock(&m_lock);
+    for (int c = 0; c < count; ++c)
+        if (!StoreCell(c, row, cells[c]))
+            return false;
+    return true;
+}
+
+bool TTabularData::StoreCell(int column, int row, QStringView text)
 {
     if (column < 0 || column >= m_columnCount || row < 0)
         return false;
@@ -416,6 +441,7 @@ QString TTabularData::ReadText(const CellPos &pos)
 
 QString TTabularData::GetCell(int column, int row)
 {
+    QMutexLocker lock(&m_lock);
     if (column < 0 || column >= m_columnCount || row < 0) {
         StoreDebugOutput(QStringLiteral("Reading error: col =%1, row = %2").arg(column).arg(row));
         return QString();
@@ -432,6 +458,7 @@ QString TTabularData::GetCell(int column, int row)
 
 QList<QString> TTabularData::GetRow(int row)
 {
+    QMutexLocker lock(&m_lock);
     QList<QString> cells;
     cells.resize(m_columnCount);
     if (row < 0 || m_columnCount <= 0 || !WriteOutPending())

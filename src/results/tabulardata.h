@@ -1,9 +1,11 @@
 #pragma once
 #include <QList>
+#include <QMutex>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,11 @@ void StoreDebugOutput(const QString &text);
 // hand-over of the file names writes them first, so what was stored is always
 // what is read.
 //
+// One thread may write while another reads: every operation takes the
+// store's lock, so a reader sees whole rows as they were stored. A writer on
+// another thread hands rows over by publishing their count after SetRow has
+// returned; the reader asks for rows below that count only.
+//
 // The data file never grows past the largest offset its 32-bit index can
 // hold: a write that would pass it is refused (SetCell returns false) and the
 // store reports itself full from then on. A failed disk write does the same.
@@ -59,6 +66,9 @@ public:
     // text (full, or a disk write failed: see IsFull / FullReason) or the
     // column or row lies outside the store.
     bool SetCell(int column, int row, QStringView text);
+    // Stores cells 0 .. count-1 of one row under one lock; false as SetCell,
+    // at the first cell refused.
+    bool SetRow(int row, const QStringView *cells, int count);
     // Reads one cell from the files; the empty text for a cell never written
     // or unreadable.
     QString GetCell(int column, int row);
@@ -74,7 +84,11 @@ public:
     int GetLastRow() const { return m_lastRow; }
     qint64 DataFileSize() const { return m_dataSize; }
     bool IsFull() const { return m_full; }
-    QString FullReason() const { return m_fullReason; }
+    QString FullReason() const
+    {
+        QMutexLocker lock(&m_lock);
+        return m_fullReason;
+    }
 
     // The largest size the data file may reach (default and upper bound:
     // 2147483647 bytes, the largest 32-bit offset). Tests lower it.
@@ -101,6 +115,8 @@ private:
         bool WriteDirect(qint64 offset, const char *data, size_t size, QString *error);
     };
 
+    bool StoreCell(int column, int row, QStringView text);
+    void FlushLocked();
     void CreateTempFiles();
     // Closes both files and removes them from the disk.
     void ReleaseFiles();
@@ -130,6 +146,7 @@ private:
     qint64 m_dataLimit = MaxDataFileSize;
     PendingWrites m_pendingIndex;
     PendingWrites m_pendingData;
-    bool m_full = false;
+    std::atomic<bool> m_full{false};
+    mutable QMutex m_lock;
     QString m_fullReason;
 };

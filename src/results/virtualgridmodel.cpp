@@ -31,7 +31,7 @@ TVirtualGridModel::~TVirtualGridModel() = default;
 
 void TVirtualGridModel::NewStore()
 {
-    m_store = std::make_unique<TTabularData>();
+    m_store = std::make_shared<TTabularData>();
     m_empty = true;
     m_lastWrittenRow = -1;
     m_lastWrittenColumn = -1;
@@ -294,6 +294,27 @@ void TVirtualGridModel::SetCell(int column, int row, QStringView text)
             emit dataChanged(at, at, {Qt::DisplayRole});
         }
     }
+}
+
+void TVirtualGridModel::RowsStored(int lastRow)
+{
+    if (lastRow <= m_lastWrittenRow)
+        return;
+    const int firstNew = m_lastWrittenRow + 1;
+    m_empty = false;
+    m_lastWrittenRow = lastRow;
+    m_lastWrittenColumn = m_store->GetColumnCount() - 1;
+    // A cached stretch ends at the rows that were readable when it was
+    // loaded; the new rows are read when they are asked for.
+    if (m_screenLast < 0 || m_viewRowCount <= 1)
+        return;
+    const int first = std::max({firstNew, m_screenFirst, 1});
+    const int last = std::min({lastRow, m_screenLast, m_viewRowCount - 1});
+    if (first > last)
+        return;
+    emit headerDataChanged(Qt::Vertical, first - 1, last - 1);
+    if (m_columnCount > 1)
+        emit dataChanged(index(first - 1, 0), index(last - 1, m_columnCount - 2), {Qt::DisplayRole});
 }
 
 // ---------------------------------------------------------------------------

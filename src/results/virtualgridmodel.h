@@ -66,6 +66,13 @@ public:
     QString GetDataFileName() { return m_store->GetDataFileName(); }
     QString GetIndexFileName() { return m_store->GetIndexFileName(); }
     TTabularData *Store() const { return m_store.get(); }
+    // The store, kept alive for a writer on another thread for as long as it
+    // holds it, also when the grid goes or hands its data over meanwhile.
+    std::shared_ptr<TTabularData> SharedStore() const { return m_store; }
+    // Grid rows up to `lastRow` were written whole straight into the store
+    // (by a fetch on another thread, see TTabularData::SetRow): they become
+    // readable, and those on screen are repainted.
+    void RowsStored(int lastRow);
     // True when the store refused a write (full, or a disk write failed).
     bool IsStoreFull() const { return m_store->IsFull(); }
     QString StoreFullReason() const { return m_store->FullReason(); }
@@ -101,7 +108,7 @@ private:
     void NewStore();
 
     QString m_queryText;
-    std::unique_ptr<TTabularData> m_store;
+    std::shared_ptr<TTabularData> m_store;
     std::vector<QList<QString>> m_cache;
     int m_cacheStart = -1;
     int m_lastWrittenRow = -1;
