@@ -297,7 +297,10 @@ bool TDirectDB::Fetch()
     // with state 3; the fetch touches the handle again only after it is done.
     int state = 1;
     const bool cancellable = statementState.compare_exchange_strong(state, 2);
-    const SQLRETURN rc = ODBC_CALL(SQLFetch, stmt);
+    // A cancel that came after the caller's last look at the flag but before
+    // the state above saw no fetch to cancel: this fetch must not start.
+    const bool skip = cancellable && cancelRequested;
+    const SQLRETURN rc = skip ? SQLRETURN(SQL_NO_DATA) : ODBC_CALL(SQLFetch, stmt);
     if (cancellable) {
         for (;;) {
             state = 2;

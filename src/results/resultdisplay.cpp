@@ -625,8 +625,11 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                 }
                 break;
             }
-            if (got == 0)
+            if (got == 0) {
+                if (db->cancelRequested) // a Stop that came just before the fetch
+                    end = TResultEnd::Cancelled;
                 break;
+            }
             if (here) {
                 showStored(false);
                 PumpIfDue(false, grid);
@@ -782,8 +785,11 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
                 }
                 break;
             }
-            if (got == 0)
+            if (got == 0) {
+                if (db->cancelRequested) // a Stop that came just before the fetch
+                    end = TResultEnd::Cancelled;
                 break;
+            }
             if (here)
                 PumpIfDue();
             if (db->cancelRequested || (limit != -1 && i >= limit)) {
