@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
 
 struct StoreState {
@@ -42,41 +45,6 @@ bool isSectionLine(const QString &t, QString *name)
     return false;
 }
 
-// Reads a value from INI text. With an empty `section`, keys before any section
-// and in "[General]" count (the fallback file has no sections of its own).
-QString lookup(const QString &text, const QString &section, const QString &key, bool anySectionless)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    bool inSection = anySectionless;
-    for (const QString &raw : lines) {
-        QString line = raw;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString t = trimmedLine(line);
-        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
-            continue;
-        QString name;
-        if (isSectionLine(t, &name)) {
-            inSection = anySectionless ? name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
-                                       : name.compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const int eq = t.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        if (t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-            continue;
-        QString value = t.mid(eq + 1).trimmed();
-        // Profile-file convention: a value wrapped in double quotes loses them.
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return QString();
-}
-
 bool readFile(const QString &path, QString *text)
 {
     QFile f(path);
@@ -84,6 +52,138 @@ bool readFile(const QString &path, QString *text)
         return false;
     *text = QString::fromUtf8(f.readAll());
     return true;
+}
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    FileStamp stamp;
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(st.st_size);
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+    return stamp;
+}
+
+// The values of one parsed file: section (case-folded) to key (case-folded) to
+// value, the first line of a key counting, as a reader going down the file
+// would find it. The fallback file's keys (before any section and in
+// "[General]") stand under the empty section.
+using ParsedValues = QHash<QString, QHash<QString, QString>>;
+
+ParsedValues parse(const QString &text, bool fallback)
+{
+    ParsedValues values;
+    QHash<QString, QString> *current = fallback ? &values[QString()] : nullptr;
+    qsizetype from = 0;
+    const qsizetype n = text.size();
+    while (from < n) {
+        qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), from);
+        if (lineEnd < 0)
+            lineEnd = n;
+        QStringView line = QStringView(text).mid(from, lineEnd - from);
+        from = lineEnd + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QStringView t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+            continue;
+        if (t.size() >= 2 && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            const QString name = t.mid(1, t.size() - 2).trimmed().toString();
+            if (fallback)
+                current = name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? &values[QString()]
+                                                                                           : nullptr;
+            else
+                current = &values[name.toCaseFolded()];
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = t.left(eq).trimmed().toString().toCaseFolded();
+        if (current->contains(key))
+            continue;
+        QStringView value = t.mid(eq + 1).trimmed();
+        // Profile-file convention: a value wrapped in double quotes loses them.
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+            value = value.mid(1, value.size() - 2);
+        current->insert(key, value.toString());
+    }
+    return values;
+}
+
+// A parsed file kept until the file changes on disk (another stamp) or this
+// program writes it.
+struct CachedFile {
+    QString path;
+    bool fallback = false;
+    bool loaded = false;
+    FileStamp stamp;
+    // Changed so recently that a further change within the same tick of the
+    // file system's clock could keep size and time: not trusted, read again.
+    bool racy = false;
+    ParsedValues values;
+};
+
+// A modification this close to the moment of looking may be followed by
+// another one that leaves the same stamp (file times come from a clock with
+// a tick of a few milliseconds).
+constexpr qint64 kRacyNs = 50 * 1000000LL;
+
+qint64 nowNs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QMutex gCacheMutex; // guards the two cached files and the read count
+CachedFile gSettingsCache;
+CachedFile gFallbackCache = [] {
+    CachedFile cache;
+    cache.fallback = true;
+    return cache;
+}();
+int gFileReads = 0;
+
+// The value of key in section of the file at `path`, parsing the file only
+// when the kept copy is not of its present version.
+QString cachedLookup(CachedFile &cache, const QString &path, const QString &section, const QString &key)
+{
+    const FileStamp stamp = stampOf(path);
+    if (!cache.loaded || cache.racy || cache.path != path || !(cache.stamp == stamp)) {
+        cache.path = path;
+        cache.stamp = stamp;
+        cache.racy = nowNs() - stamp.mtimeNs < kRacyNs;
+        cache.values.clear();
+        cache.loaded = true;
+        QString text;
+        if (stamp.exists && readFile(path, &text)) {
+            ++gFileReads;
+            cache.values = parse(text, cache.fallback);
+        } else {
+            // Unreadable now: read again next time rather than keep nothing.
+            cache.loaded = false;
+        }
+    }
+    const auto sectionIt = cache.values.constFind(cache.fallback ? QString() : section.toCaseFolded());
+    if (sectionIt == cache.values.constEnd())
+        return QString();
+    return sectionIt->value(key.toCaseFolded());
 }
 
 bool validName(const QString &name, bool isSection)
@@ -227,11 +327,13 @@ QString ReadSetting(const QString &key, const QString &def, const QString &secti
     if (!store.open)
         return def;
     QString value;
-    QString text;
-    if (validName(key, false) && validName(section, true) && readFile(store.file, &text))
-        value = lookup(text, section, key, false);
-    if (value.isEmpty() && !store.fallback.isEmpty() && readFile(store.fallback, &text))
-        value = lookup(text, QString(), key, true);
+    {
+        QMutexLocker lock(&gCacheMutex);
+        if (validName(key, false) && validName(section, true))
+            value = cachedLookup(gSettingsCache, store.file, section, key);
+        if (value.isEmpty() && !store.fallback.isEmpty())
+            value = cachedLookup(gFallbackCache, store.fallback, QString(), key);
+    }
     if (value.isEmpty())
         return def;
     if (value.size() > kMaxSettingLength)
@@ -282,7 +384,24 @@ bool TryWriteSetting(const QString &key, const QString &value, const QString &se
     }
     // The file holds scrambled passwords: readable by its owner only.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return out.commit();
+    if (!out.commit())
+        return false;
+    // The kept copy becomes the text just written, of the file's new version.
+    QMutexLocker cacheLock(&gCacheMutex);
+    gSettingsCache.path = path;
+    gSettingsCache.stamp = stampOf(path);
+    // Other writers of the file take its lock too: the stamp of this write
+    // stays trusted.
+    gSettingsCache.racy = false;
+    gSettingsCache.values = parse(updated, false);
+    gSettingsCache.loaded = gSettingsCache.stamp.exists;
+    return true;
+}
+
+int SettingsFileReads()
+{
+    QMutexLocker lock(&gCacheMutex);
+    return gFileReads;
 }
 
 void WriteSetting(const QString &key, const QString &value, const QString &section)
