@@ -206,6 +206,32 @@ TEST_F(SettingsStore, TheFileIsReadOnceUntilItChanges)
     EXPECT_EQ(ReadSetting(QStringLiteral("A"), QString()), QStringLiteral("second"));
 }
 
+TEST_F(SettingsStore, AWriteChangesOneLineAndKeepsTheRest)
+{
+    struct Case {
+        const char *before;
+        const char *after;
+    } cases[] = {
+        {"", "[S]\nK=V\n"},
+        {"[S]", "[S]\nK=V\n"},
+        {"[S]\nA=1\n\n[T]\nB=2", "[S]\nA=1\nK=V\n\n[T]\nB=2\n"},
+        {"[S]\r\nk = old\r\nA=1\r\n", "[S]\r\nK=V\nA=1\r\n"},
+        {"[T]\nB=2\n", "[T]\nB=2\n\n[S]\nK=V\n"},
+        {"[T]\nB=2\n\n", "[T]\nB=2\n\n[S]\nK=V\n"},
+        {"[s]\n;K=x\nK=old\nK=older\n", "[s]\n;K=x\nK=V\nK=older\n"},
+        {"[S]\nA=1\n[S]\nK=2\n", "[S]\nA=1\nK=V\n[S]\nK=2\n"},
+        {"[S]\nK=V\n", "[S]\nK=V\n"},
+    };
+    for (const Case &c : cases) {
+        writeText(file, QString::fromLatin1(c.before));
+        if (!*c.before)
+            QFile::remove(file);
+        EXPECT_TRUE(TryWriteSetting(QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("S"))) << c.before;
+        EXPECT_EQ(readText(file).toStdString(), c.after) << c.before;
+        EXPECT_EQ(ReadSetting(QStringLiteral("k"), QString(), QStringLiteral("s")), QStringLiteral("V")) << c.before;
+    }
+}
+
 TEST(DataSourceSections, UnsafeNamesAreEncodedAndCannotHijack)
 {
     struct Case { QString name; bool unchanged; } cases[] = {
