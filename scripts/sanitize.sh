@@ -14,17 +14,19 @@ jobs=${TABRIX_JOBS:-4}
 
 "$top/scripts/install-deps.sh"
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABRIX_SANITIZE=ON
-cmake --build "$build" -j "$jobs"
-
-# Reports go to standard error of the test (ctest shows it on failure) and,
-# one file per process, to $build/sanitizer-logs for the summary below.
+# Reports go, one file per process, to $build/sanitizer-logs (summarised at the
+# end); a report also makes the process fail, and with it its test. The options
+# hold for the build too, which runs the test programs to list their tests.
 logs=$build/sanitizer-logs
+mkdir -p "$build"
 rm -rf "$logs" && mkdir -p "$logs"
 supp=$top/scripts/sanitizer
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:strict_string_checks=0:detect_stack_use_after_return=0:log_path=$logs/asan:log_exe_name=1"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$logs/asan:log_exe_name=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:log_path=$logs/ubsan"
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABRIX_SANITIZE=ON
+cmake --build "$build" -j "$jobs"
 
 pgdir=$(mktemp -d /tmp/tabrix-pg.XXXXXX)
 chmod 755 "$pgdir"
