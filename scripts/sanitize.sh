@@ -14,16 +14,13 @@ jobs=${TABRIX_JOBS:-4}
 
 "$top/scripts/install-deps.sh"
 
-# Reports go, one file per process, to $build/sanitizer-logs (summarised at the
-# end); a report also makes the process fail, and with it its test. The options
+# A report makes the process fail, and with it its test, whose output ctest
+# then shows; the summary at the end is taken from that output. The options
 # hold for the build too, which runs the test programs to list their tests.
-logs=$build/sanitizer-logs
-mkdir -p "$build"
-rm -rf "$logs" && mkdir -p "$logs"
 supp=$top/scripts/sanitizer
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:log_path=$logs/asan:log_exe_name=1"
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp:log_path=$logs/ubsan"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABRIX_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
@@ -37,14 +34,16 @@ read -r port user < <("$top/scripts/pg-test-server.sh" start "$pgdir")
 export TABRIX_PG_PORT=$port TABRIX_PG_USER=$user TABRIX_REQUIRE_PG=1
 echo "Test PostgreSQL server on 127.0.0.1:$port (user $user)"
 
+log=$build/sanitize-ctest.log
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800 "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800 "$@" 2>&1 | tee "$log" || status=1
+grep -q "tests passed, 0 tests failed" "$log" || status=1
 
 echo
-echo "Sanitizer summary:"
-if compgen -G "$logs/*" > /dev/null; then
-    grep -h "SUMMARY:" "$logs"/* | sort | uniq -c | sort -rn
-    echo "(full reports in $logs)"
+echo "Sanitizer summary (from $log):"
+if grep -qE "runtime error:|ERROR: (Address|Leak)Sanitizer" "$log"; then
+    grep -hoE "^[^ ]+:[0-9]+:[0-9]+: runtime error: [^0-9]*" "$log" | sort | uniq -c | sort -rn
+    grep -hE "^SUMMARY: (Address|Leak)Sanitizer" "$log" | sort | uniq -c | sort -rn
     status=1
 else
     echo "no reports"
