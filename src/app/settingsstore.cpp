@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <time.h>
+
 namespace {
 
 struct StoreState {
@@ -27,11 +30,6 @@ StoreState currentStore()
     return gStore;
 }
 
-QString trimmedLine(const QString &line)
-{
-    return line.trimmed();
-}
-
 bool isSectionLine(const QString &t, QString *name)
 {
     if (t.size() >= 2 && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
@@ -42,41 +40,6 @@ bool isSectionLine(const QString &t, QString *name)
     return false;
 }
 
-// Reads a value from INI text. With an empty `section`, keys before any section
-// and in "[General]" count (the fallback file has no sections of its own).
-QString lookup(const QString &text, const QString &section, const QString &key, bool anySectionless)
-{
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    bool inSection = anySectionless;
-    for (const QString &raw : lines) {
-        QString line = raw;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString t = trimmedLine(line);
-        if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
-            continue;
-        QString name;
-        if (isSectionLine(t, &name)) {
-            inSection = anySectionless ? name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0
-                                       : name.compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        if (!inSection)
-            continue;
-        const int eq = t.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        if (t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-            continue;
-        QString value = t.mid(eq + 1).trimmed();
-        // Profile-file convention: a value wrapped in double quotes loses them.
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
-            value = value.mid(1, value.size() - 2);
-        return value;
-    }
-    return QString();
-}
-
 bool readFile(const QString &path, QString *text)
 {
     QFile f(path);
@@ -84,6 +47,188 @@ bool readFile(const QString &path, QString *text)
         return false;
     *text = QString::fromUtf8(f.readAll());
     return true;
+}
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+    bool exists = false;
+    qint64 size = 0;
+    qint64 mtimeNs = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp stampOf(const QString &path)
+{
+    FileStamp stamp;
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = qint64(st.st_size);
+    stamp.mtimeNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.inode = quint64(st.st_ino);
+    return stamp;
+}
+
+// One line of INI text: [start, end) without the line break (a CR before the
+// LF is left out too); `next` is where the following line begins.
+struct Line {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype next = 0;
+};
+
+Line lineAt(const QString &text, qsizetype from)
+{
+    Line line;
+    line.start = from;
+    qsizetype lf = text.indexOf(QLatin1Char('\n'), from);
+    line.next = lf < 0 ? text.size() : lf + 1;
+    line.end = lf < 0 ? text.size() : lf;
+    if (line.end > line.start && text.at(line.end - 1) == QLatin1Char('\r'))
+        --line.end;
+    return line;
+}
+
+bool isSectionView(QStringView t, QStringView *name)
+{
+    if (t.size() >= 2 && t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+        *name = t.mid(1, t.size() - 2).trimmed();
+        return true;
+    }
+    return false;
+}
+
+// A file's text kept with an index of its sections: section name (case-folded)
+// to the text ranges of its bodies, in file order. The fallback file's keys
+// (before any section and in "[General]") stand under the empty name. Looking
+// a key up scans only the bodies of its section.
+struct IndexedText {
+    QString text;
+    QHash<QString, QList<QPair<qsizetype, qsizetype>>> bodies;
+};
+
+void buildIndex(IndexedText &indexed, bool fallback)
+{
+    indexed.bodies.clear();
+    const QString &text = indexed.text;
+    QString current = fallback ? QString() : QStringLiteral("\n"); // "\n": keys outside any section
+    qsizetype bodyStart = 0;
+    auto close = [&](qsizetype end) {
+        if (current != QStringLiteral("\n") && end > bodyStart)
+            indexed.bodies[current].append({bodyStart, end});
+    };
+    for (qsizetype from = 0; from < text.size();) {
+        const Line line = lineAt(text, from);
+        QStringView name;
+        if (isSectionView(QStringView(text).mid(line.start, line.end - line.start).trimmed(), &name)) {
+            close(line.start);
+            if (fallback)
+                current = name.compare(QLatin1String("General"), Qt::CaseInsensitive) == 0 ? QString()
+                                                                                            : QStringLiteral("\n");
+            else
+                current = name.toString().toCaseFolded();
+            bodyStart = line.next;
+        }
+        from = line.next;
+    }
+    close(text.size());
+}
+
+// The value of the first line of `key` in the bodies of `section`.
+QString lookupIndexed(const IndexedText &indexed, const QString &section, const QString &key)
+{
+    const auto it = indexed.bodies.constFind(section.toCaseFolded());
+    if (it == indexed.bodies.constEnd())
+        return QString();
+    const QString &text = indexed.text;
+    for (const auto &body : *it) {
+        for (qsizetype from = body.first; from < body.second;) {
+            const Line line = lineAt(text, from);
+            from = line.next;
+            const QStringView t = QStringView(text).mid(line.start, line.end - line.start).trimmed();
+            if (t.isEmpty() || t.startsWith(QLatin1Char(';')))
+                continue;
+            const qsizetype eq = t.indexOf(QLatin1Char('='));
+            if (eq <= 0 || t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+                continue;
+            QStringView value = t.mid(eq + 1).trimmed();
+            // Profile-file convention: a value wrapped in double quotes loses them.
+            if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+                value = value.mid(1, value.size() - 2);
+            return value.toString();
+        }
+    }
+    return QString();
+}
+
+// A file kept until it changes on disk (another stamp) or this program writes it.
+struct CachedFile {
+    QString path;
+    bool fallback = false;
+    bool loaded = false;
+    FileStamp stamp;
+    // Changed so recently that a further change within the same tick of the
+    // file system's clock could keep size and time: not trusted, read again.
+    bool racy = false;
+    IndexedText content;
+};
+
+// A modification this close to the moment of looking may be followed by
+// another one that leaves the same stamp (file times come from a clock with
+// a tick of a few milliseconds).
+constexpr qint64 kRacyNs = 50 * 1000000LL;
+
+qint64 nowNs()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QMutex gCacheMutex; // guards the two cached files and the read count
+CachedFile gSettingsCache;
+CachedFile gFallbackCache = [] {
+    CachedFile cache;
+    cache.fallback = true;
+    return cache;
+}();
+int gFileReads = 0;
+
+// True when the kept copy is of the file's present version. Caller holds gCacheMutex.
+bool isCurrent(const CachedFile &cache, const QString &path, const FileStamp &stamp)
+{
+    return cache.loaded && !cache.racy && cache.path == path && cache.stamp == stamp;
+}
+
+// Brings the kept copy up to the file's present version. Caller holds gCacheMutex.
+void refresh(CachedFile &cache, const QString &path)
+{
+    const FileStamp stamp = stampOf(path);
+    if (isCurrent(cache, path, stamp))
+        return;
+    cache.path = path;
+    cache.stamp = stamp;
+    cache.racy = nowNs() - stamp.mtimeNs < kRacyNs;
+    cache.content = IndexedText();
+    cache.loaded = false;
+    if (stamp.exists && readFile(path, &cache.content.text)) {
+        ++gFileReads;
+        buildIndex(cache.content, cache.fallback);
+        cache.loaded = true;
+    }
+}
+
+// The value of key in section of the file at `path`, reading the file only
+// when the kept copy is not of its present version.
+QString cachedLookup(CachedFile &cache, const QString &path, const QString &section, const QString &key)
+{
+    refresh(cache, path);
+    if (!cache.loaded)
+        return QString();
+    return lookupIndexed(cache.content, cache.fallback ? QString() : section, key);
 }
 
 bool validName(const QString &name, bool isSection)
@@ -103,52 +248,59 @@ bool validName(const QString &name, bool isSection)
     return true;
 }
 
-// Sets key=value in the section of INI text, keeping every other line as it is.
+// Sets key=value in the section of INI text, keeping every other line as it
+// is: the first line of the key in the first section of that name is
+// replaced, else the key goes after the section's last non-blank line, else a
+// new section is added at the end. The result ends with a line break. One
+// walk over the text, splicing at offsets.
 QString withValue(const QString &text, const QString &section, const QString &key, const QString &value)
 {
-    QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    QString base = text;
+    if (!base.isEmpty() && !base.endsWith(QLatin1Char('\n')))
+        base += QLatin1Char('\n');
     const QString newLine = key + QLatin1Char('=') + value;
 
-    int sectionStart = -1;
-    int sectionEnd = lines.size(); // one past the section's last line
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        QString name;
-        if (isSectionLine(trimmedLine(line), &name)) {
-            if (sectionStart >= 0) {
-                sectionEnd = i;
+    bool inSection = false;
+    qsizetype insertAt = -1; // after the section's last non-blank line
+    bool lastLineBlank = true;
+    for (qsizetype from = 0; from < base.size();) {
+        const Line line = lineAt(base, from);
+        from = line.next;
+        const QStringView t = QStringView(base).mid(line.start, line.end - line.start).trimmed();
+        lastLineBlank = t.isEmpty();
+        QStringView name;
+        if (isSectionView(t, &name)) {
+            if (inSection)
                 break;
+            if (name.compare(section, Qt::CaseInsensitive) == 0) {
+                inSection = true;
+                insertAt = line.next;
             }
-            if (name.compare(section, Qt::CaseInsensitive) == 0)
-                sectionStart = i;
             continue;
         }
-        if (sectionStart < 0)
+        if (!inSection)
             continue;
-        const QString t = trimmedLine(line);
-        const int eq = t.indexOf(QLatin1Char('='));
-        if (eq > 0 && !t.startsWith(QLatin1Char(';'))
-            && t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-            lines[i] = newLine;
-            return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        if (!t.isEmpty())
+            insertAt = line.next;
+        const qsizetype eq = t.indexOf(QLatin1Char('='));
+        if (eq > 0 && !t.startsWith(QLatin1Char(';')) && t.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) {
+            // The whole line, a CR before its LF included, becomes the new one.
+            const qsizetype lf = line.next > 0 && base.at(line.next - 1) == QLatin1Char('\n') ? line.next - 1
+                                                                                               : line.next;
+            return base.left(line.start) + newLine + base.mid(lf);
         }
     }
-    if (sectionStart < 0) {
-        if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
-            lines << QString();
-        lines << QLatin1Char('[') + section + QLatin1Char(']') << newLine;
-    } else {
-        // Insert after the section's last non-blank line.
-        int at = sectionEnd;
-        while (at - 1 > sectionStart && lines[at - 1].trimmed().isEmpty())
-            --at;
-        lines.insert(at, newLine);
+    if (inSection) {
+        // Walking on after the section header: insertAt was set.
+        QString out = base;
+        out.insert(insertAt, newLine + QLatin1Char('\n'));
+        return out;
     }
-    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    QString out = base;
+    if (!out.isEmpty() && !lastLineBlank)
+        out += QLatin1Char('\n');
+    out += QLatin1Char('[') + section + QStringLiteral("]\n") + newLine + QLatin1Char('\n');
+    return out;
 }
 
 } // namespace
@@ -227,11 +379,13 @@ QString ReadSetting(const QString &key, const QString &def, const QString &secti
     if (!store.open)
         return def;
     QString value;
-    QString text;
-    if (validName(key, false) && validName(section, true) && readFile(store.file, &text))
-        value = lookup(text, section, key, false);
-    if (value.isEmpty() && !store.fallback.isEmpty() && readFile(store.fallback, &text))
-        value = lookup(text, QString(), key, true);
+    {
+        QMutexLocker lock(&gCacheMutex);
+        if (validName(key, false) && validName(section, true))
+            value = cachedLookup(gSettingsCache, store.file, section, key);
+        if (value.isEmpty() && !store.fallback.isEmpty())
+            value = cachedLookup(gFallbackCache, store.fallback, QString(), key);
+    }
     if (value.isEmpty())
         return def;
     if (value.size() > kMaxSettingLength)
@@ -267,10 +421,21 @@ bool TryWriteSetting(const QString &key, const QString &value, const QString &se
     if (!fileLock.tryLock(5000))
         return false;
 
+    // The kept copy serves when it is of the file's present version (checked
+    // under the lock file); otherwise the file is read.
     QString text;
-    if (info.exists() && !readFile(path, &text))
-        return false;
+    {
+        QMutexLocker cacheLock(&gCacheMutex);
+        if (info.exists()) {
+            refresh(gSettingsCache, path);
+            if (!gSettingsCache.loaded)
+                return false;
+            text = gSettingsCache.content.text;
+        }
+    }
     const QString updated = withValue(text, section.trimmed(), key.trimmed(), clean);
+    if (updated == text)
+        return true; // the file already says so
 
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
@@ -282,7 +447,25 @@ bool TryWriteSetting(const QString &key, const QString &value, const QString &se
     }
     // The file holds scrambled passwords: readable by its owner only.
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return out.commit();
+    if (!out.commit())
+        return false;
+    // The kept copy becomes the text just written, of the file's new version.
+    QMutexLocker cacheLock(&gCacheMutex);
+    gSettingsCache.path = path;
+    gSettingsCache.stamp = stampOf(path);
+    // Other writers of the file take its lock too: the stamp of this write
+    // stays trusted.
+    gSettingsCache.racy = false;
+    gSettingsCache.content.text = updated;
+    buildIndex(gSettingsCache.content, false);
+    gSettingsCache.loaded = gSettingsCache.stamp.exists;
+    return true;
+}
+
+int SettingsFileReads()
+{
+    QMutexLocker lock(&gCacheMutex);
+    return gFileReads;
 }
 
 void WriteSetting(const QString &key, const QString &value, const QString &section)

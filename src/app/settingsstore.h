@@ -6,9 +6,11 @@
 // fallback file of the same key names ($XDG_CONFIG_HOME/Morva/Tabrix.conf).
 //
 // Names of sections and keys compare without letter case; values are text and
-// an empty value is the same as a missing one. Reads go to the file every time
-// (no cache); a write replaces the whole file through a temporary file, under a
-// lock, so concurrent writers from any thread or process never corrupt it.
+// an empty value is the same as a missing one. A file is parsed once and its
+// values kept until it changes on disk (size, modification time or the file
+// itself) or the program writes it, so reading many keys costs one read of the
+// file. A write replaces the whole file through a temporary file, under a lock,
+// so concurrent writers from any thread or process never corrupt it.
 
 inline constexpr const char *kMainSection = "Tabrix_Configuration_Section";
 inline constexpr int kMaxSettingLength = 2047;
@@ -34,6 +36,10 @@ void WriteSetting(const QString &key, const QString &value,
 // The same write, telling whether it reached the file.
 bool TryWriteSetting(const QString &key, const QString &value,
                      const QString &section = QString::fromLatin1(kMainSection));
+
+// How many times a settings or fallback file was read whole to look up values
+// since the process began (writes read the file apart from this).
+int SettingsFileReads();
 
 // The section under which the settings of a data source live. A name that could
 // not stand as a section of its own (it holds "[", "]", "=", a line break or

@@ -57,6 +57,36 @@ int ClassicCode(int rc)
     }
 }
 
+// The engine's code that stands for a classic code in the texts (the codes
+// that ClassicCode can give besides those of the fixed table).
+int EngineCodeOf(int classic)
+{
+    switch (classic) {
+    case -8:
+        return PCRE2_ERROR_MATCHLIMIT;
+    case -12:
+        return PCRE2_ERROR_PARTIAL;
+    case -14:
+        return PCRE2_ERROR_INTERNAL;
+    case -21:
+        return PCRE2_ERROR_DEPTHLIMIT;
+    case -24:
+        return PCRE2_ERROR_BADOFFSET;
+    case -26:
+        return PCRE2_ERROR_RECURSELOOP;
+    default:
+        return 0;
+    }
+}
+
+QString EngineMessage(int engineCode)
+{
+    PCRE2_UCHAR message[256] = {};
+    if (pcre2_get_error_message(engineCode, message, sizeof message / sizeof message[0]) < 0)
+        return QString();
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(message));
+}
+
 struct CodeFree {
     void operator()(pcre2_code *c) const { pcre2_code_free(c); }
 };
@@ -69,8 +99,11 @@ int TRegEx::Match(const QString &subject, const QString &pattern, TRegExResult &
 {
     const qsizetype nul = subject.indexOf(QChar(u'\0'));
     const QString whole = nul < 0 ? subject : subject.left(nul);
-    if (startOffset < 0 || startOffset > whole.size())
+    m_lastEngineCode = 0;
+    if (startOffset < 0 || startOffset > whole.size()) {
+        m_lastEngineCode = PCRE2_ERROR_BADOFFSET;
         return -24; // outside the subject
+    }
     const QString effective = whole.mid(startOffset);
 
     int errorCode = 0;
@@ -86,13 +119,17 @@ int TRegEx::Match(const QString &subject, const QString &pattern, TRegExResult &
         return kCompileError;
     }
     std::unique_ptr<pcre2_match_data, DataFree> data(pcre2_match_data_create(kReportedPairs, nullptr));
-    if (!data)
+    if (!data) {
+        m_lastEngineCode = PCRE2_ERROR_NOMEMORY;
         return -6;
+    }
     const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(effective.utf16()),
                                PCRE2_SIZE(effective.size()), 0, 0, data.get(), nullptr);
     code.reset();
-    if (rc < 0)
+    if (rc < 0) {
+        m_lastEngineCode = rc;
         return ClassicCode(rc);
+    }
     // rc is the highest group set plus one, or 0 when more were set than reported.
     if (group < 0 || rc - 1 < group)
         return kGroupNotFound;
@@ -139,6 +176,15 @@ QString TRegEx::ErrorText(int code) const
     case -100:
         return QStringLiteral("Group not found. Try a lower value for group");
     default:
-        return QStringLiteral("Unknown error occurred");
+        break;
     }
+    // The engine's own words for what stopped the match ("match limit
+    // exceeded", ...): those of the last Match when it gave this code.
+    int engineCode = EngineCodeOf(code);
+    if (m_lastEngineCode != 0 && ClassicCode(m_lastEngineCode) == code)
+        engineCode = m_lastEngineCode;
+    const QString message = engineCode != 0 ? EngineMessage(engineCode) : QString();
+    if (message.isEmpty())
+        return QStringLiteral("Unknown error occurred");
+    return QStringLiteral("Regex match error: ") + message;
 }

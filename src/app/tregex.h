@@ -33,7 +33,9 @@ public:
               int group = 0);
     // The whole first match, or empty (no match or a pattern error).
     QString FirstMatch(const QString &subject, const QString &pattern);
-    // The message for a result of Match.
+    // The message for a result of Match. The engine's limits and failures
+    // (-8 match limit, -21 depth or heap limit, -12, -14, -24, -26) are named
+    // in the engine's words, those of the last Match when it gave the code.
     QString ErrorText(int code) const;
     QString LastError() const { return m_lastError; }
 
@@ -43,4 +45,5 @@ public:
 
 private:
     QString m_lastError;
+    int m_lastEngineCode = 0; // the engine's code behind the last negative result of Match
 };

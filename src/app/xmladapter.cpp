@@ -56,29 +56,24 @@ QString Escaped(const QString &text, bool attribute)
     return out;
 }
 
-// Writes the nodes exactly as they stand: the layout is the one the writer
-// built with indent nodes, nothing is added.
-void WriteNode(const QDomNode &node, QString &out)
+void WriteStartTag(const QDomElement &e, QString &out)
+{
+    out += QLatin1Char('<') + e.tagName();
+    const QDomNamedNodeMap attributes = e.attributes();
+    for (int i = 0; i < attributes.count(); ++i) {
+        const QDomAttr a = attributes.item(i).toAttr();
+        out += QLatin1Char(' ') + a.name() + QStringLiteral("=\"") + Escaped(a.value(), true) + QLatin1Char('"');
+    }
+}
+
+// Writes a node that has no children of its own to write.
+void WriteLeaf(const QDomNode &node, QString &out)
 {
     switch (node.nodeType()) {
-    case QDomNode::ElementNode: {
-        const QDomElement e = node.toElement();
-        out += QLatin1Char('<') + e.tagName();
-        const QDomNamedNodeMap attributes = e.attributes();
-        for (int i = 0; i < attributes.count(); ++i) {
-            const QDomAttr a = attributes.item(i).toAttr();
-            out += QLatin1Char(' ') + a.name() + QStringLiteral("=\"") + Escaped(a.value(), true) + QLatin1Char('"');
-        }
-        if (!e.hasChildNodes()) {
-            out += QStringLiteral("/>");
-            break;
-        }
-        out += QLatin1Char('>');
-        for (QDomNode c = e.firstChild(); !c.isNull(); c = c.nextSibling())
-            WriteNode(c, out);
-        out += QStringLiteral("</") + e.tagName() + QLatin1Char('>');
+    case QDomNode::ElementNode:
+        WriteStartTag(node.toElement(), out);
+        out += QStringLiteral("/>");
         break;
-    }
     case QDomNode::TextNode: {
         const QString value = node.nodeValue();
         out += IsBlankText(value) ? value : Escaped(value, false); // indents stay as they are
@@ -99,6 +94,133 @@ void WriteNode(const QDomNode &node, QString &out)
     default:
         break;
     }
+}
+
+// Writes the nodes exactly as they stand: the layout is the one the writer
+// built with indent nodes, nothing is added. The walk keeps no stack of its
+// own beyond the tree's parent links, so any depth is written.
+void WriteNode(const QDomNode &top, QString &out)
+{
+    QDomNode node = top;
+    while (true) {
+        const bool descend = node.isElement() && node.hasChildNodes();
+        if (descend) {
+            WriteStartTag(node.toElement(), out);
+            out += QLatin1Char('>');
+            node = node.firstChild();
+            continue;
+        }
+        WriteLeaf(node, out);
+        // Close every element whose last child this was, then go on with the
+        // next sibling.
+        while (node != top && node.nextSibling().isNull()) {
+            node = node.parentNode();
+            out += QStringLiteral("</") + node.toElement().tagName() + QLatin1Char('>');
+        }
+        if (node == top)
+            return;
+        node = node.nextSibling();
+    }
+}
+
+// XML 1.0 (fifth edition) name characters.
+bool IsNameStartChar(char32_t c)
+{
+    return c == U':' || (c >= U'A' && c <= U'Z') || c == U'_' || (c >= U'a' && c <= U'z')
+           || (c >= 0xC0 && c <= 0xD6) || (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF)
+           || (c >= 0x370 && c <= 0x37D) || (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D)
+           || (c >= 0x2070 && c <= 0x218F) || (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF)
+           || (c >= 0xF900 && c <= 0xFDCF) || (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool IsNameChar(char32_t c)
+{
+    return IsNameStartChar(c) || c == U'-' || c == U'.' || (c >= U'0' && c <= U'9') || c == 0xB7
+           || (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+bool IsXmlName(const QString &name)
+{
+    const QList<uint> chars = name.toUcs4();
+    if (chars.isEmpty() || !IsNameStartChar(chars.first()))
+        return false;
+    for (uint c : chars)
+        if (!IsNameChar(c))
+            return false;
+    return true;
+}
+
+// A name for a message: characters that do not print are shown by code.
+QString Printable(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.isPrint())
+            out += c;
+        else
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+QString Where(const QXmlStreamReader &reader)
+{
+    return QStringLiteral(" (line ") + QString::number(reader.lineNumber()) + QStringLiteral(", column ")
+           + QString::number(reader.columnNumber()) + QLatin1Char(')');
+}
+
+// The checks made before a document is built: well-formed, nested at most
+// kMaxDepth levels, and every processing instruction one that can be written
+// back. One pass of the stream reader, no tree; the depth is measured to the
+// end so the message can tell it.
+bool CheckDocument(QIODevice &device, const QString &fileName, QString &error)
+{
+    QXmlStreamReader reader(&device);
+    int depth = 0;
+    int deepest = 0;
+    QString tooDeepAt;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (++depth > deepest)
+                deepest = depth;
+            if (depth == TXMLAdapter::kMaxDepth + 1 && tooDeepAt.isEmpty())
+                tooDeepAt = Where(reader);
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::ProcessingInstruction: {
+            const QString target = reader.processingInstructionTarget().toString();
+            const QString data = reader.processingInstructionData().toString();
+            if (!IsXmlName(target)) {
+                error = fileName + QStringLiteral(": the processing instruction name \"") + Printable(target)
+                        + QStringLiteral("\" is not a valid XML name") + Where(reader);
+                return false;
+            }
+            if (!FitsXml(data) || data.contains(QLatin1String("?>"))) {
+                error = fileName + QStringLiteral(": the processing instruction \"") + Printable(target)
+                        + QStringLiteral("\" holds characters that XML cannot carry") + Where(reader);
+                return false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (deepest > TXMLAdapter::kMaxDepth) {
+        error = fileName + QStringLiteral(": elements are nested ") + QString::number(deepest)
+                + (reader.hasError() ? QStringLiteral(" or more") : QString()) + QStringLiteral(" levels deep")
+                + tooDeepAt + QStringLiteral("; at most ") + QString::number(TXMLAdapter::kMaxDepth)
+                + QStringLiteral(" levels are read");
+        return false;
+    }
+    if (reader.hasError()) {
+        error = reader.errorString() + Where(reader);
+        return false;
+    }
+    return true;
 }
 
 // Reads the file into the document keeping every node, the blank text between
@@ -181,7 +303,10 @@ TXMLAdapter::TXMLAdapter(QObject *owner, const QString &fileName)
             m_errorText = QStringLiteral("Unable to open ") + fileName;
         return;
     }
-    if (!ParseInto(file, *m_document, m_errorText)) {
+    if (!CheckDocument(file, fileName, m_errorText) || !file.seek(0)
+        || !ParseInto(file, *m_document, m_errorText)) {
+        if (m_errorText.isEmpty())
+            m_errorText = file.errorString();
         m_document->dom.clear();
         return;
     }
@@ -263,14 +388,28 @@ QDomElement TXMLAdapter::FindChildElement(const QDomNode &node, const QString &n
 {
     if (node.isNull() || depth <= 0)
         return QDomElement();
-    for (QDomNode child = node.firstChild(); !child.isNull(); child = child.nextSibling()) {
-        if (!child.isElement())
-            continue;
-        if (child.nodeName() == name)
-            return child.toElement();
-        const QDomElement below = FindChildElement(child, name, depth - 1);
-        if (!below.isNull())
-            return below;
+    // Depth first in document order without recursion: `level` is the depth
+    // below `node` of the element being looked at.
+    QDomNode child = node.firstChild();
+    int level = 1;
+    while (!child.isNull()) {
+        if (child.isElement()) {
+            if (child.nodeName() == name)
+                return child.toElement();
+            if (level < depth && child.hasChildNodes()) {
+                child = child.firstChild();
+                ++level;
+                continue;
+            }
+        }
+        // The next node in document order that is not below `child`.
+        while (child.nextSibling().isNull()) {
+            if (level == 1)
+                return QDomElement();
+            child = child.parentNode();
+            --level;
+        }
+        child = child.nextSibling();
     }
     return QDomElement();
 }

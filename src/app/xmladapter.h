@@ -24,11 +24,16 @@ public:
 class TXMLAdapter
 {
 public:
+    // Loading refuses a document whose elements nest deeper than this; the
+    // program's own files nest a few levels.
+    static constexpr int kMaxDepth = 256;
+
     // An empty, active document.
     explicit TXMLAdapter(QObject *owner);
-    // Loads and parses `fileName`. A missing, unreadable or malformed file
-    // leaves the adapter inactive with the reason in GetErrorText; nothing
-    // is thrown.
+    // Loads and parses `fileName`. A missing, unreadable or malformed file, one
+    // nested deeper than kMaxDepth and one holding a processing instruction
+    // that could not be written back (its name no XML name) leave the adapter
+    // inactive with the reason in GetErrorText; nothing is thrown.
     TXMLAdapter(QObject *owner, const QString &fileName);
     ~TXMLAdapter();
     TXMLAdapter(const TXMLAdapter &) = delete;

@@ -256,7 +256,7 @@ bool TDirectDB::Connect(bool prompt)
     if (IsConnectionStringMode(user, password)) {
         std::vector<SQLWCHAR> completed(kCompletedConnStringChars + 1, 0);
         SQLSMALLINT completedLength = 0;
-        rc = ODBC_CALL(SQLDriverConnectW, dbc, nullptr, Wide(dataSource), SQL_NTS, completed.data(),
+        rc = ODBC_CALL(SQLDriverConnectW, dbc, nullptr, Wide(dataSource), odbctext::WideShortLength(dataSource), completed.data(),
                        kCompletedConnStringChars + 1, &completedLength, SQL_DRIVER_NOPROMPT);
         if (SQL_SUCCEEDED(rc)) {
             QString full = FromWide(completed.data(), kCompletedConnStringChars);
@@ -271,7 +271,8 @@ bool TDirectDB::Connect(bool prompt)
             WriteSetting(QStringLiteral("ConnString"), ConnectionStringWithoutPassword(dataSource));
         }
     } else {
-        rc = ODBC_CALL(SQLConnectW, dbc, Wide(dataSource), SQL_NTS, Wide(user), SQL_NTS, Wide(password), SQL_NTS);
+        rc = ODBC_CALL(SQLConnectW, dbc, Wide(dataSource), odbctext::WideShortLength(dataSource), Wide(user), odbctext::WideShortLength(user), Wide(password),
+                       odbctext::WideShortLength(password));
     }
 
     if (!SQL_SUCCEEDED(rc)) {
@@ -458,7 +459,8 @@ bool TDirectDB::DisableAutoCommit()
 QString TDirectDB::SetCurrentCatalog(const QString &name)
 {
     const SQLHDBC dbc = ConnectionHandle();
-    const SQLRETURN rc = ODBC_CALL(SQLSetConnectAttrW, dbc, SQL_ATTR_CURRENT_CATALOG, Wide(name), SQL_NTS);
+    const SQLRETURN rc = ODBC_CALL(SQLSetConnectAttrW, dbc, SQL_ATTR_CURRENT_CATALOG, Wide(name),
+                                   odbctext::WideLength(name) * SQLINTEGER(sizeof(SQLWCHAR)));
     if (SQL_SUCCEEDED(rc))
         return QString();
     const QString text = ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true);

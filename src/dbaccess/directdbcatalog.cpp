@@ -156,8 +156,8 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
     const QString types = TableTypeFilterText(filter, typeName);
     const qint64 start = MonotonicMs();
     SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(schema) : nullptr,
-                             hasOwner ? SQL_NTS : 0, hasPattern ? Wide(pattern) : nullptr, hasPattern ? SQL_NTS : 0,
-                             Wide(types), SQL_NTS);
+                             hasOwner ? odbctext::WideShortLength(schema) : 0, hasPattern ? Wide(pattern) : nullptr,
+                             hasPattern ? odbctext::WideShortLength(pattern) : 0, Wide(types), odbctext::WideShortLength(types));
     WarnWhenSlow(start, "SQLTables");
     outcome->tablesResult = rc;
     if (rc == SQL_SUCCESS_WITH_INFO) {
@@ -288,7 +288,8 @@ bool TDirectDB::FillTableInformation(int filter, TTableListEntry *holder, const 
     const QString types = TableTypeFilterText(filter);
     const qint64 start = MonotonicMs();
     SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(owner) : nullptr,
-                             hasOwner ? SQL_NTS : 0, Wide(name), SQL_NTS, Wide(types), SQL_NTS);
+                             hasOwner ? odbctext::WideShortLength(owner) : 0, Wide(name), odbctext::WideShortLength(name), Wide(types),
+                             odbctext::WideShortLength(types));
     WarnWhenSlow(start, "SQLTables");
     if (!SQL_SUCCEEDED(rc)) {
         DebugLog(QStringLiteral("Unable to fetch information about ") + name
@@ -395,8 +396,7 @@ const QStringList *TDirectDB::GetOtherTableTypes()
     if (stmt == SQL_NULL_HSTMT)
         return m_otherTableTypes.get();
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, gEmptyText, SQL_NTS, gEmptyText, SQL_NTS, gEmptyText, SQL_NTS,
-                             gAllPattern, SQL_NTS);
+    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, gEmptyText, 0, gEmptyText, 0, gEmptyText, 0, gAllPattern, 1);
     WarnWhenSlow(start, "SQLTables");
     if (!SQL_SUCCEEDED(rc)) {
         DebugLog(QStringLiteral("INFO: Unable to fetch table types. SQLTables returned an error. Message:")

@@ -71,7 +71,7 @@ bool TDirectDB::ExecDirect(const QString &sql)
         QMutexLocker lock(&m_stateMutex);
         m_currentStatement = sql;
     }
-    const SQLRETURN rc = ODBC_CALL(SQLExecDirectW, link->stmt, Wide(sql), SQL_NTS);
+    const SQLRETURN rc = ODBC_CALL(SQLExecDirectW, link->stmt, Wide(sql), odbctext::WideLength(sql));
     // SQL_NO_DATA: an UPDATE or DELETE that touched no row (ODBC 3), no failure.
     if (rc == SQL_SUCCESS || rc == SQL_NO_DATA)
         return true;
@@ -96,7 +96,7 @@ bool TDirectDB::ExecuteAndNotify(const QString &sql, QObject *window, bool direc
     SQLRETURN rc = SQL_ERROR;
     if (link && connected) {
         statementState = 0;
-        rc = direct ? ODBC_CALL(SQLExecDirectW, link->stmt, Wide(text), SQL_NTS) : ODBC_CALL(SQLExecute, link->stmt);
+        rc = direct ? ODBC_CALL(SQLExecDirectW, link->stmt, Wide(text), odbctext::WideLength(text)) : ODBC_CALL(SQLExecute, link->stmt);
         statementState = 1;
     }
 
@@ -146,7 +146,7 @@ bool TDirectDB::Prepare(const QString &sql, SQLHSTMT handle)
     const TOdbcLinkPtr link = Link();
     if (handle == SQL_NULL_HSTMT)
         handle = link ? link->stmt : SQL_NULL_HSTMT;
-    const SQLRETURN rc = ODBC_CALL(SQLPrepareW, handle, Wide(sql), SQL_NTS);
+    const SQLRETURN rc = ODBC_CALL(SQLPrepareW, handle, Wide(sql), odbctext::WideLength(sql));
     if (SQL_SUCCEEDED(rc))
         return true;
     DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, handle, 0, true));

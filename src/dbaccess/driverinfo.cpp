@@ -261,7 +261,7 @@ QString TDirectDB::GetNativeSql(const QString &sql)
     const qsizetype capacity = sql.size() + kNativeSqlExtraChars;
     std::vector<SQLWCHAR> buffer(capacity + 1, 0);
     SQLINTEGER length = 0;
-    const SQLRETURN rc = ODBC_CALL(SQLNativeSqlW, dbc, Wide(sql), SQL_NTS, buffer.data(),
+    const SQLRETURN rc = ODBC_CALL(SQLNativeSqlW, dbc, Wide(sql), odbctext::WideLength(sql), buffer.data(),
                                    static_cast<SQLINTEGER>(capacity + 1), &length);
     if (!SQL_SUCCEEDED(rc)) {
         DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));

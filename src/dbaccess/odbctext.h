@@ -26,4 +26,21 @@ inline SQLWCHAR *Wide(const QString &text)
     return const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(text.utf16()));
 }
 
+// The length in characters of `text`, for the length argument that goes with
+// Wide(text). Every wide text handed to the driver manager carries its length:
+// with SQL_NTS, unixODBC (2.3.11) reads past the end of short texts while
+// converting them.
+inline SQLINTEGER WideLength(const QString &text)
+{
+    return static_cast<SQLINTEGER>(text.size());
+}
+
+// The same for the short length arguments (names, connection texts); a text
+// too long for one goes as SQL_NTS, which the driver manager reads correctly
+// at that size.
+inline SQLSMALLINT WideShortLength(const QString &text)
+{
+    return text.size() <= 32767 ? static_cast<SQLSMALLINT>(text.size()) : static_cast<SQLSMALLINT>(SQL_NTS);
+}
+
 } // namespace odbctext

@@ -84,7 +84,7 @@ bool TPreparedQuery::Prepare(const QString &text, int paramCount, bool preparedF
     sql = text;
     connection->CloseCursor();
     const SQLHSTMT stmt = connection->StatementHandle();
-    SQLRETURN rc = ODBC_CALL(SQLPrepareW, stmt, odbctext::Wide(sql), SQL_NTS);
+    SQLRETURN rc = ODBC_CALL(SQLPrepareW, stmt, odbctext::Wide(sql), odbctext::WideLength(sql));
     if (!SQL_SUCCEEDED(rc))
         return Report(rc);
     int count = paramCount;
@@ -167,7 +167,7 @@ bool TPreparedQuery::BindValue(int number, const QString &value, qint16 sqlType)
         return Report(rc);
     m_bound = true;
     std::memcpy(param->value, value.utf16(), static_cast<size_t>(bytes + sizeof(SQLWCHAR)));
-    param->lengthOrIndicator = SQL_NTS;
+    param->lengthOrIndicator = bytes;
     return true;
 }
 

@@ -44,6 +44,91 @@ QString ParamQuestion(const char *what, const QString &name)
     return QStringLiteral("You did not specify ") + QLatin1String(what) + QStringLiteral(" for parameter: '") + name
            + QStringLiteral("'. Do you wish to continue?");
 }
+
+bool IsQuoteChar(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`');
+}
+
+// Ends a value: after one of these the prefix is a cast ("3.5::float8",
+// "'x'::text", "name::int", "(a + b)::numeric"), not a marker.
+bool EndsValue(QChar c, bool closingQuote)
+{
+    if (c.isLetterOrNumber() || c == QLatin1Char('_'))
+        return true;
+    if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}'))
+        return true;
+    return closingQuote;
+}
+
+// One walk over a script calling `onMarker(at, nameStart, nameEnd)` for each
+// parameter marker, in order. A marker stands where a value starts: the prefix
+// right after a letter, digit, "_", closing bracket or closing quote is a cast
+// and stays in the text. Quotes are followed to tell a closing quote from an
+// opening one; quote characters inside comments do not count (comments as
+// StripSqlComments sees them: "/* ... */" first, then "--" to the line end).
+// Markers inside comments and quoted texts are reported like any other.
+template <typename F>
+void ForEachMarker(QStringView text, QStringView prefix, F onMarker)
+{
+    if (prefix.isEmpty())
+        return;
+    const qsizetype n = text.size();
+    QChar openQuote;           // the quote of the quoted text being read, null outside one
+    qsizetype commentEnd = -1; // the first position after the comment being read
+    qsizetype nameEnd = -1;    // the first position after the last marker's name
+    bool lastWasClosingQuote = false;
+    qsizetype i = 0;
+    while (i < n) {
+        if (i >= commentEnd) {
+            const QStringView rest = text.mid(i);
+            if (rest.startsWith(u"/*")) {
+                const qsizetype close = text.indexOf(u"*/", i + 2);
+                commentEnd = close < 0 ? n : close + 2;
+            } else if (rest.startsWith(u"--")) {
+                // A "/*" on the rest of the line opens a block comment that may
+                // run over later lines.
+                qsizetype lineEnd = i + 2;
+                while (lineEnd < n && text.at(lineEnd) != QLatin1Char('\n') && text.at(lineEnd) != QLatin1Char('\r'))
+                    ++lineEnd;
+                const qsizetype block = text.mid(i + 2, lineEnd - i - 2).indexOf(u"/*");
+                commentEnd = block < 0 ? lineEnd : i + 2 + block;
+            }
+        }
+        if (text.mid(i).startsWith(prefix)) {
+            const bool cast = i > 0 && EndsValue(text.at(i - 1), lastWasClosingQuote);
+            const qsizetype start = i + prefix.size();
+            if (cast) {
+                // The cast's own prefix is stepped over, so ":::" reads as one prefix.
+                lastWasClosingQuote = false;
+                i = start;
+                continue;
+            }
+            qsizetype end = start;
+            while (end < n && TSQLParamList::IsNameChar(text.at(end)))
+                ++end;
+            onMarker(i, start, end);
+            // Scanning goes on right after the prefix (a prefix of name
+            // characters may stand inside a name); the name's own characters
+            // are no quotes.
+            nameEnd = end;
+            lastWasClosingQuote = false;
+            i = start;
+            continue;
+        }
+        const QChar c = text.at(i);
+        lastWasClosingQuote = false;
+        if (i >= commentEnd && i >= nameEnd && IsQuoteChar(c)) {
+            if (openQuote.isNull()) {
+                openQuote = c;
+            } else if (c == openQuote) {
+                openQuote = QChar();
+                lastWasClosingQuote = true;
+            }
+        }
+        ++i;
+    }
+}
 } // namespace
 
 bool TSQLParamList::IsNameChar(QChar c)
@@ -69,27 +154,24 @@ TSQLParam *TSQLParamList::Find(const QString &name)
 
 int TSQLParamList::FindParameters(const QString &text, const QString &prefix)
 {
-    if (prefix.isEmpty())
-        return 0;
+    // Names seen so far, to their records: one look-up per marker however many
+    // markers and names the script holds.
+    QHash<QString, qsizetype> byName;
+    byName.reserve(m_params.size());
+    for (qsizetype i = 0; i < m_params.size(); ++i)
+        byName.insert(m_params.at(i).name, i); // names are unique in the list
     int count = 0;
-    qsizetype from = 0;
-    const qsizetype n = text.size();
-    while (true) {
-        const qsizetype at = text.indexOf(prefix, from, Qt::CaseSensitive);
-        if (at < 0)
-            break;
-        const qsizetype start = at + prefix.size();
-        qsizetype end = start;
-        while (end < n && IsNameChar(text.at(end)))
-            ++end;
+    ForEachMarker(text, prefix, [&](qsizetype, qsizetype start, qsizetype end) {
         const QString name = text.mid(start, end - start);
-        if (TSQLParam *p = Find(name))
-            p->used = true;
-        else
+        const auto it = byName.constFind(name);
+        if (it != byName.constEnd()) {
+            m_params[it.value()].used = true;
+        } else {
+            byName.insert(name, m_params.size());
             m_params.append(TSQLParam{name, QString(), -1, true});
+        }
         ++count;
-        from = start;
-    }
+    });
     return count;
 }
 
@@ -141,30 +223,21 @@ bool TSQLParamList::ApplyValues(QString *text, const QString &prefix, const QStr
 
     // One pass over the text: each marker is replaced by the value of its own
     // name (the longest run of name characters), and a value put in is never
-    // searched for markers again.
+    // searched for markers again. Casts stay as they are.
     const QString &source = *text;
     QString result;
     result.reserve(source.size());
-    const qsizetype n = source.size();
     qsizetype from = 0;
-    while (!prefix.isEmpty()) {
-        const qsizetype at = source.indexOf(prefix, from, Qt::CaseSensitive);
-        if (at < 0)
-            break;
-        const qsizetype start = at + prefix.size();
-        qsizetype end = start;
-        while (end < n && IsNameChar(source.at(end)))
-            ++end;
+    ForEachMarker(source, prefix, [&](qsizetype at, qsizetype start, qsizetype end) {
+        if (at < from)
+            return; // inside the name of a marker already replaced
         const auto it = replacements.constFind(source.mid(start, end - start));
-        if (it == replacements.constEnd()) {
-            result += QStringView(source).mid(from, start - from);
-            from = start;
-            continue;
-        }
+        if (it == replacements.constEnd())
+            return;
         result += QStringView(source).mid(from, at - from);
         result += it.value();
         from = end;
-    }
+    });
     result += QStringView(source).mid(from);
     *text = result;
     return true;

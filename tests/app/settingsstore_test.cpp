@@ -2,6 +2,7 @@
 #include "app/settingsstore.h"
 #include "testenv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +148,88 @@ TEST_F(SettingsStore, EightThreadsWritingAtOnceLoseNothing)
     EXPECT_EQ(text.count("[Odd]"), 1);
     EXPECT_EQ(text.count("[Tabrix_Configuration_Section]"), 1);
     EXPECT_FALSE(QFileInfo::exists(file + ".lock"));
+}
+
+namespace {
+// Dates a file back, as a file written a while ago would be.
+void age(const QString &path, int seconds)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+}
+} // namespace
+
+TEST_F(SettingsStore, TheFileIsReadOnceUntilItChanges)
+{
+    writeText(file, "[Tabrix_Configuration_Section]\nA=1\nB=2\n[Other]\nC=3\n");
+    writeText(fallback, "[General]\nF=fb\n");
+    age(file, 60);
+    age(fallback, 60);
+    const int before = SettingsFileReads();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_EQ(ReadSetting(QStringLiteral("a"), QStringLiteral("d")), QStringLiteral("1"));
+        ASSERT_EQ(ReadSetting(QStringLiteral("C"), QStringLiteral("d"), QStringLiteral("OTHER")), QStringLiteral("3"));
+        ASSERT_EQ(ReadSetting(QStringLiteral("F"), QStringLiteral("d")), QStringLiteral("fb"));
+        ASSERT_EQ(ReadSetting(QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+    }
+    EXPECT_EQ(SettingsFileReads() - before, 2); // the settings file and the fallback file, once each
+
+    // The program's own write is seen at once without reading the file again.
+    WriteSetting(QStringLiteral("A"), QStringLiteral("10"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QString()), QStringLiteral("10"));
+    EXPECT_EQ(ReadSetting(QStringLiteral("B"), QString()), QStringLiteral("2"));
+    EXPECT_EQ(SettingsFileReads() - before, 2);
+
+    // Another writer: a new size, then the same size with another time.
+    writeText(file, "[Tabrix_Configuration_Section]\nA=100\n");
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QString()), QStringLiteral("100"));
+    writeText(file, "[Tabrix_Configuration_Section]\nA=200\n");
+    age(file, 30);
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QString()), QStringLiteral("200"));
+    // Rewritten at once with the same size: a stamp this fresh is not trusted.
+    writeText(file, "[Tabrix_Configuration_Section]\nA=300\n");
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QString()), QStringLiteral("300"));
+    writeText(file, "[Tabrix_Configuration_Section]\nA=400\n");
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QString()), QStringLiteral("400"));
+
+    // A file that goes away reads as empty; one that comes back is read.
+    QFile::remove(file);
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QStringLiteral("d")), QStringLiteral("d"));
+    writeText(file, "[Tabrix_Configuration_Section]\nA=back\n");
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QStringLiteral("d")), QStringLiteral("back"));
+
+    // Another store path is another file.
+    const QString second = dir + QStringLiteral("/second.conf");
+    writeText(second, "[Tabrix_Configuration_Section]\nA=second\n");
+    OpenSettingsStoreAt(second, QString());
+    EXPECT_EQ(ReadSetting(QStringLiteral("A"), QString()), QStringLiteral("second"));
+}
+
+TEST_F(SettingsStore, AWriteChangesOneLineAndKeepsTheRest)
+{
+    struct Case {
+        const char *before;
+        const char *after;
+    } cases[] = {
+        {"", "[S]\nK=V\n"},
+        {"[S]", "[S]\nK=V\n"},
+        {"[S]\nA=1\n\n[T]\nB=2", "[S]\nA=1\nK=V\n\n[T]\nB=2\n"},
+        {"[S]\r\nk = old\r\nA=1\r\n", "[S]\r\nK=V\nA=1\r\n"},
+        {"[T]\nB=2\n", "[T]\nB=2\n\n[S]\nK=V\n"},
+        {"[T]\nB=2\n\n", "[T]\nB=2\n\n[S]\nK=V\n"},
+        {"[s]\n;K=x\nK=old\nK=older\n", "[s]\n;K=x\nK=V\nK=older\n"},
+        {"[S]\nA=1\n[S]\nK=2\n", "[S]\nA=1\nK=V\n[S]\nK=2\n"},
+        {"[S]\nK=V\n", "[S]\nK=V\n"},
+    };
+    for (const Case &c : cases) {
+        writeText(file, QString::fromLatin1(c.before));
+        if (!*c.before)
+            QFile::remove(file);
+        EXPECT_TRUE(TryWriteSetting(QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("S"))) << c.before;
+        EXPECT_EQ(readText(file).toStdString(), c.after) << c.before;
+        EXPECT_EQ(ReadSetting(QStringLiteral("k"), QString(), QStringLiteral("s")), QStringLiteral("V")) << c.before;
+    }
 }
 
 TEST(DataSourceSections, UnsafeNamesAreEncodedAndCannotHijack)

@@ -91,8 +91,11 @@ TEST(RegEx, ErrorsAndTheirTexts)
         {-5, "While running the pattern match, an unknown item was encountered in the compiled pattern"},
         {-6, "More than 20 groups found. Only upto 20 groups are supported"},
         {-100, "Group not found. Try a lower value for group"},
-        {-8, "Unknown error occurred"},
+        // The engine's limits and failures in its own words.
+        {-8, "Regex match error: match limit exceeded"},
+        {-24, "Regex match error: bad offset value"},
         {7, "Unknown error occurred"},
+        {-1000, "Unknown error occurred"},
     };
     for (const Code &c : codes)
         EXPECT_EQ(S(re.ErrorText(c.code)), c.text) << c.code;
@@ -105,7 +108,12 @@ TEST(RegEx, EngineLimitsComeBackAsClassicCodes)
     TRegExResult result;
     const int rc = re.Match(QString(40, QLatin1Char('a')) + QLatin1Char('b'), QStringLiteral("^(a+)+$"), result);
     EXPECT_TRUE(rc == -8 || rc == -21 || rc == -1) << rc;
+    // Without the anchor the engine tries every start: the match limit is named.
+    const int limited = re.Match(QString(40, QLatin1Char('a')) + QLatin1Char('b'), QStringLiteral("(a+)+$"), result);
+    EXPECT_EQ(limited, -8);
+    EXPECT_EQ(S(re.ErrorText(limited)), "Regex match error: match limit exceeded");
     EXPECT_EQ(re.Match(QStringLiteral("abc"), QStringLiteral("a"), result, 4), -24); // offset past the end
+    EXPECT_EQ(S(re.ErrorText(-24)), "Regex match error: bad offset value");
     EXPECT_EQ(S(re.FirstMatch(QStringLiteral("Select * From T"), QStringLiteral("from"))), "From");
     EXPECT_EQ(S(re.FirstMatch(QStringLiteral("ab\0cd"), QStringLiteral("cd"))), "");
 }

@@ -169,6 +169,93 @@ TEST(XmlAdapter, BadFilesAndValues)
     EXPECT_FALSE(other.SaveToFile(dir)); // a folder
 }
 
+TEST(XmlAdapter, DeepNestingIsRefusedAndWalksDoNotRecurse)
+{
+    const QString dir = testenv::NewFolder();
+    auto nested = [&](int depth, const char *name) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray text = "<?xml version=\"1.0\"?>";
+        for (int i = 0; i < depth; ++i)
+            text += "<a>";
+        text += "<x>deep</x>";
+        for (int i = 0; i < depth; ++i)
+            text += "</a>";
+        f.write(text);
+        return path;
+    };
+    // 20,000 levels: refused at load with the file and the depth, no crash.
+    const QString deep = nested(20000, "deep.xml");
+    TXMLAdapter refused(nullptr, deep);
+    EXPECT_FALSE(refused.IsActive());
+    EXPECT_TRUE(refused.GetErrorText().contains(deep)) << S(refused.GetErrorText());
+    EXPECT_TRUE(refused.GetErrorText().contains(QLatin1String("nested 20001 levels deep")))
+        << S(refused.GetErrorText());
+    EXPECT_TRUE(refused.GetErrorText().contains(QLatin1String("at most 256"))) << S(refused.GetErrorText());
+    // The limit itself loads, one more level does not.
+    TXMLAdapter atLimit(nullptr, nested(TXMLAdapter::kMaxDepth - 1, "limit.xml"));
+    ASSERT_TRUE(atLimit.IsActive()) << S(atLimit.GetErrorText());
+    EXPECT_EQ(S(atLimit.GetElementText(QStringLiteral("x"), TXMLAdapter::kMaxDepth)), "deep");
+    EXPECT_EQ(S(atLimit.GetElementText(QStringLiteral("x"), TXMLAdapter::kMaxDepth - 2)), "");
+    EXPECT_FALSE(TXMLAdapter(nullptr, nested(TXMLAdapter::kMaxDepth, "over.xml")).IsActive());
+
+    // A document built deeper than any file may be: saved and searched
+    // without running out of stack.
+    TXMLAdapter built(nullptr);
+    QDomElement node = built.CreateRoot(QStringLiteral("a"), QStringLiteral("utf-8"));
+    const int levels = 20000;
+    for (int i = 1; i < levels; ++i)
+        node = built.AddTextElement(node, QStringLiteral("a"), QString());
+    built.AddTextElement(node, QStringLiteral("x"), QStringLiteral("bottom"));
+    built.AddTextElement(built.Document().documentElement(), QStringLiteral("y"), QStringLiteral("after"));
+    EXPECT_EQ(S(built.GetElementText(QStringLiteral("x"), levels)), "bottom");
+    EXPECT_EQ(S(built.GetElementText(QStringLiteral("x"), levels - 1)), "");
+    EXPECT_EQ(S(built.GetElementText(QStringLiteral("y"), 1)), "after");
+    const QString saved = dir + QStringLiteral("/built.xml");
+    ASSERT_TRUE(built.SaveToFile(saved)) << S(built.GetErrorText());
+    const QByteArray bytes = ReadAll(saved);
+    EXPECT_TRUE(bytes.contains("<a><a><x>bottom</x></a></a>"));
+    EXPECT_TRUE(bytes.endsWith("</a><y>after</y></a>")) << bytes.right(40).constData();
+    EXPECT_EQ(bytes.count("<a>"), levels);
+    EXPECT_EQ(bytes.count("</a>"), levels);
+}
+
+TEST(XmlAdapter, ProcessingInstructionsThatCannotBeWrittenBackAreRefused)
+{
+    const QString dir = testenv::NewFolder();
+    struct Case {
+        const char *name;
+        QByteArray text;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"control.xml", QByteArray("<?z\x01?><r/>"), false},
+        {"ok.xml", QByteArray("<?xml-stylesheet href=\"a.css\"?><r><?keep this?></r>"), true},
+    };
+    for (const Case &c : cases) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(c.name);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.text);
+        }
+        TXMLAdapter xml(nullptr, path);
+        EXPECT_EQ(xml.IsActive(), c.loads) << c.name << ": " << S(xml.GetErrorText());
+        if (!c.loads) {
+            EXPECT_TRUE(xml.GetErrorText().contains(path)) << S(xml.GetErrorText());
+            EXPECT_TRUE(xml.GetErrorText().contains(QLatin1String("processing instruction")))
+                << S(xml.GetErrorText());
+            continue;
+        }
+        // What loads saves and loads again the same.
+        const QString copy = path + QStringLiteral(".copy");
+        ASSERT_TRUE(xml.SaveToFile(copy));
+        TXMLAdapter again(nullptr, copy);
+        EXPECT_TRUE(again.IsActive()) << S(again.GetErrorText());
+    }
+}
+
 TEST(XmlAdapter, OtherEncodingsAreWrittenAsDeclared)
 {
     const QString path = testenv::NewFolder() + QStringLiteral("/latin1.xml");

@@ -75,7 +75,8 @@ TEST(QueryParams, MarkersAndNames)
         {"x = :: and y = ::", {""}, 2},
         // Characters beyond ASCII end a name.
         {"x = ::caf\xc3\xa9", {"caf"}, 1},
-        {"x = ::a::b", {"a", "b"}, 2},
+        // A prefix right after a name is a cast, also after a marker's name.
+        {"x = ::a::b", {"a"}, 1},
     };
     for (const Case &c : cases) {
         TSQLParamList list;
@@ -90,6 +91,59 @@ TEST(QueryParams, MarkersAndNames)
     TSQLParamList none;
     EXPECT_EQ(none.FindParameters(QStringLiteral("x = ::a"), QString()), 0);
     EXPECT_TRUE(none.Params().isEmpty());
+}
+
+// A marker stands where a value starts; the same characters right after a
+// value (a number, a quoted text, a name, a bracket) are a cast and stay.
+TEST(QueryParams, CastsAreNoMarkers)
+{
+    struct Case {
+        const char *text;
+        QStringList names;
+    };
+    const Case cases[] = {
+        // Casts: after a number, a quoted text, a quoted name, a name, a bracket.
+        {"SELECT 3.14159::float8, 'x'::text", {}},
+        {"select 1::int, 1e3::numeric, x_1::text", {}},
+        {"select \"Col\"::text, `c`::text, ''::text, 'it''s'::text", {}},
+        {"select now()::date, arr[1]::int, (a + b)::numeric, '{1}'::int[]", {}},
+        {"select caf\xc3\xa9::text from t", {}},
+        // Markers: after "=", "(", ",", blanks, the line start, an operator.
+        {"where a = ::a", {"a"}},
+        {"where a=::b", {"b"}},
+        {"where a in (::c,::d)", {"c", "d"}},
+        {"::e", {"e"}},
+        {"select 1\n::f", {"f"}},
+        {"select 1\r\n::g", {"g"}},
+        {"where a = -::h", {"h"}},
+        // Inside a quoted text the marker after the opening quote is asked for.
+        {"where a like '::i%'", {"i"}},
+        // Cast and marker side by side.
+        {"where a = ::j::int and b = '1'::int", {"j"}},
+        {"where a = ::k and b = c::text", {"k"}},
+        // A quote inside a comment neither opens nor closes a quoted text.
+        {"where a = 1 -- it's\nand b = '::l'", {"l"}},
+    };
+    for (const Case &c : cases) {
+        TSQLParamList list;
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(list.FindParameters(StripSqlComments(text), QStringLiteral("::")), c.names.size()) << c.text;
+        EXPECT_EQ(list.UsedNames(), c.names) << c.text;
+    }
+
+    // Putting the values in leaves every cast as it was.
+    Answers answers;
+    const QString script = QStringLiteral("select 3.5::float8, 'x'::text where a = ::a::int and b = (::a) -- c::a");
+    TSQLParamList list = Found(script, {{"a", {"7", 1}}});
+    QString text = script;
+    ASSERT_TRUE(list.ApplyValues(&text, QStringLiteral("::"), kEntries, answers.Questions()));
+    EXPECT_EQ(text, QStringLiteral("select 3.5::float8, 'x'::text where a = 7::int and b = (7) -- c::a"));
+    // A quote in a comment does not turn the quote after it into a closing one.
+    const QString commented = QStringLiteral("-- don't\nselect '::a'");
+    TSQLParamList second = Found(commented, {{"a", {"7", 1}}});
+    text = commented;
+    ASSERT_TRUE(second.ApplyValues(&text, QStringLiteral("::"), kEntries, answers.Questions()));
+    EXPECT_EQ(text, QStringLiteral("-- don't\nselect '7'"));
 }
 
 TEST(QueryParams, RecordsStayFromOneScriptToTheNext)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds Tabrix and its tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# into a build folder of its own (build-asan/, or TABRIX_SANITIZE_BUILD_DIR) and
+# runs the whole suite as scripts/test.sh does, with the throwaway PostgreSQL
+# server. Any sanitizer report fails the test that caused it. Reports from Qt and
+# system libraries that are known and not ours are suppressed by the files in
+# scripts/sanitizer/ (each entry says why). Not part of CI: it takes long.
+#
+#   bash scripts/sanitize.sh [ctest arguments, e.g. -R app_tests]
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${TABRIX_SANITIZE_BUILD_DIR:-$top/build-asan}
+jobs=${TABRIX_JOBS:-4}
+
+"$top/scripts/install-deps.sh"
+
+# A report makes the process fail, and with it its test, whose output ctest
+# then shows; the summary at the end is taken from that output. The options
+# hold for the build too, which runs the test programs to list their tests.
+supp=$top/scripts/sanitizer
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABRIX_SANITIZE=ON
+cmake --build "$build" -j "$jobs"
+
+pgdir=$(mktemp -d /tmp/tabrix-pg.XXXXXX)
+chmod 755 "$pgdir"
+cleanup() { "$top/scripts/pg-test-server.sh" stop "$pgdir"; }
+trap cleanup EXIT
+read -r port user < <("$top/scripts/pg-test-server.sh" start "$pgdir")
+[ -n "${port:-}" ] || { echo "could not start the test PostgreSQL server" >&2; exit 1; }
+export TABRIX_PG_PORT=$port TABRIX_PG_USER=$user TABRIX_REQUIRE_PG=1
+echo "Test PostgreSQL server on 127.0.0.1:$port (user $user)"
+
+log=$build/sanitize-ctest.log
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 1800 "$@" 2>&1 | tee "$log" || status=1
+grep -q "tests passed, 0 tests failed" "$log" || status=1
+
+echo
+echo "Sanitizer summary (from $log):"
+if grep -qE "runtime error:|ERROR: (Address|Leak)Sanitizer" "$log"; then
+    grep -hoE "^[^ ]+:[0-9]+:[0-9]+: runtime error: [^0-9]*" "$log" | sort | uniq -c | sort -rn
+    grep -hE "^SUMMARY: (Address|Leak)Sanitizer" "$log" | sort | uniq -c | sort -rn
+    status=1
+else
+    echo "no reports"
+fi
+exit $status
