@@ -228,7 +228,7 @@ bool TDirectDB::ExecuteToLog(const QString &sql)
         QMutexLocker lock(&m_stateMutex);
         m_currentStatement = sql;
     }
-    SQLRETURN rc = ODBC_CALL(SQLExecDirectW, stmt, Wide(sql), SQL_NTS);
+    SQLRETURN rc = ODBC_CALL(SQLExecDirectW, stmt, Wide(sql), odbctext::WideLength(sql));
     // An UPDATE or DELETE that touched no row answers SQL_NO_DATA under ODBC 3: not a failure.
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
         const QString text = ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true);
