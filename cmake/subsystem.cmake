@@ -1,36 +1,82 @@
-# One static library per subsystem folder. Sources are picked up from the folder,
-# so adding a class means adding its file pair, nothing else.
-function(tabrix_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;EXCLUDE" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  foreach(_ex IN LISTS ARG_EXCLUDE)
-    list(REMOVE_ITEM _srcs ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
+# The libraries in their one order, lowest first. Each subsystem has a core
+# library without widgets (tabrix_<name>, the classes of src/<name>/) and may
+# have a window library above it (tabrix_<name>_ui, the classes of
+# src/<name>/ui/). Every core library comes before every window library; a
+# library may link and include only libraries that come before it.
+set(TABRIX_SUBSYSTEMS app dbaccess design results query)
+set(TABRIX_LIBRARY_ORDER)
+foreach(_s IN LISTS TABRIX_SUBSYSTEMS)
+  list(APPEND TABRIX_LIBRARY_ORDER tabrix_${_s})
+endforeach()
+foreach(_s IN LISTS TABRIX_SUBSYSTEMS)
+  list(APPEND TABRIX_LIBRARY_ORDER tabrix_${_s}_ui)
+endforeach()
+
+# Refuses a link to a library of the project that does not come before `target`.
+function(_tabrix_check_order target)
+  list(FIND TABRIX_LIBRARY_ORDER ${target} _own)
+  foreach(_dep IN LISTS ARGN)
+    if(_dep MATCHES "^tabrix_")
+      list(FIND TABRIX_LIBRARY_ORDER ${_dep} _pos)
+      if(_pos LESS 0 OR NOT _pos LESS _own)
+        message(FATAL_ERROR "${target} may not link ${_dep}: it does not come before it in TABRIX_LIBRARY_ORDER")
+      endif()
+    endif()
   endforeach()
+endfunction()
+
+function(_tabrix_library target folder)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
   set(_cpp_only ${_srcs})
   list(FILTER _cpp_only INCLUDE REGEX "\\.cpp$")
   if(NOT _cpp_only)
-    # A subsystem whose classes are not written yet still links.
-    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    # A library whose classes are not written yet still links.
+    set(_stub ${CMAKE_CURRENT_BINARY_DIR}/${target}_empty.cpp)
     file(WRITE ${_stub} "// no sources yet\n")
     list(APPEND _srcs ${_stub})
   endif()
-  add_library(tabrix_${name} STATIC ${_srcs})
-  target_include_directories(tabrix_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(tabrix_${name} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets ${ARG_DEPENDS})
+  add_library(${target} STATIC ${_srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# A test executable per subsystem: every *_test.cpp of the folder, the shared
-# harness and GoogleTest, each test registered with CTest.
-function(tabrix_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+# tabrix_subsystem(name [DEPENDS core links...] [UI_DEPENDS window links...])
+# Builds tabrix_<name> from the folder (Qt Core and what DEPENDS names, never
+# Widgets) and, when the folder has a ui/ subfolder, tabrix_<name>_ui from it
+# (the core library, Widgets and UI_DEPENDS).
+function(tabrix_subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;UI_DEPENDS" ${ARGN})
+  _tabrix_check_order(tabrix_${name} ${ARG_DEPENDS})
+  _tabrix_library(tabrix_${name} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(tabrix_${name} PUBLIC Qt6::Core ${ARG_DEPENDS})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+    _tabrix_check_order(tabrix_${name}_ui ${ARG_UI_DEPENDS})
+    _tabrix_library(tabrix_${name}_ui ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+    target_link_libraries(tabrix_${name}_ui PUBLIC tabrix_${name} Qt6::Widgets ${ARG_UI_DEPENDS})
+  endif()
+endfunction()
+
+# Test executables of a subsystem: tests/<name>/*_test.cpp become <name>_tests,
+# linked with the subsystem's core library and the core test support only;
+# tests/<name>/ui/ become <name>_ui_tests, linked with its window library.
+function(_tabrix_test_executable exe folder main support)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
   if(NOT _srcs)
     return()
   endif()
-  add_executable(${name}_tests ${_srcs})
-  target_link_libraries(${name}_tests PRIVATE tabrix_testsupport ${ARG_DEPENDS})
-  gtest_discover_tests(${name}_tests
+  add_executable(${exe} ${_srcs} ${main})
+  target_link_libraries(${exe} PRIVATE ${support} ${ARGN})
+  gtest_discover_tests(${exe}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
                TIMEOUT 300)
+endfunction()
+
+function(tabrix_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;UI_DEPENDS" ${ARGN})
+  _tabrix_test_executable(${name}_tests ${CMAKE_CURRENT_SOURCE_DIR} ${TABRIX_TEST_MAIN} tabrix_testsupport
+                          tabrix_${name} ${ARG_DEPENDS})
+  if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+    _tabrix_test_executable(${name}_ui_tests ${CMAKE_CURRENT_SOURCE_DIR}/ui ${TABRIX_TEST_MAIN_UI}
+                            tabrix_testsupport_ui tabrix_${name}_ui ${ARG_UI_DEPENDS})
+  endif()
 endfunction()

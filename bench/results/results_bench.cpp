@@ -9,9 +9,9 @@
 // the grid with rows on it while the fetch went on), jump_ms_median and
 // jump_ms_max (scroll to a random row and repaint the grid), cache_loads, and
 // peak_rss_kb.
-#include "results/resultdisplay.h"
-#include "results/resulthost.h"
-#include "results/virtualstringgrid.h"
+#include "results/ui/resultdisplay.h"
+#include "results/ui/resulthost.h"
+#include "results/ui/virtualstringgrid.h"
 
 #include "app/startupsettings.h"
 #include "dbaccess/directdb.h"

@@ -1,10 +1,9 @@
-#include "batchtasks.h"
-#include "debuglog.h"
-#include "msgbox.h"
-#include "sqltext.h"
-#include "startupsettings.h"
-#include "automation/msgmanager.h"
-#include "dbaccess/directdb.h"
+#include "app/batchtasks.h"
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/sqltext.h"
+#include "app/startupsettings.h"
+#include "app/msgmanager.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -179,17 +178,22 @@ QString ReadQueryFile(QFile &file, qsizetype *badLine)
 
 // Where the script run connects: the data source with its user (or with
 // none: the data source's own settings apply), else the connection string.
-std::unique_ptr<TDirectDB> ConnectForScript(const TCommandLineOptions &options, const QString &outputFile,
+TBatchConnector &batchConnector()
+{
+    static TBatchConnector connector;
+    return connector;
+}
+
+std::unique_ptr<IBatchConnection> ConnectForScript(const TCommandLineOptions &options, const QString &outputFile,
                                             QString *target)
 {
     NoOneAsked quiet;
     if (!options.Dsn.isEmpty() && (!options.User.isEmpty() || options.ConnectionString.isEmpty())) {
         *target = QStringLiteral("data source ") + options.Dsn;
-        return std::make_unique<TDirectDB>(options.User, options.Password, options.Dsn, outputFile);
+        return batchConnector()(options.User, options.Password, options.Dsn, outputFile);
     }
     *target = QStringLiteral("the connection string");
-    return std::make_unique<TDirectDB>(QStringLiteral("-1"), QStringLiteral("-1"), options.ConnectionString,
-                                       outputFile);
+    return batchConnector()(QStringLiteral("-1"), QStringLiteral("-1"), options.ConnectionString, outputFile);
 }
 
 void RunScript(const TCommandLineOptions &options, TBatchOutcome *outcome)
@@ -227,8 +231,17 @@ void RunScript(const TCommandLineOptions &options, TBatchOutcome *outcome)
         script = StripSqlComments(script);
 
     QString target;
-    const std::unique_ptr<TDirectDB> connection =
+    if (!batchConnector()) {
+        Fail(options, outcome, QStringLiteral("Query file ") + queryFile
+                                   + QStringLiteral(" was not run: this program has no database connection"));
+        return;
+    }
+    const std::unique_ptr<IBatchConnection> connection =
         ConnectForScript(options, outputWritable ? options.OutputFile : QString(), &target);
+    if (!connection) {
+        Fail(options, outcome, QStringLiteral("Could not connect to ") + target);
+        return;
+    }
     if (badLine > 0) {
         const QString line = QStringLiteral("Query file ") + queryFile + QStringLiteral(": line ")
                              + QString::number(badLine)
@@ -236,9 +249,9 @@ void RunScript(const TCommandLineOptions &options, TBatchOutcome *outcome)
         connection->WriteLog(line);
         Report(options, line, false);
     }
-    const bool connected = connection->connected;
+    const bool connected = connection->Connected();
     if (!connected) {
-        QString reason = connection->GetErrorListText(true).trimmed();
+        QString reason = connection->ErrorText().trimmed();
         reason.replace(QLatin1String("\r\n"), QLatin1String(" "));
         Report(options,
                QStringLiteral("Could not connect to ") + target
@@ -295,6 +308,11 @@ TBatchHooks DefaultBatchHooks()
 {
     // Each engine puts its hook here as it comes into the program.
     return TBatchHooks();
+}
+
+void SetBatchConnector(TBatchConnector connector)
+{
+    batchConnector() = std::move(connector);
 }
 
 TBatchOutcome RunBatchTasks(const TCommandLineOptions &options, const TBatchHooks &hooks)

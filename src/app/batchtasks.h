@@ -1,11 +1,12 @@
 #pragma once
-#include "cmdline.h"
+#include "app/cmdline.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // One template task of the batch run. It is given a template file that
 // exists and returns false when the task failed, with the reason in *error.
@@ -21,6 +22,30 @@ struct TBatchHooks {
     TBatchTemplateTask DataDiff;   // -l data-diff template: the wizard, modally
     TBatchTemplateTask TestData;   // -t test-data template (".tdt")
 };
+
+// The connection of a script run. The database library supplies it
+// (SetBatchConnector at start-up); without one a script cannot run.
+class IBatchConnection
+{
+public:
+    virtual ~IBatchConnection() = default;
+    virtual bool Connected() const = 0;
+    // The driver's error lines of the last failure, tags removed.
+    virtual QString ErrorText() const = 0;
+    // A line of the run's output file.
+    virtual void WriteLog(const QString &text) = 0;
+    // Runs every statement of `script` into the output file; returns how many
+    // succeeded, `statementCount` how many ran.
+    virtual int RunScriptToLog(const QString &script, int *statementCount, QString *resultText,
+                               bool stopOnFirstFailure) = 0;
+};
+
+// Opens the connection of a script run: a data source with user and password
+// (either may be empty), or, with user and password "-1", a connection string;
+// the output file receives the connection's log.
+using TBatchConnector = std::function<std::unique_ptr<IBatchConnection>(
+    const QString &user, const QString &password, const QString &dataSource, const QString &outputFile)>;
+void SetBatchConnector(TBatchConnector connector);
 
 // The hooks of this program's engines.
 TBatchHooks DefaultBatchHooks();

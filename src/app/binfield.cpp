@@ -1,4 +1,4 @@
-#include "binfield.h"
+#include "app/binfield.h"
 
 #include <QIODevice>
 #include <QtEndian>

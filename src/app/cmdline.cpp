@@ -1,4 +1,4 @@
-#include "cmdline.h"
+#include "app/cmdline.h"
 
 void ParseDebugAndFile(const QStringList &arguments, bool *debugMode, QString *fileToOpen)
 {

@@ -1,5 +1,5 @@
-#include "datetimeutil.h"
-#include "msgbox.h"
+#include "app/datetimeutil.h"
+#include "app/msgbox.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "debuglog.h"
-#include "msgbox.h"
+#include "app/debuglog.h"
+#include "app/msgbox.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "dsnconfig.h"
-#include "scramble.h"
-#include "settingsstore.h"
+#include "app/dsnconfig.h"
+#include "app/scramble.h"
+#include "app/settingsstore.h"
 
 namespace {
 const QString kYes = QStringLiteral("Yes");

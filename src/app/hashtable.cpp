@@ -1,4 +1,4 @@
-#include "hashtable.h"
+#include "app/hashtable.h"
 
 #include <stdexcept>
 

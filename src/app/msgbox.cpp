@@ -1,12 +1,11 @@
-#include "msgbox.h"
-#include "debuglog.h"
-#include "automation/msgmanager.h"
+#include "app/msgbox.h"
+#include "app/debuglog.h"
+#include "app/msgmanager.h"
 
-#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QMutex>
-#include <QPushButton>
 #include <QThread>
 
 #include <atomic>
@@ -17,6 +16,7 @@
 namespace {
 QMutex gResponderMutex;
 BoxResponder gResponder;
+BoxResponder gWidgetBoxes; // the boxes a person sees, installed by the windows
 std::atomic<bool> gUnattended{false};
 
 QString kindName(BoxKind kind)
@@ -49,38 +49,18 @@ int unattendedAnswer(const BoxRequest &request)
     return chosen;
 }
 
-int showWidgetBox(const BoxRequest &request)
-{
-    QMessageBox box;
-    switch (request.kind) {
-    case BoxKind::Error: box.setIcon(QMessageBox::Critical); break;
-    case BoxKind::Information: box.setIcon(QMessageBox::Information); break;
-    case BoxKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-    case BoxKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
-    }
-    box.setWindowTitle(request.caption.isEmpty() ? kindName(request.kind) : request.caption);
-    box.setText(request.text);
-    QList<QAbstractButton *> buttons;
-    for (int i = 0; i < request.buttons.size(); ++i) {
-        QPushButton *b = box.addButton(request.buttons.at(i), QMessageBox::AcceptRole);
-        buttons << b;
-        if (i == request.defaultButton)
-            box.setDefaultButton(b);
-        if (i == request.escapeButton)
-            box.setEscapeButton(b);
-    }
-    if (request.escapeButton < 0 && buttons.size() == 1)
-        box.setEscapeButton(buttons.first());
-    box.exec();
-    const int index = static_cast<int>(buttons.indexOf(box.clickedButton()));
-    return index >= 0 ? index : request.escapeButton;
-}
 } // namespace
 
 void SetBoxResponder(BoxResponder responder)
 {
     QMutexLocker lock(&gResponderMutex);
     gResponder = std::move(responder);
+}
+
+void SetWidgetBoxes(BoxResponder shower)
+{
+    QMutexLocker lock(&gResponderMutex);
+    gWidgetBoxes = std::move(shower);
 }
 
 void SetUnattended(bool unattended)
@@ -96,9 +76,11 @@ bool IsUnattended()
 int ShowBox(const BoxRequest &request)
 {
     BoxResponder responder;
+    BoxResponder widgetBoxes;
     {
         QMutexLocker lock(&gResponderMutex);
         responder = gResponder;
+        widgetBoxes = gWidgetBoxes;
     }
     QCoreApplication *app = QCoreApplication::instance();
     const bool onUiThread = !app || QThread::currentThread() == app->thread();
@@ -114,14 +96,14 @@ int ShowBox(const BoxRequest &request)
         return answer;
     }
 
-    // No widgets (a console process): the box cannot be shown, so it is logged.
-    if (!qobject_cast<QApplication *>(app))
+    // No windows (a console process): the box cannot be shown, so it is logged.
+    if (!widgetBoxes || !app)
         return unattendedAnswer(request);
 
     if (onUiThread)
-        return showWidgetBox(request);
+        return widgetBoxes(request);
     int answer = request.escapeButton;
-    QMetaObject::invokeMethod(app, [&] { answer = showWidgetBox(request); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(app, [&] { answer = widgetBoxes(request); }, Qt::BlockingQueuedConnection);
     return answer;
 }
 
@@ -145,12 +127,12 @@ bool AskYesNo(const QString &message)
 
 void SetBusyCursor(bool busy)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         if (busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
         } else {
-            while (QApplication::overrideCursor())
-                QApplication::restoreOverrideCursor();
+            while (QGuiApplication::overrideCursor())
+                QGuiApplication::restoreOverrideCursor();
         }
     }
     ProcessPendingMessages();

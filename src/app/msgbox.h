@@ -26,6 +26,9 @@ using BoxResponder = std::function<int(const BoxRequest &)>;
 
 // Installs a responder in place of the real boxes; an empty one removes it.
 void SetBoxResponder(BoxResponder responder);
+// The boxes a person sees (the window library installs them at start-up);
+// without them a box is written to the logs and takes its default answer.
+void SetWidgetBoxes(BoxResponder shower);
 // A run without a person: boxes go to the logs and take their default.
 void SetUnattended(bool unattended);
 bool IsUnattended();

@@ -1,4 +1,4 @@
-#include "scramble.h"
+#include "app/scramble.h"
 
 #include <QRandomGenerator>
 

@@ -1,5 +1,5 @@
-#include "settingsstore.h"
-#include "datafolder.h"
+#include "app/settingsstore.h"
+#include "app/datafolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "shellutil.h"
-#include "debuglog.h"
-#include "msgbox.h"
+#include "app/shellutil.h"
+#include "app/debuglog.h"
+#include "app/msgbox.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

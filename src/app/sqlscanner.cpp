@@ -1,4 +1,4 @@
-#include "sqlscanner.h"
+#include "app/sqlscanner.h"
 
 namespace {
 const char *const kKindNames[kSqlTokenKindCount] = {

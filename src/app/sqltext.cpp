@@ -1,7 +1,7 @@
-#include "sqltext.h"
-#include "datetimeutil.h"
-#include "startupsettings.h"
-#include "textutil.h"
+#include "app/sqltext.h"
+#include "app/datetimeutil.h"
+#include "app/startupsettings.h"
+#include "app/textutil.h"
 
 #include <QRegularExpression>
 #include <QStringList>

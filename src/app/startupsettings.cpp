@@ -1,5 +1,5 @@
-#include "startupsettings.h"
-#include "settingsstore.h"
+#include "app/startupsettings.h"
+#include "app/settingsstore.h"
 
 bool GlobalParseComments = false;
 int GlobalBrowseCount = 100;
@@ -82,4 +82,17 @@ WindowPlacement LoadStartupValues(int desktopWidth, int desktopHeight)
     GlobalResultsetFontSize = SettingInt(QStringLiteral("ResultsetFontSize"), 8);
     GlobalResultsetFontBold = SettingIsOn(QStringLiteral("ResultsetFontBold"), QStringLiteral("No"), yes);
     return placement;
+}
+
+void SaveWindowPlacement(const WindowPlacement &placement)
+{
+    if (placement.maximized) {
+        WriteSetting(QStringLiteral("LastMax"), QStringLiteral("1"));
+        return;
+    }
+    WriteSetting(QStringLiteral("LastMax"), QStringLiteral("0"));
+    WriteSetting(QStringLiteral("LastHeight"), QString::number(placement.height));
+    WriteSetting(QStringLiteral("LastWidth"), QString::number(placement.width));
+    WriteSetting(QStringLiteral("LastLeft"), QString::number(placement.left));
+    WriteSetting(QStringLiteral("LastTop"), QString::number(placement.top));
 }

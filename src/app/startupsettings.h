@@ -39,6 +39,9 @@ struct WindowPlacement {
 // `desktopHeight`) replaced by 50.
 WindowPlacement LoadStartupValues(int desktopWidth, int desktopHeight);
 
+// Stores the main window's placement: only the flag when it is maximized.
+void SaveWindowPlacement(const WindowPlacement &placement);
+
 // Setting text helpers, shared by every reader of flag and number keys.
 // A "Yes"/"No" (or "1"/"0", "true"/"false") flag is on only for its exact on-text.
 bool SettingIsOn(const QString &key, const QString &def, const QString &onText,

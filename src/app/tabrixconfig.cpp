@@ -1,7 +1,7 @@
-#include "tabrixconfig.h"
-#include "scramble.h"
-#include "settingsstore.h"
-#include "startupsettings.h"
+#include "app/tabrixconfig.h"
+#include "app/scramble.h"
+#include "app/settingsstore.h"
+#include "app/startupsettings.h"
 
 #include <QLocale>
 

@@ -1,6 +1,6 @@
-#include "textutil.h"
-#include "debuglog.h"
-#include "tokenizer.h"
+#include "app/textutil.h"
+#include "app/debuglog.h"
+#include "app/tokenizer.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "tokenizer.h"
+#include "app/tokenizer.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tregex.h"
+#include "app/tregex.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>

@@ -1,4 +1,4 @@
-#include "windowmessage.h"
+#include "app/windowmessage.h"
 
 #include <QCoreApplication>
 #include <QThread>

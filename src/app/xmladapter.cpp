@@ -1,5 +1,5 @@
-#include "xmladapter.h"
-#include "debuglog.h"
+#include "app/xmladapter.h"
+#include "app/debuglog.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "connstring.h"
+#include "dbaccess/connstring.h"
 
 QList<TConnStringAttribute> ParseConnectionString(const QString &connectionString)
 {

@@ -1,7 +1,7 @@
 #pragma once
-#include "connoptions.h"
-#include "odbcerrors.h"
-#include "typeinfo.h"
+#include "dbaccess/connoptions.h"
+#include "dbaccess/odbcerrors.h"
+#include "dbaccess/typeinfo.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -3,8 +3,8 @@
 // of the data sources the Driver Manager knows. Every listing runs on a
 // statement handle of its own, so the main statement and its pending result
 // stay untouched, and frees it on every path.
-#include "directdb.h"
-#include "odbctext.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/odbctext.h"
 #include "app/datetimeutil.h"
 #include "app/debuglog.h"
 #include "app/msgbox.h"

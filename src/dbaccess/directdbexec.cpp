@@ -1,7 +1,7 @@
 // Statements on the connection's main statement handle: execution, result
 // description, fetching and value reading, cancel, and filling a grid.
-#include "directdb.h"
-#include "odbctext.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/odbctext.h"
 #include "app/datetimeutil.h"
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -9,7 +9,7 @@
 #include "app/textutil.h"
 #include "app/startupsettings.h"
 #include "app/windowmessage.h"
-#include "results/gridsink.h"
+#include "dbaccess/gridsink.h"
 
 #include <cstring>
 #include <thread>

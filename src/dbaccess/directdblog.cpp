@@ -1,8 +1,8 @@
 // Diagnostics of a connection (error list, boxes, notifications) and its
 // per-connection log file with the statements run into it as text tables.
-#include "directdb.h"
-#include "odbctext.h"
-#include "texttable.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/odbctext.h"
+#include "dbaccess/texttable.h"
 #include "app/datetimeutil.h"
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -10,8 +10,8 @@
 #include "app/startupsettings.h"
 #include "app/textutil.h"
 #include "app/windowmessage.h"
-#include "automation/msgmanager.h"
-#include "tools/sqltypeclass.h"
+#include "app/msgmanager.h"
+#include "dbaccess/sqltypeclass.h"
 
 #include <QCoreApplication>
 #include <QThread>

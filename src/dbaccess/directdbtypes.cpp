@@ -1,5 +1,5 @@
 // Look-ups in the connection's type list and the quoting of identifiers.
-#include "directdb.h"
+#include "dbaccess/directdb.h"
 
 const TSQLTypeInfo *TDirectDB::FindTypeByName(const QString &typeName) const
 {

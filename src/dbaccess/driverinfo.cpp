@@ -1,9 +1,9 @@
 // What the connection learns about its driver and data source after
 // connecting: capabilities, limits, names and versions, the type list, and
 // the texts asked of the driver on demand.
-#include "connstring.h"
-#include "directdb.h"
-#include "odbctext.h"
+#include "dbaccess/connstring.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/odbctext.h"
 #include "app/debuglog.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "mthreads.h"
+#include "dbaccess/mthreads.h"
 #include "app/debuglog.h"
 
 #include <exception>

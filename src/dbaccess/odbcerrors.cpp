@@ -1,5 +1,5 @@
-#include "odbcerrors.h"
-#include "odbctext.h"
+#include "dbaccess/odbcerrors.h"
+#include "dbaccess/odbctext.h"
 #include "app/debuglog.h"
 
 #include <climits>

@@ -1,9 +1,9 @@
-#include "preparedquery.h"
-#include "directdb.h"
-#include "odbctext.h"
+#include "dbaccess/preparedquery.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/odbctext.h"
 #include "app/debuglog.h"
 #include "app/tabrixconfig.h"
-#include "tools/queryparam.h"
+#include "dbaccess/queryparam.h"
 
 #include <QFile>
 #include <QFileInfo>

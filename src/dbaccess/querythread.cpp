@@ -1,5 +1,5 @@
-#include "querythread.h"
-#include "directdb.h"
+#include "dbaccess/querythread.h"
+#include "dbaccess/directdb.h"
 #include "app/windowmessage.h"
 
 #include <QLoggingCategory>

@@ -1,4 +1,4 @@
-#include "texttable.h"
+#include "dbaccess/texttable.h"
 
 #include <QStringView>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "typeinfo.h"
+#include "dbaccess/typeinfo.h"
 #include "app/sqltext.h"
 
 #include <QSet>

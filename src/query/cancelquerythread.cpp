@@ -1,5 +1,5 @@
-#include "cancelquerythread.h"
-#include "queryrunner.h"
+#include "query/cancelquerythread.h"
+#include "query/queryrunner.h"
 
 void TCancelQueryThread::Execute()
 {

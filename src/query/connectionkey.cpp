@@ -1,4 +1,4 @@
-#include "connectionkey.h"
+#include "query/connectionkey.h"
 
 #include "dbaccess/connstring.h"
 #include "dbaccess/directdb.h"

@@ -1,5 +1,5 @@
-#include "connectionloss.h"
-#include "outcometext.h"
+#include "query/connectionloss.h"
+#include "query/outcometext.h"
 
 #include "dbaccess/directdb.h"
 

@@ -1,5 +1,5 @@
-#include "localvars.h"
-#include "connectionkey.h"
+#include "query/localvars.h"
+#include "query/connectionkey.h"
 
 #include "app/sqltext.h"
 #include "app/startupsettings.h"

@@ -1,5 +1,5 @@
-#include "outcometext.h"
-#include "scriptbreaker.h"
+#include "query/outcometext.h"
+#include "query/scriptbreaker.h"
 
 #include "app/sqltext.h"
 #include "app/textutil.h"

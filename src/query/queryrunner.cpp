@@ -1,7 +1,7 @@
-#include "queryrunner.h"
-#include "cancelquerythread.h"
-#include "connectionloss.h"
-#include "outcometext.h"
+#include "query/queryrunner.h"
+#include "query/cancelquerythread.h"
+#include "query/connectionloss.h"
+#include "query/outcometext.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"

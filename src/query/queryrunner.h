@@ -1,5 +1,5 @@
 #pragma once
-#include "runstatements.h"
+#include "query/runstatements.h"
 
 #include <QList>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "querywindowservices.h"
+#include "query/querywindowservices.h"
 
 TQueryWindowServices &QueryWindowServices()
 {

@@ -1,5 +1,5 @@
-#include "runstatements.h"
-#include "scriptbreaker.h"
+#include "query/runstatements.h"
+#include "query/scriptbreaker.h"
 
 #include "app/startupsettings.h"
 #include "app/textutil.h"

@@ -1,4 +1,4 @@
-#include "scriptbreaker.h"
+#include "query/scriptbreaker.h"
 
 #include "app/sqltext.h"
 

@@ -1,7 +1,7 @@
-#include "quickfilewriter.h"
+#include "results/quickfilewriter.h"
 
 #include "app/debuglog.h"
-#include "tabulardata.h"
+#include "results/tabulardata.h"
 
 #include <QDir>
 #include <QFile>

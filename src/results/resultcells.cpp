@@ -1,4 +1,4 @@
-#include "resultcells.h"
+#include "results/resultcells.h"
 
 #include "app/startupsettings.h"
 

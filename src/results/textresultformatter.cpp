@@ -1,4 +1,4 @@
-#include "textresultformatter.h"
+#include "results/textresultformatter.h"
 
 #include "app/datetimeutil.h"
 

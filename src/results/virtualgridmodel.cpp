@@ -1,7 +1,7 @@
-#include "virtualgridmodel.h"
+#include "results/virtualgridmodel.h"
 
 #include "app/debuglog.h"
-#include "resultcells.h"
+#include "results/resultcells.h"
 
 #include <algorithm>
 #include <stdexcept>

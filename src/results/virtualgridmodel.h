@@ -1,5 +1,5 @@
 #pragma once
-#include "tabulardata.h"
+#include "results/tabulardata.h"
 
 #include <QAbstractTableModel>
 #include <QList>

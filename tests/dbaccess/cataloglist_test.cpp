@@ -1,7 +1,7 @@
 // Catalog object lists: tables, views, system tables and other table types
 // by kind, owners and name patterns, schemas and catalogs, the lookup of one
 // object, the data-source list, and the status message per object.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 
 #include <QSet>

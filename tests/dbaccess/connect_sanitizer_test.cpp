@@ -3,7 +3,7 @@
 // (scripts/sanitize.sh) a read past any of them is reported and the report
 // ends the process, failing this test; in the ordinary build it is one more
 // connect of each kind.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 
 class ConnectClean : public DriverTest
 {

@@ -1,6 +1,6 @@
 // Connecting, connection strings, commit modes and the small capability
 // queries, against each driver.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "app/settingsstore.h"
 

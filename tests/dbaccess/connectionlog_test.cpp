@@ -1,6 +1,6 @@
 // The per-connection log file and the statements run into it as text tables.
-#include "dbtestsupport.h"
-#include "automation/msgmanager.h"
+#include "dbaccess/dbtestsupport.h"
+#include "app/msgmanager.h"
 
 #include <QFile>
 

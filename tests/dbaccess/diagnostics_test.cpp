@@ -1,6 +1,6 @@
 // Diagnostics of a connection: the error lines, pages of message boxes, the
 // error list, notifications of the owner and the warnings' rules.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "app/startupsettings.h"
 

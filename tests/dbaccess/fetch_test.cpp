@@ -1,11 +1,11 @@
 // Executing statements and reading results: value reading in chunks, binary
 // data, NULLs, date-times, filling a grid, execution with notification and
 // cancel.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "app/datetimeutil.h"
 #include "app/startupsettings.h"
-#include "results/gridsink.h"
+#include "dbaccess/gridsink.h"
 
 #include <QCoreApplication>
 #include <QThread>

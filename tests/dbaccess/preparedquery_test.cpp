@@ -1,7 +1,7 @@
 // Prepared inserts with bound parameters: many rows, values by SQL type,
 // NULL, bytes, files from memory and streamed at execution, and the failures
 // that must not store a row.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "app/tabrixconfig.h"
 #include "dbaccess/preparedquery.h"

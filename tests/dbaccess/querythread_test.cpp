@@ -1,7 +1,7 @@
 // The statement worker and its window: the order of the window messages, the
 // go-ahead, stopping a run, statements that need data, boxes asked for from
 // the worker, and the general worker thread.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "app/startupsettings.h"
 #include "dbaccess/mthreads.h"

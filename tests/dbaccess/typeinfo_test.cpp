@@ -1,10 +1,10 @@
 // Driver and type information: the fall-back chain, type look-ups, the
 // quoting of identifiers and the data-source display name, first on type
 // lists of the test's own and then against each driver.
-#include "dbtestsupport.h"
+#include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "dbaccess/typeinfo.h"
-#include "tools/sqltypeclass.h"
+#include "dbaccess/sqltypeclass.h"
 
 namespace {
 TSQLTypeInfo Type(const char *name, qint16 sqlType, qint16 autoUnique = 0, const char *createParams = "",

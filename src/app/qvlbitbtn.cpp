@@ -1,8 +1,0 @@
-#include "qvlbitbtn.h"
-
-TQvlBitBtn::TQvlBitBtn(QWidget *owner)
-    : QPushButton(owner)
-{
-}
-
-TQvlBitBtn::~TQvlBitBtn() = default;

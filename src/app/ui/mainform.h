@@ -1,0 +1,86 @@
+#pragma once
+#include "app/cmdline.h"
+#include "app/ui/imainframe.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+class QAction;
+class QListWidget;
+class QTabWidget;
+class QDockWidget;
+
+// The multiple-document main window: every query window is one of its
+// sub-windows; menu commands act on the active one.
+class TMainForm : public QMainWindow, public IMainFrame
+{
+    Q_OBJECT
+public:
+    // `arguments` is the command line, index 0 the program.
+    explicit TMainForm(const QStringList &arguments, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    QWidget *FrameWidget() override { return this; }
+    QMdiArea *MdiArea() const override { return m_mdiArea; }
+    QAction *MenuAction(const QString &objectName) const override;
+    void AddRecentFile(const QString &fileName) override;
+    const TCommandLineOptions &CommandLineOptions() const { return m_commandLineOptions; }
+    bool OpenQueryWindowAtStart() const { return m_openQueryWindowAtStart; }
+
+    // Text of the first "xtraHelp_*" file of the program folder: mode 0 the
+    // file name, mode 1 the caption made from it, any other mode "".
+    QString FindExtraHelp(int mode) const;
+
+    // Enables the entries that need a query window exactly when one is open.
+    void ActiveFormChanged();
+
+    // The exit code the program ends with (batch runs set it).
+    int ExitCode() const { return m_exitCode; }
+    void SetExitCode(int code) { m_exitCode = code; }
+
+    // Runs once, 500 ms after the loop started: the batch tasks of the command
+    // line, then either the end of the program or the first query window.
+    void tmrMainTimer();
+
+    // Closes every query window as its own close does, after asking each
+    // window's questions first: a No (or a box closed without an answer) to
+    // any of them keeps the program open with every window. False when a
+    // window stays open.
+    bool CloseQueryWindows();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void FormCreate();
+    void LoadConfiguration();
+    // Makes the program open ".sql" files when nothing does, or asks when
+    // another program does (unless told not to ask again).
+    void AssociateSqlExtension();
+    void BuildDesign();
+    void ShowHint(const QString &hint);
+
+    QMdiArea *m_mdiArea = nullptr;
+    QTimer *m_tmrMain = nullptr;
+    QDockWidget *m_pnlTopHolder = nullptr;
+    QTabWidget *m_pgTopHolder = nullptr;
+    QListWidget *m_lstNamedQueries = nullptr;
+    QStringList m_arguments;
+    TCommandLineOptions m_commandLineOptions;
+    bool m_openQueryWindowAtStart = true;
+    int m_exitCode = 0;
+    // Connections that call ActiveFormChanged; cut before the window is
+    // taken apart, so no signal of a dying child reaches a half-destroyed form.
+    QMetaObject::Connection m_focusConnection;
+    QMetaObject::Connection m_activationConnection;
+};
+
+// The one main window (null before it exists and after it is gone).
+extern QPointer<TMainForm> MainForm;
+
+// Object names of the menu entries that need an open query window.
+const QStringList &QueryWindowMenuEntries();

@@ -1,0 +1,112 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QFileDialog;
+class QMenu;
+class QPrinter;
+class QWidget;
+class TMainForm;
+class IQueryWindow;
+
+// The main window's menu bar and its commands. Most entries act on the active
+// query window through IQueryWindow; a few are handled here: query windows,
+// recent files, the global result display mode, window arrangement, printing
+// by tab, the data-source editor and the About window.
+class TMainMenu : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMainMenu(TMainForm *form);
+    ~TMainMenu() override;
+
+    // The menu commands of a main window (null when it has none).
+    static TMainMenu *Of(const QWidget *form);
+
+    // The active query window; null when no sub-window or the active one is no
+    // query window.
+    IQueryWindow *ActiveQueryWindow() const;
+    // Every open query window, in the MDI area's order.
+    QList<IQueryWindow *> QueryWindows() const;
+
+    // A new query window captioned "Query - " and FileToOpen when one is set
+    // (FileToOpen is emptied), else `caption`. Null when no query window can
+    // be made (none is built into this program yet).
+    QWidget *NewQueryWindow(const QString &caption);
+
+    // ---- recent files -----------------------------------------------------
+    // Rebuilds the ten entries from "RecentFile1" .. "RecentFile10".
+    void LoadRecentFiles();
+    // Puts `fileName` at the top of the list and writes the list.
+    void AddRecentFile(const QString &fileName);
+    // Takes entry `position` (1 to 10) out of the menu; writes nothing.
+    void RemoveRecentFile(int position);
+    // The file of entry `position` (1 to 10), visible or not.
+    QString RecentFileAt(int position) const;
+
+    // ---- the main window's own commands --------------------------------------
+    void FileNew();
+    void FileOpenItemClick();
+    void RC1Click(QAction *entry);
+    void FileSaveAs();
+    void FilePrint();
+    void FilePrintSetup();
+    void FileCloseItemClick();
+    void OpenODBCManager1Click();
+    void OpenDataFolder1Click();
+    void mnuResultTextClick();
+    void mnuResultGridClick();
+    void mnuResultFormClick();
+    void mnuInlineClick();
+    void mnuViewTypeClick();
+    void WindowTile();
+    void WindowTileHItemClick();
+    void WindowCascade();
+    void WindowArrange();
+    void Options1Click();
+    void SyntaxHighlighting1Click();
+    void HelpAboutItemClick();
+
+    // The dialogs the commands run (tests answer them by object name).
+    QFileDialog *dlgOpenFile = nullptr;
+    QFileDialog *SaveDialog = nullptr;
+    QPrinter &Printer();
+
+private:
+    void build();
+    QAction *entry(QMenu *menu, const char *name, const char *caption, const char *shortcut = nullptr);
+    QAction *hiddenEntry(QMenu *menu, const char *name, const char *caption, const char *shortcut);
+    QAction *forward(QMenu *menu, const char *name, const char *caption, const char *shortcut,
+                     void (*call)(IQueryWindow *));
+    QAction *action(const char *name) const;
+    void setDisplayMode(int mode);
+    void fillWindowList(QMenu *menu);
+
+    TMainForm *m_form;
+    std::unique_ptr<QPrinter> m_printer;
+    QList<QAction *> m_recent; // RC1 .. RC10
+    QList<QAction *> m_windowList;
+};
+
+// Builds the menu bar of the main window (called while its design is built).
+void BuildMainMenu(TMainForm *form);
+
+// Runs the options dialog modally (owner: the main window). Installed by the
+// options dialog's code; until then "Options..." is not available.
+using OptionsDialogRunner = std::function<void(QWidget *mainWindow)>;
+void SetOptionsDialogRunner(OptionsDialogRunner runner);
+
+// Opens the data-source editor (owner: the main window). Installed by the
+// data-source windows' code; until then "Open ODBC Manager ..." does nothing.
+using DataSourceEditorRunner = std::function<void(QWidget *mainWindow)>;
+void SetDataSourceEditorRunner(DataSourceEditorRunner runner);
+
+// The entries whose feature is not built yet: disabled, with a tooltip that
+// says so. Applied again after every change of the active window.
+const QStringList &UnavailableMenuEntries();
+void ApplyUnavailableMenuEntries(QWidget *form);

@@ -1,0 +1,8 @@
+#include "app/ui/qvlbitbtn.h"
+
+TQvlBitBtn::TQvlBitBtn(QWidget *owner)
+    : QPushButton(owner)
+{
+}
+
+TQvlBitBtn::~TQvlBitBtn() = default;

@@ -1,7 +1,0 @@
-#include "runstatus.h"
-
-TRunStatus *GetStopRequestedFlag()
-{
-    static TRunStatus *status = new TRunStatus; // lives until the process ends
-    return status;
-}

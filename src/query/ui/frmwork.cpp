@@ -1,0 +1,831 @@
+// The query window: its controls, creation, first showing, closing and
+// destruction, its pages and the window messages it handles.
+#include "query/ui/frmwork.h"
+#include "query/querywindowservices.h"
+
+#include "app/ui/application.h"
+#include "app/debuglog.h"
+#include "app/ui/editorsettings.h"
+#include "app/ui/frmstatusmessage.h"
+#include "app/globals.h"
+#include "app/ui/imainframe.h"
+#include "app/msgbox.h"
+#include "app/settingsstore.h"
+#include "app/startupsettings.h"
+#include "app/windowmessage.h"
+#include "app/msgmanager.h"
+#include "dbaccess/directdb.h"
+#include "results/ui/resultdisplay.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QSizePolicy>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+const int kStatusPanelWidths[5] = {90, 250, 30, 70, 50};
+
+// A compact picture button of the tool bar; its hint is the tool tip.
+QToolButton *toolButton(QWidget *parent, QLayout *layout, const char *name, const QString &hint,
+                        QStyle::StandardPixmap picture)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setStatusTip(hint);
+    b->setText(hint);
+    b->setIcon(parent->style()->standardIcon(picture));
+    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    b->setAutoRaise(true);
+    layout->addWidget(b);
+    return b;
+}
+
+// A result page control with its Messages tab (the last tab, tag 0).
+QTabWidget *resultPages(QWidget *parent, const char *pagesName, const char *messagesTabName, const char *messagesName,
+                        QPlainTextEdit **messages)
+{
+    auto *pages = new QTabWidget(parent);
+    pages->setObjectName(QString::fromLatin1(pagesName));
+    pages->setTabPosition(QTabWidget::South);
+    auto *tab = new QWidget;
+    tab->setObjectName(QString::fromLatin1(messagesTabName));
+    tab->setProperty("Tag", 0);
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    *messages = new QPlainTextEdit(tab);
+    (*messages)->setObjectName(QString::fromLatin1(messagesName));
+    (*messages)->setReadOnly(true);
+    layout->addWidget(*messages);
+    pages->addTab(tab, QStringLiteral("Messages"));
+    return pages;
+}
+
+QPlainTextEdit *answerText(QWidget *parent, const char *name)
+{
+    auto *t = new QPlainTextEdit(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setReadOnly(true);
+    t->setLineWrapMode(QPlainTextEdit::NoWrap);
+    t->hide();
+    return t;
+}
+} // namespace
+
+// ---- construction ---------------------------------------------------------------
+
+TfrmWork::TfrmWork(QWidget *owner, const TCommandLineOptions &options, IMainFrame *mainForm)
+    : QWidget(owner)
+    , startOptions(options)
+    , mainForm(mainForm)
+{
+    setObjectName(QStringLiteral("frmWork"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Query"));
+    setWindowIcon(ProgramIcon());
+    resize(875, 543);
+    BuildDesign();
+    m_resultDisplay = new TResultDisplay(this, this);
+    m_runner = std::make_unique<TQueryRunner>(this);
+    FormCreate();
+}
+
+void TfrmWork::BuildDesign()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Tool panel: the Query tool bar (the catalog and history tool bars belong
+    // to their own parts of the window).
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(31);
+    auto *panelLayout = new QHBoxLayout(Panel1);
+    panelLayout->setContentsMargins(2, 2, 2, 2);
+    pnlQuery = new QWidget(Panel1);
+    pnlQuery->setObjectName(QStringLiteral("pnlQuery"));
+    panelLayout->addWidget(pnlQuery);
+    auto *bar = new QHBoxLayout(pnlQuery);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(2);
+    btnNew = toolButton(pnlQuery, bar, "btnNew", QStringLiteral("New Query Page"), QStyle::SP_FileIcon);
+    btnOpen = toolButton(pnlQuery, bar, "btnOpen", QStringLiteral("Open SQL Script"), QStyle::SP_DialogOpenButton);
+    btnSave = toolButton(pnlQuery, bar, "btnSave", QStringLiteral("Save Script"), QStyle::SP_DialogSaveButton);
+    btnSaveWorkbook = toolButton(pnlQuery, bar, "btnSaveWorkbook", QStringLiteral("Save Workbook"), QStyle::SP_DriveHDIcon);
+    auto *pagesLabel = new QLabel(QStringLiteral("  Available Query Pages: "), pnlQuery);
+    bar->addWidget(pagesLabel);
+    cmbQueries = new QComboBox(pnlQuery);
+    cmbQueries->setObjectName(QStringLiteral("cmbQueries"));
+    cmbQueries->setMinimumWidth(200);
+    bar->addWidget(cmbQueries);
+    btnClearQueries = toolButton(pnlQuery, bar, "btnClearQueries", QStringLiteral("Delete Current Query Page"), QStyle::SP_TrashIcon);
+    btnRunQuery = toolButton(pnlQuery, bar, "btnRunQuery", QStringLiteral("Execute Queries"), QStyle::SP_MediaPlay);
+    btnStopQuery = toolButton(pnlQuery, bar, "btnStopQuery", QStringLiteral("Stop Running Query"), QStyle::SP_MediaStop);
+    bar->addStretch(1);
+    root->addWidget(Panel1);
+
+    ppmExecution = new QMenu(this);
+    ppmExecution->setObjectName(QStringLiteral("ppmExecution"));
+    auto item = [this](const char *name, const QString &caption) {
+        QAction *a = ppmExecution->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    ExecuteQueries1 = item("ExecuteQueries1", QStringLiteral("Execute Queries"));
+    ExecuteQueriesinGrid1 = item("ExecuteQueriesinGrid1", QStringLiteral("Execute Queries in Grid"));
+    ExecuteQueriesinText1 = item("ExecuteQueriesinText1", QStringLiteral("Execute Queries in Text"));
+    ExecuteQueriesinForm1 = item("ExecuteQueriesinForm1", QStringLiteral("Execute Queries in Form"));
+    ppmExecution->addSeparator();
+    ppmExplain2 = item("ppmExplain2", QStringLiteral("Explain Query"));
+    ppmExplain2->setEnabled(false); // needs a plug-in with explain support
+    btnRunQuery->setMenu(ppmExecution);
+    btnRunQuery->setPopupMode(QToolButton::MenuButtonPopup);
+
+    // Main page control.
+    pgcMain = new QTabWidget(this);
+    pgcMain->setObjectName(QStringLiteral("pgcMain"));
+    root->addWidget(pgcMain, 1);
+
+    tbQuery = new QWidget;
+    tbQuery->setObjectName(QStringLiteral("tbQuery"));
+    auto *queryLayout = new QVBoxLayout(tbQuery);
+    queryLayout->setContentsMargins(0, 0, 0, 0);
+    splInline = new QSplitter(Qt::Vertical, tbQuery);
+    splInline->setObjectName(QStringLiteral("splInline"));
+    queryLayout->addWidget(splInline);
+    txtQuery = new QsciScintilla(splInline);
+    txtQuery->setObjectName(QStringLiteral("txtQuery"));
+    pnlInline = new QWidget(splInline);
+    pnlInline->setObjectName(QStringLiteral("pnlInline"));
+    auto *inlineLayout = new QVBoxLayout(pnlInline);
+    inlineLayout->setContentsMargins(0, 0, 0, 0);
+    pnlTips = new QWidget(pnlInline);
+    pnlTips->setObjectName(QStringLiteral("pnlTips"));
+    auto *tipsLayout = new QVBoxLayout(pnlTips);
+    for (const char *tip : {"Usage Tips:",
+                            "Type SQL scripts in the query window and click the \"Play\" button to run",
+                            "Navigate to different database objects in the catalog tree",
+                            "Drag and drop either a text file or MS Excel workbook in catalog tree to import",
+                            "Drag and drop a .SQL file in the query window to open it"}) {
+        auto *l = new QLabel(QString::fromLatin1(tip), pnlTips);
+        tipsLayout->addWidget(l);
+    }
+    tipsLayout->addStretch(1);
+    inlineLayout->addWidget(pnlTips);
+    txtAnswerInline = answerText(pnlInline, "txtAnswerInline");
+    inlineLayout->addWidget(txtAnswerInline);
+    pgcAnswerInline = resultPages(pnlInline, "pgcAnswerInline", "tbMessagesInline", "txtMessagesInline",
+                                  &txtMessagesInline);
+    inlineLayout->addWidget(pgcAnswerInline);
+    splInline->setStretchFactor(0, 1);
+    splInline->setStretchFactor(1, 1);
+    pgcMain->addTab(tbQuery, QStringLiteral("Query"));
+
+    tbResult = new QWidget;
+    tbResult->setObjectName(QStringLiteral("tbResult"));
+    auto *resultLayout = new QVBoxLayout(tbResult);
+    resultLayout->setContentsMargins(0, 0, 0, 0);
+    txtAnswer = answerText(tbResult, "txtAnswer");
+    resultLayout->addWidget(txtAnswer);
+    pgcAnswer = resultPages(tbResult, "pgcAnswer", "tbMessages", "txtMessages", &txtMessages);
+    resultLayout->addWidget(pgcAnswer);
+    pgcMain->addTab(tbResult, QStringLiteral("Result"));
+
+    // The catalog browser and the history fill these tabs.
+    tbCatalog = new QWidget;
+    tbCatalog->setObjectName(QStringLiteral("tbCatalog"));
+    new QVBoxLayout(tbCatalog);
+    pgcMain->addTab(tbCatalog, QStringLiteral("&Catalog"));
+    tbHistory = new QWidget;
+    tbHistory->setObjectName(QStringLiteral("tbHistory"));
+    new QVBoxLayout(tbHistory);
+    pgcMain->addTab(tbHistory, QStringLiteral("History"));
+
+    stbMain = new QStatusBar(this);
+    stbMain->setObjectName(QStringLiteral("stbMain"));
+    stbMain->setSizeGripEnabled(false);
+    for (int i = 0; i < 5; ++i) {
+        auto *panel = new QLabel(stbMain);
+        panel->setObjectName(QStringLiteral("stbMainPanel%1").arg(i));
+        panel->setMinimumWidth(kStatusPanelWidths[i]);
+        if (i == 2 || i == 3)
+            panel->setAlignment(Qt::AlignCenter);
+        // A long connection text is clipped (and shown whole as a tip) rather
+        // than pushing the run's status off the window.
+        if (i == 1)
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        stbMain->addWidget(panel, i == 1 || i == 4 ? 1 : 0);
+        m_statusPanels[i] = panel;
+    }
+    root->addWidget(stbMain);
+
+    tmrWorld = new QTimer(this);
+    tmrWorld->setObjectName(QStringLiteral("tmrWorld"));
+    tmrWorld->setInterval(300);
+    tmrAutoTip = new QTimer(this);
+    tmrAutoTip->setObjectName(QStringLiteral("tmrAutoTip"));
+    tmrAutoTip->setInterval(500);
+    tmrGeneralTask = new QTimer(this);
+    tmrGeneralTask->setObjectName(QStringLiteral("tmrGeneralTask"));
+    tmrGeneralTask->setSingleShot(true);
+
+    connect(btnRunQuery, &QToolButton::clicked, this, &TfrmWork::btnRunQueryClick);
+    connect(btnStopQuery, &QToolButton::clicked, this, &TfrmWork::btnStopQueryClick);
+    connect(btnNew, &QToolButton::clicked, this, &TfrmWork::AddQueryPage);
+    connect(btnOpen, &QToolButton::clicked, this, &TfrmWork::OpenScriptDialog);
+    connect(btnSave, &QToolButton::clicked, this, [this] { SaveActiveTab(QString()); });
+    connect(btnSaveWorkbook, &QToolButton::clicked, this, &TfrmWork::SaveWorkbook);
+    connect(ExecuteQueries1, &QAction::triggered, this, &TfrmWork::ExecuteQueries);
+    connect(ExecuteQueriesinGrid1, &QAction::triggered, this, [this] { ExecuteWithDisplayMode(0); });
+    connect(ExecuteQueriesinText1, &QAction::triggered, this, [this] { ExecuteWithDisplayMode(1); });
+    connect(ExecuteQueriesinForm1, &QAction::triggered, this, [this] { ExecuteWithDisplayMode(2); });
+    connect(ppmExplain2, &QAction::triggered, this, [this] { ExplainQuery(); });
+    connect(cmbQueries, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cmbQueriesClick(); });
+    connect(tmrWorld, &QTimer::timeout, this, &TfrmWork::tmrWorldTimer);
+    connect(tmrGeneralTask, &QTimer::timeout, this, &TfrmWork::tmrGeneralTaskTimer);
+    connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
+}
+
+void TfrmWork::FormCreate()
+{
+    workbookFileName.clear();
+    resultCornerPadding = QString(58, QLatin1Char(' '));
+    pageCounter = 0;
+    SetResultsInQueryWindow(ReadSetting(QStringLiteral("ResultsInQueryWindow"), QStringLiteral("1")) ==
+                            QLatin1String("1"));
+    if (QAction *inlineItem = MainFormAction("mnuInline"))
+        inlineItem->setChecked(resultsInQueryTab);
+    pgcMain->setCurrentWidget(tbQuery);
+    connected = false;
+    catalogPending = true;
+    ApplyEditorSettings(txtQuery);
+    btnStopQuery->setEnabled(false);
+}
+
+void TfrmWork::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    ShowFirstTime();
+}
+
+void TfrmWork::ShowFirstTime()
+{
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    FormShow();
+}
+
+void TfrmWork::FormShow()
+{
+    btnSave->setEnabled(false);
+    pnlTips->setVisible(true);
+    const QString startupFile = FileToOpen;
+    if (!startupFile.isEmpty()) {
+        OpenStartupFile(startupFile);
+    } else {
+        CreateQueryPage(QString());
+    }
+    const QString lower = startupFile.toLower();
+    if (lower.endsWith(QLatin1String(".qxf")) || lower.endsWith(QLatin1String(".tabrixscript")))
+        RunStartupTaskScript();
+    if (!connected)
+        connected = Connect(false);
+    if (resultsInQueryTab)
+        splInline->setSizes({height() / 2, height() / 2});
+    if (connected && connection) {
+        const QString trace = connection->GetTraceFile();
+        if (trace != QLatin1String("-1")) {
+            DebugLog(QStringLiteral("ODBC Tracing is ON. Tabrix will run very slow. Trace file name is ") + trace);
+            txtQuery->setText(QStringLiteral(
+                "-- WARNING -- \r\n"
+                "-- ODBC Tracing is ON. This will have a significant impact on performance. \r\n"
+                "-- To switch it off, go to Control Panel/Administrative Tools/Data Sources (ODBC) \r\n"
+                "-- Click on Tracing and turn it off. You will have to restart Tabrix for the change \r\n"
+                "-- to take effect"));
+        }
+    }
+    txtQuery->setModified(false);
+    btnSave->setEnabled(false);
+    tmrAutoTip->start();
+}
+
+void TfrmWork::OpenStartupFile(const QString &fileName)
+{
+    CreateQueryPage(QString());
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ShowInfo(QStringLiteral("Cannot open file ") + fileName + QStringLiteral(". ") + file.errorString());
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    // A script saved as UTF-16 carries its byte-order mark; anything else is 8-bit text.
+    QString text;
+    if (bytes.startsWith("\xFF\xFE"))
+        text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    else if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(bytes.mid(3));
+    else
+        text = QString::fromUtf8(bytes);
+    txtQuery->setText(text);
+    scriptFileName = fileName;
+    if (!querySets.isEmpty())
+        querySets.last()->SetFileName(fileName);
+}
+
+void TfrmWork::RunStartupTaskScript()
+{
+    // A task script opened by a person is shown first and runs only when
+    // asked for; a scheduled or batch start runs it straight away.
+    if (!IsUnattended()
+        && !AskYesNo(QStringLiteral("The file ") + QFileInfo(scriptFileName).fileName()
+                     + QStringLiteral(" is a task script. It runs its function calls (connections, exports, "
+                                      "mail) as they are written. Would you like to run it now?")))
+        return;
+    TMessageManager *messages = TMessageManager::GetInstance();
+    messages->SetCapturing(true);
+    messages->Clear();
+    RunTaskScript(txtQuery->text());
+    messages->SetCapturing(false);
+}
+
+QString TfrmWork::RunTaskScript(const QString &script)
+{
+    const auto &run = QueryWindowServices().runTaskScript;
+    if (!run) {
+        ShowInfo(FeatureNotAvailableText());
+        return QString();
+    }
+    return run(this, script);
+}
+
+// ---- closing ----------------------------------------------------------------------
+
+void TfrmWork::closeEvent(QCloseEvent *e)
+{
+    if (m_closing) {
+        e->ignore(); // already being closed (the wait for the workers handles messages)
+        return;
+    }
+    m_closing = true;
+    const bool accepted = FormCloseQuery();
+    m_closing = false;
+    if (!m_closeAfterRun)
+        ForgetCloseAnswers(); // a close that waits for the run keeps them for when it comes
+    if (!accepted) {
+        e->ignore();
+        return;
+    }
+    FormClose();
+    e->accept();
+    // Closed from inside (a run that ended, the last page deleted): the
+    // MDI frame around the window goes with it.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        frame->deleteLater();
+}
+
+namespace {
+const QString kTerminateQuestion =
+    QStringLiteral("A query is running in the background. Would you like to terminate it?");
+const QString kDiscardQuestion = QStringLiteral("Are you sure you want to close this query window without saving?");
+} // namespace
+
+bool TfrmWork::AskCloseQuestions()
+{
+    ForgetCloseAnswers();
+    if (IsRunning()) {
+        if (!AskYesNo(kTerminateQuestion))
+            return false;
+        m_terminateAnswered = true;
+    }
+    if (txtQuery->isModified()) {
+        if (!AskYesNo(kDiscardQuestion)) {
+            m_terminateAnswered = false;
+            return false;
+        }
+        m_discardAnswered = true;
+    }
+    return true;
+}
+
+void TfrmWork::ForgetCloseAnswers()
+{
+    m_terminateAnswered = false;
+    m_discardAnswered = false;
+}
+
+bool TfrmWork::FormCloseQuery()
+{
+    if (IsRunning()) {
+        if (!m_terminateAnswered && !AskYesNo(kTerminateQuestion))
+            return false;
+        // Nothing is freed while a worker may still use the connection or the
+        // statements: wait for the statement worker and the cancel worker.
+        ShowStatusMessage(QStringLiteral("Cancel request sent. Waiting for server response..."));
+        const bool waited = m_runner->CancelAndWait();
+        ShowStatusMessage(QString());
+        if (!waited) {
+            // The run is on this thread, further down the stack: it stops at
+            // its next statement and the window closes then.
+            m_closeAfterRun = true;
+            return false;
+        }
+    }
+    if (txtQuery->isModified() && !m_discardAnswered && !AskYesNo(kDiscardQuestion))
+        return false;
+    FreeStatementLists();
+    if (!EndTransactionAtClose())
+        return false;
+    if (mainForm && mainForm->MdiArea()->subWindowList().size() == 1) {
+        const QWidget *frame = parentWidget() ? parentWidget() : this;
+        WriteSetting(QStringLiteral("ChildMax"), frame->isMaximized() ? QStringLiteral("1") : QStringLiteral("0"));
+    }
+    if (!scriptFileName.isEmpty() && mainForm) {
+        mainForm->AddRecentFile(scriptFileName);
+    }
+    return true;
+}
+
+void TfrmWork::FormClose()
+{
+    qDeleteAll(querySets);
+    querySets.clear();
+    ClearResultTabs();
+}
+
+TfrmWork::~TfrmWork()
+{
+    // Also reached without closing, when the program ends with the window open.
+    if (m_runner && !m_runner->WorkersIdle()) {
+        if (connection)
+            connection->cancelRequested = true;
+        m_runner->CancelAndWait();
+    }
+    m_destroyed = true;
+    FormDestroy();
+}
+
+void TfrmWork::FormDestroy()
+{
+    qDeleteAll(querySets);
+    querySets.clear();
+    commandList.clear();
+    m_runner.reset(); // waits for any worker still on its way out
+    connection.reset(); // disconnects
+}
+
+// ---- window messages ---------------------------------------------------------------
+
+bool TfrmWork::event(QEvent *e)
+{
+    const int message = WindowMessageEvent::MessageOf(e);
+    if (!message)
+        return QWidget::event(e);
+    if (m_destroyed)
+        return true; // the run and the display are going: nothing is left to tell
+    auto *m = static_cast<WindowMessageEvent *>(e);
+    switch (message) {
+    case 3024:
+        OnDiagnostics();
+        break;
+    case 3025:
+        m_resultDisplay->OnAppendOutputMessage(reinterpret_cast<const char *>(m->LParam()));
+        break;
+    case 3026:
+        SetRunningState();
+        break;
+    case 3027:
+        m_runner->OnWorkerStopped();
+        break;
+    case 3028:
+        OnStatusText(m->WParam(), m->LParam());
+        break;
+    case 3034:
+        OnInfoMessages();
+        break;
+    case 3036:
+        m_resultDisplay->OnShowFirstResultTab();
+        break;
+    case 3037:
+        m_runner->OnStatementFinished(int(m->WParam()));
+        break;
+    case 3043:
+        // Data at execution is never supplied by a run: the statement ends as
+        // an error and the worker goes on.
+        m_runner->OnStatementFinished(3);
+        break;
+    case 3047:
+        m_runner->OnStatementStarted(int(m->LParam()));
+        break;
+    case 3033:
+    case 3038:
+    case 3039:
+    case 3041:
+    case 3042:
+    case 3044:
+    case 3046:
+        if (const auto &handler = QueryWindowServices().windowMessage)
+            m->Result = handler(this, message, m->WParam(), m->LParam());
+        break;
+    default:
+        return QWidget::event(e);
+    }
+    return true;
+}
+
+void TfrmWork::OnStatusText(qintptr wParam, qintptr lParam)
+{
+    if (wParam != 1 || !lParam)
+        return;
+    SetStatusPanelText(4, QString::fromUtf8(reinterpret_cast<const char *>(lParam)));
+}
+
+// ---- status bar, caption, layout ------------------------------------------------------
+
+QString TfrmWork::StatusPanelText(int panel) const
+{
+    return panel >= 0 && panel < 5 ? m_statusPanels[panel]->text() : QString();
+}
+
+void TfrmWork::SetStatusPanelText(int panel, const QString &text)
+{
+    if (panel < 0 || panel >= 5)
+        return;
+    m_statusPanels[panel]->setText(text);
+    if (panel == 1)
+        m_statusPanels[panel]->setToolTip(text);
+}
+
+void TfrmWork::UpdateCaption(const QString &text)
+{
+    QString prefix = QStringLiteral("Not connected: ");
+    if (connection && connection->connected)
+        prefix = connection->GetDataSourceDisplayName(0) + QStringLiteral(": ");
+    QString body = text;
+    if (body.isEmpty())
+        body = scriptFileName.isEmpty() ? QStringLiteral("Query - Untitled") : QStringLiteral("Query - ") + scriptFileName;
+    setWindowTitle(prefix + body);
+}
+
+void TfrmWork::ShowStatusMessage(const QString &text)
+{
+    if (!frmStatusMessage)
+        return;
+    if (text.trimmed().isEmpty()) {
+        frmStatusMessage->pnlMain->setText(QString());
+        frmStatusMessage->hide();
+        return;
+    }
+    frmStatusMessage->pnlMain->setText(text);
+    frmStatusMessage->show();
+    ProcessPendingMessages();
+}
+
+void TfrmWork::SetResultsInQueryWindow(bool on)
+{
+    if (on != resultsInQueryTab)
+        WriteSetting(QStringLiteral("ResultsInQueryWindow"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    resultsInQueryTab = on;
+    pnlInline->setVisible(on);
+    pgcMain->setTabVisible(pgcMain->indexOf(tbResult), !on);
+    activeTextResult = on ? txtAnswerInline : txtAnswer;
+    activeMessages = on ? txtMessagesInline : txtMessages;
+    activeResultPages = on ? pgcAnswerInline : pgcAnswer;
+}
+
+void TfrmWork::SetIntegratedView(bool integrated, bool store)
+{
+    // The catalog tree and its holders come with the catalog browser; the
+    // choice is kept until then.
+    if (store)
+        WriteSetting(QStringLiteral("IntegratedView"), integrated ? QStringLiteral("true") : QStringLiteral("false"));
+    integratedLayout = integrated;
+    pgcMain->setTabText(pgcMain->indexOf(tbCatalog),
+                        integrated ? QStringLiteral("&Catalog Details") : QStringLiteral("&Catalog"));
+}
+
+void TfrmWork::ShowQueryTab()
+{
+    if (pgcMain->currentWidget() != tbQuery)
+        pgcMain->setCurrentWidget(tbQuery);
+}
+
+void TfrmWork::ShowTab(Tab tab)
+{
+    switch (tab) {
+    case Tab::Query:
+        pgcMain->setCurrentWidget(tbQuery);
+        break;
+    case Tab::Result:
+        pgcMain->setCurrentWidget(resultsInQueryTab ? tbQuery : tbResult);
+        break;
+    case Tab::Catalog:
+        pgcMain->setCurrentWidget(tbCatalog);
+        break;
+    case Tab::History:
+        pgcMain->setCurrentWidget(tbHistory);
+        break;
+    case Tab::Other:
+        break;
+    }
+}
+
+IQueryWindow::Tab TfrmWork::CurrentTab() const
+{
+    QWidget *w = pgcMain->currentWidget();
+    if (w == tbQuery)
+        return Tab::Query;
+    if (w == tbResult)
+        return Tab::Result;
+    if (w == tbCatalog)
+        return Tab::Catalog;
+    if (w == tbHistory)
+        return Tab::History;
+    return Tab::Other;
+}
+
+bool TfrmWork::IsQueryPageActive() const
+{
+    return pgcMain->currentWidget() == tbQuery;
+}
+
+void TfrmWork::FocusResultGrid()
+{
+    m_resultDisplay->FocusResultGrid();
+}
+
+QList<QsciScintilla *> TfrmWork::QueryEditors() const
+{
+    return {txtQuery};
+}
+
+QAction *TfrmWork::MainFormAction(const char *name) const
+{
+    return mainForm ? mainForm->MenuAction(QString::fromLatin1(name)) : nullptr;
+}
+
+bool TfrmWork::IsConnectedTo(const QString &dataSource, const QString &user) const
+{
+    return connected && connection && connection->DataSource() == dataSource && connection->User() == user;
+}
+
+// ---- pages ---------------------------------------------------------------------------------
+
+TQuerySet *TfrmWork::CreateQueryPage(const QString &fileName)
+{
+    auto *page = new TQuerySet(fileName);
+    page->pageNumber = ++pageCounter;
+    querySets.append(page);
+    cmbQueries->addItem(QStringLiteral("#%1 New query").arg(page->pageNumber));
+    cmbQueries->setCurrentIndex(cmbQueries->count() - 1);
+    scriptFileName = fileName;
+    currentPage = cmbQueries->currentIndex();
+    DebugLog(QStringLiteral("Current query index = %1, total entries in query page = %2")
+                 .arg(currentPage)
+                 .arg(cmbQueries->count()));
+    UpdateCaption(QString());
+    txtQuery->clear();
+    activeTextResult->clear();
+    return page;
+}
+
+void TfrmWork::AddQueryPage()
+{
+    if (IsRunning()) {
+        ShowError(QStringLiteral("You cannot create another query page while queries are running in the background."));
+        return;
+    }
+    StoreQueryPage(cmbQueries->currentIndex());
+    CreateQueryPage(QString());
+    ShowQueryTab();
+}
+
+void TfrmWork::StoreQueryPage(int index)
+{
+    if (index < 0 || index >= querySets.size()) {
+        ShowError(QStringLiteral("Invalid index for Query Set"));
+        return;
+    }
+    TQuerySet *page = querySets.at(index);
+    page->scriptLines = txtQuery->text().split(QLatin1Char('\n'));
+    page->FreeStoredGrids();
+    if (GetResultDisplayMode() == 1) {
+        page->outputLines = activeTextResult->toPlainText().split(QLatin1Char('\n'));
+        page->activeResultTab = activeResultPages->currentIndex();
+        page->resultCaptions.clear();
+    } else {
+        page->storedGrids = m_resultDisplay->KeepResultGrids(page->resultCaptions, page->activeResultTab);
+        page->outputLines = activeMessages->toPlainText().split(QLatin1Char('\n'));
+        m_resultDisplay->ClearResultTabs();
+    }
+    page->fileName = scriptFileName;
+    page->caretPos = int(txtQuery->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
+}
+
+void TfrmWork::RestoreQueryPage(int index)
+{
+    if (index < 0 || index >= querySets.size()) {
+        ShowError(QStringLiteral("Invalid index for Query Set"));
+        return;
+    }
+    TQuerySet *page = querySets.at(index);
+    txtQuery->setText(page->scriptLines.join(QLatin1Char('\n')));
+    const int length = txtQuery->length();
+    if (page->caretPos > 0 && page->caretPos < length)
+        txtQuery->SendScintilla(QsciScintilla::SCI_GOTOPOS, page->caretPos);
+    m_resultDisplay->RestoreResultTabs(page->storedGrids, page->resultCaptions, page->activeResultTab,
+                                       page->outputLines.join(QLatin1Char('\n')));
+    scriptFileName = page->fileName;
+    UpdateCaption(QString());
+}
+
+void TfrmWork::cmbQueriesClick()
+{
+    const int selected = cmbQueries->currentIndex();
+    if (selected == currentPage)
+        return;
+    StoreQueryPage(currentPage);
+    RestoreQueryPage(selected);
+    currentPage = selected;
+    if (resultsInQueryTab)
+        txtQuery->setFocus();
+}
+
+void TfrmWork::CycleQueryPage(bool forward)
+{
+    const int n = cmbQueries->count();
+    if (n <= 1)
+        return;
+    const int at = cmbQueries->currentIndex();
+    cmbQueries->setCurrentIndex(forward ? (at + 1) % n : (at - 1 + n) % n);
+    cmbQueriesClick();
+}
+
+void TfrmWork::SetScriptFileName(const QString &fileName)
+{
+    if (pgcMain->currentWidget() == tbQuery)
+        scriptFileName = fileName;
+}
+
+// ---- commands of later parts of the window -----------------------------------------------------
+
+void TfrmWork::SaveActiveTab(const QString &) { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::OpenScriptDialog() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::SaveWorkbook() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::SaveWorkbookAs() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::PrintCurrentView(QPrinter &) { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::PrintTextResult(QPrinter &, const QString &) { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::CommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::UncommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::IndentBlock(bool) { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::UpperCaseSelection() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::LowerCaseSelection() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::ShowCommandHistory() { ShowInfo(FeatureNotAvailableText()); }
+void TfrmWork::RerunLastQuery() { ShowInfo(FeatureNotAvailableText()); }
+
+void TfrmWork::Undo()
+{
+    txtQuery->undo();
+}
+
+namespace {
+// The focused control of the window, when it is a text control of its own.
+void callOnFocused(QWidget *window, QsciScintilla *editor, const char *method)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !window->isAncestorOf(focus))
+        focus = editor;
+    QMetaObject::invokeMethod(focus, method);
+}
+} // namespace
+
+void TfrmWork::CutFromFocused() { callOnFocused(this, txtQuery, "cut"); }
+void TfrmWork::CopyFocusedToClipboard() { callOnFocused(this, txtQuery, "copy"); }
+void TfrmWork::PasteIntoFocused() { callOnFocused(this, txtQuery, "paste"); }
+void TfrmWork::SelectAllInActiveTab() { callOnFocused(this, txtQuery, "selectAll"); }
+
+void TfrmWork::tmrWorldTimer()
+{
+    animationFrame = (animationFrame + 1) % 4;
+    cmbQueries->update();
+}

@@ -1,0 +1,289 @@
+#pragma once
+#include "query/queryrunner.h"
+#include "query/ui/queryset.h"
+
+#include "app/cmdline.h"
+#include "app/ui/iquerywindow.h"
+#include "results/ui/resulthost.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class QsciScintilla;
+class TDBPlugin;
+class TDirectDB;
+class IMainFrame;
+class TResultDisplay;
+
+// One outcome recorded for the window's query history: the statement as the
+// connection executed it, the rows (-1 when none applies) and its kind
+// (THistoryKind). The history of the window keeps what it is given here.
+struct TRunOutcome {
+    QString statement;
+    qint64 rows = -1;
+    int kind = 0;
+};
+
+// The query window: a child of the main window's MDI area that owns one
+// connection, its query pages, its result display and the statement runs on
+// that connection. Controls carry their names as object names.
+class TfrmWork : public QWidget, public IQueryWindow, public IResultHost, public IQueryRunHost
+{
+    Q_OBJECT
+public:
+    // Builds the window and runs its creation (FormCreate). The caller puts
+    // it into the MDI area and shows it; the first showing (FormShow) opens
+    // the start-up file and connects.
+    TfrmWork(QWidget *owner, const TCommandLineOptions &options, IMainFrame *mainForm);
+    ~TfrmWork() override;
+    // The first showing (FormShow), once; the window's creator calls it after
+    // showing the window (a window shown inside a hidden frame gets no show
+    // event).
+    void ShowFirstTime();
+
+    // ---- controls ---------------------------------------------------------
+    QWidget *Panel1 = nullptr;
+    QWidget *pnlQuery = nullptr;
+    QToolButton *btnNew = nullptr;
+    QToolButton *btnOpen = nullptr;
+    QToolButton *btnSave = nullptr;
+    QToolButton *btnSaveWorkbook = nullptr;
+    QComboBox *cmbQueries = nullptr;
+    QToolButton *btnClearQueries = nullptr;
+    QToolButton *btnRunQuery = nullptr;
+    QToolButton *btnStopQuery = nullptr;
+    QMenu *ppmExecution = nullptr;
+    QAction *ExecuteQueries1 = nullptr;
+    QAction *ExecuteQueriesinGrid1 = nullptr;
+    QAction *ExecuteQueriesinText1 = nullptr;
+    QAction *ExecuteQueriesinForm1 = nullptr;
+    QAction *ppmExplain2 = nullptr;
+    QTabWidget *pgcMain = nullptr;
+    QWidget *tbQuery = nullptr;
+    QWidget *tbResult = nullptr;
+    QWidget *tbCatalog = nullptr;
+    QWidget *tbHistory = nullptr;
+    QsciScintilla *txtQuery = nullptr;
+    QSplitter *splInline = nullptr;
+    QWidget *pnlInline = nullptr;
+    QWidget *pnlTips = nullptr;
+    QPlainTextEdit *txtAnswerInline = nullptr;
+    QTabWidget *pgcAnswerInline = nullptr;
+    QPlainTextEdit *txtMessagesInline = nullptr;
+    QPlainTextEdit *txtAnswer = nullptr;
+    QTabWidget *pgcAnswer = nullptr;
+    QPlainTextEdit *txtMessages = nullptr;
+    QStatusBar *stbMain = nullptr;
+    QTimer *tmrWorld = nullptr;
+    QTimer *tmrAutoTip = nullptr;
+    QTimer *tmrGeneralTask = nullptr;
+
+    // Text of status bar panel 0 to 4.
+    QString StatusPanelText(int panel) const;
+    void SetStatusPanelText(int panel, const QString &text);
+
+    // ---- the window's state -----------------------------------------------
+    QString resultCornerPadding;
+    TCommandLineOptions startOptions;
+    QList<TQuerySet *> querySets; // owned
+    QString scriptFileName;
+    int animationFrame = 0;
+    int currentPage = -1;
+    int pageCounter = 0;
+    QDateTime runStartTime;
+    qint64 runStartMark = 0;
+    TDBPlugin *plugin = nullptr; // not owned
+    QString workbookFileName;
+    QStringList commandList; // newest first
+    bool catalogPending = true;
+    std::unique_ptr<TDirectDB> connection;
+    IMainFrame *mainForm = nullptr;
+    QPlainTextEdit *activeTextResult = nullptr;
+    QPlainTextEdit *activeMessages = nullptr;
+    QTabWidget *activeResultPages = nullptr;
+    bool integratedLayout = false;
+    bool resultsInQueryTab = true;
+    bool connected = false;
+    bool showRowCounts = true;
+    int displayOverride = 0; // 0 none, 1 grid, 2 text, 3 form
+    bool noHistoryRun = false;
+    int generalTask = 0;
+    bool catalogChanged = false;
+    bool catalogCaching = false;
+    bool catalogFromCache = false;
+
+    TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
+    TQueryRunner *Runner() const { return m_runner.get(); }
+    // The outcomes recorded for the history, oldest first.
+    const QList<TRunOutcome> &RunOutcomes() const { return m_outcomes; }
+
+    // ---- connection ---------------------------------------------------------
+    TDirectDB *GetConnection() const { return connection.get(); }
+    TDirectDB *GetDirectDB() const { return connection.get(); }
+    bool IsConnectedTo(const QString &dataSource, const QString &user) const;
+    bool Connect(bool quiet);
+    // Editor pop-up "Commit Transaction" / "Rollback Transaction": only in
+    // manual-commit mode, after a question.
+    void pmCommitClick();
+    void pmRollbackClick();
+    // Status bar panel 2: green while the connection commits automatically,
+    // red in manual-commit mode, empty while the window is not connected.
+    void UpdateCommitModeLight();
+    // Connection facts for the support mail; "Not connected" without a
+    // connected connection.
+    QString GetDbmsNameInfo() const;
+    QString GetDbmsVersionInfo() const;
+    QString GetDriverNameInfo() const;
+    QString GetDriverVersionInfo() const;
+    QString GetDriverVendorInfo() const;
+    QString GetOdbcVersionInfo() const;
+    QString GetPluginInfo() const;
+
+    // ---- the run ------------------------------------------------------------
+    // A run is under way: the Execute button is disabled.
+    bool IsRunning() const;
+    void btnRunQueryClick();
+    void btnStopQueryClick();
+    void ExecuteQueries();
+    void RunQueries(const QString &text);
+    void StartQueryThread(const QString &text, const QString &typedText);
+    void FinishQueryRun() override;
+    void SetRunningState();
+    void FreeStatementLists();
+    void CancelRun();
+    // The display kind of the run: 0 grid, 1 text, 2 form.
+    int GetResultDisplayMode() const;
+    void DisplayResult(bool history, int status, int depth);
+    void AddHistoryItem(qint64 rows, int kind) override;
+    void AddToCommandHistory(const QString &text);
+    void AppendOutputLine(const QString &text) override;
+    void ClearResultTabs();
+    QString RunTaskScript(const QString &script);
+
+    // ---- window messages ----------------------------------------------------
+    void OnDiagnostics();
+    void OnInfoMessages();
+    void OnStatusText(qintptr wParam, qintptr lParam);
+
+    // ---- pages ----------------------------------------------------------------
+    TQuerySet *CreateQueryPage(const QString &fileName);
+    void StoreQueryPage(int index);
+    void RestoreQueryPage(int index);
+    void cmbQueriesClick();
+    void ShowQueryTab();
+    void ShowStatusMessage(const QString &text);
+
+    // ---- IQueryWindow -------------------------------------------------------------
+    void UpdateCaption(const QString &text) override;
+    QString GetScriptFileName() const override { return scriptFileName; }
+    void SetScriptFileName(const QString &fileName) override;
+    void SaveActiveTab(const QString &fileName) override;
+    void AddQueryPage() override;
+    void OpenScriptDialog() override;
+    void SaveWorkbook() override;
+    void SaveWorkbookAs() override;
+    void Disconnect(bool silent) override;
+    void Reconnect(bool disconnectFirst) override;
+    bool AskCloseQuestions() override;
+    void ForgetCloseAnswers() override;
+    void PrintCurrentView(QPrinter &printer) override;
+    void PrintTextResult(QPrinter &printer, const QString &title) override;
+    void Undo() override;
+    void CutFromFocused() override;
+    void CopyFocusedToClipboard() override;
+    void PasteIntoFocused() override;
+    void SelectAllInActiveTab() override;
+    void CommentSelectedLines() override;
+    void UncommentSelectedLines() override;
+    void IndentBlock(bool undent) override;
+    void UpperCaseSelection() override;
+    void LowerCaseSelection() override;
+    QList<QsciScintilla *> QueryEditors() const override;
+    void ShowTab(Tab tab) override;
+    Tab CurrentTab() const override;
+    bool ResultsInQueryWindow() const override { return resultsInQueryTab; }
+    void SetResultsInQueryWindow(bool inQueryTab) override;
+    void FocusResultGrid() override;
+    void SetIntegratedView(bool integrated, bool store) override;
+    void CycleQueryPage(bool forward) override;
+    void ShowCommandHistory() override;
+    void RunQuery() override { btnRunQueryClick(); }
+    void StopQuery() override { btnStopQueryClick(); }
+    void NewQueryPage() override { AddQueryPage(); }
+    void RerunLastQuery() override;
+    void ToggleAutoCommit() override;
+
+    // ---- IResultHost ----------------------------------------------------------
+    QTabWidget *ResultPageControl() override { return activeResultPages; }
+    QPlainTextEdit *AnswerText() override { return activeTextResult; }
+    QPlainTextEdit *MessagesText() override { return activeMessages; }
+    TDirectDB *ResultConnection() override { return connection.get(); }
+    int OwnDisplayChoice() const override { return displayOverride; }
+    QStringList RunStatementsAsTyped() const override;
+    int CurrentStatementIndex() const override;
+    bool RowCountLinesWanted() const override { return showRowCounts; }
+    bool IsIntegratedLayout() const override { return integratedLayout; }
+    bool IsQueryPageActive() const override;
+
+    // ---- IQueryRunHost --------------------------------------------------------
+    TDirectDB *RunConnection() override { return connection.get(); }
+    void ShowStatementResult(int status) override { DisplayResult(true, status, 1); }
+    void ConnectionLost() override;
+    void CancelFinished() override;
+
+protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void BuildDesign();
+    void FormCreate();
+    void FormShow();
+    bool FormCloseQuery();
+    void FormClose();
+    void FormDestroy();
+    bool EndTransactionAtClose();
+    bool EndTransactionAtDisconnect();
+    void ReportLostConnection();
+    void OpenStartupFile(const QString &fileName);
+    void RunStartupTaskScript();
+    QString TextFromEditor(bool *fromEditor) const;
+    void tmrGeneralTaskTimer();
+    void tmrWorldTimer();
+    void ExecuteWithDisplayMode(int mode);
+    QAction *MainFormAction(const char *name) const;
+    void SetMainMenuRunning(bool running);
+
+    TResultDisplay *m_resultDisplay = nullptr;
+    std::unique_ptr<TQueryRunner> m_runner;
+    QLabel *m_statusPanels[5] = {};
+    QList<TRunOutcome> m_outcomes;
+    // What a run that lost its connection left undone, told once the
+    // automatic reconnect is through.
+    QString m_lostConnectionReport;
+    bool m_running = false;
+    bool m_shownOnce = false;
+    bool m_closing = false;
+    bool m_closeAfterRun = false;
+    // Answers given ahead of a close (the program's exit asks every window
+    // first): Yes to terminating the run, Yes to closing without saving.
+    bool m_terminateAnswered = false;
+    bool m_discardAnswered = false;
+    bool m_destroyed = false;
+};

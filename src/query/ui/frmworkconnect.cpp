@@ -1,0 +1,265 @@
+// The query window's connection: opening it from the start-up options, a
+// connection string or the login dialog, closing and renewing it, the
+// commit mode, and the open transaction when the window closes.
+#include "query/ui/frmwork.h"
+
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/tabrixconfig.h"
+#include "dbaccess/directdb.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+bool TfrmWork::Connect(bool quiet)
+{
+    connection.reset();
+    if (!startOptions.User.isEmpty() && !startOptions.Dsn.isEmpty()) {
+        connection = std::make_unique<TDirectDB>(this, startOptions.User, startOptions.Password, startOptions.Dsn,
+                                                 quiet, true);
+        if (!connection->connected)
+            DebugLog(QStringLiteral("Could not establish connection to the database"));
+        startOptions.User.clear();
+        startOptions.Dsn.clear();
+    } else if (!startOptions.Dsn.isEmpty() && startOptions.ConnectionString.isEmpty()) {
+        // A data source without a user: the data source's own settings say
+        // how to log in. Only when that fails does the login dialog ask,
+        // with this data source chosen.
+        const QString dataSource = startOptions.Dsn;
+        connection = std::make_unique<TDirectDB>(this, QString(), startOptions.Password, dataSource, quiet, false);
+        startOptions.Dsn.clear();
+        startOptions.Password.clear();
+        if (!connection->connected) {
+            DebugLog(QStringLiteral("Could not establish connection to the database"));
+            connection.reset();
+            connection = std::make_unique<TDirectDB>(this, QString(), QString(), dataSource, false, true);
+        }
+    } else if (startOptions.ConnectionString.isEmpty()) {
+        connection = std::make_unique<TDirectDB>(this, false);
+    } else {
+        connection = std::make_unique<TDirectDB>(this, QStringLiteral("-1"), QStringLiteral("-1"),
+                                                 startOptions.ConnectionString, quiet, true);
+        if (!connection->connected)
+            DebugLog(QStringLiteral("Could not establish connection to the database"));
+        startOptions.User.clear();
+        startOptions.Dsn.clear();
+        startOptions.Password.clear();
+        startOptions.ConnectionString.clear();
+        connection->options.useConnectionString = true;
+    }
+    if (!startOptions.PluginAlias.isEmpty() && connection->options.pluginAlias.isEmpty()) {
+        connection->options.pluginAlias = startOptions.PluginAlias;
+        startOptions.PluginAlias.clear();
+    }
+    catalogCaching = false;
+    if (!connection->connected) {
+        UpdateCommitModeLight();
+        SetIntegratedView(false, false);
+        return false;
+    }
+    connected = true;
+    // From now on the connection's errors reach the window by message 3024.
+    connection->quiet = true;
+    const QString name = connection->GetDataSourceDisplayName(0);
+    SetStatusPanelText(1, QStringLiteral("Conn.: ") + name + QStringLiteral(" (") + connection->GetDBMSName()
+                              + QStringLiteral(")"));
+    UpdateCaption(QString());
+    UpdateCommitModeLight();
+    if (connection->options.catalogCaching)
+        catalogCaching = true;
+    SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
+    return true;
+}
+
+void TfrmWork::Disconnect(bool quiet)
+{
+    if (connection) {
+        if (!EndTransactionAtDisconnect())
+            return;
+        catalogPending = true;
+        connection.reset();
+        ShowQueryTab();
+        if (!quiet)
+            ShowInfo(QStringLiteral("Successfully disconnected from the database. You can reconnect by either "
+                                    "submitting a query or viewing the database catalog."));
+    }
+    connected = false;
+    UpdateCaption(QString());
+    UpdateCommitModeLight();
+}
+
+void TfrmWork::Reconnect(bool disconnectFirst)
+{
+    if (!connection || IsRunning())
+        return;
+    SetBusyCursor(true);
+    connection->Reconnect(disconnectFirst);
+    connection->quiet = true;
+    SetBusyCursor(false);
+    UpdateCommitModeLight();
+}
+
+void TfrmWork::tmrGeneralTaskTimer()
+{
+    tmrGeneralTask->stop();
+    if (generalTask != 1)
+        return;
+    generalTask = 0;
+    Reconnect(false);
+    ShowStatusMessage(QString());
+    const QString report = m_lostConnectionReport;
+    m_lostConnectionReport.clear();
+    if (connection && connection->connected) {
+        // The script is not run again: the statements before the lost one
+        // have run (and may have changed data), so a second run could
+        // repeat them. The user is told what did not run instead.
+        AppendOutputLine(QStringLiteral("Reconnected to the database. The script was not run again."));
+        ShowInfo(QStringLiteral("The connection to the database was lost and has been reestablished. The script "
+                                "was not run again.")
+                 + (report.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + report));
+    } else {
+        connected = false;
+        ShowError(QStringLiteral("Unable to reestablish to the database."));
+    }
+}
+
+void TfrmWork::ToggleAutoCommit()
+{
+    if (!connection || !connection->connected) {
+        ShowError(QStringLiteral("You need to connect to a database before switching the COMMIT mode"));
+        return;
+    }
+    const bool on = connection->options.autoCommit;
+    const QString question =
+        QStringLiteral("This will set the auto commit mode to ")
+        + (on ? QStringLiteral("OFF. \r\nYou will have to manually COMMIT or ROLLBACK transactions. Do you wish to "
+                               "proceed?")
+              : QStringLiteral("ON. \r\nAny pending transaction will be COMMITTED and future transactions will be "
+                               "COMMITTED automatically. Do you wish to proceed?"));
+    if (!AskYesNo(question))
+        return;
+    if (!on)
+        connection->EndTransaction(true);
+    connection->ApplyAutoCommitOption();
+    UpdateCommitModeLight();
+}
+
+void TfrmWork::pmCommitClick()
+{
+    if (!connection || !connection->connected || connection->options.autoCommit)
+        return;
+    if (AskYesNo(QStringLiteral("This will commit all the transactions. Do you wish to continue?")))
+        connection->EndTransaction(true);
+}
+
+void TfrmWork::pmRollbackClick()
+{
+    if (!connection || !connection->connected || connection->options.autoCommit)
+        return;
+    if (AskYesNo(QStringLiteral("This will rollback all the transactions. Do you wish to continue?")))
+        connection->EndTransaction(false);
+}
+
+void TfrmWork::UpdateCommitModeLight()
+{
+    QLabel *panel = stbMain->findChild<QLabel *>(QStringLiteral("stbMainPanel2"));
+    if (!panel)
+        return;
+    if (!connection || !connection->connected) {
+        // No light without a connection: a failed or cancelled connect is
+        // neither commit mode.
+        panel->clear();
+        panel->setProperty("autoCommit", QVariant());
+        return;
+    }
+    const bool automatic = connection->options.autoCommit;
+    QPixmap light(14, 14);
+    light.fill(Qt::transparent);
+    QPainter painter(&light);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::darkGray);
+    painter.setBrush(automatic ? QColor(0, 200, 0) : QColor(220, 0, 0));
+    painter.drawEllipse(1, 1, 12, 12);
+    painter.end();
+    panel->setPixmap(light);
+    panel->setProperty("autoCommit", automatic);
+}
+
+QString TfrmWork::GetDbmsNameInfo() const
+{
+    return connection && connection->connected ? connection->GetDBMSName() : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDbmsVersionInfo() const
+{
+    return connection && connection->connected ? connection->dbmsVersion : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDriverNameInfo() const
+{
+    return connection && connection->connected ? connection->driverName : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDriverVersionInfo() const
+{
+    return connection && connection->connected ? connection->driverVersion : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetDriverVendorInfo() const
+{
+    return connection && connection->connected ? connection->driverDescription : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetOdbcVersionInfo() const
+{
+    return connection && connection->connected ? connection->driverOdbcVersionText : QStringLiteral("Not connected");
+}
+
+QString TfrmWork::GetPluginInfo() const
+{
+    if (!connection || !connection->connected)
+        return QStringLiteral("Not connected");
+    // The database plug-ins are not part of the program yet.
+    return QStringLiteral("None");
+}
+
+bool TfrmWork::EndTransactionAtDisconnect()
+{
+    if (!connection->connected || connection->options.autoCommit)
+        return true;
+    if (AskYesNo(QStringLiteral("Would you like to commit the transaction?"))) {
+        if (connection->EndTransaction(true))
+            return true;
+        // Disconnecting would lose the changes: the connection stays.
+        ShowError(QStringLiteral("The transaction could not be committed. The connection stays open.\r\n\r\n")
+                  + connection->GetErrorListText(true));
+        return false;
+    }
+    // No: roll back here rather than leave it to the driver's disconnect.
+    if (!connection->EndTransaction(false))
+        ShowError(QStringLiteral("The transaction could not be rolled back:\r\n\r\n") + connection->GetErrorListText(true));
+    return true;
+}
+
+bool TfrmWork::EndTransactionAtClose()
+{
+    if (!connection || !connection->connected || connection->options.autoCommit)
+        return true;
+    if (AskYesNo(QStringLiteral("Would you like to commit the transaction?"))) {
+        if (connection->EndTransaction(true))
+            return true;
+        // A refused commit must not be lost by closing: the transaction and
+        // the window stay, so the user can mend and commit, or roll back.
+        ShowError(QStringLiteral("The transaction could not be committed. The query window stays open.\r\n\r\n")
+                  + connection->GetErrorListText(true));
+        return false;
+    }
+    // No: the transaction is rolled back here, not left to the disconnect.
+    if (!connection->EndTransaction(false))
+        ShowError(QStringLiteral("The transaction could not be rolled back:\r\n\r\n") + connection->GetErrorListText(true));
+    return true;
+}

@@ -1,0 +1,38 @@
+#include "results/ui/gridcells.h"
+
+#include "results/resultcells.h"
+#include "results/ui/virtualstringgrid.h"
+
+#include <QTableWidget>
+
+QString GetGridCellText(QWidget *grid, int column, int row)
+{
+    if (auto *virtualGrid = qobject_cast<TVirtualStringGrid *>(grid))
+        return virtualGrid->GetCell(column, row);
+    if (auto *table = qobject_cast<QTableWidget *>(grid)) {
+        const QTableWidgetItem *item = table->item(row, column);
+        return item ? item->text() : QString();
+    }
+    return QString();
+}
+
+void SetGridCellText(QWidget *grid, int column, int row, const QString &text)
+{
+    if (auto *virtualGrid = qobject_cast<TVirtualStringGrid *>(grid)) {
+        virtualGrid->SetCell(column, row, text);
+        return;
+    }
+    if (auto *table = qobject_cast<QTableWidget *>(grid)) {
+        if (QTableWidgetItem *item = table->item(row, column))
+            item->setText(text);
+        else
+            table->setItem(row, column, new QTableWidgetItem(text));
+    }
+}
+
+QString GetGridCellText(QWidget *grid, int column, int row, bool headerNameOnly)
+{
+    const QString text = GetGridCellText(grid, column, row);
+    // The statement cell (0, 0) is no header cell and stays whole.
+    return row == 0 && column > 0 && headerNameOnly ? ColumnNameOfHeaderCell(text) : text;
+}

@@ -1,0 +1,415 @@
+// The command-line batch run: the real program started headless on a fresh
+// database, judged by its exit code, its output file and its messages.
+#include "boxes.h"
+#include "dbaccess/dbtestsupport.h"
+#include "app/batchtasks.h"
+#include "app/msgmanager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace {
+struct ProgramRun {
+    int exitCode = -1;
+    QString errors; // standard error
+    QString output; // standard output
+};
+
+QString WriteFile(const QString &folder, const QString &name, const QString &text)
+{
+    const QString path = folder + QLatin1Char('/') + name;
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.toUtf8());
+    return path;
+}
+
+// The program on the offscreen platform, or with no display at all.
+ProgramRun RunTabrix(const QStringList &args, const QProcessEnvironment &extra = QProcessEnvironment(),
+                     bool noDisplay = false)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (noDisplay) {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(name));
+    }
+    for (const QString &key : extra.keys())
+        env.insert(key, extra.value(key));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TABRIX_TEST_BINARY_DIR) + QStringLiteral("/bin/tabrix"), args);
+    ProgramRun run;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        run.errors = QStringLiteral("timed out");
+        return run;
+    }
+    run.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    run.output = QString::fromLocal8Bit(p.readAllStandardOutput());
+    return run;
+}
+
+// The program's own lines on standard error (a platform plug-in may add its own).
+QStringList TabrixLines(const QString &errors)
+{
+    return errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^Tabrix: ")));
+}
+
+const char *const kThreeStatements = "create table t3(id integer, name varchar(10))\r\nGO\r\n"
+                                     "insert into t3 values (1, 'one'), (2, NULL)\r\nGO\r\n"
+                                     "select * from missing_table\r\nGO\r\n"
+                                     "select id, name from t3 order by id\r\nGO\r\n";
+} // namespace
+
+class BatchDb : public DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        m_folder = testenv::NewFolder(QStringLiteral("batch"));
+    }
+    QString Folder() const { return m_folder; }
+    QString Out() const { return m_folder + QStringLiteral("/out.log"); }
+
+private:
+    QString m_folder;
+};
+
+TEST_P(BatchDb, ScriptWithOneFailingStatementExitsWithOne)
+{
+    const QString script = WriteFile(Folder(), QStringLiteral("three.sql"), QString::fromLatin1(kThreeStatements));
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-u" + User(), "-q" + script, "-o" + Out(), "-a"});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    const QString out = ReadFileText(Out());
+    const QStringList lines = out.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(out.contains(QStringLiteral("\r\nSQL Error State:"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("missing_table")));
+    // The last table: names fitted to the display sizes, the rule, NULL, the count.
+    const int header = static_cast<int>(lines.lastIndexOf(QRegularExpression(QStringLiteral("^id +name +$"))));
+    ASSERT_GE(header, 0) << out.toStdString();
+    EXPECT_TRUE(lines[header + 1].startsWith(QStringLiteral("---")));
+    EXPECT_TRUE(lines[header + 1].endsWith(QStringLiteral(" ---------- ")));
+    EXPECT_TRUE(lines[header + 2].startsWith(QStringLiteral("1 ")));
+    EXPECT_TRUE(lines[header + 3].contains(QStringLiteral(" NULL       ")));
+    EXPECT_EQ(lines[header + 4], QStringLiteral(" "));
+    EXPECT_EQ(lines[header + 5], QStringLiteral("2 Row(s) affected "));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from t3")), QStringLiteral("2"));
+}
+
+TEST_P(BatchDb, StopOnFirstErrorEndsTheScript)
+{
+    const QString script =
+        WriteFile(Folder(), QStringLiteral("stop.sql"),
+                  QStringLiteral("select 1 as first\r\nGO\r\nselect * from missing_table\r\nGO\r\nselect 3 as third\r\n"));
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-u" + User(), "-q" + script, "-o" + Out(), "-a", "-e"});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    const QString out = ReadFileText(Out());
+    EXPECT_TRUE(out.startsWith(QStringLiteral("first"))) << out.toStdString();
+    EXPECT_EQ(out.count(QStringLiteral("Row(s) affected")), 1);
+    EXPECT_FALSE(out.contains(QStringLiteral("third")));
+}
+
+TEST_P(BatchDb, PasswordNeverReachesTheLogs)
+{
+    const QString data = testenv::NewFolder(QStringLiteral("data"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    env.insert(QStringLiteral("TABRIX_PASSWORD"), QStringLiteral("env-Secret-42"));
+    const QString script = WriteFile(Folder(), QStringLiteral("p.sql"), QStringLiteral("select 1 as x\r\n"));
+    ProgramRun run = RunTabrix({"-G", "-d" + Dsn(), "-u" + User(), "-q" + script, "-o" + Out(), "-a"}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    run = RunTabrix({"-G", "-d" + Dsn(), "-u" + User(), "-parg-Secret-17", "-q" + script, "-o" + Out(), "-a"}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString debug = ReadFileText(data + QStringLiteral("/tabrix/debug.log"));
+    EXPECT_TRUE(debug.contains(QStringLiteral("NEW DEBUG STARTED")));
+    for (const QString &text : QStringList{debug, ReadFileText(Out()), run.errors}) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Secret"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("-d") + Dsn())) << text.toStdString();
+    }
+}
+
+TEST_P(BatchDb, UnderOdbc3AnUpdateOfNoRowsIsNoFailure)
+{
+    // Under ODBC 3 the driver answers such an update with SQL_NO_DATA.
+    const QString data = testenv::NewFolder(QStringLiteral("data"));
+    QDir().mkpath(data + QStringLiteral("/tabrix"));
+    WriteFile(data + QStringLiteral("/tabrix"), QStringLiteral("Tabrix.conf"),
+              QStringLiteral("[Tabrix_Configuration_Section]\nDesiredOdbcVer=3\n"));
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data);
+    ASSERT_EQ(Exec(QStringLiteral("create table u(a integer)")), QString());
+    const QString script = WriteFile(Folder(), QStringLiteral("u.sql"),
+                                     QStringLiteral("update u set a = 1 where a = 99\r\nGO\r\ndelete from u\r\n"));
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-u" + User(), "-q" + script, "-o" + Out(), "-a"}, env);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(ReadFileText(Out()).count(QStringLiteral("This command did not return data, and it did not return any rows")),
+              2)
+        << ReadFileText(Out()).toStdString();
+}
+
+TEST_P(BatchDb, DataSourceWithoutUserRunsTheScript)
+{
+    // The data source's own settings supply what the command line leaves out.
+    const QString script = WriteFile(Folder(), QStringLiteral("nouser.sql"),
+                                     QStringLiteral("create table nouser(a integer)\nGO\ninsert into nouser values (7)\n"
+                                                    "GO\nselect a from nouser\n"));
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-q" + script, "-o" + Out(), "-a"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("Tabrix:"))) << run.errors.toStdString();
+    EXPECT_TRUE(ReadFileText(Out()).contains(QStringLiteral("1 Row(s) affected"))) << ReadFileText(Out()).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select a from nouser")), QStringLiteral("7"));
+}
+
+TEST_P(BatchDb, ConnectionStringRunsTheScript)
+{
+    const QString script =
+        WriteFile(Folder(), QStringLiteral("conn.sql"), QStringLiteral("create table viaconn(a integer)\r\n"));
+    const ProgramRun run = RunTabrix({"-c" + ConnectionString(), "-q" + script, "-o" + Out(), "-a"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(ReadFileText(Out()).contains(QStringLiteral("did not return any rows"))) << ReadFileText(Out()).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from viaconn")), QStringLiteral("0"));
+}
+
+TEST_P(BatchDb, UnwritableOutputFileIsAFailureAndTheRunGoesOn)
+{
+    const QString script =
+        WriteFile(Folder(), QStringLiteral("w.sql"), QStringLiteral("create table stillmade(a integer)\r\n"));
+    const QString out = Folder() + QStringLiteral("/no-such-folder/out.log");
+    const ProgramRun run = RunTabrix({"-d" + Dsn(), "-u" + User(), "-q" + script, "-o" + out, "-a"});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    const QStringList lines = TabrixLines(run.errors);
+    ASSERT_EQ(lines.size(), 1) << run.errors.toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("Output file ") + out + QStringLiteral(" cannot be written")))
+        << lines[0].toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from stillmade")), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, BatchDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
+
+TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)
+{
+    FreshSqliteDb db;
+    const QString folder = testenv::NewFolder(QStringLiteral("batch"));
+    const QString out = WriteFile(folder, QStringLiteral("out.log"), QStringLiteral("old content\r\n"));
+    const QString missing = folder + QStringLiteral("/nothing-here.sql");
+    const ProgramRun run = RunTabrix({"-d" + db.Dsn(), "-uuser", "-q" + missing, "-o" + out, "-a"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadFileText(out), QStringLiteral("Query file ") + missing + QStringLiteral(" was not found\r\n"));
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Query file ") + missing + QStringLiteral(" was not found")));
+}
+
+TEST(Batch, QueryFileWithNothingToConnectToIsOneLineOnStandardError)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("batch"));
+    const QString script = WriteFile(folder, QStringLiteral("s.sql"), QStringLiteral("select 1\r\n"));
+    const ProgramRun run = RunTabrix({"-q" + script, "-a"});
+    EXPECT_EQ(run.exitCode, 1);
+    const QStringList lines = TabrixLines(run.errors);
+    ASSERT_EQ(lines.size(), 1) << run.errors.toStdString();
+    EXPECT_TRUE(lines[0].contains(script + QStringLiteral(" was not run"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("(-d)"))) << lines[0].toStdString();
+}
+
+TEST(Batch, BytesThatAreNotUtf8AreNamedOnceAndTheRunGoesOn)
+{
+    FreshSqliteDb db;
+    const QString folder = testenv::NewFolder(QStringLiteral("batch"));
+    const QString script = folder + QStringLiteral("/latin1.sql");
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("create table enc(a varchar(10))\nGO\ninsert into enc values ('caf\xe9')\nGO\n"
+                "insert into enc values ('\xff\xfe')\nGO\nselect count(*) as n from enc\n");
+    }
+    const QString out = folder + QStringLiteral("/out.log");
+    const ProgramRun run = RunTabrix({"-d" + db.Dsn(), "-q" + script, "-o" + out, "-a"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString log = ReadFileText(out);
+    EXPECT_EQ(log.count(QStringLiteral("not UTF-8")), 1) << log.toStdString();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Query file ") + script + QStringLiteral(": line 3 holds bytes")))
+        << log.toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("select count(*) from enc")),
+              QStringLiteral("2"));
+}
+
+TEST(Batch, ExitCodeIsCappedAt255)
+{
+    FreshSqliteDb db;
+    const QString folder = testenv::NewFolder(QStringLiteral("batch"));
+    QString text;
+    for (int i = 0; i < 256; ++i)
+        text += QStringLiteral("select * from missing_%1\r\nGO\r\n").arg(i);
+    const QString script = WriteFile(folder, QStringLiteral("bad.sql"), text);
+    const QString out = folder + QStringLiteral("/out.log");
+    const ProgramRun run = RunTabrix({"-d" + db.Dsn(), "-uuser", "-q" + script, "-o" + out, "-a"});
+    EXPECT_EQ(run.exitCode, 255) << run.errors.toStdString();
+    EXPECT_EQ(ReadFileText(out).count(QStringLiteral("SQL Error State:")), 256);
+}
+
+TEST(Batch, UnreachableDataSourceFailsEveryStatement)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("batch"));
+    const QString script = WriteFile(folder, QStringLiteral("s.sql"), QStringLiteral("select 1\r\nGO\r\nselect 2\r\n"));
+    const QString out = folder + QStringLiteral("/out.log");
+    const ProgramRun run = RunTabrix({"-dNoSuchDataSource", "-uuser", "-q" + script, "-o" + out, "-a"});
+    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+    const QString log = ReadFileText(out);
+    EXPECT_TRUE(log.contains(QStringLiteral("SQL Error State:"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Database connection not established")), 2);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Could not connect to data source NoSuchDataSource: ")))
+        << run.errors.toStdString();
+
+    // A connection string that reaches nothing says so too, without the string itself.
+    const ProgramRun viaString =
+        RunTabrix({"-cDSN=NoSuchDataSource;PWD=hidden-7", "-q" + script, "-o" + out, "-a"});
+    EXPECT_EQ(viaString.exitCode, 2) << viaString.errors.toStdString();
+    EXPECT_TRUE(viaString.errors.contains(QStringLiteral("Could not connect to the connection string")))
+        << viaString.errors.toStdString();
+    EXPECT_FALSE(viaString.errors.contains(QStringLiteral("hidden-7")));
+}
+
+TEST(Batch, TemplatesThatCannotRunAreFailures)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("batch"));
+    const QString existing = WriteFile(folder, QStringLiteral("schema.qdt"), QStringLiteral("<template/>"));
+    const QString out = folder + QStringLiteral("/out.log");
+    const ProgramRun run = RunTabrix({"-x" + folder + QStringLiteral("/missing.qet"), "-k" + existing, "-o" + out, "-a"});
+    EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Tabrix export template file not found"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Schema comparison is not built"))) << run.errors.toStdString();
+    const QString log = ReadFileText(out);
+    EXPECT_TRUE(log.contains(QStringLiteral("missing.qet")));
+    EXPECT_TRUE(log.contains(existing));
+}
+
+TEST(Batch, UsageGoesToTheLogsWhenNoOneWatches)
+{
+    const ProgramRun run = RunTabrix({"-?", "-a"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Usage: Tabrix <fileName> | <Option:Value>"))) << run.errors.toStdString();
+}
+
+TEST(Batch, UsageWithoutADisplayGoesToStandardOutput)
+{
+    const ProgramRun run = RunTabrix({"-?"}, QProcessEnvironment(), true);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(run.output, UsageText() + QLatin1Char('\n'));
+    EXPECT_EQ(run.errors, QString());
+}
+
+// Query files as the batch run reads them.
+TEST(BatchTasks, LinesOfAQueryFile)
+{
+    struct Case {
+        QByteArray in;
+        QByteArray out;
+    } cases[] = {
+        {"", ""},
+        {"a", "a\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\rb\r", "a\rb\r\n"},     // a lone CR stays inside its line; one at the end is dropped
+        {"\n\n", "\r\n\r\n"},
+        {"a\r\r\n", "a\r\r\n"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LinesWithCrLf(c.in), c.out) << c.in.toStdString();
+    const QByteArray ready("x\r\ny\r\n");
+    EXPECT_EQ(LinesWithCrLf(ready).constData(), ready.constData()); // nothing to change: not copied
+}
+
+TEST(BatchTasks, FirstLineThatIsNotUtf8)
+{
+    struct Case {
+        QByteArray bytes;
+        qsizetype line;
+    } cases[] = {
+        {"", 0},
+        {"plain\nascii\n", 0},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\n", 0}, // two, three and four bytes
+        {"a\nb\nc\xe9\n", 3},                                // Latin-1
+        {"\xc0\xaf", 1},                                      // overlong
+        {"\xed\xa0\x80", 1},                                 // surrogate
+        {"\xf4\x90\x80\x80", 1},                            // above U+10FFFF
+        {"ok\n\xe2\x82", 2},                                 // cut short at the end
+        {"\x80\n\xff", 1},                                   // only the first line is named
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FirstLineNotUtf8(c.bytes), c.line) << c.bytes.toStdString();
+}
+
+// The tasks in process, with engines of the test's own.
+TEST(BatchTasks, TemplateTasksRunInTheirOrderAndCountFailures)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("tasks"));
+    TCommandLineOptions options;
+    options.ExportTemplate = WriteFile(folder, QStringLiteral("e.qet"), QStringLiteral("x"));
+    options.HtmlTemplate = WriteFile(folder, QStringLiteral("h.het"), QStringLiteral("x"));
+    options.SchemaDiffTemplate = WriteFile(folder, QStringLiteral("s.qdt"), QStringLiteral("x"));
+    options.DataDiffTemplate = WriteFile(folder, QStringLiteral("d.ddt"), QStringLiteral("x"));
+    options.TestDataTemplate = WriteFile(folder, QStringLiteral("t.tdt"), QStringLiteral("x"));
+    options.OutputFile = folder + QStringLiteral("/out.log");
+    QStringList order;
+    TBatchHooks hooks;
+    hooks.Export = [&](const QString &file, QString *) {
+        order << QStringLiteral("export");
+        EXPECT_TRUE(TMessageManager::GetInstance()->IsCapturing());
+        return file == options.ExportTemplate;
+    };
+    hooks.HtmlExport = [&](const QString &, QString *error) {
+        order << QStringLiteral("html");
+        *error = QStringLiteral("no connection");
+        return false;
+    };
+    hooks.SchemaDiff = [&](const QString &, QString *) -> bool {
+        order << QStringLiteral("schema");
+        throw std::runtime_error("wizard exploded");
+    };
+    hooks.DataDiff = [&](const QString &, QString *) {
+        order << QStringLiteral("data");
+        return true;
+    };
+    hooks.TestData = [&](const QString &, QString *) {
+        order << QStringLiteral("test");
+        return true;
+    };
+    const TBatchOutcome outcome = RunBatchTasks(options, hooks);
+    EXPECT_EQ(order, QStringList({"export", "html", "schema", "data", "test"}));
+    EXPECT_FALSE(TMessageManager::GetInstance()->IsCapturing());
+    EXPECT_FALSE(outcome.ScriptRan);
+    EXPECT_EQ(outcome.Failures, 2);
+    ASSERT_EQ(outcome.FailureTexts.size(), 2);
+    EXPECT_TRUE(outcome.FailureTexts[0].contains(QStringLiteral("no connection")));
+    EXPECT_TRUE(outcome.FailureTexts[1].contains(QStringLiteral("wizard exploded")));
+    const QString log = ReadFileText(options.OutputFile);
+    EXPECT_TRUE(log.contains(QStringLiteral("wizard exploded")));
+    EXPECT_EQ(BatchExitCode(outcome), 2);
+
+    TBatchOutcome many;
+    many.Failures = 300;
+    EXPECT_EQ(BatchExitCode(many), 255);
+    EXPECT_EQ(BatchExitCode(TBatchOutcome()), 0);
+}
+
+TEST(BatchTasks, UsageIsShownInAnInformationBox)
+{
+    BoxRecorder boxes;
+    TCommandLineOptions options;
+    options.ShowUsage = true;
+    const TBatchOutcome outcome = RunBatchTasks(options, TBatchHooks());
+    EXPECT_EQ(outcome.Failures, 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests()[0].kind, BoxKind::Information);
+    EXPECT_EQ(boxes.Requests()[0].text, UsageText());
+}

@@ -1,0 +1,132 @@
+#pragma once
+#include "startupguard.h"
+// A query window on a fresh SQLite database, and the small waits the tests
+// of the window share.
+#include "query/ui/frmwork.h"
+#include "query/ui/querywindowfactory.h"
+
+#include "app/debuglog.h"
+#include "app/startupsettings.h"
+#include "app/windowmessage.h"
+#include "boxes.h"
+#include "odbcfixture.h"
+#include "testenv.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QThread>
+#include <QToolButton>
+
+#include <Qsci/qsciscintilla.h>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace querytest {
+
+// Handles events until `done` holds or `ms` passed; returns `done()`.
+inline bool WaitUntil(const std::function<bool()> &done, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// Records the window messages a window receives, in order.
+class MessageRecorder : public QObject
+{
+public:
+    explicit MessageRecorder(QObject *window) { window->installEventFilter(this); }
+    QList<int> messages;
+    // Called for every window message; true swallows it.
+    std::function<bool(QObject *, int, qintptr, qintptr)> intercept;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        const int m = WindowMessageEvent::MessageOf(e);
+        if (!m)
+            return false;
+        messages << m;
+        auto *w = static_cast<WindowMessageEvent *>(e);
+        return intercept && intercept(watched, m, w->WParam(), w->LParam());
+    }
+};
+
+// Turns the debug log on for one test, into a file of its own.
+class DebugLogCapture
+{
+public:
+    DebugLogCapture()
+    {
+        m_path = testenv::NewFolder(QStringLiteral("log")) + QStringLiteral("/debug.log");
+        CloseDebugLog();
+        GlobalDebugLogHandle = OpenDebugLog(m_path);
+        GlobalDebugMode = true;
+    }
+    ~DebugLogCapture()
+    {
+        GlobalDebugMode = false;
+        CloseDebugLog();
+    }
+    QString Text() const
+    {
+        QFile f(m_path);
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    QString m_path;
+};
+
+// A query window connected to a fresh SQLite database through a connection
+// string given as start-up option.
+class QueryWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TCommandLineOptions options;
+        options.ConnectionString = db.ConnectionString();
+        window = CreateQueryWindow(nullptr, options);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(window->connected) << "the window did not connect";
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->txtQuery->setModified(false);
+            boxes.QueueAnswer(0);
+            delete window.data();
+        }
+    }
+
+    // Runs `script` from the editor and waits for the end of the run.
+    bool Run(const QString &script, int ms = 60000)
+    {
+        window->txtQuery->setText(script);
+        window->btnRunQuery->click();
+        return WaitUntil([this] { return !window->IsRunning(); }, ms);
+    }
+
+    QList<int> Kinds() const
+    {
+        QList<int> kinds;
+        for (const TRunOutcome &o : window->RunOutcomes())
+            kinds << o.kind;
+        return kinds;
+    }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshSqliteDb db;
+    QPointer<TfrmWork> window;
+};
+
+} // namespace querytest
