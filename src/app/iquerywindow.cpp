@@ -63,3 +63,8 @@ void IQueryWindow::ShowScheduler() { notAvailable(); }
 void IQueryWindow::ShowDataBagsExporter() { notAvailable(); }
 void IQueryWindow::ShowBackupWizard() { notAvailable(); }
 void IQueryWindow::ShowRestoreWizard() { notAvailable(); }
+
+QStringList IQueryWindow::SupportFacts() const
+{
+    return QStringList(7, QStringLiteral("Not connected"));
+}

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPrinter;
@@ -102,6 +103,12 @@ public:
     virtual void ShowDataBagsExporter();
     virtual void ShowBackupWizard();
     virtual void ShowRestoreWizard();
+
+    // ---- support mail ---------------------------------------------------------
+    // The connection facts of the support mail, in order: DBMS name, DBMS
+    // version, driver name, driver version, driver vendor, plug-in, ODBC
+    // version. Seven times "Not connected" for a window without them.
+    virtual QStringList SupportFacts() const;
 };
 
 // The query window of a widget: the widget itself or the widget that a

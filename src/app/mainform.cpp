@@ -1,5 +1,6 @@
 #include "mainform.h"
 #include "batchtasks.h"
+#include "frmshortcutmanager.h"
 #include "frmaskyesno.h"
 #include "msgbox.h"
 #include "shellutil.h"
@@ -169,6 +170,18 @@ void TMainForm::FormCreate()
 
     const QString extra = FindExtraHelp(1);
     Q_UNUSED(extra);
+
+    // The user's menu shortcuts; Apply Code Template keeps Ctrl+J unless the
+    // file gave it away or gave that key to another command.
+    LoadShortcuts(GetDataFolder() + QStringLiteral("Shortcuts.dat"), menuBar());
+    if (QAction *apply = findChild<QAction *>(QStringLiteral("ApplyCodeTemplate"))) {
+        const QKeySequence ctrlJ(QStringLiteral("Ctrl+J"));
+        bool taken = false;
+        for (QAction *a : findChildren<QAction *>())
+            taken = taken || (a != apply && a->shortcut() == ctrlJ);
+        if (apply->shortcut().isEmpty() && !taken)
+            apply->setShortcut(ctrlJ);
+    }
 
     QDir(GetDataFolder()).mkpath(QStringLiteral("cache"));
 

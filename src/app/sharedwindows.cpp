@@ -1,8 +1,11 @@
 #include "sharedwindows.h"
 #include "frmabout.h"
+#include "frmconfig.h"
+#include "frmfindrep.h"
 #include "frmholder.h"
 #include "frmlogin.h"
 #include "frmstatusmessage.h"
+#include "frmtipofday.h"
 #include "frmuserhints.h"
 
 #include <QWidget>
@@ -13,8 +16,11 @@ void CreateSharedWindows(QWidget *mainWindow)
     // grid print wizard, SQL-to-code wizard, tip of the day, status message,
     // user hints, drop acceptor, XML holder, template variables, code templates.
     frmAbout = new TfrmAbout(mainWindow); // also sets up the shared SQL highlighting
+    frmFindRep = new TfrmFindRep(mainWindow);
+    frmTipOfDay = new TfrmTipOfDay(mainWindow);
     frmStatusMessage = new TfrmStatusMessage(mainWindow);
     frmUserHints = new TfrmUserHints(mainWindow);
     new TfrmHolder(mainWindow); // never shown; goes with the main window
     InstallLoginPrompt(); // connections that must ask use the login dialog
+    InstallOptionsDialog();
 }

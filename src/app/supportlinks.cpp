@@ -1,5 +1,7 @@
 #include "supportlinks.h"
 #include "datafolder.h"
+#include "iquerywindow.h"
+#include "shellutil.h"
 #include "updatecheck.h"
 
 #include <QUrl>
@@ -49,4 +51,20 @@ QString TutorialVersionText(const QString &fileVersion)
 bool ShouldOfferVideoTutorial(const QString &current, const QString &stored)
 {
     return QString::compare(current, stored, Qt::CaseSensitive) > 0;
+}
+
+void OpenSupportMail(IQueryWindow *active)
+{
+    const QStringList facts = active ? active->SupportFacts() : NoConnectionFacts();
+    OpenUrl(BuildSupportMailLink(ProgramVersionText(), facts, GetOSDescription()));
+}
+
+void OpenHelpIndex()
+{
+    OpenUrl(QUrl::fromLocalFile(HelpIndexPath()).toString());
+}
+
+void OpenWebPage(const char *path)
+{
+    OpenUrl(WebPageAddress(path));
 }

@@ -27,6 +27,15 @@ QStringList NoConnectionFacts();
 // to the link; each line ends with "%0A".
 QString BuildSupportMailLink(const QString &version, const QStringList &facts, const QString &osDescription);
 
+class IQueryWindow;
+
+// The support mail for the active query window (null: none), handed to OpenUrl.
+void OpenSupportMail(IQueryWindow *active);
+// The help's start page in the browser.
+void OpenHelpIndex();
+// A page of the web site in the browser.
+void OpenWebPage(const char *path);
+
 // The help's start page: "help/index.html" in the program folder.
 QString HelpIndexPath();
 
