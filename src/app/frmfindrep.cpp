@@ -111,6 +111,12 @@ void TfrmFindRep::clearMatch()
     m_matchEnd = 0;
 }
 
+bool TfrmFindRep::matchIsSelected() const
+{
+    return m_editor && int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART)) == m_matchStart
+           && int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND)) == m_matchEnd;
+}
+
 void TfrmFindRep::bind(QsciScintilla *editor)
 {
     if (m_editor == editor)
@@ -182,6 +188,13 @@ bool TfrmFindRep::DoFind()
 
 bool TfrmFindRep::ReplaceOne()
 {
+    if (m_editor && (m_matchStart != 0 || m_matchEnd != 0) && !matchIsSelected()) {
+        // The caret went elsewhere since the search: the old match is not replaced.
+        const int start = int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+        const int end = int(m_editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+        if (start == end)
+            clearMatch();
+    }
     if (m_editor && (m_matchStart != 0 || m_matchEnd != 0)) {
         m_editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(m_matchStart),
                                 static_cast<long>(m_matchEnd));
@@ -202,7 +215,8 @@ int TfrmFindRep::ReplaceAll()
     const QString replaceText = cmbReplace->currentText();
     TReplaceAllSteps steps;
     steps.replaceOne = [this](bool *replaced) {
-        const bool hasMatch = m_matchStart != 0 || m_matchEnd != 0;
+        const bool hasMatch = (m_matchStart != 0 || m_matchEnd != 0)
+                              && (matchIsSelected() || m_editor->hasSelectedText());
         *replaced = hasMatch ? m_matchEnd > m_matchStart : m_editor->hasSelectedText();
         return ReplaceOne();
     };

@@ -58,6 +58,7 @@ private:
     void bind(QsciScintilla *editor);
     void setReplaceMode(bool on);
     void clearMatch();
+    bool matchIsSelected() const;
 
     QPointer<QsciScintilla> m_editor;
     bool m_replaceMode = false;
