@@ -118,6 +118,8 @@ TEST(FindReplace, EnterKeepsTwentyTextsAndEmptyTextSaysNothingToFind)
     BoxRecorder boxes;
     FindFixture f(QStringLiteral("abc"));
     f.window.ShowForEditor(&f.editor, false);
+    for (int i = 0; i < 21; ++i)
+        boxes.QueueAnswer(1); // No: do not search the whole text again
     for (int i = 1; i <= 21; ++i) {
         f.window.cmbFind->setCurrentText(QStringLiteral("t%1").arg(i));
         QTest::keyClick(f.window.cmbFind->lineEdit(), Qt::Key_Return);
