@@ -1,4 +1,4 @@
-#include "sqlparams.h"
+#include "query/sqlparams.h"
 
 #include "app/sqltext.h"
 

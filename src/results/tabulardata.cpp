@@ -1,4 +1,4 @@
-#include "tabulardata.h"
+#include "results/tabulardata.h"
 
 #include "app/msgbox.h"
 

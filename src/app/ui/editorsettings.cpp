@@ -107,6 +107,32 @@ void TEditorSettings::ResetToDefaults()
     lineNumbersStart = 1;
     fontName = QStringLiteral("Courier New");
     fontSize = 10;
+    autoIndent = true;
+    useTab = false;
+    smartTab = false;
+    optimalFill = false;
+    backUnindents = true;
+    cursorThroughTabs = false;
+    groupUndo = true;
+    beyondEof = false;
+    leaveTrailSpaces = true;
+    persistentBlocks = false;
+    overwriteBlocks = false;
+    enableSelection = true;
+    enableDragging = true;
+    enableSearchHighlight = true;
+    dblClickLine = false;
+    forceCutCopy = false;
+    overwriteCaret = false;
+    paintGutter = true;
+    tabStops = QStringLiteral("4");
+}
+
+int TEditorSettings::TabWidth() const
+{
+    const QStringList parts = tabStops.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int width = parts.isEmpty() ? 4 : ToIntDef(parts.first(), 4);
+    return width > 0 && width <= 64 ? width : 4;
 }
 
 TEditorStyle *TEditorSettings::FindStyle(const QString &name)
@@ -148,6 +174,26 @@ bool TEditorSettings::Load()
     lineNumbersVisible = flag("LineNumbers", lineNumbersVisible);
     lineNumbersOnGutter = flag("LineNumbersOnGutter", lineNumbersOnGutter);
     lineNumbersStart = ToIntDef(file.value(QStringLiteral("LineNumbersStart")).toString(), lineNumbersStart);
+    autoIndent = flag("AutoIndent", autoIndent);
+    useTab = flag("UseTab", useTab);
+    smartTab = flag("SmartTab", smartTab);
+    optimalFill = flag("OptimalFill", optimalFill);
+    backUnindents = flag("BackUnindents", backUnindents);
+    cursorThroughTabs = flag("CursorThroughTabs", cursorThroughTabs);
+    groupUndo = flag("GroupUndo", groupUndo);
+    beyondEof = flag("BeyondEof", beyondEof);
+    leaveTrailSpaces = flag("LeaveTrailSpaces", leaveTrailSpaces);
+    persistentBlocks = flag("PersistentBlocks", persistentBlocks);
+    overwriteBlocks = flag("OverwriteBlocks", overwriteBlocks);
+    enableSelection = flag("EnableSelection", enableSelection);
+    enableDragging = flag("EnableDragging", enableDragging);
+    enableSearchHighlight = flag("EnableSearchHighlight", enableSearchHighlight);
+    dblClickLine = flag("DblClickLine", dblClickLine);
+    forceCutCopy = flag("ForceCutCopy", forceCutCopy);
+    overwriteCaret = flag("OverwriteCaret", overwriteCaret);
+    paintGutter = flag("PaintGutter", paintGutter);
+    if (file.contains(QStringLiteral("TabStops")))
+        tabStops = file.value(QStringLiteral("TabStops")).toString();
     const QString font = file.value(QStringLiteral("FontName")).toString().trimmed();
     if (!font.isEmpty())
         fontName = font;
@@ -197,6 +243,18 @@ bool TEditorSettings::Save() const
     file.setValue(QStringLiteral("LineNumbers"), lineNumbersVisible ? 1 : 0);
     file.setValue(QStringLiteral("LineNumbersOnGutter"), lineNumbersOnGutter ? 1 : 0);
     file.setValue(QStringLiteral("LineNumbersStart"), lineNumbersStart);
+    const struct { const char *key; bool value; } flags[] = {
+        {"AutoIndent", autoIndent}, {"UseTab", useTab}, {"SmartTab", smartTab}, {"OptimalFill", optimalFill},
+        {"BackUnindents", backUnindents}, {"CursorThroughTabs", cursorThroughTabs}, {"GroupUndo", groupUndo},
+        {"BeyondEof", beyondEof}, {"LeaveTrailSpaces", leaveTrailSpaces}, {"PersistentBlocks", persistentBlocks},
+        {"OverwriteBlocks", overwriteBlocks}, {"EnableSelection", enableSelection},
+        {"EnableDragging", enableDragging}, {"EnableSearchHighlight", enableSearchHighlight},
+        {"DblClickLine", dblClickLine}, {"ForceCutCopy", forceCutCopy}, {"OverwriteCaret", overwriteCaret},
+        {"PaintGutter", paintGutter},
+    };
+    for (const auto &f : flags)
+        file.setValue(QString::fromLatin1(f.key), f.value ? 1 : 0);
+    file.setValue(QStringLiteral("TabStops"), tabStops);
     file.setValue(QStringLiteral("FontName"), fontName);
     file.setValue(QStringLiteral("FontSize"), fontSize);
     file.endGroup();
@@ -352,6 +410,17 @@ void applyGlobalOptions(QsciScintilla *editor)
     editor->SendScintilla(QsciScintillaBase::SCI_SETVIRTUALSPACEOPTIONS,
                           settings->beyondEol ? static_cast<unsigned long>(QsciScintillaBase::SCVS_USERACCESSIBLE)
                                               : static_cast<unsigned long>(QsciScintillaBase::SCVS_NONE));
+    editor->setAutoIndent(settings->autoIndent);
+    editor->setIndentationsUseTabs(settings->useTab);
+    editor->setTabIndents(settings->smartTab);
+    editor->setBackspaceUnindents(settings->backUnindents);
+    editor->setTabWidth(settings->TabWidth());
+    // The caret of the overwrite mode (Insert key): a block when set, else a line.
+    constexpr unsigned long kOverstrikeBlock = 0x10; // CARETSTYLE_OVERSTRIKE_BLOCK
+    editor->SendScintilla(QsciScintillaBase::SCI_SETCARETSTYLE,
+                          QsciScintillaBase::CARETSTYLE_LINE | (settings->overwriteCaret ? kOverstrikeBlock : 0UL));
+    editor->SendScintilla(QsciScintillaBase::SCI_SETENDATLASTLINE, settings->beyondEof ? 0UL : 1UL);
+    editor->setMarginWidth(1, settings->paintGutter ? 12 : 0);
     editor->setBraceMatching(settings->highlightBrackets ? QsciScintilla::SloppyBraceMatch
                                                          : QsciScintilla::NoBraceMatch);
     editor->setMarginType(0, QsciScintilla::NumberMargin);

@@ -56,6 +56,31 @@ public:
     int lineNumbersStart = 1;
     QString fontName = QStringLiteral("Courier New");
     int fontSize = 10;
+    // Editing options of the Options dialog. Those QScintilla has are applied
+    // to every editor (auto indent, tabs, backspace unindent, the overwrite caret,
+    // scrolling beyond the last line, gutter, tab width); the others are kept
+    // with the settings.
+    bool autoIndent = true;
+    bool useTab = false;
+    bool smartTab = false;
+    bool optimalFill = false;
+    bool backUnindents = true;
+    bool cursorThroughTabs = false;
+    bool groupUndo = true;
+    bool beyondEof = false;
+    bool leaveTrailSpaces = true;
+    bool persistentBlocks = false;
+    bool overwriteBlocks = false;
+    bool enableSelection = true;
+    bool enableDragging = true;
+    bool enableSearchHighlight = true;
+    bool dblClickLine = false;
+    bool forceCutCopy = false;
+    bool overwriteCaret = false;
+    bool paintGutter = true;
+    QString tabStops = QStringLiteral("4");
+    // The first number of tabStops (4 when there is none).
+    int TabWidth() const;
 
     // The settings file; empty until the set-up chose one.
     QString FileName() const { return m_fileName; }

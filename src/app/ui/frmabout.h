@@ -1,4 +1,6 @@
 #pragma once
+#include "app/supportlinks.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -6,10 +8,6 @@ class QLabel;
 class QPushButton;
 class QsciScintilla;
 class TEditorSettings;
-
-// The maker's addresses shown in the About window.
-inline constexpr const char *kTabrixSupportMail = "support@tabrix.example.org";
-inline constexpr const char *kTabrixWebSite = "https://www.tabrix.example.org";
 
 // "About Tabrix". Created hidden at start and kept for the whole run; its
 // creation sets up the shared SQL highlighting and editor settings, which

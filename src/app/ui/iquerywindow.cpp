@@ -1,4 +1,5 @@
 #include "app/ui/iquerywindow.h"
+#include "app/supportlinks.h"
 #include "app/msgbox.h"
 
 #include <QMdiSubWindow>
@@ -65,3 +66,13 @@ void IQueryWindow::ShowScheduler() { notAvailable(); }
 void IQueryWindow::ShowDataBagsExporter() { notAvailable(); }
 void IQueryWindow::ShowBackupWizard() { notAvailable(); }
 void IQueryWindow::ShowRestoreWizard() { notAvailable(); }
+
+QStringList IQueryWindow::SupportFacts() const
+{
+    return QStringList(7, QStringLiteral("Not connected"));
+}
+
+void OpenSupportMail(IQueryWindow *active)
+{
+    OpenSupportMailWith(active ? active->SupportFacts() : NoConnectionFacts());
+}

@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPrinter;
@@ -111,6 +112,12 @@ public:
     virtual void ShowDataBagsExporter();
     virtual void ShowBackupWizard();
     virtual void ShowRestoreWizard();
+
+    // ---- support mail ---------------------------------------------------------
+    // The connection facts of the support mail, in order: DBMS name, DBMS
+    // version, driver name, driver version, driver vendor, plug-in, ODBC
+    // version. Seven times "Not connected" for a window without them.
+    virtual QStringList SupportFacts() const;
 };
 
 // The query window of a widget: the widget itself or the widget that a
@@ -126,3 +133,6 @@ const QueryWindowFactory &GetQueryWindowFactory();
 
 // The text operations of later features show.
 QString FeatureNotAvailableText();
+
+// The support mail for the active query window (null: none), handed to OpenUrl.
+void OpenSupportMail(IQueryWindow *active);

@@ -1,14 +1,15 @@
 #include "app/ui/mainform.h"
-#include "app/ui/application.h"
 #include "app/batchtasks.h"
 #include "app/programstart.h"
+#include "app/ui/application.h"
+#include "app/ui/iquerywindow.h"
+#include "app/ui/frmshortcutmanager.h"
 #include "app/ui/frmaskyesno.h"
 #include "app/msgbox.h"
 #include "app/shellutil.h"
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/globals.h"
-#include "app/ui/iquerywindow.h"
 #include "app/ui/mainmenu.h"
 #include "app/msgbox.h"
 #include "app/settingsstore.h"
@@ -175,6 +176,18 @@ void TMainForm::FormCreate()
 
     const QString extra = FindExtraHelp(1);
     Q_UNUSED(extra);
+
+    // The user's menu shortcuts; Apply Code Template keeps Ctrl+J unless the
+    // file gave it away or gave that key to another command.
+    LoadShortcuts(GetDataFolder() + QStringLiteral("Shortcuts.dat"), menuBar());
+    if (QAction *apply = findChild<QAction *>(QStringLiteral("ApplyCodeTemplate"))) {
+        const QKeySequence ctrlJ(QStringLiteral("Ctrl+J"));
+        bool taken = false;
+        for (QAction *a : findChildren<QAction *>())
+            taken = taken || (a != apply && a->shortcut() == ctrlJ);
+        if (apply->shortcut().isEmpty() && !taken)
+            apply->setShortcut(ctrlJ);
+    }
 
     FinishProgramStart();
     ActiveFormChanged();

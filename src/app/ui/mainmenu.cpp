@@ -2,6 +2,12 @@
 #include "app/datafolder.h"
 #include "app/ui/editorsettings.h"
 #include "app/ui/frmabout.h"
+#include "app/ui/frmcheckforupdates.h"
+#include "app/ui/frmfileextmgr.h"
+#include "app/ui/frmshortcutmanager.h"
+#include "app/ui/frmtipofday.h"
+#include "app/shellutil.h"
+#include "app/supportlinks.h"
 #include "app/globals.h"
 #include "app/ui/iquerywindow.h"
 #include "app/ui/mainform.h"
@@ -67,7 +73,7 @@ const QStringList &UnavailableMenuEntries()
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
         // File
-        "ManageFileExtensions1", "SaveNamedQuery1",
+        "SaveNamedQuery1",
         // Edit
         "Find1", "SearchAgain1", "Replace1",
         // View
@@ -79,10 +85,9 @@ const QStringList &UnavailableMenuEntries()
         "QueryWizard1", "mnuNewQueryWizard", "mnuExistingQueryWizard", "DrawERDiagram1", "mnuDBDiff", "SchemaDiff1",
         "DataDiff1", "mnuScriptingWizard", "GenerateDDLForAllTables1", "DatabaseSearch1", "Scheduler1", "mnuDataToGo",
         "CreateDataBags1", "DataBagsViewer1", "BackupRestore1", "Backup1", "Restore1", "CodeTemplate1",
-        "ModifyExportTemplateFile1", "CustomizeShortcuts1",
+        "ModifyExportTemplateFile1",
         // Help
-        "mnuTabrixHelp", "mnuXtraHelp", "Contactsupportviaemail1", "InternetResources1", "TabrixHome1", "TabrixFAQ1",
-        "QuickStartVideos1", "Tipoftheday1", "mnuRegisterODBCDrivers", "Checkfornewversion1",
+        "mnuRegisterODBCDrivers",
     };
     return entries;
 }
@@ -233,7 +238,10 @@ void TMainMenu::build()
         odbc->setEnabled(false);
     connect(entry(file, "OpenDataFolder1", "Open Data Folder ..."), &QAction::triggered, this,
             &TMainMenu::OpenDataFolder1Click);
-    entry(file, "ManageFileExtensions1", "Manage File Extensions ...");
+    connect(entry(file, "ManageFileExtensions1", "Manage File Extensions ..."), &QAction::triggered, this, [this] {
+        TfrmFileExtMgr window(m_form);
+        window.exec();
+    });
     file->addSeparator();
     forward(file, "FileSaveItem", "&Save", "Ctrl+S", [](W *w) { w->SaveActiveTab(QString()); });
     connect(entry(file, "FileSaveAsItem", "Save &As..."), &QAction::triggered, this, &TMainMenu::FileSaveAs);
@@ -385,7 +393,8 @@ void TMainMenu::build()
     tools->addSeparator();
     entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor");
     tools->addSeparator();
-    entry(tools, "CustomizeShortcuts1", "Customize Shortcuts...");
+    connect(entry(tools, "CustomizeShortcuts1", "Customize Shortcuts..."), &QAction::triggered, this,
+            [this] { CustomizeShortcuts(m_form, m_form->menuBar()); });
 
     // ---- Window -------------------------------------------------------------
     QMenu *window = topMenu(nullptr, "WindowMenu", "&Window");
@@ -404,8 +413,13 @@ void TMainMenu::build()
 
     // ---- Help ---------------------------------------------------------------
     QMenu *help = topMenu(nullptr, "HelpMenu", "&Help");
-    entry(help, "mnuTabrixHelp", "Tabrix Help", "F1");
+    connect(entry(help, "mnuTabrixHelp", "Tabrix Help", "F1"), &QAction::triggered, this, [] { OpenHelpIndex(); });
     QAction *extra = entry(help, "mnuXtraHelp", "Additional Help");
+    connect(extra, &QAction::triggered, this, [this] {
+        const QString name = m_form->FindExtraHelp(0);
+        if (!name.isEmpty())
+            OpenUrl(QUrl::fromLocalFile(GetProgramFolder() + name).toString());
+    });
     const QString extraCaption = m_form->FindExtraHelp(1);
     extra->setVisible(!extraCaption.isEmpty());
     if (!extraCaption.isEmpty()) {
@@ -413,16 +427,24 @@ void TMainMenu::build()
         if (extra->shortcut().isEmpty())
             extra->setShortcut(QKeySequence(QStringLiteral("Shift+F1")));
     }
-    entry(help, "Contactsupportviaemail1", "Contact support via email");
+    connect(entry(help, "Contactsupportviaemail1", "Contact support via email"), &QAction::triggered, this,
+            [this] { OpenSupportMail(ActiveQueryWindow()); });
     QMenu *internet = topMenu(help, "InternetResources1", "Internet Resources");
-    entry(internet, "TabrixHome1", "Tabrix Home");
-    entry(internet, "TabrixFAQ1", "Tabrix FAQ");
-    entry(internet, "QuickStartVideos1", "Quick Start Videos");
+    connect(entry(internet, "TabrixHome1", "Tabrix Home"), &QAction::triggered, this,
+            [] { OpenWebPage(kHomePagePath); });
+    connect(entry(internet, "TabrixFAQ1", "Tabrix FAQ"), &QAction::triggered, this, [] { OpenWebPage(kFaqPagePath); });
+    connect(entry(internet, "QuickStartVideos1", "Quick Start Videos"), &QAction::triggered, this,
+            [] { OpenWebPage(kVideosPagePath); });
     help->addSeparator();
-    entry(help, "Tipoftheday1", "Tip of the day...");
+    connect(entry(help, "Tipoftheday1", "Tip of the day..."), &QAction::triggered, this, [this] {
+        if (!frmTipOfDay)
+            frmTipOfDay = new TfrmTipOfDay(m_form);
+        frmTipOfDay->exec();
+    });
     entry(help, "mnuRegisterODBCDrivers", "Register ODBC Drivers ...");
     help->addSeparator();
-    entry(help, "Checkfornewversion1", "Check for new version...");
+    connect(entry(help, "Checkfornewversion1", "Check for new version..."), &QAction::triggered, this,
+            [this] { ShowCheckForUpdates(m_form); });
     QAction *about = entry(help, "HelpAboutItem", "&About...");
     about->setStatusTip(QStringLiteral("Show program information"));
     connect(about, &QAction::triggered, this, &TMainMenu::HelpAboutItemClick);

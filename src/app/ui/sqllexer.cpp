@@ -5,12 +5,28 @@
 #include <QFont>
 #include <Qsci/qsciscintilla.h>
 
-namespace {
-const TEditorStyle *styleFor(int style)
+const TEditorStyle *TSqlLexer::styleFor(int style) const
 {
-    return TEditorSettings::Instance()->FindStyle(SqlTokenKindName(static_cast<SqlTokenKind>(style)));
+    const QString name = SqlTokenKindName(static_cast<SqlTokenKind>(style));
+    if (m_styles) {
+        for (const TEditorStyle &s : *m_styles) {
+            if (s.name == name)
+                return &s;
+        }
+        return nullptr;
+    }
+    return TEditorSettings::Instance()->FindStyle(name);
 }
-} // namespace
+
+void TSqlLexer::UsePrivateStyles(const QList<TEditorStyle> *styles, const QString &fontName, int fontSize)
+{
+    m_styles = styles;
+    m_fontName = fontName;
+    m_fontSize = fontSize;
+    RefreshFromSettings();
+    if (QsciScintilla *ed = editor())
+        ed->recolor();
+}
 
 TSqlLexer::TSqlLexer(QObject *parent)
     : QsciLexerCustom(parent)
@@ -48,7 +64,8 @@ QColor TSqlLexer::defaultColor(int style) const
 QFont TSqlLexer::defaultFont(int style) const
 {
     const TEditorSettings *settings = TEditorSettings::Instance();
-    QFont font(settings->fontName, settings->fontSize);
+    QFont font(m_styles && !m_fontName.isEmpty() ? m_fontName : settings->fontName,
+               m_styles && m_fontSize > 0 ? m_fontSize : settings->fontSize);
     font.setStyleHint(QFont::TypeWriter);
     const TEditorStyle *s = style >= 0 && style < kSqlTokenKindCount ? styleFor(style) : nullptr;
     if (s) {

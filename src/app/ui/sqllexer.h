@@ -1,5 +1,8 @@
 #pragma once
+#include <QList>
 #include <Qsci/qscilexercustom.h>
+
+struct TEditorStyle;
 
 // The SQL lexer of every SQL editor: paints the token classes of the shared
 // highlighting scheme (TEditorSettings::Scheme) in the colours and font
@@ -24,4 +27,16 @@ public:
 
     // Takes the colours and fonts of the shared style list again.
     void RefreshFromSettings();
+
+    // Paints from `styles` and the font `fontName`/`fontSize` in place of the
+    // shared settings (an editing copy, such as the options dialog's sample);
+    // the list must outlive the lexer or be replaced first. Call again after
+    // changing the list. Null goes back to the shared settings.
+    void UsePrivateStyles(const QList<TEditorStyle> *styles, const QString &fontName = QString(), int fontSize = 0);
+
+private:
+    const TEditorStyle *styleFor(int style) const;
+    const QList<TEditorStyle> *m_styles = nullptr;
+    QString m_fontName;
+    int m_fontSize = 0;
 };

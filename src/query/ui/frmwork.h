@@ -153,6 +153,7 @@ public:
     QString GetDriverVendorInfo() const;
     QString GetOdbcVersionInfo() const;
     QString GetPluginInfo() const;
+    QStringList SupportFacts() const override;
 
     // ---- the run ------------------------------------------------------------
     // A run is under way: the Execute button is disabled.

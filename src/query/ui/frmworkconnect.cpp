@@ -227,6 +227,12 @@ QString TfrmWork::GetPluginInfo() const
     return QStringLiteral("None");
 }
 
+QStringList TfrmWork::SupportFacts() const
+{
+    return {GetDbmsNameInfo(),      GetDbmsVersionInfo(), GetDriverNameInfo(), GetDriverVersionInfo(),
+            GetDriverVendorInfo(), GetPluginInfo(),      GetOdbcVersionInfo()};
+}
+
 bool TfrmWork::EndTransactionAtDisconnect()
 {
     if (!connection->connected || connection->options.autoCommit)

@@ -1,4 +1,4 @@
-#include "snapshot.h"
+#include "ui/snapshot.h"
 
 #include <QDir>
 #include <QFileInfo>
