@@ -58,17 +58,34 @@ endfunction()
 # Test executables of a subsystem: tests/<name>/*_test.cpp become <name>_tests,
 # linked with the subsystem's core library and the core test support only;
 # tests/<name>/ui/ become <name>_ui_tests, linked with its window library.
+# Files named *_serial_test.cpp (tests that watch the window's own pauses)
+# become <exe>_serial, whose tests run alone, not beside other tests.
 function(_tabrix_test_executable exe folder main support)
-  file(GLOB _srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
-  if(NOT _srcs)
-    return()
-  endif()
-  add_executable(${exe} ${_srcs} ${main})
-  target_link_libraries(${exe} PRIVATE ${support} ${ARGN})
-  gtest_discover_tests(${exe}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
-               TIMEOUT 300)
+  file(GLOB _all CONFIGURE_DEPENDS ${folder}/*.cpp)
+  set(_serial ${_all})
+  list(FILTER _serial INCLUDE REGEX "_serial_test\\.cpp$")
+  set(_srcs ${_all})
+  list(FILTER _srcs EXCLUDE REGEX "_serial_test\\.cpp$")
+  foreach(_kind IN ITEMS plain serial)
+    if(_kind STREQUAL "plain")
+      set(_files ${_srcs})
+      set(_target ${exe})
+      set(_extra "")
+    else()
+      set(_files ${_serial})
+      set(_target ${exe}_serial)
+      set(_extra RUN_SERIAL TRUE)
+    endif()
+    if(NOT _files)
+      continue()
+    endif()
+    add_executable(${_target} ${_files} ${main})
+    target_link_libraries(${_target} PRIVATE ${support} ${ARGN})
+    gtest_discover_tests(${_target}
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
+                 TIMEOUT 300 ${_extra})
+  endforeach()
 endfunction()
 
 function(tabrix_tests name)

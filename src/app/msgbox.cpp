@@ -19,20 +19,10 @@ BoxResponder gResponder;
 BoxResponder gWidgetBoxes; // the boxes a person sees, installed by the windows
 std::atomic<bool> gUnattended{false};
 
-QString kindName(BoxKind kind)
-{
-    switch (kind) {
-    case BoxKind::Error: return QStringLiteral("Error");
-    case BoxKind::Information: return QStringLiteral("Information");
-    case BoxKind::Confirmation: return QStringLiteral("Confirm");
-    case BoxKind::Plain: break;
-    }
-    return QStringLiteral("Message");
-}
 
 int unattendedAnswer(const BoxRequest &request)
 {
-    const QString caption = request.caption.isEmpty() ? kindName(request.kind) : request.caption;
+    const QString caption = BoxCaption(request);
     const int chosen = request.unattendedButton >= 0 ? request.unattendedButton : request.defaultButton;
     QString answer;
     if (chosen >= 0 && chosen < request.buttons.size())
@@ -50,6 +40,19 @@ int unattendedAnswer(const BoxRequest &request)
 }
 
 } // namespace
+
+QString BoxCaption(const BoxRequest &request)
+{
+    if (!request.caption.isEmpty())
+        return request.caption;
+    switch (request.kind) {
+    case BoxKind::Error: return QStringLiteral("Error");
+    case BoxKind::Information: return QStringLiteral("Information");
+    case BoxKind::Confirmation: return QStringLiteral("Confirm");
+    case BoxKind::Plain: break;
+    }
+    return QStringLiteral("Message");
+}
 
 void SetBoxResponder(BoxResponder responder)
 {

@@ -21,6 +21,9 @@ struct BoxRequest {
     int unattendedButton = -1; // answer when no one watches (-1: the default button)
 };
 
+// The box's caption: its own, or the name of its kind.
+QString BoxCaption(const BoxRequest &request);
+
 // Returns the index of the chosen button, or the escape answer.
 using BoxResponder = std::function<int(const BoxRequest &)>;
 

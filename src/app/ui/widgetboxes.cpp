@@ -6,16 +6,6 @@
 #include <QPushButton>
 
 namespace {
-QString kindName(BoxKind kind)
-{
-    switch (kind) {
-    case BoxKind::Error: return QStringLiteral("Error");
-    case BoxKind::Information: return QStringLiteral("Information");
-    case BoxKind::Confirmation: return QStringLiteral("Confirm");
-    case BoxKind::Plain: break;
-    }
-    return QStringLiteral("Message");
-}
 
 int showWidgetBox(const BoxRequest &request)
 {
@@ -26,7 +16,7 @@ int showWidgetBox(const BoxRequest &request)
     case BoxKind::Confirmation: box.setIcon(QMessageBox::Question); break;
     case BoxKind::Plain: box.setIcon(QMessageBox::NoIcon); break;
     }
-    box.setWindowTitle(request.caption.isEmpty() ? kindName(request.kind) : request.caption);
+    box.setWindowTitle(BoxCaption(request));
     box.setText(request.text);
     QList<QAbstractButton *> buttons;
     for (int i = 0; i < request.buttons.size(); ++i) {

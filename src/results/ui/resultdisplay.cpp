@@ -92,6 +92,25 @@ int fetchRow(TDirectDB *db, QString *diagnostics)
     return -1;
 }
 
+// Fetches the next row: true when there is one. Otherwise `end` tells why
+// the result ends: its end, a failed fetch (with `endText`), or a Stop, also
+// one that broke a fetch off inside the driver or came just before it.
+bool nextRow(TDirectDB *db, int rowsSoFar, TResultEnd *end, QString *endText)
+{
+    QString diagnostics;
+    const int got = fetchRow(db, &diagnostics);
+    if (got > 0)
+        return true;
+    if (db->cancelRequested) {
+        *end = TResultEnd::Cancelled;
+    } else if (got < 0) {
+        *end = TResultEnd::FetchFailed;
+        *endText = QStringLiteral("Fetch failed after %1 rows").arg(rowsSoFar)
+                   + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics);
+    }
+    return false;
+}
+
 QString failedReadText(TDirectDB *db)
 {
     return db->GetErrorListText(false);
@@ -612,24 +631,8 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
         char16_t digits[16];
         int i = 0;
         for (;;) {
-            QString diagnostics;
-            const int got = fetchRow(db, &diagnostics);
-            if (got < 0) {
-                if (db->cancelRequested) {
-                    // The cancel broke the fetch off inside the driver.
-                    end = TResultEnd::Cancelled;
-                } else {
-                    end = TResultEnd::FetchFailed;
-                    endText = QStringLiteral("Fetch failed after %1 rows").arg(i)
-                              + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics);
-                }
+            if (!nextRow(db, i, &end, &endText))
                 break;
-            }
-            if (got == 0) {
-                if (db->cancelRequested) // a Stop that came just before the fetch
-                    end = TResultEnd::Cancelled;
-                break;
-            }
             if (here) {
                 showStored(false);
                 PumpIfDue(false, grid);
@@ -773,23 +776,8 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
         values.reserve(columnCount);
         int i = 0;
         for (;;) {
-            QString diagnostics;
-            const int got = fetchRow(db, &diagnostics);
-            if (got < 0) {
-                if (db->cancelRequested) {
-                    end = TResultEnd::Cancelled;
-                } else {
-                    end = TResultEnd::FetchFailed;
-                    endText = QStringLiteral("Fetch failed after %1 rows").arg(i)
-                              + (diagnostics.isEmpty() ? QString() : QLatin1Char('\n') + diagnostics);
-                }
+            if (!nextRow(db, i, &end, &endText))
                 break;
-            }
-            if (got == 0) {
-                if (db->cancelRequested) // a Stop that came just before the fetch
-                    end = TResultEnd::Cancelled;
-                break;
-            }
             if (here)
                 PumpIfDue();
             if (db->cancelRequested || (limit != -1 && i >= limit)) {

@@ -15,7 +15,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 using namespace querytest;
 
@@ -229,16 +232,29 @@ TEST_F(ResponsiveRun, PostgresSleepStopsOnTheServerWithAndWithoutDeclareFetch)
             delete window.data();
         }
         ASSERT_TRUE(Open(pg.ConnectionString() + QLatin1String(extra)));
+        // The server is asked from a thread of its own, so that the test's own
+        // connections do not count as pauses of the window.
+        std::atomic<bool> onServer{false};
+        std::atomic<bool> watching{true};
+        std::thread watcher([&] {
+            while (watching && !onServer) {
+                if (odbctest::QueryScalar(pg.ConnectionString(), activeOfTheWindow) == QStringLiteral("1"))
+                    onServer = true;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
         UiGapMeter meter;
         meter.Start();
         Start(QStringLiteral("select pg_sleep(30)"));
         // On the server by now.
         const qint64 stopped = StopWhenAndTime([&] {
             const int state = window->connection->statementState;
-            return (state == 0 || state == 2)
-                   && odbctest::QueryScalar(pg.ConnectionString(), activeOfTheWindow) == QStringLiteral("1");
+            return (state == 0 || state == 2) && onServer;
         });
         const qint64 gap = meter.Stop();
+        watching = false;
+        watcher.join();
         std::printf("[ info     ] PostgreSQL (%s): stopped %lld ms after Stop, longest UI pause %lld ms\n",
                     *extra ? extra : "UseDeclareFetch=1", static_cast<long long>(stopped), static_cast<long long>(gap));
         ASSERT_GE(stopped, 0);
