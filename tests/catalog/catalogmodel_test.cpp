@@ -135,7 +135,6 @@ TEST(CatalogModel, Relationships)
 
 TEST(CatalogModel, LocalRelationshipFile)
 {
-    testenv::NewFolder(QStringLiteral("data"));
     const QString name = QStringLiteral("/tmp/some dir/my.db");
     const QString path = TDBTableCollection::LocalRelationshipPath(name);
     EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(GetDataFolder() + QStringLiteral("cache")).absolutePath());
