@@ -392,6 +392,8 @@ bool TDirectDB::Reconnect(bool disconnectFirst)
 
 bool TDirectDB::IsFunctionSupported(SQLUSMALLINT function)
 {
+    if (withheldFunctions.contains(function))
+        return false;
     const SQLHDBC dbc = ConnectionHandle();
     SQLUSMALLINT supported = SQL_FALSE;
     const SQLRETURN rc = ODBC_CALL(SQLGetFunctions, dbc, function, &supported);
@@ -530,4 +532,26 @@ void DateTimeToOdbcTimestamp(const QDateTime &value, SQL_TIMESTAMP_STRUCT *times
     timestamp->minute = static_cast<SQLUSMALLINT>(time.minute());
     timestamp->second = static_cast<SQLUSMALLINT>(time.second());
     timestamp->fraction = static_cast<SQLUINTEGER>(time.msec()) * 1000000u;
+}
+
+TConnectionBusyHold::TConnectionBusyHold(TDirectDB *db)
+{
+    if (db) {
+        m_count = db->m_busyHolds;
+        ++*m_count;
+    }
+}
+
+TConnectionBusyHold::~TConnectionBusyHold()
+{
+    if (m_count)
+        --*m_count;
+}
+
+bool TDirectDB::RefuseWhenBusy() const
+{
+    if (!IsBusy())
+        return false;
+    DebugLog(BusyText());
+    return true;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "dbaccess/catalogrecords.h"
 #include "dbaccess/connoptions.h"
 #include "dbaccess/odbcerrors.h"
 #include "dbaccess/typeinfo.h"
@@ -9,6 +10,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,16 +43,19 @@ public:
 };
 using TOdbcLinkPtr = std::shared_ptr<TOdbcLink>;
 
-// One object that SQLTables listed, with the fields that the catalog model's
-// table holder takes from it.
-struct TTableListEntry {
-    QString Name;          // TABLE_NAME
-    QString Owner;         // TABLE_SCHEM (empty when NULL)
-    QString Remarks;       // REMARKS
-    QString TypeName;      // the TABLE_TYPE text (full rule only)
-    int Type = 0;          // 0 table or synonym, 1 view, 3 system table, 6 other type
-    bool Incomplete = true;
-    bool PrintIt = false;
+// Holds a connection for a query run or a grid fill: while any hold lives,
+// the catalog reads and the other calls made outside a run refuse to touch
+// the connection. Holds nest and may be taken on any thread.
+class TConnectionBusyHold
+{
+public:
+    explicit TConnectionBusyHold(TDirectDB *db);
+    ~TConnectionBusyHold();
+    TConnectionBusyHold(const TConnectionBusyHold &) = delete;
+    TConnectionBusyHold &operator=(const TConnectionBusyHold &) = delete;
+
+private:
+    std::shared_ptr<std::atomic<int>> m_count; // outlives the connection when need be
 };
 
 // The program's only road to a database: one connection to an ODBC data
@@ -248,13 +253,17 @@ public:
     // UTF-8 text) to the owner window per object. False when the catalog
     // could not be read; the objects read before a failure stay in the list.
     bool GetTableNames(int filter, QStringList *list, const QString &owner, const QString &pattern);
-    // Appends one entry per object; Type 0 for tables and synonyms, else 1.
-    bool getListOfTable2(int filter, QList<TTableListEntry> *list, const QString &owner, const QString &pattern);
-    // Appends one entry per object, with Type 0, 1, 3 or 6 and its TypeName.
-    bool getListOfTables3(int filter, const QString &typeName, QList<TTableListEntry> *list, const QString &owner,
+    // Appends one new holder per object (the caller owns them); Type 0 for
+    // tables and synonyms, else 1.
+    bool getListOfTable2(int filter, QList<TDBTableHolder *> *list, const QString &owner, const QString &pattern);
+    // Hands one new holder per object, with Type 0, 1, 3 or 6 and its
+    // TypeName, to `collection` (the catalog model's table collection).
+    bool getListOfTables3(int filter, const QString &typeName, TTableHolderSink *collection, const QString &owner,
                           const QString &pattern);
-    // Looks one object up by its exact name; true when the data source has it.
-    bool FillTableInformation(int filter, TTableListEntry *holder, const QString &name, const QString &owner);
+    // Looks one object up by its exact name (no wildcards); true when the
+    // data source has it. Codes 0, 1 and 3 store the code as the holder's
+    // Type, codes 2 and 4 the row's own kind.
+    bool FillTableInformation(int filter, TDBTableHolder *holder, const QString &name, const QString &owner);
     bool GetCatalogList(QStringList *list);
     bool GetSchemaList(QStringList *list);
     // Table types other than TABLE, SYNONYM, VIEW and SYSTEM TABLE, asked once
@@ -267,6 +276,72 @@ public:
     // The type code of an object listed with `tableType`; `fullRule` false
     // gives 0 for tables and synonyms and 1 for everything else.
     static int TableTypeCode(const QString &tableType, bool fullRule);
+
+    // ---- keys, indexes, columns and procedures ---------------------------
+    // Every read below returns false when the catalog could not be read
+    // whole; what was read before a failure stays.
+    // The primary key and, on request, the relationships of a holder whose
+    // Incomplete is set; clears Incomplete once the keys were read.
+    bool FillKeyInformation(TDBTableHolder *holder, bool fetchParents, bool fetchChildren);
+    // The columns of the first unique index of the holder's indexes, added to
+    // its key list; empty when there is none.
+    QString UseUniqueIndexAsPrimaryKey(TDBTableHolder *holder);
+    bool FillParentRelationships(SQLHSTMT stmt, TDBTableHolder *holder, const QString &owner, const QString &name);
+    bool FillChildRelationships(SQLHSTMT stmt, TDBTableHolder *holder, const QString &owner, const QString &name);
+    // The foreign keys of a table (owner-qualified when the driver has a
+    // schema term) as new entries of the caller's list.
+    bool GetForeignKeys(const QString &name, QList<TFKField *> *list);
+    // The indexes into the holder's index list (made present), leaving out
+    // those whose name starts with one of the comma-separated prefixes.
+    bool FillIndexInformation(TDBTableHolder *holder, const QString &hidePrefixes);
+    static TDBIndex *GetIndexFromList(const TDBTableHolder *holder, const QString &name);
+    static bool IsNameInList(const QList<TDBIndex *> *list, const QString &name);
+
+    // The columns of a table (owner-qualified when the driver has a schema
+    // term) from SQLColumns, appended to the caller's list.
+    bool getColumnInfo(const QString &name, QList<TDBFields *> *list);
+    bool GetColumnNames(const QString &name, QStringList *list);
+    bool GetColumnTypeInfo(const QString &name, const QString &column, TSQLTypeInfo *info);
+    // The holder's columns (list made present): the description of an empty
+    // select of the quoted table on a statement of its own, with the
+    // catalog's default values, sizes and nullability laid over it; the
+    // catalog alone by setting or when the description fails.
+    bool FillColumnInformation(TDBTableHolder *holder);
+    // One new entry per column of the result on `stmt` (the main statement
+    // when null).
+    bool DescribeResultColumns(QList<TDBFields *> *list, SQLHSTMT stmt = SQL_NULL_HSTMT);
+    // The columns of the main statement's current result.
+    bool DescribeCurrentResult(QList<TDBFields *> *list);
+    static TDBFields *GetFieldFromList(const TDBTableHolder *holder, const QString &name, int *index = nullptr);
+
+    // Appends one new procedure per procedure of the data source (of one
+    // owner when the owner is not blank).
+    bool getListOfProcs(TProcList *collection, const QString &owner);
+    // Replaces the procedure's parameter list with its parameters.
+    bool FillProcedureDetail(TDBProcs *proc);
+    // The name without a trailing ";1" or ";0" while FixProcNames is on.
+    static QString StripProcedureSuffix(const QString &name);
+    static QString StripProcedureSuffix(const QString &name, bool fixProcNames);
+    // The procedure of that owner-qualified name; "Procedure not found" otherwise.
+    TDBProcs *GetProcFromList(const TProcList *collection, const QString &name);
+
+    // The driver's search-pattern escape ("\" on the Debian drivers); read
+    // once per connection.
+    QString SearchPatternEscape();
+    // `text` with "_", "%" and the escape itself escaped for a search-pattern argument.
+    QString EscapeSearchPattern(const QString &text);
+
+    // ---- the busy guard ----------------------------------------------------
+    // True while a query run or a grid fill holds the connection.
+    bool IsBusy() const { return m_busyHolds->load() > 0; }
+    // True, with "The connection is busy running a query" in the debug log,
+    // when the connection is busy: the caller then makes no ODBC call.
+    bool RefuseWhenBusy() const;
+    static QString BusyText() { return QStringLiteral("The connection is busy running a query"); }
+
+    // Functions that IsFunctionSupported reports missing whatever the driver
+    // says (tests stand in for a driver without them).
+    QSet<SQLUSMALLINT> withheldFunctions;
 
 private:
     void Construct(QObject *owner, const QString &user, const QString &password, const QString &dataSource,
@@ -281,6 +356,10 @@ private:
     void ResetDriverInfo();
     bool ReadInfoText(SQLUSMALLINT infoType, int maxChars, QString *value);
     SQLHSTMT AllocCatalogStatement(bool cursorOff);
+    // SQLColumns of one table (plain names; `column` empty for all), at most
+    // `maxRows` rows when above 0.
+    bool ReadColumns(const QString &owner, const QString &table, const QString &column, QList<TDBFields *> *list,
+                     int maxRows);
     void FreeCatalogStatement(SQLHSTMT stmt);
     struct TableRow;
     struct ListOutcome;
@@ -310,6 +389,10 @@ private:
     quint32 m_outerJoinCapabilities = 0;   // SQL_OJ_* bits read with the driver information
     QList<TSQLTypeInfo> m_typeInfoList;
     std::unique_ptr<QStringList> m_otherTableTypes; // asked once per connection
+    QString m_searchEscape;
+    bool m_searchEscapeRead = false;
+    std::shared_ptr<std::atomic<int>> m_busyHolds = std::make_shared<std::atomic<int>>(0);
+    friend class TConnectionBusyHold;
 };
 
 // The parts of a date-time in an ODBC timestamp; the fraction is in nanoseconds.

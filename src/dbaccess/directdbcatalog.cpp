@@ -218,27 +218,32 @@ bool TDirectDB::GetTableNames(int filter, QStringList *list, const QString &owne
                       [list](const TableRow &row) { list->append(row.displayName); });
 }
 
-bool TDirectDB::getListOfTable2(int filter, QList<TTableListEntry> *list, const QString &owner,
+bool TDirectDB::getListOfTable2(int filter, QList<TDBTableHolder *> *list, const QString &owner,
                                 const QString &pattern)
 {
+    if (RefuseWhenBusy())
+        return false;
     return ListTables(filter, QString(), owner, pattern, "getListOfTable2 - SQLTables returned an error. Message: ",
                       [list](const TableRow &row) {
-                          TTableListEntry entry;
-                          entry.Name = row.name;
-                          entry.Owner = row.schema;
-                          entry.Remarks = row.remarks;
-                          entry.Type = TableTypeCode(row.type, false);
-                          entry.Incomplete = true;
-                          entry.PrintIt = true;
-                          if (list)
-                              list->append(entry);
+                          if (!list)
+                              return;
+                          auto *holder = new TDBTableHolder;
+                          holder->Name = row.name;
+                          holder->Owner = row.schema;
+                          holder->Remarks = row.remarks;
+                          holder->Type = static_cast<qint8>(TableTypeCode(row.type, false));
+                          holder->Incomplete = true;
+                          holder->PrintIt = true;
+                          list->append(holder);
                           ProcessPendingMessages();
                       });
 }
 
-bool TDirectDB::getListOfTables3(int filter, const QString &typeName, QList<TTableListEntry> *list,
+bool TDirectDB::getListOfTables3(int filter, const QString &typeName, TTableHolderSink *collection,
                                  const QString &owner, const QString &pattern)
 {
+    if (RefuseWhenBusy())
+        return false;
     // "%" and the empty pattern both ask for every object.
     const QString effectivePattern = pattern == QLatin1String("%") ? QString() : pattern;
     const QString types = TableTypeFilterText(filter, typeName);
@@ -247,20 +252,23 @@ bool TDirectDB::getListOfTables3(int filter, const QString &typeName, QList<TTab
     ListOutcome outcome;
     const bool ok = ListTables(filter, typeName, owner, effectivePattern,
                                "getListOfTables3 - SQLTables returned an error. Message: ",
-                               [list](const TableRow &row) {
-                                   TTableListEntry entry;
-                                   entry.Name = row.name;
-                                   entry.Owner = row.schema;
-                                   entry.Remarks = row.remarks;
-                                   entry.Type = TableTypeCode(row.type, true);
-                                   entry.TypeName = entry.Type == 0   ? QStringLiteral("TABLE")
-                                                    : entry.Type == 1 ? QStringLiteral("VIEW")
-                                                    : entry.Type == 3 ? QStringLiteral("SYSTEM TABLE")
-                                                                      : row.type;
-                                   entry.Incomplete = true;
-                                   entry.PrintIt = true;
-                                   if (list)
-                                       list->append(entry);
+                               [this, collection](const TableRow &row) {
+                                   auto *holder = new TDBTableHolder;
+                                   holder->Name = row.name;
+                                   holder->Owner = row.schema;
+                                   holder->Remarks = row.remarks;
+                                   const int type = TableTypeCode(row.type, true);
+                                   holder->Type = static_cast<qint8>(type);
+                                   holder->TypeName = type == 0   ? QStringLiteral("TABLE")
+                                                      : type == 1 ? QStringLiteral("VIEW")
+                                                      : type == 3 ? QStringLiteral("SYSTEM TABLE")
+                                                                  : row.type;
+                                   holder->Incomplete = true;
+                                   holder->PrintIt = true;
+                                   if (collection)
+                                       collection->AddListedHolder(this, holder);
+                                   else
+                                       delete holder;
                                    ProcessPendingMessages();
                                },
                                &outcome);
@@ -277,19 +285,23 @@ bool TDirectDB::getListOfTables3(int filter, const QString &typeName, QList<TTab
     return ok;
 }
 
-bool TDirectDB::FillTableInformation(int filter, TTableListEntry *holder, const QString &name, const QString &owner)
+bool TDirectDB::FillTableInformation(int filter, TDBTableHolder *holder, const QString &name, const QString &owner)
 {
-    if (name.isEmpty() || !holder)
+    if (name.isEmpty() || !holder || RefuseWhenBusy())
         return false;
+    // The schema and table arguments are search patterns: "_" and "%" in the
+    // names are escaped so that "a_b" finds only itself.
+    const bool hasOwner = !owner.trimmed().isEmpty();
+    const QString ownerArg = hasOwner ? EscapeSearchPattern(owner) : QString();
+    const QString nameArg = EscapeSearchPattern(name);
     const SQLHSTMT stmt = AllocCatalogStatement(false);
     if (stmt == SQL_NULL_HSTMT)
         return false;
-    const bool hasOwner = !owner.trimmed().isEmpty();
     const QString types = TableTypeFilterText(filter);
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(owner) : nullptr,
-                             hasOwner ? odbctext::WideShortLength(owner) : 0, Wide(name), odbctext::WideShortLength(name), Wide(types),
-                             odbctext::WideShortLength(types));
+    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(ownerArg) : nullptr,
+                             hasOwner ? odbctext::WideShortLength(ownerArg) : 0, Wide(nameArg),
+                             odbctext::WideShortLength(nameArg), Wide(types), odbctext::WideShortLength(types));
     WarnWhenSlow(start, "SQLTables");
     if (!SQL_SUCCEEDED(rc)) {
         DebugLog(QStringLiteral("Unable to fetch information about ") + name
@@ -300,9 +312,20 @@ bool TDirectDB::FillTableInformation(int filter, TTableListEntry *holder, const 
     }
     TablesColumns columns;
     columns.Bind(stmt);
-    rc = FetchCatalogRow(stmt, "table name");
     bool found = false;
-    if (SQL_SUCCEEDED(rc)) {
+    for (;;) {
+        columns.Clear();
+        rc = FetchCatalogRow(stmt, "table name");
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        // A driver that reads the escape literally may still list a look-alike:
+        // only the exact name counts.
+        const QString rowName = TablesColumns::Text(columns.name, sizeof columns.name, columns.ind[2]);
+        const QString rowOwner = TablesColumns::Text(columns.schema, sizeof columns.schema, columns.ind[1]);
+        if (rowName != name && rowName.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (hasOwner && rowOwner != owner && rowOwner.compare(owner, Qt::CaseInsensitive) != 0)
+            continue;
         holder->Owner = TablesColumns::Text(columns.schema, sizeof columns.schema, columns.ind[1]);
         holder->Name = TablesColumns::Text(columns.name, sizeof columns.name, columns.ind[2]);
         if (filter == 0 || filter == 1 || filter == 3)
@@ -312,6 +335,7 @@ bool TDirectDB::FillTableInformation(int filter, TTableListEntry *holder, const 
             holder->Type = TableTypeCode(TablesColumns::Text(columns.type, sizeof columns.type, columns.ind[3]),
                                          true);
         found = true;
+        break;
     }
     FreeCatalogStatement(stmt);
     return found;

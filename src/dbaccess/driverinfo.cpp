@@ -34,6 +34,8 @@ void ReadInfoNumber(SQLHDBC dbc, SQLUSMALLINT infoType, T *value)
 
 void TDirectDB::ResetDriverInfo()
 {
+    m_searchEscape.clear();
+    m_searchEscapeRead = false;
     hasSchemaTerm = false;
     hasCatalogTerm = false;
     m_outerJoinCapabilities = 0;

@@ -120,6 +120,7 @@ void TQueryRunner::Start(const QString &text, const QString &typedText, const TR
     m_pendingLost = false;
     const quint64 generation = ++m_generation;
     m_active = true;
+    m_busyHold = std::make_unique<TConnectionBusyHold>(m_host->RunConnection());
 
     QPointer<TQueryRunner> alive(this);
     m_starting = true;
@@ -254,6 +255,8 @@ bool TQueryRunner::HandleOutcome(int status)
 
 bool TQueryRunner::RunOnConnection(const std::function<void()> &job, const std::function<void()> &tick)
 {
+    // A grid fill holds the connection as the run does.
+    const TConnectionBusyHold hold(m_host ? m_host->RunConnection() : nullptr);
     const bool onWorker = m_inOutcome && m_handles && !m_uiLoopActive && !m_handles->end.HasEnded()
                           && QThread::currentThreadId() != m_handles->end.ThreadId();
     if (!onWorker) {
@@ -354,6 +357,7 @@ void TQueryRunner::EndRun()
     if (!m_active)
         return;
     m_active = false;
+    m_busyHold.reset();
     m_host->FinishQueryRun();
 }
 

@@ -14,6 +14,7 @@
 
 class MainQueryThread;
 class QTimer;
+class TConnectionBusyHold;
 class TDirectDB;
 class TQueryRunner;
 
@@ -163,5 +164,8 @@ private:
     QTimer *m_resumeTimer = nullptr;
 
     std::unique_ptr<TCancelQueryThread> m_cancelTask;
+    // Held from the start of a run to its end: calls made outside the run
+    // (catalog loads and the like) are refused meanwhile.
+    std::unique_ptr<TConnectionBusyHold> m_busyHold;
     TDirectDB *m_cancelConnection = nullptr;
 };

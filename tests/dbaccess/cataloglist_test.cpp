@@ -29,19 +29,34 @@ QSet<QString> AsSet(const QStringList &list)
     return QSet<QString>(list.begin(), list.end());
 }
 
-QStringList Names(const QList<TTableListEntry> &entries)
+// The holders a listing made, freed with the object.
+struct Holders : TTableHolderSink {
+    QList<TDBTableHolder *> list;
+    ~Holders() override { clear(); }
+    void AddListedHolder(TDirectDB *, TDBTableHolder *holder) override { list.append(holder); }
+    qsizetype size() const { return list.size(); }
+    bool isEmpty() const { return list.isEmpty(); }
+    void clear()
+    {
+        qDeleteAll(list);
+        list.clear();
+    }
+    const TDBTableHolder &operator[](qsizetype i) const { return *list.at(i); }
+};
+
+QStringList Names(const Holders &entries)
 {
     QStringList names;
-    for (const TTableListEntry &entry : entries)
-        names << entry.Owner + QLatin1Char('.') + entry.Name;
+    for (const TDBTableHolder *entry : entries.list)
+        names << entry->Owner + QLatin1Char('.') + entry->Name;
     return names;
 }
 
-const TTableListEntry *Entry(const QList<TTableListEntry> &entries, const QString &owner, const QString &name)
+const TDBTableHolder *Entry(const Holders &entries, const QString &owner, const QString &name)
 {
-    for (const TTableListEntry &entry : entries) {
-        if (entry.Owner == owner && entry.Name == name)
-            return &entry;
+    for (const TDBTableHolder *entry : entries.list) {
+        if (entry->Owner == owner && entry->Name == name)
+            return entry;
     }
     return nullptr;
 }
@@ -122,7 +137,7 @@ TEST(CatalogLists, SqliteObjectsHaveNoOwner)
     EXPECT_EQ(window.Texts.size(), 2);
     EXPECT_TRUE(window.Texts.contains(QStringLiteral("Retrieving info for: parts")));
 
-    QList<TTableListEntry> entries;
+    Holders entries;
     ASSERT_TRUE(db.getListOfTables3(1, QString(), &entries, QStringLiteral("   "), QStringLiteral("%")));
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].Name, QStringLiteral("v_parts"));
@@ -133,7 +148,7 @@ TEST(CatalogLists, SqliteObjectsHaveNoOwner)
     // The driver knows no table types besides tables and views.
     EXPECT_TRUE(db.GetOtherTableTypes()->isEmpty());
 
-    TTableListEntry holder;
+    TDBTableHolder holder;
     EXPECT_TRUE(db.FillTableInformation(0, &holder, QStringLiteral("parts"), QString()));
     EXPECT_EQ(holder.Name, QStringLiteral("parts"));
     EXPECT_FALSE(db.FillTableInformation(0, &holder, QString(), QString()));
@@ -203,39 +218,39 @@ TEST_F(CatalogListsPostgres, ObjectsByKindOwnerAndPattern)
     EXPECT_TRUE(names.isEmpty());
 
     // "%" and the empty pattern list the same objects; a blank owner lists all owners.
-    QList<TTableListEntry> all, percent;
+    Holders all, percent;
     ASSERT_TRUE(m_db->getListOfTables3(4, QString(), &all, QStringLiteral("  "), QString()));
     ASSERT_TRUE(m_db->getListOfTables3(4, QString(), &percent, QString(), QStringLiteral("%")));
     EXPECT_EQ(Names(all), Names(percent));
     EXPECT_EQ(InTestSchemas(Names(all)).size(), 6) << Names(all).join(',').toStdString();
 
     // The holders' types: the full rule and the coarse one.
-    const TTableListEntry *view = Entry(all, QStringLiteral("alpha"), QStringLiteral("v_orders"));
+    const TDBTableHolder *view = Entry(all, QStringLiteral("alpha"), QStringLiteral("v_orders"));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Type, 1);
     EXPECT_EQ(view->TypeName, QStringLiteral("VIEW"));
     EXPECT_TRUE(view->Incomplete);
     EXPECT_TRUE(view->PrintIt);
-    const TTableListEntry *table = Entry(all, QStringLiteral("alpha"), QStringLiteral("customers"));
+    const TDBTableHolder *table = Entry(all, QStringLiteral("alpha"), QStringLiteral("customers"));
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->Type, 0);
     EXPECT_EQ(table->TypeName, QStringLiteral("TABLE"));
 
-    QList<TTableListEntry> coarse;
-    ASSERT_TRUE(m_db->getListOfTable2(2, &coarse, QStringLiteral("pg_catalog"), QStringLiteral("pg_class")));
+    Holders coarse;
+    ASSERT_TRUE(m_db->getListOfTable2(2, &coarse.list, QStringLiteral("pg_catalog"), QStringLiteral("pg_class")));
     ASSERT_EQ(coarse.size(), 1);
     EXPECT_EQ(coarse[0].Type, 1); // a system table counts as "not a table"
     EXPECT_TRUE(coarse[0].TypeName.isEmpty());
     coarse.clear();
-    ASSERT_TRUE(m_db->getListOfTable2(0, &coarse, QStringLiteral("beta"), QString()));
+    ASSERT_TRUE(m_db->getListOfTable2(0, &coarse.list, QStringLiteral("beta"), QString()));
     ASSERT_EQ(coarse.size(), 2);
     EXPECT_EQ(Entry(coarse, QStringLiteral("beta"), QStringLiteral("cust_archive"))->Type, 0);
     EXPECT_EQ(Entry(coarse, QStringLiteral("beta"), QStringLiteral("m_archive"))->Type, 1);
-    const TTableListEntry *matview = Entry(all, QStringLiteral("beta"), QStringLiteral("m_archive"));
+    const TDBTableHolder *matview = Entry(all, QStringLiteral("beta"), QStringLiteral("m_archive"));
     ASSERT_NE(matview, nullptr);
     EXPECT_EQ(matview->Type, 6);
     EXPECT_EQ(matview->TypeName, QStringLiteral("MATVIEW"));
-    QList<TTableListEntry> system;
+    Holders system;
     ASSERT_TRUE(m_db->getListOfTables3(3, QString(), &system, QStringLiteral("pg_catalog"), QStringLiteral("pg_class")));
     ASSERT_EQ(system.size(), 1);
     EXPECT_EQ(system[0].Type, 3);
@@ -249,7 +264,7 @@ TEST_F(CatalogListsPostgres, OtherTableTypesAreAskedOnce)
     EXPECT_EQ(AsSet(*types), (QSet<QString>{QStringLiteral("MATVIEW"), QStringLiteral("FOREIGN TABLE")}));
     EXPECT_EQ(m_db->GetOtherTableTypes(), types);
 
-    QList<TTableListEntry> matviews;
+    Holders matviews;
     ASSERT_TRUE(m_db->getListOfTables3(6, QStringLiteral("MATVIEW"), &matviews, QString(), QString()));
     ASSERT_EQ(matviews.size(), 1);
     EXPECT_EQ(matviews[0].Name, QStringLiteral("m_archive"));
@@ -281,7 +296,7 @@ TEST_F(CatalogListsPostgres, SchemasCatalogsAndOneObjectByName)
     ASSERT_TRUE(m_db->GetCatalogList(&catalogs));
     EXPECT_EQ(catalogs, QStringList{m_pg->Database()});
 
-    TTableListEntry holder;
+    TDBTableHolder holder;
     holder.Remarks = QStringLiteral("kept");
     EXPECT_FALSE(m_db->FillTableInformation(0, &holder, QStringLiteral("v_orders"), QStringLiteral("alpha")));
     EXPECT_TRUE(m_db->FillTableInformation(1, &holder, QStringLiteral("v_orders"), QStringLiteral("alpha")));
@@ -290,13 +305,13 @@ TEST_F(CatalogListsPostgres, SchemasCatalogsAndOneObjectByName)
     EXPECT_EQ(holder.Type, 1);
     EXPECT_EQ(holder.Remarks, QStringLiteral("kept"));
     // A lookup over tables and views takes the type the data source gives.
-    TTableListEntry both;
+    TDBTableHolder both;
     EXPECT_TRUE(m_db->FillTableInformation(4, &both, QStringLiteral("v_archive"), QStringLiteral("beta")));
     EXPECT_EQ(both.Type, 1);
     EXPECT_TRUE(m_db->FillTableInformation(4, &both, QStringLiteral("cust_archive"), QStringLiteral("beta")));
     EXPECT_EQ(both.Type, 0);
     // Without an owner the name is looked up as the data source resolves it.
-    TTableListEntry plain;
+    TDBTableHolder plain;
     EXPECT_TRUE(m_db->FillTableInformation(4, &plain, QStringLiteral("plain"), QStringLiteral("  ")));
     EXPECT_EQ(plain.Owner, QStringLiteral("public"));
     EXPECT_EQ(plain.Type, 0);
@@ -316,11 +331,11 @@ TEST_F(CatalogListsPostgres, UnreadableCatalogIsAFailureNotAnEmptyList)
     QStringList names = {QStringLiteral("old")};
     EXPECT_FALSE(m_db->GetTableNames(0, &names, QString(), QString()));
     EXPECT_TRUE(names.isEmpty());
-    QList<TTableListEntry> entries;
-    EXPECT_FALSE(m_db->getListOfTable2(0, &entries, QString(), QString()));
+    Holders entries;
+    EXPECT_FALSE(m_db->getListOfTable2(0, &entries.list, QString(), QString()));
     EXPECT_FALSE(m_db->getListOfTables3(0, QString(), &entries, QString(), QString()));
     EXPECT_TRUE(entries.isEmpty());
-    TTableListEntry holder;
+    TDBTableHolder holder;
     EXPECT_FALSE(m_db->FillTableInformation(0, &holder, QStringLiteral("customers"), QStringLiteral("alpha")));
     QStringList schemas;
     EXPECT_FALSE(m_db->GetSchemaList(&schemas));

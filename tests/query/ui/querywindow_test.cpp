@@ -238,3 +238,19 @@ TEST_F(QueryWindowTest, PagesKeepTheirScriptAndResults)
               QStringLiteral("You cannot create another query page while queries are running in the background."));
     window->FinishQueryRun();
 }
+
+TEST_F(QueryWindowTest, RunHoldsTheConnectionAgainstCatalogCalls)
+{
+    MessageRecorder recorder(window);
+    QList<bool> busyAtOutcome;
+    recorder.intercept = [&](QObject *, int m, qintptr, qintptr) {
+        if (m == 3037 && window->connection)
+            busyAtOutcome << window->connection->IsBusy();
+        return false;
+    };
+    ASSERT_TRUE(Run("select 1\nGO\nselect 2"));
+    EXPECT_EQ(busyAtOutcome, (QList<bool>{true, true}));
+    ASSERT_TRUE(window->connection);
+    EXPECT_FALSE(window->connection->IsBusy());
+    EXPECT_FALSE(window->connection->RefuseWhenBusy());
+}

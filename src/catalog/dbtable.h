@@ -1,0 +1,77 @@
+#pragma once
+#include "dbaccess/catalogrecords.h"
+
+#include <QString>
+
+class TDBPlugin;
+class TDirectDB;
+
+// The owner, "." and the name when the owner is not blank (the owner kept
+// untrimmed); else the name alone.
+QString QualifyName(const QString &owner, const QString &name);
+
+// One table or view of a connection's catalog: its holder of catalog data,
+// filled on demand through the connection and the connection's plug-in.
+class TDBTable
+{
+public:
+    // A new holder of its own; not known to exist until opened.
+    explicit TDBTable(TDirectDB *connection);
+    // Around a listed holder; owns it (and its lists) only when `ownsHolder`.
+    TDBTable(TDirectDB *connection, TDBTableHolder *holder, bool ownsHolder);
+    ~TDBTable();
+    TDBTable(const TDBTable &) = delete;
+    TDBTable &operator=(const TDBTable &) = delete;
+
+    TDirectDB *connection;
+    TDBTableHolder *holder;
+    qint64 recordCount = -1;  // -1 not counted yet
+    bool ownsHolder;
+    bool found;
+    QString diffReport;
+    QString browseColumns;
+
+    TDBTableHolder *GetHolder() const { return holder; }
+    QString GetName() const { return holder->Name; }
+    QString GetOwner() const { return holder->Owner; }
+    QString GetQualifiedName() const { return QualifyName(holder->Owner, holder->Name); }
+    bool IsFound() const { return found; }
+
+    // The first column whose name equals `name` without letter case; loads
+    // the details first when the columns are absent and `load` is set.
+    TDBFields *FindField(const QString &name, bool load);
+    TTrigger *FindTrigger(const QString &name, const QString &typeLetter) const;
+    bool IsForeignKeyColumn(const QString &name) const;
+    bool IsPrimaryKeyColumn(const QString &name, bool caseSensitive) const;
+    // Owner before the first dot, name after it, when the driver has a schema
+    // term; else no owner and the whole text.
+    void SplitQualifiedName(const QString &text, QString *owner, QString *name) const;
+    // Frees the five lists with their entries; they read as absent after.
+    void ClearHolderLists();
+
+    // "owner.parent::key" of the child column's relationship; "" when none.
+    QString GetForeignKeyTarget(const QString &childColumn) const;
+    // "child::column" of every relationship on the key column, CR LF joined.
+    QString GetDependentColumns(const QString &keyColumn) const;
+
+    // Finds the table (tables and views) when not yet known to exist, and
+    // loads its details when `load` is set.
+    void Open(TDBPlugin *plugin, const QString &owner, const QString &name, bool load);
+    void OpenByQualifiedName(TDBPlugin *plugin, const QString &qualifiedName, bool load);
+    // Keys (once per holder), then columns and indexes that are absent (all
+    // again with `reload`). False when a part could not be read; that part
+    // is left absent, so the next load asks again.
+    bool LoadDetails(TDBPlugin *plugin, bool reload);
+    // The triggers through the plug-in's trigger query (on the main statement).
+    bool LoadTriggers(TDBPlugin *plugin, bool force);
+    // The number of records: cached, the plug-in's count or "select count(*)";
+    // -2 when it cannot be had (the cached count is then kept).
+    qint64 GetRecordCount(TDirectDB *db, TDBPlugin *plugin, bool recount, bool exact);
+    int HasAutoIncrementColumn() const;
+    void MarkPrimaryKeyIndexes();
+    bool ExistsInDatabase() const;
+    TDBIndex *FindIndex(const QString &name) const;
+
+private:
+    qint64 RunRecordCount(TDirectDB *db, const QString &query, bool *ran);
+};

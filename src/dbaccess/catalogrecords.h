@@ -1,0 +1,158 @@
+#pragma once
+// The records of a database's structure that the connection's catalog reads
+// fill: columns, indexes, key columns, relationships, triggers, the catalog
+// data of one table and stored procedures with their parameters. Plain
+// records with public members; a holder's list is either absent (null: not
+// loaded yet) or present (loaded, maybe empty), and the list owns its entries.
+#include <QList>
+#include <QString>
+
+class TDirectDB;
+
+// The text stored in a key text when the driver lacks the catalog function
+// behind it; treated like an empty text wherever a key text is extended.
+inline const QString &NotSupportedText()
+{
+    static const QString text = QStringLiteral("Capablity not supported by driver.");
+    return text;
+}
+
+// One column, of a table or of a result set.
+struct TDBFields {
+    QString Name;
+    QString TypeName;
+    qint32 fSize = 0;        // catalog: COLUMN_SIZE; result: display size
+    qint16 SQLType = 0;
+    qint16 CType = 0;        // result columns: the C type used to fetch
+    qint32 cbPrecision = 0;
+    qint16 ibScale = 0;
+    bool nullable = false;
+    QString defaultValue;    // catalog COLUMN_DEF; empty when none
+    bool isLongData = false;
+    qint32 cbFetched = 0;
+    bool onlyInModel = false;
+    qint16 oridinalPos = 0;  // 1-based
+    bool autoInc = false;
+};
+
+// One index.
+struct TDBIndex {
+    QString Name;
+    QString ColNames;        // column names joined by ", " in row order
+    bool Unique = false;
+    bool Ascending = false;
+    qint32 Pages = 0;
+    quint8 IsPk = 0;         // 0 not decided, 1 the key's columns in order, 2 not
+};
+
+// One column of a table's primary key.
+struct TPKField {
+    QString fieldName;
+    QString pkName;
+    qint32 sequence = -1;         // 1-based position in the key
+    qint32 fieldNumInTable = -1;  // 0-based position in the fields; -1 not resolved, -2 not there
+    bool onlyInModel = false;
+    // The position of the first column named `fieldName` exactly; -2 when
+    // none; unchanged without a list.
+    void ResolveFieldNumInTable(const QList<TDBFields *> *fields);
+};
+
+// One column pair of a relationship, seen from the child table.
+struct TFKField {
+    QString tableOwner;   // the parent table's owner
+    QString tableName;    // the parent table
+    QString fieldName;    // the parent's key column
+    QString fkFieldName;  // the child's column
+    bool onlyInModel = false;
+};
+
+// One trigger.
+struct TTrigger {
+    QString Name;
+    QString typeLetter;
+    QString text;
+};
+
+// The catalog data of one table. The lists belong to whoever owns the
+// holder's table; the holder itself never frees them.
+struct TDBTableHolder {
+    QString Name;
+    QString Owner;
+    QString Remarks;
+    QString PrimaryKeys;
+    QString ForeignKeys;
+    QString DependentTables;
+    QString DependentTableLines;
+    bool Incomplete = true;
+    bool PrintIt = false;
+    qint8 Type = 0;            // 0 table or synonym, 1 view, 3 system table, 6 other type
+    QString TypeName;
+    QList<TDBFields *> *fields = nullptr;
+    QList<TDBIndex *> *indexes = nullptr;
+    QList<TPKField *> *pkFields = nullptr;
+    QList<TFKField *> *fkFields = nullptr;
+    QList<TTrigger *> *triggers = nullptr;
+};
+
+// One parameter or result column of a procedure.
+struct TDBProcFields {
+    QString Name;
+    QString TypeName;
+    qint32 fSize = 0;
+    qint16 ColType = 0;   // 1 input, 2 input/output, 3 result column, 4 output, 5 return value
+    qint16 SQLType = 0;
+    qint16 ibScale = 0;
+    qint16 nullable = 0;
+    QString value;
+};
+
+// One stored procedure; owns its parameter list.
+class TDBProcs
+{
+public:
+    TDBProcs() = default;
+    ~TDBProcs();
+    TDBProcs(const TDBProcs &) = delete;
+    TDBProcs &operator=(const TDBProcs &) = delete;
+
+    QString Name;
+    QString Owner;
+    bool PrintIt = false;
+    QList<TDBProcFields *> *fields = nullptr;
+    QString diffReport;
+
+    // Owner, "." and name; the name alone when the owner is blank.
+    QString GetQualifiedName() const;
+    // Frees the parameter entries and leaves the list present and empty.
+    void ClearFields();
+};
+
+// Frees every entry of a list and the list; null stays null.
+template <typename T> void DeleteList(QList<T *> *&list)
+{
+    if (!list)
+        return;
+    for (qsizetype i = list->size() - 1; i >= 0; --i)
+        delete list->at(i);
+    delete list;
+    list = nullptr;
+}
+
+// Where a table listing puts what it finds: the catalog model's table
+// collection wraps each holder in a table of the connection and owns it.
+class TTableHolderSink
+{
+public:
+    virtual ~TTableHolderSink() = default;
+    virtual void AddListedHolder(TDirectDB *connection, TDBTableHolder *holder) = 0;
+};
+
+// The procedure collection as the connection's procedure reads see it.
+class TProcList
+{
+public:
+    virtual ~TProcList() = default;
+    virtual void AddListedProc(TDBProcs *proc) = 0;
+    virtual int ProcCount() const = 0;
+    virtual TDBProcs *ProcAt(int index) const = 0;
+};
