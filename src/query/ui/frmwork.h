@@ -153,6 +153,10 @@ public:
     QString GetDriverVendorInfo() const;
     QString GetOdbcVersionInfo() const;
     QString GetPluginInfo() const;
+    // The plug-in of the connection (by the connection's plug-in alias), and
+    // the offer of the plug-in that matches the DBMS when the data source has
+    // none chosen yet; Yes remembers it for the data source.
+    void ChoosePlugin();
 
     // ---- the run ------------------------------------------------------------
     // A run is under way: the Execute button is disabled.
@@ -234,6 +238,7 @@ public:
     QPlainTextEdit *MessagesText() override { return activeMessages; }
     TDirectDB *ResultConnection() override { return connection.get(); }
     int OwnDisplayChoice() const override { return displayOverride; }
+    QString PluginParameter(const QString &name, bool *hasPlugin) const override;
     QStringList RunStatementsAsTyped() const override;
     int CurrentStatementIndex() const override;
     bool RowCountLinesWanted() const override { return showRowCounts; }
