@@ -35,17 +35,42 @@ QString PackWhiteSpace(const QString &text)
     return result;
 }
 
-// The name of the end tag that the reader refused at `offset` of the text.
-QString EndTagNameNear(const QString &text, qint64 offset)
+// The name of the end tag that closes the element whose start tag ends at
+// `offset`: the first end tag after it that no start tag in between opened.
+QString ClosingTagName(const QString &text, qint64 offset)
 {
-    const qsizetype from = std::min<qsizetype>(offset, text.size() - 1);
-    const qsizetype start = text.lastIndexOf(QStringLiteral("</"), from);
-    if (start < 0)
-        return QString();
-    qsizetype end = start + 2;
-    while (end < text.size() && text.at(end) != QLatin1Char('>') && !IsXmlSpace(text.at(end)))
-        ++end;
-    return text.mid(start + 2, end - start - 2);
+    int depth = 0;
+    qsizetype pos = offset;
+    while ((pos = text.indexOf(QLatin1Char('<'), pos)) >= 0) {
+        const QStringView rest = QStringView(text).mid(pos);
+        if (rest.startsWith(QLatin1String("<!--"))) {
+            pos = text.indexOf(QLatin1String("-->"), pos);
+        } else if (rest.startsWith(QLatin1String("<![CDATA["))) {
+            pos = text.indexOf(QLatin1String("]]>"), pos);
+        } else if (rest.startsWith(QLatin1String("<?"))) {
+            pos = text.indexOf(QLatin1String("?>"), pos);
+        } else {
+            const qsizetype close = text.indexOf(QLatin1Char('>'), pos);
+            if (close < 0)
+                return QString();
+            if (rest.startsWith(QLatin1String("</"))) {
+                if (depth == 0) {
+                    qsizetype end = pos + 2;
+                    while (end < close && !IsXmlSpace(text.at(end)))
+                        ++end;
+                    return text.mid(pos + 2, end - pos - 2);
+                }
+                --depth;
+            } else if (text.at(close - 1) != QLatin1Char('/')) {
+                ++depth;
+            }
+            pos = close;
+        }
+        if (pos < 0)
+            return QString();
+        ++pos;
+    }
+    return QString();
 }
 
 QString ParsingError(const QString &path, const QString &detail)
@@ -75,6 +100,7 @@ void TDOMDocument::LoadFromFile(const QString &path)
             open.last()->appendChild(createTextNode(packed));
     };
 
+    QList<qint64> openEnds; // where the start tag of each open element ends
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (token == QXmlStreamReader::Characters && !reader.isCDATA()) {
@@ -116,11 +142,14 @@ void TDOMDocument::LoadFromFile(const QString &path)
             }
             parent()->appendChild(element);
             open.append(element);
+            openEnds.append(reader.characterOffset());
             break;
         }
         case QXmlStreamReader::EndElement:
-            if (!open.isEmpty())
+            if (!open.isEmpty()) {
                 open.removeLast();
+                openEnds.removeLast();
+            }
             break;
         case QXmlStreamReader::Characters: // CDATA
             if (!open.isEmpty())
@@ -139,7 +168,7 @@ void TDOMDocument::LoadFromFile(const QString &path)
                                                    + open.last()->nodeName + QStringLiteral("> is closed.")));
     }
     if (!open.isEmpty()) {
-        const QString found = EndTagNameNear(QString::fromUtf8(bytes), reader.characterOffset());
+        const QString found = ClosingTagName(QString::fromUtf8(bytes), openEnds.last());
         if (!found.isEmpty() && found != open.last()->nodeName
             && reader.errorString().contains(QStringLiteral("mismatch"), Qt::CaseInsensitive)) {
             throw TDOMLoadError(ParsingError(path, QStringLiteral("Invalid end tag. Expected a </")
