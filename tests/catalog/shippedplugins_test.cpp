@@ -45,7 +45,11 @@ TEST(ShippedPlugins, SqliteQueries)
 
     for (const QString &schema : {QString(), QStringLiteral("main")}) {
         // The view's text re-creates it.
-        const QString view = plugin->GetViewText(schema.isEmpty() ? QStringLiteral("v_child") : schema + ".v_child", &db);
+        int viewColumn = 1;
+        QString viewPost;
+        const QString view = schema.isEmpty() ? plugin->GetViewText(QStringLiteral("v_child"), &db)
+                                              : Collect(plugin, &db, plugin->GetViewQuery(schema, QStringLiteral("v_child"), &db,
+                                                                                       &viewColumn, &viewPost)).value(0);
         EXPECT_TRUE(view.startsWith(QStringLiteral("create view v_child"), Qt::CaseInsensitive)) << view.toStdString();
         QString post;
         const QString triggers = plugin->GetTriggerQuery(schema, QStringLiteral("child"), &db, &post);
