@@ -157,6 +157,8 @@ public:
     // the offer of the plug-in that matches the DBMS when the data source has
     // none chosen yet; Yes remembers it for the data source.
     void ChoosePlugin();
+    // Connects turn the server's warnings on; the plug-in may turn them off.
+    void ApplyPluginWarningSetting();
 
     // ---- the run ------------------------------------------------------------
     // A run is under way: the Execute button is disabled.

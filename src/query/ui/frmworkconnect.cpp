@@ -76,9 +76,7 @@ bool TfrmWork::Connect(bool quiet)
     ChoosePlugin();
     if (connection->options.catalogCaching)
         catalogCaching = true;
-    // The plug-in may keep the server's warnings out of the Messages.
-    if (plugin && plugin->GetParameter(QStringLiteral("DisplayWarningMessages")) == QLatin1String("no"))
-        connection->reportWarnings = false;
+    ApplyPluginWarningSetting();
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
     return true;
 }
@@ -105,6 +103,13 @@ void TfrmWork::ChoosePlugin()
     plugin = match;
     settings.SetPluginName(match->GetAlias());
     settings.Save();
+}
+
+void TfrmWork::ApplyPluginWarningSetting()
+{
+    // The plug-in may keep the server's warnings out of the Messages.
+    if (connection && plugin && plugin->GetParameter(QStringLiteral("DisplayWarningMessages")) == QLatin1String("no"))
+        connection->reportWarnings = false;
 }
 
 QString TfrmWork::PluginParameter(const QString &name, bool *hasPlugin) const
@@ -138,6 +143,7 @@ void TfrmWork::Reconnect(bool disconnectFirst)
     SetBusyCursor(true);
     connection->Reconnect(disconnectFirst);
     connection->quiet = true;
+    ApplyPluginWarningSetting(); // a connect turns the warnings on again
     SetBusyCursor(false);
     UpdateCommitModeLight();
 }

@@ -9,11 +9,14 @@
 
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
+#include "catalog/dbplugin.h"
+#include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QFile>
+#include <QPlainTextEdit>
 
 using namespace querytest;
 
@@ -139,4 +142,113 @@ TEST_F(PluginWindow, AConnectionStringWithAPasswordStoresNothingUnderIt)
     EXPECT_TRUE(text.contains("PluginAlias=SQLite")) << text.constData();
     EXPECT_FALSE(text.contains(secret.toUtf8())) << text.constData();
     OpenSettingsStore();
+}
+
+namespace {
+// A query window on PostgreSQL under the plug-in `alias`: the shipped file,
+// or a copy of it with the settings of `parameters` added, under its own
+// alias, loaded beside the shipped ones.
+class PluginWindowOnPostgres : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
+        OpenSettingsStore();
+        saved = QueryWindowServices();
+        InstallRunPreparation();
+        InstallPluginServices();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->txtQuery->setModified(false);
+            delete window.data();
+        }
+        QueryWindowServices() = saved;
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+    static QString AddVariant(const QString &alias, const QString &parameters)
+    {
+        QFile shipped(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/qsx_postgresql.xml"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(shipped.readAll());
+        text.replace(QStringLiteral("dbAlias=\"PostgreSQL\""), QStringLiteral("dbAlias=\"") + alias + QLatin1Char('"'));
+        text.replace(QStringLiteral("<parameters>"), QStringLiteral("<parameters>") + parameters);
+        const QString folder = testenv::NewFolder(QStringLiteral("plugins"));
+        QFile variant(folder + QStringLiteral("/qsx_variant.xml"));
+        EXPECT_TRUE(variant.open(QIODevice::WriteOnly));
+        variant.write(text.toUtf8());
+        variant.close();
+        GetPluginCollection()->LoadPlugins(folder);
+        return alias;
+    }
+    // Opens the window; a plug-in other than the shipped one declines the offer of that.
+    bool Open(const QString &alias)
+    {
+        if (alias != QLatin1String("PostgreSQL"))
+            boxes.QueueAnswer(1);
+        TCommandLineOptions options;
+        options.ConnectionString = pg.ConnectionString();
+        options.PluginAlias = alias;
+        window = CreateQueryWindow(nullptr, options);
+        return window && window->connected && window->plugin && window->plugin->GetAlias() == alias;
+    }
+    bool Run(const QString &script)
+    {
+        window->txtQuery->setText(script);
+        window->btnRunQuery->click();
+        return WaitUntil([this] { return !window->IsRunning(); });
+    }
+    QString Messages() const { return window->txtMessagesInline->toPlainText(); }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshPostgresDb pg;
+    TQueryWindowServices saved;
+    QPointer<TfrmWork> window;
+};
+
+const QString kNotice = QStringLiteral("DO $$BEGIN RAISE NOTICE 'hi'; END$$");
+const QString kCommented = QStringLiteral("select 1 /* block */ as one -- line");
+} // namespace
+
+TEST_F(PluginWindowOnPostgres, TheServersNoticesShowInTheMessagesAndCommentsReachIt)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_TRUE(Open(QStringLiteral("PostgreSQL")));
+    DebugLogCapture log;
+    ASSERT_TRUE(Run(kNotice));
+    EXPECT_TRUE(Messages().contains(QStringLiteral("NOTICE: hi"))) << Messages().toStdString();
+    ASSERT_TRUE(Run(kCommented));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Executing: ") + kCommented)) << log.Text().toStdString();
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
+TEST_F(PluginWindowOnPostgres, ThePluginsSettingsHideNoticesAndBlankComments)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_TRUE(Open(AddVariant(QStringLiteral("PostgreSQL quiet"),
+                                QStringLiteral("<parameter name=\"DisplayWarningMessages\" value=\"no\"/>"
+                                               "<parameter name=\"SupportsCommentsNatively\" value=\"no\"/>"))));
+    DebugLogCapture log;
+    ASSERT_TRUE(Run(kNotice + QStringLiteral("\nGO\nselect 2")));
+    EXPECT_FALSE(Messages().contains(QStringLiteral("NOTICE"))) << Messages().toStdString();
+    EXPECT_EQ(window->ResultDisplay()->ResultGrids().size(), 1); // the run went on
+    // A reconnect keeps the plug-in's setting.
+    window->Reconnect(true);
+    ASSERT_TRUE(window->connected);
+    ASSERT_TRUE(Run(kNotice));
+    EXPECT_FALSE(Messages().contains(QStringLiteral("NOTICE"))) << Messages().toStdString();
+    ASSERT_TRUE(Run(kCommented));
+    // Blanked in place: the statement keeps its length.
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Executing: select 1             as one        ")))
+        << log.Text().toStdString();
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("block"))) << log.Text().toStdString();
+    const QList<TVirtualStringGrid *> grids = window->ResultDisplay()->ResultGrids();
+    ASSERT_EQ(grids.size(), 1);
+    EXPECT_EQ(grids.at(0)->GetCell(1, 1), QStringLiteral("1"));
 }
