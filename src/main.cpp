@@ -7,6 +7,7 @@
 #include "app/ui/widgetboxes.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
+#include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
 #include "query/ui/runpreparation.h"
 
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
         InstallDataSourceWindows();
         InstallQueryWindow();
         InstallRunPreparation();
+        InstallPluginServices();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         mainForm->show();

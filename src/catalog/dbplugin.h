@@ -1,18 +1,160 @@
 #pragma once
+#include "catalog/domdocument.h"
+
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+#include <memory>
+
+class TCodeTemplate;
 class TDirectDB;
+struct TSQLTypeInfo;
 
-// A connection's database plug-in: the DBMS-specific settings and queries
-// that the catalog model asks for.
+// The texts a plug-in query binds by keyword ("Tabrix_SCHEMA",
+// "Tabrix_OBJNAME", "Tabrix_FULLOBJNAME", "Tabrix_INDEXNAME",
+// "Tabrix_PARENTVALUE").
+using TBindValues = QHash<QString, QString>;
+
+// What binding needs to know of the driver: its type list (literal prefix and
+// suffix of each type) and whether its string literals take backslash escapes.
+struct TBindTarget {
+    const QList<TSQLTypeInfo> *types = nullptr;
+    bool backslashEscapes = false;
+    // The target of a connection (MariaDB and MySQL escape with backslashes).
+    static TBindTarget Of(TDirectDB *connection);
+};
+
+// One database plug-in: a definition file that holds the DBMS-specific SQL,
+// settings and rewrite rules, read once into a document tree and validated,
+// then asked on demand. Lookups match names exactly, letter case included.
 class TDBPlugin
 {
 public:
-    virtual ~TDBPlugin() = default;
-    // The value of a plug-in setting; "" when the plug-in has none.
-    virtual QString GetParameter(const QString &name) const = 0;
-    // The query that lists the triggers of a table; "" when there is none.
-    virtual QString GetTriggerQuery(const QString &schema, const QString &tableName, TDirectDB *connection) = 0;
-    // The query that counts the records of a table; "" when there is none.
-    virtual QString GetRecordCountQuery(const QString &schema, const QString &tableName, TDirectDB *connection) = 0;
+    // Loads the file; throws TDOMLoadError when it cannot be read as a whole,
+    // well-formed document.
+    explicit TDBPlugin(const QString &path);
+    // A plug-in without a file: every lookup finds nothing (subclasses give
+    // their own settings and queries).
+    TDBPlugin();
+    virtual ~TDBPlugin();
+    TDBPlugin(const TDBPlugin &) = delete;
+    TDBPlugin &operator=(const TDBPlugin &) = delete;
+
+    // SQL variables of query texts are replaced by the query window's
+    // replacer, installed at start-up; without one the text runs as written.
+    using VariableReplacer = std::function<QString(TDirectDB *connection, TDBPlugin *plugin, const QString &text)>;
+    static void SetVariableReplacer(VariableReplacer replacer);
+
+    // ---- identity ---------------------------------------------------------
+    QString GetFileName() const { return m_filePath; }
+    QString GetAlias();
+    QString GetDBName();
+    bool IsGenericOdbc();
+    TDOMDocument *Document() const { return m_document.get(); }
+
+    // ---- lookups in the tree ----------------------------------------------
+    // The first element child named `name`; with `wholeSubtree` the first such
+    // element anywhere below `node`, depth first in document order.
+    static TDOMElement *FindElement(const TDOMNode *node, const QString &name, bool wholeSubtree);
+    static TDOMAttr *FindAttribute(const TDOMNode *element, const QString &name);
+    static QString GetAttributeText(const TDOMNode *element, const QString &name);
+    // The data of the element's first child when it is text or CDATA, else "".
+    static QString GetElementText(const TDOMNode *element);
+    static QString GetNodeText(const TDOMNode *node, const QString &name);
+    // The top element "TabrixDatabaseType" (a direct child of the document).
+    TDOMElement *TopElement() const;
+
+    // ---- validation -------------------------------------------------------
+    bool Validate();
+    bool ValidateQuery(const TDOMNode *candidate);
+    bool ValidateExtension(const TDOMElement *extension);
+    QString GetErrors() const { return m_errors; }
+
+    // ---- code templates ---------------------------------------------------
+    const QList<TCodeTemplate *> &GetCodeTemplates();
+    int ReadCodeTemplates();
+
+    // ---- support flags ----------------------------------------------------
+    bool SupportsViews();
+    bool SupportsStoredProcedures();
+    bool SupportsTriggers();
+    bool SupportsCreateTable();
+    bool SupportsCreateIndex();
+    bool SupportsDropIndex();
+    bool SupportsExplain();
+
+    // ---- queries ----------------------------------------------------------
+    // The candidate of a section that serves the DBMS version (major.minor read
+    // as a decimal number); null for a section without element children.
+    static TDOMElement *SelectQueryForVersion(const TDOMElement *section, double dbmsVersion);
+    TDOMElement *SelectQueryForVersion(const TDOMElement *section, TDirectDB *connection);
+    // major.minor read as a decimal number ("8" and "10" give 8.1); -1 when no number.
+    static double VersionNumber(const QString &major, const QString &minor);
+    // Bound SQL of a section's chosen candidate; `column` and `postProcessor`
+    // (either may be null) get the candidate's colnum and postProcessor.
+    QString GetQuery(const TDOMElement *section, const QString &schema, const QString &objectName,
+                     const QString &fullName, const QString &indexName, TDirectDB *connection, int *column,
+                     QString *postProcessor);
+    // The text of `sqlString` with its "?" markers filled (see dbpluginquery.cpp);
+    // "" when the binding fails.
+    QString BindParameters(const TDOMElement *sqlString, const TBindValues &values, TDirectDB *connection);
+    static QString BindParameters(const TDOMElement *sqlString, const TBindValues &values, const TBindTarget &target);
+
+    virtual QString GetParameter(const QString &name);
+    virtual QString GetTriggerQuery(const QString &schema, const QString &tableName, TDirectDB *connection,
+                                    QString *postProcessor);
+    virtual QString GetRecordCountQuery(const QString &schema, const QString &tableName, TDirectDB *connection,
+                                        QString *postProcessor);
+    QString GetProcedureQuery(const QString &schema, const QString &name, TDirectDB *connection, int *column,
+                              QString *postProcessor);
+    QString GetViewQuery(const QString &schema, const QString &name, TDirectDB *connection, int *column,
+                         QString *postProcessor);
+    QString GetCreateTableQuery(const QString &schema, const QString &tableName, TDirectDB *connection, int *column,
+                                QString *postProcessor);
+    QString GetIndexDetailsQuery(const QString &schema, const QString &tableName, const QString &indexName,
+                                 TDirectDB *connection, QString *postProcessor);
+    QString GetDropIndexScript(const QString &schema, const QString &tableName, const QString &indexName,
+                               TDirectDB *connection, int *column, QString *postProcessor);
+    // With `run` the SQL is run and its first column returned, one line per row.
+    QString GetCreateIndexQuery(const QString &schema, const QString &tableName, const QString &indexName,
+                                TDirectDB *connection, bool run, QString *postProcessor);
+    // Kinds: "WT_TABLE", "WT_INDEX", "WT_VIEW", "WT_PROCEDURE", "WT_TRIGGER", "WT_CUSTOM".
+    QString GetSearchQuery(TDirectDB *connection, const QString &kind, const QString &namePattern,
+                           const QString &schemaPattern);
+    TDOMElement *FindSearchEntry(const QString &kind, const QString &name);
+    QString GetUserCommentQuery(TDirectDB *connection);
+
+    QString GetProcedureText(const QString &name, TDirectDB *connection);
+    QString GetViewText(const QString &name, TDirectDB *connection);
+    // Runs each statement of `sql` and collects the values of `column`
+    // (1-based); true when every statement ran and every value was read.
+    bool RunQueryForColumn(TDirectDB *connection, const QString &sql, QStringList *list, int column,
+                           bool concatenate);
+    static QString PostProcess(const QString &text, const QString &postProcessor);
+
+    QString GetFriendlyTableTypeName(const QString &realName);
+    QString GetRealTableTypeName(const QString &friendlyName);
+    bool IsTableTypeVisible(const QString &realName);
+
+    bool GetExplainPrerequisiteTables(QStringList *list);
+    QString GetExplainPrerequisiteDDL();
+    QString GetExplainDeleteQuery(const QString &statement);
+    QString GetExplainInsertQuery(const QString &statement);
+    // `displayKind` becomes 1 for "grid" and 2 for "text".
+    QString GetExplainSelectQuery(const QString &statement, int *displayKind);
+
+private:
+    bool SectionSupported(const QString &section, const QString &onValue);
+    QString ReplaceExplainMarkers(const QString &text, const QString &statement) const;
+    void AddError(const QString &message);
+
+    QString m_filePath;
+    QString m_alias;
+    QString m_dbName;
+    std::unique_ptr<TDOMDocument> m_document;
+    std::unique_ptr<QList<TCodeTemplate *>> m_codeTemplates; // owned entries
+    QString m_errors;
 };

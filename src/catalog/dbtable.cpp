@@ -235,7 +235,7 @@ bool TDBTable::LoadTriggers(TDBPlugin *plugin, bool force)
         return false;
     DeleteList(holder->triggers);
     holder->triggers = new QList<TTrigger *>;
-    const QString query = plugin->GetTriggerQuery(holder->Owner, holder->Name, connection);
+    const QString query = plugin->GetTriggerQuery(holder->Owner, holder->Name, connection, nullptr);
     if (query.trimmed().isEmpty())
         return true;
     if (!connection->ExecDirect(query)) {
@@ -322,7 +322,7 @@ qint64 TDBTable::GetRecordCount(TDirectDB *db, TDBPlugin *plugin, bool recount, 
     const QString fallback = QStringLiteral("select count(*) from ") + quoted;
     QString query;
     if (plugin && !exact)
-        query = plugin->GetRecordCountQuery(holder->Owner, holder->Name, db);
+        query = plugin->GetRecordCountQuery(holder->Owner, holder->Name, db, nullptr);
     if (query.trimmed().isEmpty())
         query = fallback;
 

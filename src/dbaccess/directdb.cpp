@@ -291,6 +291,7 @@ bool TDirectDB::Connect(bool prompt)
         m_link = link;
     }
     connected = true;
+    reportWarnings = true; // every connect reports warnings again
     driverDescription = options.driverDescription;
 
     SQLHSTMT stmt = SQL_NULL_HSTMT;

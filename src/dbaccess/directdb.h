@@ -87,6 +87,9 @@ public:
     std::atomic<bool> ready{false};   // the first Connect ran to completion
     std::atomic<bool> connected{false};
     std::atomic<bool> cancelRequested{false};
+    // ODBC warnings (information messages) are reported; every connect sets it,
+    // a database plug-in may turn it off for its connection.
+    std::atomic<bool> reportWarnings{true};
     std::atomic<int> statementState{-1}; // -1 idle, 0 executing, 1 executed
     int moreResultsSupport = 0;       // 0 not asked, 1 no SQLMoreResults, 2 supported
 

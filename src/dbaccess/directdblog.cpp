@@ -92,7 +92,7 @@ QString TDirectDB::ReportWarnings(SQLRETURN, SQLSMALLINT handleType, SQLHANDLE h
 {
     if (!ready)
         return QString();
-    if (!GlobalShowWarnings) {
+    if (!GlobalShowWarnings || !reportWarnings) {
         qDebug("Warnings messages are not allowed.");
         return QString();
     }

@@ -14,9 +14,12 @@ public:
     QString triggerQuery;
     QString recordCountQuery;
 
-    QString GetParameter(const QString &name) const override { return parameters.value(name); }
-    QString GetTriggerQuery(const QString &, const QString &, TDirectDB *) override { return triggerQuery; }
-    QString GetRecordCountQuery(const QString &, const QString &, TDirectDB *) override { return recordCountQuery; }
+    QString GetParameter(const QString &name) override { return parameters.value(name); }
+    QString GetTriggerQuery(const QString &, const QString &, TDirectDB *, QString *) override { return triggerQuery; }
+    QString GetRecordCountQuery(const QString &, const QString &, TDirectDB *, QString *) override
+    {
+        return recordCountQuery;
+    }
 };
 
 // The column names of a holder, joined by ", ".

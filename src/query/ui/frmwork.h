@@ -154,6 +154,12 @@ public:
     QString GetOdbcVersionInfo() const;
     QString GetPluginInfo() const;
     QStringList SupportFacts() const override;
+    // The plug-in of the connection (by the connection's plug-in alias), and
+    // the offer of the plug-in that matches the DBMS when the data source has
+    // none chosen yet; Yes remembers it for the data source.
+    void ChoosePlugin();
+    // Connects turn the server's warnings on; the plug-in may turn them off.
+    void ApplyPluginWarningSetting();
 
     // ---- the run ------------------------------------------------------------
     // A run is under way: the Execute button is disabled.
@@ -235,6 +241,7 @@ public:
     QPlainTextEdit *MessagesText() override { return activeMessages; }
     TDirectDB *ResultConnection() override { return connection.get(); }
     int OwnDisplayChoice() const override { return displayOverride; }
+    QString PluginParameter(const QString &name, bool *hasPlugin) const override;
     QStringList RunStatementsAsTyped() const override;
     int CurrentStatementIndex() const override;
     bool RowCountLinesWanted() const override { return showRowCounts; }

@@ -5,8 +5,12 @@
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "app/dsnconfig.h"
 #include "app/tabrixconfig.h"
+#include "catalog/dbplugin.h"
+#include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
+#include "query/connectionkey.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -69,10 +73,50 @@ bool TfrmWork::Connect(bool quiet)
                               + QStringLiteral(")"));
     UpdateCaption(QString());
     UpdateCommitModeLight();
+    ChoosePlugin();
     if (connection->options.catalogCaching)
         catalogCaching = true;
+    ApplyPluginWarningSetting();
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
     return true;
+}
+
+void TfrmWork::ChoosePlugin()
+{
+    TDBPluginCollection *plugins = GetPluginCollection();
+    plugin = plugins->FindByAlias(connection->options.pluginAlias);
+    if (!plugin)
+        return;
+    // The data source's settings live under its key, which never holds a
+    // password of a connection string.
+    TTabrixDSNConfig settings(ConnectionKey(connection.get()), false);
+    const QString chosen = settings.GetPluginName();
+    if (chosen != QLatin1String("Generic ODBC") && !chosen.trimmed().isEmpty())
+        return;
+    const QString dbms = connection->GetDBMSName();
+    TDBPlugin *match = plugins->FindByDBMSName(dbms);
+    if (!match || match == plugin)
+        return;
+    if (!AskYesNo(QStringLiteral("There is a database plugin available for ") + dbms
+                  + QStringLiteral(". Would you like to use that?")))
+        return;
+    plugin = match;
+    settings.SetPluginName(match->GetAlias());
+    settings.Save();
+}
+
+void TfrmWork::ApplyPluginWarningSetting()
+{
+    // The plug-in may keep the server's warnings out of the Messages.
+    if (connection && plugin && plugin->GetParameter(QStringLiteral("DisplayWarningMessages")) == QLatin1String("no"))
+        connection->reportWarnings = false;
+}
+
+QString TfrmWork::PluginParameter(const QString &name, bool *hasPlugin) const
+{
+    if (hasPlugin)
+        *hasPlugin = plugin != nullptr;
+    return plugin ? plugin->GetParameter(name) : QString();
 }
 
 void TfrmWork::Disconnect(bool quiet)
@@ -99,6 +143,7 @@ void TfrmWork::Reconnect(bool disconnectFirst)
     SetBusyCursor(true);
     connection->Reconnect(disconnectFirst);
     connection->quiet = true;
+    ApplyPluginWarningSetting(); // a connect turns the warnings on again
     SetBusyCursor(false);
     UpdateCommitModeLight();
 }
@@ -223,8 +268,7 @@ QString TfrmWork::GetPluginInfo() const
 {
     if (!connection || !connection->connected)
         return QStringLiteral("Not connected");
-    // The database plug-ins are not part of the program yet.
-    return QStringLiteral("None");
+    return plugin ? plugin->GetFileName() : QStringLiteral("None");
 }
 
 QStringList TfrmWork::SupportFacts() const

@@ -12,6 +12,7 @@
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "app/textutil.h"
+#include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
@@ -139,8 +140,9 @@ void TfrmWork::StartQueryThread(const QString &text, const QString &typedText)
     TRunOptions options;
     options.split = TSplitSettings::FromStartupValues();
     options.multiThreadingType = TabrixConfiguration::Instance()->GetMultiThreadingType();
-    // The plug-in's "SupportsCommentsNatively" joins this once plug-ins exist.
-    options.stripComments = GlobalParseComments;
+    options.stripComments = GlobalParseComments
+                            || (plugin && plugin->GetParameter(QStringLiteral("SupportsCommentsNatively"))
+                                              == QLatin1String("no"));
     if (const auto &templates = QueryWindowServices().applyCodeTemplates)
         options.rewrite = [this, templates](const QString &statement) { return templates(this, statement); };
     m_runner->Start(text, typedText, options);

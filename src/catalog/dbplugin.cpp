@@ -1,0 +1,289 @@
+// A plug-in's file, its identity, the lookups in its tree, its validation and
+// its code templates. The queries are in dbpluginquery.cpp.
+#include "catalog/dbplugin.h"
+#include "catalog/codetemplate.h"
+
+#include "app/debuglog.h"
+
+namespace {
+const QString kGenericOdbc = QStringLiteral("Generic ODBC");
+const QString kCrLf = QStringLiteral("\r\n");
+} // namespace
+
+TDBPlugin::TDBPlugin(const QString &path)
+    : m_filePath(path)
+    , m_document(std::make_unique<TDOMDocument>())
+{
+    m_document->LoadFromFile(path);
+}
+
+TDBPlugin::TDBPlugin()
+    : m_document(std::make_unique<TDOMDocument>())
+{
+}
+
+TDBPlugin::~TDBPlugin()
+{
+    if (m_codeTemplates)
+        qDeleteAll(*m_codeTemplates);
+}
+
+// ---- identity ---------------------------------------------------------------
+
+TDOMElement *TDBPlugin::TopElement() const
+{
+    return FindElement(m_document.get(), QStringLiteral("TabrixDatabaseType"), false);
+}
+
+QString TDBPlugin::GetAlias()
+{
+    if (m_alias.isEmpty())
+        m_alias = GetAttributeText(TopElement(), QStringLiteral("dbAlias"));
+    return m_alias;
+}
+
+QString TDBPlugin::GetDBName()
+{
+    if (m_dbName.isEmpty())
+        m_dbName = GetAttributeText(TopElement(), QStringLiteral("dbName"));
+    return m_dbName;
+}
+
+bool TDBPlugin::IsGenericOdbc()
+{
+    return GetAlias() == kGenericOdbc;
+}
+
+// ---- lookups ------------------------------------------------------------------
+
+TDOMElement *TDBPlugin::FindElement(const TDOMNode *node, const QString &name, bool wholeSubtree)
+{
+    if (!node)
+        return nullptr;
+    for (int i = 0; i < node->childNodes.Count(); ++i) {
+        TDOMNode *child = node->childNodes.Item(i);
+        if (!child->IsElement())
+            continue;
+        if (child->nodeName == name)
+            return static_cast<TDOMElement *>(child);
+        if (wholeSubtree) {
+            if (TDOMElement *found = FindElement(child, name, true))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+TDOMAttr *TDBPlugin::FindAttribute(const TDOMNode *element, const QString &name)
+{
+    const TDOMNamedNodeMap *map = element ? element->GetAttributes() : nullptr;
+    if (!map)
+        return nullptr;
+    for (unsigned i = 0; i < map->getLength(); ++i) {
+        if (map->item(i)->nodeName == name)
+            return map->item(i);
+    }
+    return nullptr;
+}
+
+QString TDBPlugin::GetAttributeText(const TDOMNode *element, const QString &name)
+{
+    const TDOMAttr *attribute = FindAttribute(element, name);
+    return attribute ? attribute->nodeValue : QString();
+}
+
+QString TDBPlugin::GetElementText(const TDOMNode *element)
+{
+    const TDOMNode *first = element ? element->GetFirstChild() : nullptr;
+    if (!first || (first->nodeType != DOM_TEXT_NODE && first->nodeType != DOM_CDATA_SECTION_NODE))
+        return QString();
+    return static_cast<const TDOMCharacterData *>(first)->data;
+}
+
+QString TDBPlugin::GetNodeText(const TDOMNode *node, const QString &name)
+{
+    return GetElementText(FindElement(node, name, true));
+}
+
+// ---- validation -----------------------------------------------------------------
+
+void TDBPlugin::AddError(const QString &message)
+{
+    m_errors += message + kCrLf;
+}
+
+bool TDBPlugin::Validate()
+{
+    m_errors.clear();
+    const TDOMElement *top = TopElement();
+    if (!top) {
+        AddError(QStringLiteral("The file has no top element TabrixDatabaseType"));
+        return false;
+    }
+    for (const char *attribute : {"dbName", "dbAlias", "version"}) {
+        if (!FindAttribute(top, QLatin1String(attribute)))
+            AddError(QStringLiteral("Node TabrixDatabaseType MUST have an attribute name called ")
+                     + QLatin1String(attribute));
+    }
+    const QString mandatory = QStringLiteral("view, storedProcedure and triggers are mandatory nodes in the plugin");
+    if (!top->hasChildNodes()) {
+        AddError(mandatory);
+        return false;
+    }
+    bool sawView = false;
+    bool sawProcedures = false;
+    bool sawTriggers = false;
+    // A section with its flag and its DDL child whose first child is the query.
+    auto checkSection = [this](const TDOMNode *section, const QString &ownText, const QString &ddl,
+                               const QString &ownChildText) {
+        if (!FindAttribute(section, QStringLiteral("supported")))
+            AddError(ownText + QStringLiteral(" node MUST have an attribute name called supported"));
+        const TDOMElement *ddlElement = FindElement(section, ddl, false);
+        if (!ddlElement) {
+            AddError(ownChildText + QStringLiteral(" node MUST have a child node called ") + ddl);
+            return;
+        }
+        const TDOMNode *first = ddlElement->GetFirstChild();
+        if (!first || !first->IsElement() || first->nodeName != QLatin1String("query")) {
+            AddError(ddl + QStringLiteral(" node MUST have a child node called query"));
+            return;
+        }
+        ValidateQuery(first);
+    };
+    for (int i = 0; i < top->childNodes.Count(); ++i) {
+        const TDOMNode *child = top->childNodes.Item(i);
+        if (!child->IsElement())
+            continue;
+        const QString &name = child->nodeName;
+        if (name == QLatin1String("view")) {
+            sawView = true;
+            checkSection(child, QStringLiteral("view"), QStringLiteral("viewDDL"), QStringLiteral("view"));
+        } else if (name == QLatin1String("storedProcedures")) {
+            sawProcedures = true;
+            checkSection(child, QStringLiteral("storedProcedure"), QStringLiteral("storedProcDDL"),
+                         QStringLiteral("storedProc"));
+        } else if (name == QLatin1String("triggers")) {
+            sawTriggers = true;
+            checkSection(child, QStringLiteral("triggers"), QStringLiteral("triggerDDL"), QStringLiteral("triggers"));
+        } else if (name == QLatin1String("extendedNodes")) {
+            for (int k = 0; k < child->childNodes.Count(); ++k) {
+                const TDOMNode *extension = child->childNodes.Item(k);
+                if (extension->IsElement() && extension->nodeName == QLatin1String("extension"))
+                    ValidateExtension(static_cast<const TDOMElement *>(extension));
+            }
+        }
+    }
+    if (!sawView || !sawProcedures || !sawTriggers)
+        AddError(mandatory);
+    return m_errors.isEmpty();
+}
+
+bool TDBPlugin::ValidateQuery(const TDOMNode *candidate)
+{
+    if (!candidate) {
+        AddError(QStringLiteral("Query node is missing"));
+        return false;
+    }
+    const qsizetype before = m_errors.size();
+    bool hasSql = false;
+    bool hasParams = false;
+    for (int i = 0; i < candidate->childNodes.Count(); ++i) {
+        const TDOMNode *child = candidate->childNodes.Item(i);
+        if (!child->IsElement())
+            continue;
+        if (child->nodeName == QLatin1String("sqlString")) {
+            hasSql = true;
+        } else if (child->nodeName == QLatin1String("paramList")) {
+            hasParams = true;
+            for (int k = 0; k < child->childNodes.Count(); ++k) {
+                const TDOMNode *param = child->childNodes.Item(k);
+                if (!param->IsElement() || param->nodeName != QLatin1String("param"))
+                    continue;
+                for (const char *attribute : {"position", "datatype", "value", "tag"}) {
+                    if (!FindAttribute(param, QLatin1String(attribute)))
+                        AddError(QLatin1String(attribute) + QStringLiteral(" attribute is missing from param node"));
+                }
+            }
+        } else if (child->nodeName != QLatin1String("resultSet")) {
+            AddError(QStringLiteral("Unexpected node ") + child->nodeName
+                     + QStringLiteral(" found. Expected nodes are sqlString, paramList, resultSet"));
+        }
+    }
+    if (!hasParams)
+        AddError(QStringLiteral("<paramList> is a mandatory element in the query node, which is missing."));
+    if (!hasSql)
+        AddError(QStringLiteral("<sqlstr> is a mandatory element in the query node, which is missing."));
+    return m_errors.size() == before;
+}
+
+bool TDBPlugin::ValidateExtension(const TDOMElement *extension)
+{
+    const qsizetype before = m_errors.size();
+    const TDOMAttr *level = FindAttribute(extension, QStringLiteral("level"));
+    if (!level)
+        AddError(QStringLiteral("There MUST be an attribute called 'level' in extension node"));
+    else if (level->nodeValue != QLatin1String("1") && level->nodeValue != QLatin1String("2"))
+        AddError(QStringLiteral("The level attribute in the extension node must be either 1 or 2"));
+    if (!FindAttribute(extension, QStringLiteral("name")))
+        AddError(QStringLiteral("There MUST be an attribute called 'name' in extension node"));
+    const TDOMAttr *display = FindAttribute(extension, QStringLiteral("displayType"));
+    if (!display) {
+        AddError(QStringLiteral("There MUST be an attribute called 'displayType' in extension node"));
+    } else {
+        static const QStringList kinds = {QStringLiteral("Tabrix_TreeView"), QStringLiteral("Tabrix_ListView"),
+                                          QStringLiteral("Tabrix_GridView"), QStringLiteral("Tabrix_TextView")};
+        if (!kinds.contains(display->nodeValue))
+            AddError(QStringLiteral("displayType MUST either Tabrix_TreeView, Tabrix_GridView, Tabrix_TextView or "
+                                    "Tabrix_ListView"));
+    }
+    for (const char *flag : {"hasChildren", "useInDBDiff"}) {
+        const TDOMAttr *attribute = FindAttribute(extension, QLatin1String(flag));
+        if (!attribute || (attribute->nodeValue != QLatin1String("yes") && attribute->nodeValue != QLatin1String("no")))
+            AddError(QStringLiteral("There MUST be an attribute called '") + QLatin1String(flag)
+                     + QStringLiteral("' in extension node, with the value yes or no"));
+    }
+    const TDOMElement *query = FindElement(extension, QStringLiteral("query"), false);
+    if (!extension->hasChildNodes() || !query)
+        AddError(QStringLiteral("Extension node MUST have a query node and optionally another extension node"));
+    else
+        ValidateQuery(query);
+    return m_errors.size() == before;
+}
+
+// ---- code templates -----------------------------------------------------------------
+
+const QList<TCodeTemplate *> &TDBPlugin::GetCodeTemplates()
+{
+    if (!m_codeTemplates) {
+        m_codeTemplates = std::make_unique<QList<TCodeTemplate *>>();
+        ReadCodeTemplates();
+    }
+    return *m_codeTemplates;
+}
+
+int TDBPlugin::ReadCodeTemplates()
+{
+    if (!m_codeTemplates)
+        m_codeTemplates = std::make_unique<QList<TCodeTemplate *>>();
+    const TDOMElement *root = FindElement(m_document.get(), QStringLiteral("codeTemplates"), true);
+    if (!root) {
+        DebugLog(QStringLiteral("No code template nodes found in the template"));
+        return 0;
+    }
+    if (!m_codeTemplates->isEmpty())
+        return int(m_codeTemplates->size());
+    for (int i = 0; i < root->childNodes.Count(); ++i) {
+        const TDOMNode *node = root->childNodes.Item(i);
+        if (!node->IsElement())
+            continue;
+        auto *t = new TCodeTemplate;
+        t->SetCaseSensitive(GetAttributeText(node, QStringLiteral("caseSensitive")) == QLatin1String("true"));
+        bool ok = false;
+        const int count = GetAttributeText(node, QStringLiteral("numParams")).trimmed().toInt(&ok);
+        t->SetNumParams(ok ? count : 1);
+        t->SetLookFor(GetNodeText(node, QStringLiteral("lookFor")));
+        t->SetReplaceWith(GetNodeText(node, QStringLiteral("replaceWith")));
+        m_codeTemplates->append(t);
+    }
+    return int(m_codeTemplates->size());
+}

@@ -1,0 +1,254 @@
+// The query window and the database plug-ins: the offer of the matching
+// plug-in on connect, remembered for the data source (never under a name
+// holding a password), the plug-in's code templates, and the plug-in facts.
+#include "query/ui/querywindow_support.h"
+
+#include "query/querywindowservices.h"
+#include "query/ui/pluginservices.h"
+#include "query/ui/runpreparation.h"
+
+#include "app/datafolder.h"
+#include "app/settingsstore.h"
+#include "catalog/dbplugin.h"
+#include "catalog/plugincollection.h"
+#include "dbaccess/directdb.h"
+#include "results/ui/resultdisplay.h"
+#include "results/ui/virtualstringgrid.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+
+using namespace querytest;
+
+namespace {
+const QString kOffer = QStringLiteral("There is a database plugin available for SQLite. Would you like to use that?");
+
+// The window's world: the shipped plug-ins as the program folder's, the
+// settings store open, the plug-in services installed.
+class PluginWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
+        OpenSettingsStore();
+        saved = QueryWindowServices();
+        InstallRunPreparation();
+        InstallPluginServices();
+    }
+    void TearDown() override
+    {
+        TDirectDB::SetLoginPrompt({});
+        QueryWindowServices() = saved;
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+    // The login prompt picks the data source with the given plug-in alias.
+    void LoginWith(const QString &alias)
+    {
+        const QString dsn = db.Dsn();
+        TDirectDB::SetLoginPrompt([dsn, alias](QObject *, QString *dataSource, QString *user, QString *, TConnOptions *o) {
+            *dataSource = dsn;
+            *user = QStringLiteral("tester");
+            o->pluginAlias = alias;
+            return true;
+        });
+    }
+    QString StoredAlias() const
+    {
+        return ReadSetting(QStringLiteral("PluginAlias"), QStringLiteral("<none>"), DataSourceSectionName(db.Dsn()));
+    }
+    void Close(QPointer<TfrmWork> &window)
+    {
+        window->txtQuery->setModified(false);
+        delete window.data();
+    }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshSqliteDb db;
+    TQueryWindowServices saved;
+};
+} // namespace
+
+TEST_F(PluginWindow, YesTakesTheMatchingPluginAndRemembersIt)
+{
+    ASSERT_EQ(db.Exec("create table child(id integer primary key, name text)"), QString());
+    LoginWith(QStringLiteral("Generic ODBC"));
+    boxes.QueueAnswer(0); // Yes
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, TCommandLineOptions());
+    ASSERT_TRUE(window && window->connected);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests().at(0).text, kOffer);
+    EXPECT_EQ(StoredAlias(), QStringLiteral("SQLite"));
+    EXPECT_EQ(window->GetPluginInfo(), QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/qsx_sqlite.xml"));
+    bool hasPlugin = false;
+    EXPECT_EQ(window->PluginParameter(QStringLiteral("HideIndexStartingWith"), &hasPlugin), QStringLiteral("sqlite_autoindex"));
+    EXPECT_TRUE(hasPlugin);
+
+    // The plug-in's template turns "describe" into SQLite's own statement.
+    window->txtQuery->setText(QStringLiteral("describe child"));
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([&] { return !window->IsRunning(); }));
+    const QList<TVirtualStringGrid *> grids = window->ResultDisplay()->ResultGrids();
+    ASSERT_EQ(grids.size(), 1);
+    EXPECT_EQ(grids.at(0)->GetCell(2, 1), QStringLiteral("id"));
+    EXPECT_EQ(grids.at(0)->GetCell(2, 2), QStringLiteral("name"));
+
+    // The next connect (the login dialog now offers the remembered plug-in) asks nothing.
+    window->Disconnect(true);
+    LoginWith(StoredAlias());
+    ASSERT_TRUE(window->Connect(false));
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(window->GetPluginInfo().endsWith(QStringLiteral("/qsx_sqlite.xml")));
+    Close(window);
+}
+
+TEST_F(PluginWindow, NoKeepsTheGenericPlugin)
+{
+    LoginWith(QStringLiteral("Generic ODBC"));
+    boxes.QueueAnswer(1); // No
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, TCommandLineOptions());
+    ASSERT_TRUE(window && window->connected);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(window->GetPluginInfo().endsWith(QStringLiteral("/qsx_generic.xml")));
+    EXPECT_EQ(StoredAlias(), QStringLiteral("<none>"));
+    // Without a plug-in alias there is no plug-in and no offer.
+    window->Disconnect(true);
+    LoginWith(QString());
+    ASSERT_TRUE(window->Connect(false));
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(window->GetPluginInfo(), QStringLiteral("None"));
+    Close(window);
+}
+
+TEST_F(PluginWindow, AConnectionStringWithAPasswordStoresNothingUnderIt)
+{
+    const QString secret = QStringLiteral("Pw4ssPlug1n");
+    TCommandLineOptions options;
+    options.ConnectionString = db.ConnectionString() + QStringLiteral("PWD=") + secret + QStringLiteral(";");
+    options.PluginAlias = QStringLiteral("Generic ODBC");
+    boxes.QueueAnswer(0);
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window && window->connected);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(window->GetPluginInfo().endsWith(QStringLiteral("/qsx_sqlite.xml")));
+    Close(window);
+    const QString file = SettingsFilePath();
+    CloseSettingsStore();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    EXPECT_TRUE(text.contains("PluginAlias=SQLite")) << text.constData();
+    EXPECT_FALSE(text.contains(secret.toUtf8())) << text.constData();
+    OpenSettingsStore();
+}
+
+namespace {
+// A query window on PostgreSQL under the plug-in `alias`: the shipped file,
+// or a copy of it with the settings of `parameters` added, under its own
+// alias, loaded beside the shipped ones.
+class PluginWindowOnPostgres : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
+        OpenSettingsStore();
+        saved = QueryWindowServices();
+        InstallRunPreparation();
+        InstallPluginServices();
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->txtQuery->setModified(false);
+            delete window.data();
+        }
+        QueryWindowServices() = saved;
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+    static QString AddVariant(const QString &alias, const QString &parameters)
+    {
+        QFile shipped(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/qsx_postgresql.xml"));
+        EXPECT_TRUE(shipped.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(shipped.readAll());
+        text.replace(QStringLiteral("dbAlias=\"PostgreSQL\""), QStringLiteral("dbAlias=\"") + alias + QLatin1Char('"'));
+        text.replace(QStringLiteral("<parameters>"), QStringLiteral("<parameters>") + parameters);
+        const QString folder = testenv::NewFolder(QStringLiteral("plugins"));
+        QFile variant(folder + QStringLiteral("/qsx_variant.xml"));
+        EXPECT_TRUE(variant.open(QIODevice::WriteOnly));
+        variant.write(text.toUtf8());
+        variant.close();
+        GetPluginCollection()->LoadPlugins(folder);
+        return alias;
+    }
+    // Opens the window; a plug-in other than the shipped one declines the offer of that.
+    bool Open(const QString &alias)
+    {
+        if (alias != QLatin1String("PostgreSQL"))
+            boxes.QueueAnswer(1);
+        TCommandLineOptions options;
+        options.ConnectionString = pg.ConnectionString();
+        options.PluginAlias = alias;
+        window = CreateQueryWindow(nullptr, options);
+        return window && window->connected && window->plugin && window->plugin->GetAlias() == alias;
+    }
+    bool Run(const QString &script)
+    {
+        window->txtQuery->setText(script);
+        window->btnRunQuery->click();
+        return WaitUntil([this] { return !window->IsRunning(); });
+    }
+    QString Messages() const { return window->txtMessagesInline->toPlainText(); }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshPostgresDb pg;
+    TQueryWindowServices saved;
+    QPointer<TfrmWork> window;
+};
+
+const QString kNotice = QStringLiteral("DO $$BEGIN RAISE NOTICE 'hi'; END$$");
+const QString kCommented = QStringLiteral("select 1 /* block */ as one -- line");
+} // namespace
+
+TEST_F(PluginWindowOnPostgres, TheServersNoticesShowInTheMessagesAndCommentsReachIt)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_TRUE(Open(QStringLiteral("PostgreSQL")));
+    DebugLogCapture log;
+    ASSERT_TRUE(Run(kNotice));
+    EXPECT_TRUE(Messages().contains(QStringLiteral("NOTICE: hi"))) << Messages().toStdString();
+    ASSERT_TRUE(Run(kCommented));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Executing: ") + kCommented)) << log.Text().toStdString();
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
+TEST_F(PluginWindowOnPostgres, ThePluginsSettingsHideNoticesAndBlankComments)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_TRUE(Open(AddVariant(QStringLiteral("PostgreSQL quiet"),
+                                QStringLiteral("<parameter name=\"DisplayWarningMessages\" value=\"no\"/>"
+                                               "<parameter name=\"SupportsCommentsNatively\" value=\"no\"/>"))));
+    DebugLogCapture log;
+    ASSERT_TRUE(Run(kNotice + QStringLiteral("\nGO\nselect 2")));
+    EXPECT_FALSE(Messages().contains(QStringLiteral("NOTICE"))) << Messages().toStdString();
+    EXPECT_EQ(window->ResultDisplay()->ResultGrids().size(), 1); // the run went on
+    // A reconnect keeps the plug-in's setting.
+    window->Reconnect(true);
+    ASSERT_TRUE(window->connected);
+    ASSERT_TRUE(Run(kNotice));
+    EXPECT_FALSE(Messages().contains(QStringLiteral("NOTICE"))) << Messages().toStdString();
+    ASSERT_TRUE(Run(kCommented));
+    // Blanked in place: the statement keeps its length.
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Executing: select 1             as one        ")))
+        << log.Text().toStdString();
+    EXPECT_FALSE(log.Text().contains(QStringLiteral("block"))) << log.Text().toStdString();
+    const QList<TVirtualStringGrid *> grids = window->ResultDisplay()->ResultGrids();
+    ASSERT_EQ(grids.size(), 1);
+    EXPECT_EQ(grids.at(0)->GetCell(1, 1), QStringLiteral("1"));
+}
