@@ -10,6 +10,7 @@
 #include "query/querywindowservices.h"
 #include "query/ui/frmwork.h"
 
+#include <QEvent>
 #include <QTableWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -24,6 +25,24 @@ QString inEditorLineEnds(const QString &code, const QString &eol)
         text.replace(QLatin1Char('\n'), eol);
     return text;
 }
+
+// Closes the template pick list when the editor it was opened from is clicked.
+class PickListCloser : public QObject
+{
+public:
+    explicit PickListCloser(QObject *parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("PickListCloser"));
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress && frmTemplateList && frmTemplateList->isVisible())
+            frmTemplateList->hide();
+        return false;
+    }
+};
 
 } // namespace
 
@@ -48,7 +67,7 @@ void ApplyCodeTemplateIn(TfrmWork *window)
     const int line = int(editor->SendScintilla(QsciScintillaBase::SCI_LINEFROMPOSITION, caret));
     const int lineStart = int(editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, line));
     // The word's characters are ASCII: as many bytes as characters.
-    const QString before = QString::fromUtf8(editor->bytes(lineStart, caret));
+    const QString before = editor->text(lineStart, caret);
     const QString word = GetWordBeforeCaret(before, int(before.size()));
     const QString code = frmCodeTemplate->ExpandTemplate(word, window->GetConnection());
     if (!code.isEmpty()) {
@@ -61,6 +80,8 @@ void ApplyCodeTemplateIn(TfrmWork *window)
     const int x = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, caret));
     const int y = int(editor->SendScintilla(QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, caret));
     const QPoint at = editor->viewport()->mapToGlobal(QPoint(x, y));
+    if (!editor->viewport()->findChild<PickListCloser *>(QString(), Qt::FindDirectChildrenOnly))
+        editor->viewport()->installEventFilter(new PickListCloser(editor->viewport()));
     ShowTemplateVariables(window, 2, at.x(), at.y() + 20);
 }
 
