@@ -214,7 +214,13 @@ TEST_F(CodeAssistWindowTest, TemplateWindowNewEditRemove)
     uitest::WhenVisible(QStringLiteral("frmCodeTemplateEditor"), [](QWidget *w) {
         auto *ed = static_cast<TfrmCodeTemplateEditor *>(w);
         EXPECT_FALSE(ed->edtShortcut->isReadOnly());
-        QTest::keyClicks(ed->edtShortcut, QStringLiteral("to day"));
+        // Refused characters are ignored as typed and as pasted.
+        QTest::keyClicks(ed->edtShortcut, QStringLiteral("to \\/><*?:|\"day"));
+        EXPECT_EQ(ed->edtShortcut->text(), QStringLiteral("today"));
+        QApplication::clipboard()->setText(QStringLiteral("x y"));
+        ed->edtShortcut->paste();
+        QApplication::clipboard()->setText(QStringLiteral("a\tb"));
+        ed->edtShortcut->paste();
         EXPECT_EQ(ed->edtShortcut->text(), QStringLiteral("today"));
         ed->edtDescription->setText(QStringLiteral("Mine"));
         ed->txtCode->setText(QStringLiteral("current_date"));
