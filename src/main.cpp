@@ -5,6 +5,7 @@
 #include "app/ui/mainform.h"
 #include "app/ui/sharedwindows.h"
 #include "app/ui/widgetboxes.h"
+#include "assist/ui/codeassist.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/pluginservices.h"
@@ -77,6 +78,7 @@ int main(int argc, char **argv)
         InstallPluginServices();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
+        InstallCodeAssist(mainForm);
         mainForm->show();
         const int loopCode = app.exec();
         const int code = mainForm->ExitCode() != 0 ? mainForm->ExitCode() : loopCode;

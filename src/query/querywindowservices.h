@@ -32,6 +32,12 @@ struct TQueryWindowServices {
     // catalog browser (3042, 3046), of the history (3033) and of the DataBag
     // drop target (3044): the message number and its parameters.
     std::function<qintptr(TfrmWork *window, int message, qintptr wParam, qintptr lParam)> windowMessage;
+    // Editor assistance: the SQL formatter (text, line end -> the formatted
+    // text); the SQL-to-code wizard over a text; Apply Code Template at the
+    // editor's caret. Without them the commands are not available.
+    std::function<QString(const QString &text, const QString &eol)> formatSql;
+    std::function<void(TfrmWork *window, const QString &text)> convertToCode;
+    std::function<void(TfrmWork *window)> applyCodeTemplate;
 };
 
 // The process-wide entries (empty until a part installs them).

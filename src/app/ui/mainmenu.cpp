@@ -67,6 +67,19 @@ void SetDataSourceEditorRunner(DataSourceEditorRunner runner)
     dataSourceEditorRunner() = std::move(runner);
 }
 
+namespace {
+CodeTemplateWindowRunner &codeTemplateRunner()
+{
+    static CodeTemplateWindowRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner)
+{
+    codeTemplateRunner() = std::move(runner);
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
@@ -80,11 +93,11 @@ const QStringList &UnavailableMenuEntries()
         "mnuRefreshCatalog", "NewTableWizard1",
         // Query
         "QueryExportItem", "Exporttodatabase1", "ExportINSERTscripts1", "ImportFromTextFile1", "ImportFromMSExcel1",
-        "QueryPublishasHTMLItem", "ExplainSQL1", "ApplyCodeTemplate",
+        "QueryPublishasHTMLItem", "ExplainSQL1",
         // Tools
         "QueryWizard1", "mnuNewQueryWizard", "mnuExistingQueryWizard", "DrawERDiagram1", "mnuDBDiff", "SchemaDiff1",
         "DataDiff1", "mnuScriptingWizard", "GenerateDDLForAllTables1", "DatabaseSearch1", "Scheduler1", "mnuDataToGo",
-        "CreateDataBags1", "DataBagsViewer1", "BackupRestore1", "Backup1", "Restore1", "CodeTemplate1",
+        "CreateDataBags1", "DataBagsViewer1", "BackupRestore1", "Backup1", "Restore1",
         "ModifyExportTemplateFile1",
         // Help
         "mnuRegisterODBCDrivers",
@@ -116,6 +129,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     for (const QString &name : UnavailableMenuEntries())
         setAvailable(name, false);
     setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
+    setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -389,7 +403,10 @@ void TMainMenu::build()
     QMenu *backup = topMenu(tools, "BackupRestore1", "Offline Backup");
     forward(backup, "Backup1", "Backup ...", nullptr, [](W *w) { w->ShowBackupWizard(); });
     forward(backup, "Restore1", "Restore ...", nullptr, [](W *w) { w->ShowRestoreWizard(); });
-    entry(tools, "CodeTemplate1", "Code Template...");
+    connect(entry(tools, "CodeTemplate1", "Code Template..."), &QAction::triggered, this, [this] {
+        if (codeTemplateRunner())
+            codeTemplateRunner()(m_form);
+    });
     tools->addSeparator();
     entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor");
     tools->addSeparator();

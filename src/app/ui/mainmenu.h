@@ -106,6 +106,11 @@ void SetOptionsDialogRunner(OptionsDialogRunner runner);
 using DataSourceEditorRunner = std::function<void(QWidget *mainWindow)>;
 void SetDataSourceEditorRunner(DataSourceEditorRunner runner);
 
+// Shows the code-template window modally (owner: the main window). Installed
+// by the editor assistance; until then "Code Template..." is not available.
+using CodeTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
+
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();

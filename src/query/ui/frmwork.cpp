@@ -264,6 +264,7 @@ void TfrmWork::BuildDesign()
     connect(tmrWorld, &QTimer::timeout, this, &TfrmWork::tmrWorldTimer);
     connect(tmrGeneralTask, &QTimer::timeout, this, &TfrmWork::tmrGeneralTaskTimer);
     connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
+    BuildEditorAssistMenu();
 }
 
 void TfrmWork::FormCreate()

@@ -92,6 +92,9 @@ public:
     QTimer *tmrWorld = nullptr;
     QTimer *tmrAutoTip = nullptr;
     QTimer *tmrGeneralTask = nullptr;
+    // The query editor's pop-up commands of the editor assistance.
+    QAction *ppmFormatSQL = nullptr;
+    QAction *ConverttoCode1 = nullptr;
 
     // Text of status bar panel 0 to 4.
     QString StatusPanelText(int panel) const;
@@ -234,6 +237,16 @@ public:
     void NewQueryPage() override { AddQueryPage(); }
     void RerunLastQuery() override;
     void ToggleAutoCommit() override;
+    void ApplyCodeTemplate() override;
+
+    // ---- editor assistance ----------------------------------------------------
+    // Format SQL: the selection, or the whole text (caret at the start), in
+    // one undo step.
+    void ppmFormatSQLClick();
+    // Convert to Code: the selection, or the whole text, trimmed.
+    void ConverttoCode1Click();
+    // The editor's line end ("\r\n", "\n" or "\r").
+    QString EditorLineEnd() const;
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }
@@ -261,6 +274,7 @@ protected:
 
 private:
     void BuildDesign();
+    void BuildEditorAssistMenu();
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
