@@ -419,6 +419,7 @@ void TfrmWork::BuildDesign()
             focusInInlineResults = false;
     });
     txtQuery->viewport()->installEventFilter(this);
+    txtQuery->installEventFilter(this);
     txtQuery->viewport()->setAcceptDrops(true);
     stbMain->setMouseTracking(true);
     for (QLabel *panel : m_statusPanels) {

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -302,6 +303,10 @@ public:
     void pgcMainChange();
     int TabImageIndex(int visibleTabIndex) const;
     void tmrAutoTipTimer();
+    // What the first window's auto-tip tick runs: the update check, the
+    // tutorial offer and the tip of the day (once per program run).
+    using StartupPrompts = std::function<void(QWidget *window)>;
+    static void SetStartupPrompts(StartupPrompts prompts);
     void ShowStatusMessage(const QString &text);
 
     // ---- IQueryWindow -------------------------------------------------------------

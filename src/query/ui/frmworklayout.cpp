@@ -260,10 +260,25 @@ bool TfrmWork::LayoutEventFilter(QObject *watched, QEvent *e)
     return false;
 }
 
+namespace {
+TfrmWork::StartupPrompts &startupPrompts()
+{
+    static TfrmWork::StartupPrompts prompts = [](QWidget *window) { RunStartupPrompts(window); };
+    return prompts;
+}
+} // namespace
+
+void TfrmWork::SetStartupPrompts(StartupPrompts prompts)
+{
+    startupPrompts() = std::move(prompts);
+}
+
 void TfrmWork::tmrAutoTipTimer()
 {
     // The update check and the start-up prompts run once per program run,
-    // from the first window whose timer ticks.
+    // from the first window whose timer ticks; they keep their own flags.
+    // The catalog tip check of the editor assistance joins this tick.
     tmrAutoTip->stop();
-    RunStartupPrompts(this);
+    if (const StartupPrompts &prompts = startupPrompts())
+        prompts(this);
 }

@@ -407,7 +407,7 @@ void TfrmWork::SaveToFile1Click()
 
 bool TfrmWork::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == txtQuery->viewport()) {
+    if (watched == txtQuery->viewport() || watched == txtQuery) {
         if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
             auto *d = static_cast<QDragMoveEvent *>(e);
             if (d->mimeData()->hasUrls()) {

@@ -239,7 +239,8 @@ TEST_F(MainMenu, WindowEntriesFollowTheQueryWindowsAndLaterFeaturesStayDisabled)
 {
     auto form = makeForm();
     form->show();
-    const QStringList unavailable = UnavailableMenuEntries();
+    // No tool is installed here: the tools' entries stay disabled as well.
+    const QStringList unavailable = UnavailableMenuEntries() + ToolMenuEntries();
     QStringList windowEntries;
     for (const QString &name : QueryWindowMenuEntries()) {
         // A hidden entry (QueryHistory1) reads as disabled whatever it is set to.

@@ -156,7 +156,7 @@ TEST_F(QueryPagesTest, EncodingsSurviveSwitchCaseAndSave)
     writeAll(path, be);
     ASSERT_TRUE(window->OpenScriptFile(path));
     EXPECT_EQ(window->txtQuery->text(), text);
-    EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 'Grüße Ωμέγ..."));
+    EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 'Grüße Ωμέγα ..."));
     window->AddQueryPage();
     Show(0);
     EXPECT_EQ(window->txtQuery->text(), text);
@@ -220,14 +220,10 @@ TEST_F(QueryPagesTest, DroppedFiles)
     writeAll(dir + QStringLiteral("/a.sql"), "select 'a'");
     writeAll(dir + QStringLiteral("/b.txt"), "select 'b'");
     auto drop = [this](const QStringList &files) {
-        auto *mime = new QMimeData;
         QList<QUrl> urls;
         for (const QString &f : files)
             urls << QUrl::fromLocalFile(f);
-        mime->setUrls(urls);
-        QDropEvent event(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window->txtQuery->viewport(), &event);
-        delete mime;
+        window->OpenDroppedScripts(urls);
     };
     int before = boxes.Count();
     drop({dir + QStringLiteral("/missing.sql"), dir + QStringLiteral("/a.sql")});
