@@ -88,19 +88,40 @@ const QStringList &UnavailableMenuEntries()
         // File
         "SaveNamedQuery1",
         // Edit
-        "Find1", "SearchAgain1", "Replace1",
+        "Find1", "SearchAgain1", "CommentBlock1", "UncommentBlock1",
         // View
-        "mnuRefreshCatalog", "NewTableWizard1",
+        "mnuRefreshCatalog",
         // Query
-        "QueryExportItem", "Exporttodatabase1", "ExportINSERTscripts1", "ImportFromTextFile1", "ImportFromMSExcel1",
-        "QueryPublishasHTMLItem", "ExplainSQL1",
+        "Executelastqueryagain1", "ExplainSQL1",
         // Tools
-        "QueryWizard1", "mnuNewQueryWizard", "mnuExistingQueryWizard", "DrawERDiagram1", "mnuDBDiff", "SchemaDiff1",
-        "DataDiff1", "mnuScriptingWizard", "GenerateDDLForAllTables1", "DatabaseSearch1", "Scheduler1", "mnuDataToGo",
-        "CreateDataBags1", "DataBagsViewer1", "BackupRestore1", "Backup1", "Restore1",
+        "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
         "ModifyExportTemplateFile1",
         // Help
         "mnuRegisterODBCDrivers",
+    };
+    return entries;
+}
+
+namespace {
+ToolEntryCheck &toolEntryCheck()
+{
+    static ToolEntryCheck check;
+    return check;
+}
+} // namespace
+
+void SetToolEntryCheck(ToolEntryCheck check)
+{
+    toolEntryCheck() = std::move(check);
+}
+
+const QStringList &ToolMenuEntries()
+{
+    static const QStringList entries = {
+        "Exporttodatabase1", "ExportINSERTscripts1", "ImportFromTextFile1", "ImportFromMSExcel1",
+        "QueryPublishasHTMLItem", "mnuNewQueryWizard", "mnuExistingQueryWizard", "DrawERDiagram1",
+        "mnuScriptingWizard", "GenerateDDLForAllTables1", "DatabaseSearch1", "Scheduler1", "CreateDataBags1",
+        "Backup1", "NewTableWizard1",
     };
     return entries;
 }
@@ -128,6 +149,17 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     };
     for (const QString &name : UnavailableMenuEntries())
         setAvailable(name, false);
+    // A tool's entry is there once the tool is installed.
+    const ToolEntryCheck &installed = toolEntryCheck();
+    for (const QString &name : ToolMenuEntries()) {
+        if (!installed || !installed(name)) {
+            setAvailable(name, false);
+        } else if (QAction *a = form->findChild<QAction *>(name); a && a->toolTip() == notYet) {
+            // Enabled with the query window entries; only the not-available tip goes.
+            a->setToolTip(QString());
+            a->setStatusTip(QString());
+        }
+    }
     setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
     setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
     // Without a query window of its own kind the program cannot open one.

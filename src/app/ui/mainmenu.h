@@ -114,4 +114,9 @@ void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();
+// The menu entries of tools that other parts of the program install; each is
+// enabled only while the installed check says its tool is there.
+const QStringList &ToolMenuEntries();
+using ToolEntryCheck = std::function<bool(const QString &entryName)>;
+void SetToolEntryCheck(ToolEntryCheck check);
 void ApplyUnavailableMenuEntries(QWidget *form);

@@ -14,6 +14,8 @@
 #include "app/startupsettings.h"
 #include "app/windowmessage.h"
 #include "app/msgmanager.h"
+#include "app/shellutil.h"
+#include "query/querytools.h"
 #include "dbaccess/directdb.h"
 #include "results/ui/resultdisplay.h"
 
@@ -38,6 +40,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QFileDialog>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -89,6 +95,32 @@ QPlainTextEdit *answerText(QWidget *parent, const char *name)
     t->hide();
     return t;
 }
+// Draws a page entry; while a run is under way every entry shows the
+// running animation's frame in front of its text.
+class TPageEntryDelegate : public QStyledItemDelegate
+{
+public:
+    TPageEntryDelegate(TfrmWork *window, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_window(window)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem o = option;
+        if (m_window->tmrWorld->isActive()) {
+            static const QStyle::StandardPixmap frames[4] = {QStyle::SP_ArrowUp, QStyle::SP_ArrowRight,
+                                                             QStyle::SP_ArrowDown, QStyle::SP_ArrowLeft};
+            o.features |= QStyleOptionViewItem::HasDecoration;
+            o.icon = m_window->style()->standardIcon(frames[m_window->animationFrame % 4]);
+            o.decorationSize = QSize(16, 16);
+        }
+        QStyledItemDelegate::paint(painter, o, index);
+    }
+
+private:
+    TfrmWork *m_window;
+};
 } // namespace
 
 // ---- construction ---------------------------------------------------------------
@@ -142,6 +174,19 @@ void TfrmWork::BuildDesign()
     btnRunQuery = toolButton(pnlQuery, bar, "btnRunQuery", QStringLiteral("Execute Queries"), QStyle::SP_MediaPlay);
     btnStopQuery = toolButton(pnlQuery, bar, "btnStopQuery", QStringLiteral("Stop Running Query"), QStyle::SP_MediaStop);
     bar->addStretch(1);
+    // The catalog and history tool bars: their parts of the window fill them.
+    pnlCatalog = new QWidget(Panel1);
+    pnlCatalog->setObjectName(QStringLiteral("pnlCatalog"));
+    new QHBoxLayout(pnlCatalog);
+    pnlCatalog->layout()->setContentsMargins(0, 0, 0, 0);
+    pnlCatalog->hide();
+    panelLayout->addWidget(pnlCatalog);
+    pnlHistory = new QWidget(Panel1);
+    pnlHistory->setObjectName(QStringLiteral("pnlHistory"));
+    new QHBoxLayout(pnlHistory);
+    pnlHistory->layout()->setContentsMargins(0, 0, 0, 0);
+    pnlHistory->hide();
+    panelLayout->addWidget(pnlHistory);
     root->addWidget(Panel1);
 
     ppmExecution = new QMenu(this);
@@ -158,21 +203,40 @@ void TfrmWork::BuildDesign()
     ppmExecution->addSeparator();
     ppmExplain2 = item("ppmExplain2", QStringLiteral("Explain Query"));
     ppmExplain2->setEnabled(false); // needs a plug-in with explain support
+    ppmExecution->addSeparator();
+    ExporttoSQLScript1 = item("ExporttoSQLScript1", QStringLiteral("Export results to SQL Script"));
+    Exporttodatasource1 = item("Exporttodatasource1", QStringLiteral("Export results"));
+    ExporttoHTML1 = item("ExporttoHTML1", QStringLiteral("Publish to HTML"));
     btnRunQuery->setMenu(ppmExecution);
     btnRunQuery->setPopupMode(QToolButton::MenuButtonPopup);
 
     // Main page control.
-    pgcMain = new QTabWidget(this);
+    // The integrated layout's tree holder left of the page control.
+    splIntegrated = new QSplitter(Qt::Horizontal, this);
+    splIntegrated->setObjectName(QStringLiteral("splIntegrated"));
+    splIntegrated->setChildrenCollapsible(false);
+    root->addWidget(splIntegrated, 1);
+    pnlIntegratedHolder = new QWidget(splIntegrated);
+    pnlIntegratedHolder->setObjectName(QStringLiteral("pnlIntegratedHolder"));
+    new QVBoxLayout(pnlIntegratedHolder);
+    pnlIntegratedHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    pgcMain = new QTabWidget(splIntegrated);
     pgcMain->setObjectName(QStringLiteral("pgcMain"));
-    root->addWidget(pgcMain, 1);
+    splIntegrated->setStretchFactor(1, 1);
+    splIntegrated->setSizes({220, 655});
 
     tbQuery = new QWidget;
     tbQuery->setObjectName(QStringLiteral("tbQuery"));
     auto *queryLayout = new QVBoxLayout(tbQuery);
     queryLayout->setContentsMargins(0, 0, 0, 0);
-    splInline = new QSplitter(Qt::Vertical, tbQuery);
+    pnlQueryHolder = new QWidget(tbQuery);
+    pnlQueryHolder->setObjectName(QStringLiteral("pnlQueryHolder"));
+    queryLayout->addWidget(pnlQueryHolder);
+    auto *holderLayout = new QVBoxLayout(pnlQueryHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    splInline = new QSplitter(Qt::Vertical, pnlQueryHolder);
     splInline->setObjectName(QStringLiteral("splInline"));
-    queryLayout->addWidget(splInline);
+    holderLayout->addWidget(splInline);
     txtQuery = new QsciScintilla(splInline);
     txtQuery->setObjectName(QStringLiteral("txtQuery"));
     pnlInline = new QWidget(splInline);
@@ -184,9 +248,24 @@ void TfrmWork::BuildDesign()
     auto *tipsLayout = new QVBoxLayout(pnlTips);
     for (const char *tip : {"Usage Tips:",
                             "Type SQL scripts in the query window and click the \"Play\" button to run",
+                            "@tutorial",
                             "Navigate to different database objects in the catalog tree",
                             "Drag and drop either a text file or MS Excel workbook in catalog tree to import",
                             "Drag and drop a .SQL file in the query window to open it"}) {
+        if (QLatin1String(tip) == QLatin1String("@tutorial")) {
+            // The tutorial line shows only when a tutorial address is configured.
+            const QString address = ReadSetting(QStringLiteral("TutorialAddress"), QString()).trimmed();
+            if (address.isEmpty())
+                continue;
+            auto *line = new QLabel(QStringLiteral("Watch the tutorial videos at ") + address, pnlTips);
+            line->setObjectName(QStringLiteral("lblTutorial"));
+            tipsLayout->addWidget(line);
+            auto *watch = new QLabel(QStringLiteral("<a href=\"watch\">Watch now</a>"), pnlTips);
+            watch->setObjectName(QStringLiteral("lblWatchNow"));
+            connect(watch, &QLabel::linkActivated, this, [address] { OpenUrl(address); });
+            tipsLayout->addWidget(watch);
+            continue;
+        }
         auto *l = new QLabel(QString::fromLatin1(tip), pnlTips);
         tipsLayout->addWidget(l);
     }
@@ -214,7 +293,35 @@ void TfrmWork::BuildDesign()
     // The catalog browser and the history fill these tabs.
     tbCatalog = new QWidget;
     tbCatalog->setObjectName(QStringLiteral("tbCatalog"));
-    new QVBoxLayout(tbCatalog);
+    auto *catalogLayout = new QVBoxLayout(tbCatalog);
+    catalogLayout->setContentsMargins(0, 0, 0, 0);
+    splMain = new QSplitter(Qt::Horizontal, tbCatalog);
+    splMain->setObjectName(QStringLiteral("splMain"));
+    splMain->setToolTip(QStringLiteral("Move this line to resize window"));
+    splMain->setChildrenCollapsible(false);
+    catalogLayout->addWidget(splMain);
+    pnlClassicHolder = new QWidget(splMain);
+    pnlClassicHolder->setObjectName(QStringLiteral("pnlClassicHolder"));
+    new QVBoxLayout(pnlClassicHolder);
+    pnlClassicHolder->layout()->setContentsMargins(0, 0, 0, 0);
+    pnlCatalogDetails = new QWidget(splMain);
+    pnlCatalogDetails->setObjectName(QStringLiteral("pnlCatalogDetails"));
+    auto *detailsLayout = new QVBoxLayout(pnlCatalogDetails);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    auto *catalogGrid = new QTableView(pnlCatalogDetails);
+    catalogGrid->setObjectName(QStringLiteral("grdCatalog"));
+    grdCatalog = catalogGrid;
+    pnlListNComment = new QWidget(pnlCatalogDetails);
+    pnlListNComment->setObjectName(QStringLiteral("pnlListNComment"));
+    new QVBoxLayout(pnlListNComment);
+    txtCatalog = new QsciScintilla(pnlCatalogDetails);
+    txtCatalog->setObjectName(QStringLiteral("txtCatalog"));
+    pnlRelations = new QWidget(pnlCatalogDetails);
+    pnlRelations->setObjectName(QStringLiteral("pnlRelations"));
+    for (QWidget *view : {grdCatalog, pnlListNComment, static_cast<QWidget *>(txtCatalog), pnlRelations})
+        detailsLayout->addWidget(view);
+    splMain->setStretchFactor(1, 1);
+    splMain->setSizes({220, 600});
     pgcMain->addTab(tbCatalog, QStringLiteral("&Catalog"));
     tbHistory = new QWidget;
     tbHistory->setObjectName(QStringLiteral("tbHistory"));
@@ -249,12 +356,79 @@ void TfrmWork::BuildDesign()
     tmrGeneralTask->setObjectName(QStringLiteral("tmrGeneralTask"));
     tmrGeneralTask->setSingleShot(true);
 
+    auto fileDialog = [this](const char *name, QFileDialog::AcceptMode mode, const QString &suffix,
+                             const QStringList &filters) {
+        auto *d = new QFileDialog(this);
+        d->setObjectName(QString::fromLatin1(name));
+        d->setOption(QFileDialog::DontUseNativeDialog, true);
+        d->setAcceptMode(mode);
+        d->setDefaultSuffix(suffix);
+        d->setNameFilters(filters);
+        if (mode == QFileDialog::AcceptOpen)
+            d->setFileMode(QFileDialog::ExistingFile);
+        return d;
+    };
+    dlgOpenFile = fileDialog("dlgOpenFile", QFileDialog::AcceptOpen, QStringLiteral("sql"),
+                             {QStringLiteral("Tabrix Query File (*.sql *.qwb)"), QStringLiteral("DDL Scripts (*.ddl)"),
+                              QStringLiteral("Text File (*.txt)"), QStringLiteral("All Files (*)")});
+    dlgSaveFile = fileDialog("dlgSaveFile", QFileDialog::AcceptSave, QStringLiteral("sql"),
+                             {QStringLiteral("SQL File (*.sql)")});
+    dlgSaveWorkbook = fileDialog("dlgSaveWorkbook", QFileDialog::AcceptSave, QStringLiteral("qwb"),
+                                 {QStringLiteral("Tabrix Workbook File (*.qwb)")});
+    dlgSaveResult = fileDialog("dlgSaveResult", QFileDialog::AcceptSave, QStringLiteral("txt"),
+                               {QStringLiteral("Text File (*.txt)")});
+
     connect(btnRunQuery, &QToolButton::clicked, this, &TfrmWork::btnRunQueryClick);
     connect(btnStopQuery, &QToolButton::clicked, this, &TfrmWork::btnStopQueryClick);
     connect(btnNew, &QToolButton::clicked, this, &TfrmWork::AddQueryPage);
     connect(btnOpen, &QToolButton::clicked, this, &TfrmWork::OpenScriptDialog);
     connect(btnSave, &QToolButton::clicked, this, [this] { SaveActiveTab(QString()); });
     connect(btnSaveWorkbook, &QToolButton::clicked, this, &TfrmWork::SaveWorkbook);
+    connect(btnClearQueries, &QToolButton::clicked, this, &TfrmWork::btnClearQueriesClick);
+    connect(ExporttoSQLScript1, &QAction::triggered, this, &TfrmWork::ShowInsertScriptExport);
+    connect(Exporttodatasource1, &QAction::triggered, this, &TfrmWork::ShowExportWizard);
+    connect(ExporttoHTML1, &QAction::triggered, this, &TfrmWork::ShowHTMLPublisher);
+    connect(tmrAutoTip, &QTimer::timeout, this, &TfrmWork::tmrAutoTipTimer);
+    connect(pgcMain, &QTabWidget::currentChanged, this, [this] {
+        QWidget *tab = pgcMain->currentWidget();
+        if (tab == tbQuery || tab == tbResult)
+            tbResultShow();
+        else if (tab == tbCatalog)
+            tbCatalogShow();
+        else if (tab == tbHistory) {
+            pnlQuery->hide();
+            pnlCatalog->hide();
+            pnlHistory->show();
+        }
+        pgcMainChange();
+    });
+    connect(splIntegrated, &QSplitter::splitterMoved, this, [this] {
+        splMain->setSizes({pnlIntegratedHolder->width(), splMain->sizes().value(1) });
+    });
+    connect(splMain, &QSplitter::splitterMoved, this, &TfrmWork::CatalogSplitterMoved);
+    connect(txtQuery, &QsciScintilla::cursorPositionChanged, this, &TfrmWork::ShowCaretPosition);
+    connect(txtAnswer, &QPlainTextEdit::cursorPositionChanged, this, &TfrmWork::ShowCaretPosition);
+    connect(txtAnswerInline, &QPlainTextEdit::cursorPositionChanged, this, &TfrmWork::ShowCaretPosition);
+    // The inline results were entered after the editor was last clicked.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!now)
+            return;
+        if (pnlInline->isAncestorOf(now))
+            focusInInlineResults = true;
+        else if (now == txtQuery || txtQuery->isAncestorOf(now))
+            focusInInlineResults = false;
+    });
+    txtQuery->viewport()->installEventFilter(this);
+    txtQuery->installEventFilter(this);
+    txtQuery->viewport()->setAcceptDrops(true);
+    stbMain->setMouseTracking(true);
+    for (QLabel *panel : m_statusPanels) {
+        panel->setMouseTracking(true);
+        panel->installEventFilter(this);
+    }
+    stbMain->installEventFilter(this);
+    cmbQueries->setItemDelegate(new TPageEntryDelegate(this, cmbQueries));
+    ApplyTabImages();
     connect(ExecuteQueries1, &QAction::triggered, this, &TfrmWork::ExecuteQueries);
     connect(ExecuteQueriesinGrid1, &QAction::triggered, this, [this] { ExecuteWithDisplayMode(0); });
     connect(ExecuteQueriesinText1, &QAction::triggered, this, [this] { ExecuteWithDisplayMode(1); });
@@ -265,6 +439,7 @@ void TfrmWork::BuildDesign()
     connect(tmrGeneralTask, &QTimer::timeout, this, &TfrmWork::tmrGeneralTaskTimer);
     connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
     BuildEditorAssistMenu();
+    UpdateToolEntries();
 }
 
 void TfrmWork::FormCreate()
@@ -334,24 +509,7 @@ void TfrmWork::FormShow()
 void TfrmWork::OpenStartupFile(const QString &fileName)
 {
     CreateQueryPage(QString());
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        ShowInfo(QStringLiteral("Cannot open file ") + fileName + QStringLiteral(". ") + file.errorString());
-        return;
-    }
-    const QByteArray bytes = file.readAll();
-    // A script saved as UTF-16 carries its byte-order mark; anything else is 8-bit text.
-    QString text;
-    if (bytes.startsWith("\xFF\xFE"))
-        text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    else if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
-    else
-        text = QString::fromUtf8(bytes);
-    txtQuery->setText(text);
-    scriptFileName = fileName;
-    if (!querySets.isEmpty())
-        querySets.last()->SetFileName(fileName);
+    OpenScriptFile(fileName);
 }
 
 void TfrmWork::RunStartupTaskScript()
@@ -411,6 +569,15 @@ const QString kTerminateQuestion =
 const QString kDiscardQuestion = QStringLiteral("Are you sure you want to close this query window without saving?");
 } // namespace
 
+bool TfrmWork::AnyPageModified() const
+{
+    for (int i = 0; i < querySets.size(); ++i) {
+        if (IsPageModified(i))
+            return true;
+    }
+    return querySets.isEmpty() && txtQuery->isModified();
+}
+
 bool TfrmWork::AskCloseQuestions()
 {
     ForgetCloseAnswers();
@@ -419,7 +586,7 @@ bool TfrmWork::AskCloseQuestions()
             return false;
         m_terminateAnswered = true;
     }
-    if (txtQuery->isModified()) {
+    if (AnyPageModified()) {
         if (!AskYesNo(kDiscardQuestion)) {
             m_terminateAnswered = false;
             return false;
@@ -452,7 +619,7 @@ bool TfrmWork::FormCloseQuery()
             return false;
         }
     }
-    if (txtQuery->isModified() && !m_discardAnswered && !AskYesNo(kDiscardQuestion))
+    if (AnyPageModified() && !m_discardAnswered && !AskYesNo(kDiscardQuestion))
         return false;
     FreeStatementLists();
     if (!EndTransactionAtClose())
@@ -538,12 +705,14 @@ bool TfrmWork::event(QEvent *e)
     case 3047:
         m_runner->OnStatementStarted(int(m->LParam()));
         break;
+    case 3044:
+        m->Result = OnDataBagDrop(m->WParam(), m->LParam());
+        break;
     case 3033:
     case 3038:
     case 3039:
     case 3041:
     case 3042:
-    case 3044:
     case 3046:
         if (const auto &handler = QueryWindowServices().windowMessage)
             m->Result = handler(this, message, m->WParam(), m->LParam());
@@ -600,29 +769,6 @@ void TfrmWork::ShowStatusMessage(const QString &text)
     frmStatusMessage->pnlMain->setText(text);
     frmStatusMessage->show();
     ProcessPendingMessages();
-}
-
-void TfrmWork::SetResultsInQueryWindow(bool on)
-{
-    if (on != resultsInQueryTab)
-        WriteSetting(QStringLiteral("ResultsInQueryWindow"), on ? QStringLiteral("1") : QStringLiteral("0"));
-    resultsInQueryTab = on;
-    pnlInline->setVisible(on);
-    pgcMain->setTabVisible(pgcMain->indexOf(tbResult), !on);
-    activeTextResult = on ? txtAnswerInline : txtAnswer;
-    activeMessages = on ? txtMessagesInline : txtMessages;
-    activeResultPages = on ? pgcAnswerInline : pgcAnswer;
-}
-
-void TfrmWork::SetIntegratedView(bool integrated, bool store)
-{
-    // The catalog tree and its holders come with the catalog browser; the
-    // choice is kept until then.
-    if (store)
-        WriteSetting(QStringLiteral("IntegratedView"), integrated ? QStringLiteral("true") : QStringLiteral("false"));
-    integratedLayout = integrated;
-    pgcMain->setTabText(pgcMain->indexOf(tbCatalog),
-                        integrated ? QStringLiteral("&Catalog Details") : QStringLiteral("&Catalog"));
 }
 
 void TfrmWork::ShowQueryTab()
@@ -700,12 +846,14 @@ TQuerySet *TfrmWork::CreateQueryPage(const QString &fileName)
     cmbQueries->addItem(QStringLiteral("#%1 New query").arg(page->pageNumber));
     cmbQueries->setCurrentIndex(cmbQueries->count() - 1);
     scriptFileName = fileName;
+    scriptEncoding = TScriptEncoding::Utf8;
     currentPage = cmbQueries->currentIndex();
     DebugLog(QStringLiteral("Current query index = %1, total entries in query page = %2")
                  .arg(currentPage)
                  .arg(cmbQueries->count()));
     UpdateCaption(QString());
     txtQuery->clear();
+    txtQuery->setModified(false);
     activeTextResult->clear();
     return page;
 }
@@ -740,6 +888,8 @@ void TfrmWork::StoreQueryPage(int index)
         m_resultDisplay->ClearResultTabs();
     }
     page->fileName = scriptFileName;
+    page->encoding = scriptEncoding;
+    page->modified = txtQuery->isModified();
     page->caretPos = int(txtQuery->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
 }
 
@@ -757,6 +907,9 @@ void TfrmWork::RestoreQueryPage(int index)
     m_resultDisplay->RestoreResultTabs(page->storedGrids, page->resultCaptions, page->activeResultTab,
                                        page->outputLines.join(QLatin1Char('\n')));
     scriptFileName = page->fileName;
+    scriptEncoding = page->encoding;
+    txtQuery->setModified(page->modified);
+    btnSave->setEnabled(page->modified);
     UpdateCaption(QString());
 }
 
@@ -790,17 +943,8 @@ void TfrmWork::SetScriptFileName(const QString &fileName)
 
 // ---- commands of later parts of the window -----------------------------------------------------
 
-void TfrmWork::SaveActiveTab(const QString &) { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::OpenScriptDialog() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::SaveWorkbook() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::SaveWorkbookAs() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::PrintCurrentView(QPrinter &) { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::PrintTextResult(QPrinter &, const QString &) { ShowInfo(FeatureNotAvailableText()); }
 void TfrmWork::CommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
 void TfrmWork::UncommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::IndentBlock(bool) { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::UpperCaseSelection() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::LowerCaseSelection() { ShowInfo(FeatureNotAvailableText()); }
 void TfrmWork::ShowCommandHistory() { ShowInfo(FeatureNotAvailableText()); }
 void TfrmWork::RerunLastQuery() { ShowInfo(FeatureNotAvailableText()); }
 
@@ -808,22 +952,6 @@ void TfrmWork::Undo()
 {
     txtQuery->undo();
 }
-
-namespace {
-// The focused control of the window, when it is a text control of its own.
-void callOnFocused(QWidget *window, QsciScintilla *editor, const char *method)
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || !window->isAncestorOf(focus))
-        focus = editor;
-    QMetaObject::invokeMethod(focus, method);
-}
-} // namespace
-
-void TfrmWork::CutFromFocused() { callOnFocused(this, txtQuery, "cut"); }
-void TfrmWork::CopyFocusedToClipboard() { callOnFocused(this, txtQuery, "copy"); }
-void TfrmWork::PasteIntoFocused() { callOnFocused(this, txtQuery, "paste"); }
-void TfrmWork::SelectAllInActiveTab() { callOnFocused(this, txtQuery, "selectAll"); }
 
 void TfrmWork::tmrWorldTimer()
 {

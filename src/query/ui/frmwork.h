@@ -12,10 +12,14 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
 class QComboBox;
+class QFileDialog;
+class QTableView;
+class QUrl;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -29,6 +33,8 @@ class TDBPlugin;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
+class TVirtualStringGrid;
+struct TCatalogContext;
 
 // One outcome recorded for the window's query history: the statement as the
 // connection executed it, the rows (-1 when none applies) and its kind
@@ -95,6 +101,28 @@ public:
     // The query editor's pop-up commands of the editor assistance.
     QAction *ppmFormatSQL = nullptr;
     QAction *ConverttoCode1 = nullptr;
+    QFileDialog *dlgOpenFile = nullptr;
+    QFileDialog *dlgSaveFile = nullptr;
+    QFileDialog *dlgSaveWorkbook = nullptr;
+    QFileDialog *dlgSaveResult = nullptr;
+    QAction *ExporttoSQLScript1 = nullptr;
+    QAction *ExporttoHTML1 = nullptr;
+    QAction *Exporttodatasource1 = nullptr;
+    QWidget *pnlIntegratedHolder = nullptr;
+    QSplitter *splIntegrated = nullptr;
+    QWidget *pnlQueryHolder = nullptr;
+    QWidget *pnlCatalog = nullptr;
+    QWidget *pnlHistory = nullptr;
+    QWidget *pnlClassicHolder = nullptr;
+    QSplitter *splMain = nullptr;
+    QWidget *pnlCatalogDetails = nullptr;
+    QWidget *grdCatalog = nullptr;
+    QWidget *pnlListNComment = nullptr;
+    QsciScintilla *txtCatalog = nullptr;
+    QWidget *pnlRelations = nullptr;
+    // The catalog tree of the catalog browser, placed into the holder of the
+    // layout in use (none until the browser gives one).
+    QWidget *trvCatalog = nullptr;
 
     // Text of status bar panel 0 to 4.
     QString StatusPanelText(int panel) const;
@@ -129,6 +157,16 @@ public:
     bool catalogChanged = false;
     bool catalogCaching = false;
     bool catalogFromCache = false;
+    bool catalogCacheOld = false;
+    QDateTime catalogSavedOn;
+    bool showCatalogDetailsTab = false;
+    bool focusInInlineResults = false;
+    TScriptEncoding scriptEncoding = TScriptEncoding::Utf8; // the form of the shown page's file
+    QTime lastKeyTime;
+    // The database search of this window: its window is destroyed before its
+    // context is freed.
+    QPointer<QWidget> searchWindow;
+    std::unique_ptr<TCatalogContext> searchContext;
 
     TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
     TQueryRunner *Runner() const { return m_runner.get(); }
@@ -195,7 +233,89 @@ public:
     void StoreQueryPage(int index);
     void RestoreQueryPage(int index);
     void cmbQueriesClick();
+    void DeleteQueryPage(int index);
+    void btnClearQueriesClick();
+    // Deletes every page after asking about each modified one; false (and
+    // nothing deleted) when a question was answered No.
+    bool ClearQueryPages(bool ask = true);
+    void ShowNamedQuery(const QString &text);
+    QWidget *FindResultTab(int resultNumber) const;
+    int GetResultTabCount() const;
+    void AttachResultGridHandlers();
+    void PrepareResultGrid(TVirtualStringGrid *grid) override;
+    // The caption of a page's entry: "#", the number, the script's start.
+    static QString PageCaption(int pageNumber, const QString &script);
+    // Whether the page (the shown one by the editor) holds unsaved changes.
+    bool IsPageModified(int index) const;
+    bool AnyPageModified() const;
+    // Asks about each modified page of `indices`; false on the first No.
+    bool ConfirmDiscardPages(const QList<int> &indices);
     void ShowQueryTab();
+
+    // ---- files ----------------------------------------------------------------
+    bool OpenScriptFile(const QString &fileName);
+    bool OpenWorkbook(const QString &fileName);
+    void OpenDroppedScripts(const QList<QUrl> &urls);
+    bool SaveScript();
+    bool SaveWorkbookFile();
+    bool SaveWorkbookFileAs();
+    void SaveToFile1Click();
+    // Runs a file dialog; the chosen file, or "" when cancelled.
+    QString RunFileDialog(QFileDialog *dialog);
+
+    // ---- clipboard and text commands ------------------------------------------
+    void ShowReplaceDialog() override;
+    // The editor line at the caret and the caret's column in it.
+    QString GetCaretLine(int *column) const;
+
+    // ---- tools ------------------------------------------------------------------
+    void ShowDataBagsExporter() override;
+    void ShowScriptingWizard() override;
+    void ShowDataBagCreator(const QString &table, const QString &folder);
+    qintptr OnDataBagDrop(qintptr wParam, qintptr lParam);
+    void ShowERDiagram() override;
+    void ExportResultGrid();
+    void PrintResultGrid(bool showDialog);
+    void ShowInsertScriptExport() override;
+    void ShowDataScriptingWizard(const QString &sql, const QString &table);
+    void ShowHTMLPublisher();
+    void ShowExportWizard();
+    void ExportToHtml() override { ShowHTMLPublisher(); }
+    void ExportToDataSource() override { ShowExportWizard(); }
+    void ShowTextImportWizard(const QString &sourceFile) override;
+    void ShowExcelImporter(const QString &sourceFile) override;
+    void ShowDataBagExport(const QString &file);
+    void ShowScheduler() override;
+    void ShowDatabaseSearch() override;
+    void ShowQueryWizard(bool newQuery) override;
+    void ShowNewTableDesigner() override { ShowNewTableDesigner(false); }
+    void ShowNewTableDesigner(bool askRefresh);
+    void ShowTestDataWizard();
+    void ShowScripter() override;
+    void ShowBackupWizard() override;
+    QString GetDriverOfDsn() const;
+    // The editor's selection when not empty, else its whole text.
+    QString EditorText() const;
+    // Enables the window's own entries of the tools that are installed.
+    void UpdateToolEntries();
+
+    // ---- layout -----------------------------------------------------------------
+    void ShowCatalogDetailView(int kind);
+    void PlaceCatalogTree(bool fromConfiguration, bool integrated);
+    void ResizeInlinePanel();
+    void ShowCaretPosition();
+    void stbMainMouseMove(int x);
+    void stbMainMouseUp(int x);
+    void UpdateCacheMark();
+    void tbCatalogShow();
+    void tbResultShow();
+    void pgcMainChange();
+    int TabImageIndex(int visibleTabIndex) const;
+    void tmrAutoTipTimer();
+    // What the first window's auto-tip tick runs: the update check, the
+    // tutorial offer and the tip of the day (once per program run).
+    using StartupPrompts = std::function<void(QWidget *window)>;
+    static void SetStartupPrompts(StartupPrompts prompts);
     void ShowStatusMessage(const QString &text);
 
     // ---- IQueryWindow -------------------------------------------------------------
@@ -269,6 +389,8 @@ public:
 
 protected:
     bool event(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
@@ -308,4 +430,10 @@ private:
     bool m_terminateAnswered = false;
     bool m_discardAnswered = false;
     bool m_destroyed = false;
+    bool m_splitterShown = true;
+    bool ConnectFirst();
+    bool LayoutEventFilter(QObject *watched, QEvent *e);
+    bool AskTerminatorQuestion(const QString &text);
+    void ApplyTabImages();
+    void CatalogSplitterMoved();
 };

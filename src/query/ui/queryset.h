@@ -1,4 +1,6 @@
 #pragma once
+#include "query/scriptfile.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -31,4 +33,6 @@ public:
     int pageNumber = 0;
     int caretPos = 0;
     int activeResultTab = 0;
+    bool modified = false;         // the editor's modified flag of the page
+    TScriptEncoding encoding = TScriptEncoding::Utf8; // the form of its file
 };

@@ -4,6 +4,8 @@
 #include "app/ui/iquerywindow.h"
 #include "app/ui/imainframe.h"
 #include "app/settingsstore.h"
+#include "app/ui/mainmenu.h"
+#include "query/querytools.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -28,8 +30,39 @@ TfrmWork *CreateQueryWindow(IMainFrame *mainForm, const TCommandLineOptions &opt
     return window;
 }
 
+bool ToolEntryInstalled(const QString &entryName)
+{
+    const TQueryToolServices &t = QueryToolServices();
+    const struct {
+        const char *name;
+        bool installed;
+    } entries[] = {
+        {"Exporttodatabase1", bool(t.exportWizard)},
+        {"ExportINSERTscripts1", bool(t.dataScriptingWizard)},
+        {"ImportFromTextFile1", bool(t.textImportWizard)},
+        {"ImportFromMSExcel1", bool(t.excelImporter)},
+        {"QueryPublishasHTMLItem", bool(t.htmlPublisher)},
+        {"mnuNewQueryWizard", bool(t.queryWizard)},
+        {"mnuExistingQueryWizard", bool(t.queryWizard)},
+        {"DrawERDiagram1", bool(t.erDiagram)},
+        {"mnuScriptingWizard", bool(t.scripter)},
+        {"GenerateDDLForAllTables1", bool(t.scriptingWizard)},
+        {"DatabaseSearch1", bool(t.databaseSearch)},
+        {"Scheduler1", bool(t.scheduler)},
+        {"CreateDataBags1", bool(t.dataBagsExporter)},
+        {"Backup1", bool(t.backupWizard)},
+        {"NewTableWizard1", bool(t.newTableDesigner)},
+    };
+    for (const auto &e : entries) {
+        if (entryName == QLatin1String(e.name))
+            return e.installed;
+    }
+    return false;
+}
+
 void InstallQueryWindow()
 {
+    SetToolEntryCheck(ToolEntryInstalled);
     SetQueryWindowFactory([](IMainFrame *mainForm, const TCommandLineOptions &options) -> QWidget * {
         return CreateQueryWindow(mainForm, options);
     });

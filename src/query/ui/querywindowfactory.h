@@ -13,3 +13,5 @@ TfrmWork *CreateQueryWindow(IMainFrame *mainForm, const TCommandLineOptions &opt
 
 // Lets the main window's menu open query windows. Called once at program start.
 void InstallQueryWindow();
+// Whether the tool behind a main-menu entry is installed.
+bool ToolEntryInstalled(const QString &entryName);

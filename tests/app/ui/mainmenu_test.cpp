@@ -239,7 +239,8 @@ TEST_F(MainMenu, WindowEntriesFollowTheQueryWindowsAndLaterFeaturesStayDisabled)
 {
     auto form = makeForm();
     form->show();
-    const QStringList unavailable = UnavailableMenuEntries();
+    // No tool is installed here: the tools' entries stay disabled as well.
+    const QStringList unavailable = UnavailableMenuEntries() + ToolMenuEntries();
     QStringList windowEntries;
     for (const QString &name : QueryWindowMenuEntries()) {
         // A hidden entry (QueryHistory1) reads as disabled whatever it is set to.
@@ -312,6 +313,9 @@ TEST_F(MainMenu, CommandsGoToTheActiveQueryWindow)
         {"ToggleCommitMode1", "ToggleAutoCommit"},
     };
     for (const auto &c : cases) {
+        // An entry whose command is not built yet stays disabled and forwards nothing.
+        if (UnavailableMenuEntries().contains(QString::fromLatin1(c.entry)))
+            continue;
         second->calls.clear();
         act(*form, c.entry)->trigger();
         EXPECT_EQ(second->calls, QStringList{QString::fromLatin1(c.call)}) << c.entry;

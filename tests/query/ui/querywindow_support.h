@@ -25,6 +25,10 @@
 
 namespace querytest {
 
+// The start-up prompts (modal offers) stay out of the window tests; a test
+// of them installs its own.
+inline const bool kNoStartupPrompts = (TfrmWork::SetStartupPrompts({}), true);
+
 // Handles events until `done` holds or `ms` passed; returns `done()`.
 inline bool WaitUntil(const std::function<bool()> &done, int ms = 60000)
 {

@@ -1,0 +1,7 @@
+#include "query/querytools.h"
+
+TQueryToolServices &QueryToolServices()
+{
+    static TQueryToolServices services;
+    return services;
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QTableView;
+class QWidget;
+class TDBPlugin;
+class TDBProcCollection;
+class TDBTableCollection;
+class TDirectDB;
+class TfrmWork;
+
+// What a query window hands to a tool: its connection, its plug-in and its
+// catalog collections (either may be none). Points into the window; owns
+// nothing.
+struct TCatalogContext {
+    TDirectDB *connection = nullptr;
+    TDBPlugin *plugin = nullptr;
+    TDBProcCollection *procedures = nullptr;
+    TDBTableCollection *tables = nullptr;
+};
+
+// One column of the mapping an import wizard builds.
+struct TImportTargetColumn {
+    QString sourceField;
+    QString targetColumn;
+};
+
+// The request and result of one text or Excel import.
+struct TTextImporter {
+    QString sourceFileName;
+    QString delimiter;
+    QString textQualifier;
+    bool delimited = false;
+    QString fieldStartPositions;
+    QString fieldNames;
+    int linesToSkip = 0;
+    int fieldCount = 0;
+    int firstRowToImport = 0;
+    bool accepted = false;
+    QString errorText;
+    TDBTableCollection *catalog = nullptr; // not owned
+    QString targetTableName;
+    QString targetDatabaseName;
+    bool newTable = false;
+    TDirectDB *connection = nullptr; // not owned
+    TDBPlugin *plugin = nullptr;     // not owned
+    std::unique_ptr<std::vector<TImportTargetColumn>> targetColumns; // none until the wizard builds them
+};
+
+// The tools a query window starts, each installed by the part of the program
+// that builds it. A launcher whose entry is missing tells the user that the
+// feature is not available, and its menu and pop-up entries stay disabled.
+struct TQueryToolServices {
+    std::function<void(TfrmWork *, const TCatalogContext &)> backupWizard;
+    std::function<void(TfrmWork *, const TCatalogContext &)> dataBagsExporter;
+    std::function<void(TfrmWork *, const TCatalogContext &)> scriptingWizard;
+    // One table's DataBag; an empty folder is the wizard's default.
+    std::function<void(TfrmWork *, const QString &table, const QString &folder)> dataBagCreator;
+    std::function<void(TfrmWork *)> erDiagram;
+    // The export-result dialog for a result grid.
+    std::function<void(TfrmWork *, QTableView *grid)> exportResultGrid;
+    // The grid print wizard; `dialog`: show the printer dialog.
+    std::function<void(TfrmWork *, QTableView *grid, bool dialog, const QString &title)> printResultGrid;
+    std::function<void(TfrmWork *, const QString &sql, const QString &table)> dataScriptingWizard;
+    std::function<void(TfrmWork *, const QString &text)> htmlPublisher;
+    std::function<void(TfrmWork *, const QString &text)> exportWizard;
+    std::function<void(TfrmWork *, TTextImporter &)> textImportWizard;
+    std::function<void(TfrmWork *, TTextImporter &)> excelImporter;
+    std::function<void(TfrmWork *, const QString &file)> dataBagExport;
+    std::function<void(TfrmWork *)> scheduler;
+    std::function<void(TfrmWork *)> scripter;
+    // The database search window, not modal, over `context` in `mode`; the
+    // window frees it before the context.
+    std::function<QWidget *(TfrmWork *, const TCatalogContext *context, int mode)> databaseSearch;
+    // The visual query wizard; `fresh` starts a new one. Returns its SQL.
+    std::function<QString(TfrmWork *, bool fresh)> queryWizard;
+    // The CREATE TABLE designer; true when it created a table.
+    std::function<bool(TfrmWork *)> newTableDesigner;
+    std::function<void(TfrmWork *, const QString &table)> testDataWizard;
+    std::function<void(TfrmWork *)> multiInsert;
+
+    // From the catalog browser: the qualified name of the selected catalog
+    // table ("" when none), the table count of the window's catalog, and the
+    // catalog refresh.
+    std::function<QString(TfrmWork *)> selectedTable;
+    std::function<int(TfrmWork *)> catalogTableCount;
+    std::function<void(TfrmWork *)> refreshCatalog;
+};
+
+// The process-wide entries (empty until a part installs them).
+TQueryToolServices &QueryToolServices();

@@ -1,0 +1,400 @@
+// The tools a query window starts, each through its entry of the tool table.
+#include "query/ui/frmwork.h"
+
+#include "app/debuglog.h"
+#include "app/datafolder.h"
+#include "app/msgbox.h"
+#include "app/startupsettings.h"
+#include "dbaccess/directdb.h"
+#include "query/querytools.h"
+#include "results/resultcells.h"
+#include "results/ui/resultdisplay.h"
+#include "results/ui/virtualstringgrid.h"
+
+#include <QAction>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QStandardPaths>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+void notAvailable()
+{
+    ShowInfo(FeatureNotAvailableText());
+}
+
+// Shows only the column names in a grid's header cells while it lives, and
+// puts the full texts back when it goes (also when the tool failed).
+class THeaderNamesOnly
+{
+public:
+    explicit THeaderNamesOnly(TVirtualStringGrid *grid)
+        : m_grid(grid)
+    {
+        if (!m_grid || m_grid->GridRowCount() < 1)
+            return;
+        for (int c = 1; c < m_grid->GridColumnCount(); ++c) {
+            const QString cell = m_grid->GetCell(c, 0);
+            m_kept << cell;
+            m_grid->SetCell(c, 0, ColumnNameOfHeaderCell(cell));
+        }
+    }
+    ~THeaderNamesOnly()
+    {
+        if (!m_grid)
+            return;
+        for (int c = 1; c <= m_kept.size() && c < m_grid->GridColumnCount(); ++c)
+            m_grid->SetCell(c, 0, m_kept.at(c - 1));
+    }
+    THeaderNamesOnly(const THeaderNamesOnly &) = delete;
+    THeaderNamesOnly &operator=(const THeaderNamesOnly &) = delete;
+
+private:
+    TVirtualStringGrid *m_grid;
+    QStringList m_kept;
+};
+
+// Runs `call`; an exception of a tool is reported and does not end the program.
+template <typename F>
+void guarded(F &&call)
+{
+    try {
+        call();
+    } catch (const std::exception &e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+}
+} // namespace
+
+bool TfrmWork::ConnectFirst()
+{
+    if (connected)
+        return true;
+    if (!Connect(false))
+        return false;
+    connected = true;
+    return true;
+}
+
+QString TfrmWork::EditorText() const
+{
+    return txtQuery->hasSelectedText() ? txtQuery->selectedText() : txtQuery->text();
+}
+
+bool TfrmWork::AskTerminatorQuestion(const QString &text)
+{
+    const QString terminator = GlobalQueryTerminator;
+    if (terminator.isEmpty() || !text.contains(terminator, Qt::CaseSensitive))
+        return true;
+    return AskYesNo(QStringLiteral("A '") + terminator
+                    + QStringLiteral("' is included in your SQL statement. Even though this is a query terminator, "
+                                     "it  won't have any affect on the SQL statement that is used for exporting \n"
+                                     "data. You can only export one statement at a time. Do you wish to continue?"));
+}
+
+void TfrmWork::UpdateToolEntries()
+{
+    const TQueryToolServices &tools = QueryToolServices();
+    const QString notYet = FeatureNotAvailableText();
+    auto set = [&](QAction *a, bool available) {
+        a->setEnabled(available);
+        a->setToolTip(available ? QString() : notYet);
+        a->setStatusTip(available ? QString() : notYet);
+    };
+    set(ExporttoSQLScript1, bool(tools.dataScriptingWizard));
+    set(Exporttodatasource1, bool(tools.exportWizard));
+    set(ExporttoHTML1, bool(tools.htmlPublisher));
+}
+
+void TfrmWork::ShowBackupWizard()
+{
+    const auto &tool = QueryToolServices().backupWizard;
+    if (!tool)
+        return notAvailable();
+    auto context = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
+    guarded([&] { tool(this, *context); });
+}
+
+void TfrmWork::ShowDataBagsExporter()
+{
+    const auto &tool = QueryToolServices().dataBagsExporter;
+    if (!tool)
+        return notAvailable();
+    DebugLog(QStringLiteral("About to display DataBags wizard"));
+    auto context = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
+    guarded([&] { tool(this, *context); });
+}
+
+void TfrmWork::ShowScriptingWizard()
+{
+    const auto &tool = QueryToolServices().scriptingWizard;
+    if (!tool)
+        return notAvailable();
+    DebugLog(QStringLiteral("About to display scripting wizard"));
+    auto context = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
+    guarded([&] { tool(this, *context); });
+}
+
+void TfrmWork::ShowDataBagCreator(const QString &table, const QString &folder)
+{
+    const auto &tool = QueryToolServices().dataBagCreator;
+    if (!tool)
+        return notAvailable();
+    guarded([&] { tool(this, table, folder); });
+}
+
+qintptr TfrmWork::OnDataBagDrop(qintptr, qintptr lParam)
+{
+    QString folder;
+    if (lParam == 1)
+        folder = GetDataFolder() + QStringLiteral("DataBags") + QDir::separator();
+    else if (lParam == 2)
+        folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QDir::separator();
+    const auto &selected = QueryToolServices().selectedTable;
+    const QString table = selected ? selected(this) : QString();
+    if (table.isEmpty()) {
+        ShowError(QStringLiteral("Please select the desired table before creating a data bag"));
+        return 0;
+    }
+    ShowDataBagCreator(table, folder);
+    return 0;
+}
+
+void TfrmWork::ShowERDiagram()
+{
+    const auto &tool = QueryToolServices().erDiagram;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    guarded([&] { tool(this); });
+}
+
+void TfrmWork::ExportResultGrid()
+{
+    const auto &tool = QueryToolServices().exportResultGrid;
+    if (!tool)
+        return notAvailable();
+    auto *grid = qobject_cast<TVirtualStringGrid *>(m_resultDisplay->GetActiveResultGrid());
+    if (!grid)
+        return; // no result grid is shown
+    THeaderNamesOnly names(grid);
+    guarded([&] { tool(this, grid); });
+}
+
+void TfrmWork::PrintResultGrid(bool showDialog)
+{
+    const auto &tool = QueryToolServices().printResultGrid;
+    if (!tool)
+        return notAvailable();
+    auto *grid = qobject_cast<TVirtualStringGrid *>(m_resultDisplay->GetActiveResultGrid());
+    if (!grid)
+        return;
+    QString title;
+    QString statementCell;
+    if (grid->GridRowCount() > 0 && grid->GridColumnCount() > 0) {
+        statementCell = grid->GetCell(0, 0);
+        title = statementCell.trimmed();
+    }
+    {
+        THeaderNamesOnly names(grid);
+        if (!statementCell.isNull())
+            grid->SetCell(0, 0, QStringLiteral("Rec. #"));
+        guarded([&] { tool(this, grid, showDialog, title); });
+    }
+    if (!statementCell.isNull())
+        grid->SetCell(0, 0, statementCell);
+}
+
+void TfrmWork::ShowInsertScriptExport()
+{
+    if (!QueryToolServices().dataScriptingWizard)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    ShowDataScriptingWizard(EditorText(), QString());
+}
+
+void TfrmWork::ShowDataScriptingWizard(const QString &sql, const QString &table)
+{
+    const auto &tool = QueryToolServices().dataScriptingWizard;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    guarded([&] { tool(this, sql, table); });
+}
+
+void TfrmWork::ShowHTMLPublisher()
+{
+    const auto &tool = QueryToolServices().htmlPublisher;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    const QString text = EditorText();
+    if (!AskTerminatorQuestion(text))
+        return;
+    activeTextResult->clear();
+    guarded([&] { tool(this, text); });
+}
+
+void TfrmWork::ShowExportWizard()
+{
+    const auto &tool = QueryToolServices().exportWizard;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    const QString text = EditorText();
+    if (!AskTerminatorQuestion(text))
+        return;
+    activeTextResult->clear();
+    guarded([&] { tool(this, text); });
+}
+
+namespace {
+void fillImportHolder(TfrmWork *w, TTextImporter &holder, const QString &file)
+{
+    const auto &selected = QueryToolServices().selectedTable;
+    holder.targetTableName = selected ? selected(w) : QString();
+    holder.newTable = holder.targetTableName.isEmpty();
+    holder.connection = w->GetConnection();
+    holder.plugin = w->plugin;
+    if (TDirectDB *db = w->GetConnection(); db && w->connected) {
+        const QString current = db->GetDatabaseName();
+        if (current != db->databaseName)
+            holder.targetDatabaseName = current;
+    }
+    if (!file.trimmed().isEmpty())
+        holder.sourceFileName = file;
+}
+} // namespace
+
+void TfrmWork::ShowTextImportWizard(const QString &sourceFile)
+{
+    const auto &tool = QueryToolServices().textImportWizard;
+    if (!tool)
+        return notAvailable();
+    TTextImporter holder;
+    fillImportHolder(this, holder, sourceFile);
+    guarded([&] { tool(this, holder); });
+}
+
+void TfrmWork::ShowExcelImporter(const QString &sourceFile)
+{
+    const auto &tool = QueryToolServices().excelImporter;
+    if (!tool)
+        return notAvailable();
+    TTextImporter holder;
+    fillImportHolder(this, holder, sourceFile);
+    guarded([&] { tool(this, holder); });
+}
+
+void TfrmWork::ShowDataBagExport(const QString &file)
+{
+    const auto &tool = QueryToolServices().dataBagExport;
+    if (!tool)
+        return notAvailable();
+    guarded([&] { tool(this, file); });
+}
+
+void TfrmWork::ShowScheduler()
+{
+    const auto &tool = QueryToolServices().scheduler;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    guarded([&] { tool(this); });
+}
+
+void TfrmWork::ShowScripter()
+{
+    const auto &tool = QueryToolServices().scripter;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    guarded([&] { tool(this); });
+}
+
+void TfrmWork::ShowDatabaseSearch()
+{
+    const auto &tool = QueryToolServices().databaseSearch;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    // The old window may still use the old context: it goes first.
+    delete searchWindow.data();
+    searchWindow = nullptr;
+    searchContext = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
+    guarded([&] {
+        searchWindow = tool(this, searchContext.get(), 1);
+        if (searchWindow)
+            searchWindow->show();
+    });
+}
+
+void TfrmWork::ShowQueryWizard(bool newQuery)
+{
+    const auto &tool = QueryToolServices().queryWizard;
+    if (!tool)
+        return notAvailable();
+    if (!ConnectFirst())
+        return;
+    const TQueryToolServices &tools = QueryToolServices();
+    SetBusyCursor(true);
+    if (tools.catalogTableCount && tools.catalogTableCount(this) == 0
+        && AskYesNo(QStringLiteral("You must retrieve the catalog information before invoking the SQL Query Wizard. "
+                                   "Would you like to fetch the catalog?"))
+        && tools.refreshCatalog)
+        tools.refreshCatalog(this);
+    SetBusyCursor(false);
+    QString sql;
+    guarded([&] { sql = tool(this, newQuery); });
+    if (!sql.isEmpty())
+        txtQuery->replaceSelectedText(sql);
+}
+
+void TfrmWork::ShowNewTableDesigner(bool askRefresh)
+{
+    const TQueryToolServices &tools = QueryToolServices();
+    if (!tools.newTableDesigner)
+        return notAvailable();
+    bool created = false;
+    guarded([&] { created = tools.newTableDesigner(this); });
+    if (created && askRefresh && AskYesNo(QStringLiteral("Would you like to refresh the catalog listing?"))
+        && tools.refreshCatalog)
+        tools.refreshCatalog(this);
+}
+
+void TfrmWork::ShowTestDataWizard()
+{
+    const TQueryToolServices &tools = QueryToolServices();
+    if (!tools.testDataWizard)
+        return notAvailable();
+    const QString table = tools.selectedTable ? tools.selectedTable(this) : QString();
+    if (table.isEmpty())
+        return;
+    guarded([&] { tools.testDataWizard(this, table); });
+}
+
+QString TfrmWork::GetDriverOfDsn() const
+{
+    if (!connected || !connection)
+        return QString();
+    QStringList sources;
+    if (!TDirectDB::GetDataSourceList(&sources))
+        return QString();
+    const QString name = connection->DataSource();
+    const QString separator = QStringLiteral("|-|");
+    for (const QString &entry : sources) {
+        const qsizetype at = entry.indexOf(separator);
+        if (at >= 0 && entry.left(at) == name)
+            return entry.mid(at + separator.size());
+    }
+    return QString();
+}

@@ -1,0 +1,296 @@
+#include "query/ui/querywindow_support.h"
+
+#include "query/scriptfile.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+using namespace querytest;
+
+namespace {
+
+constexpr int kYes = 0;
+constexpr int kNo = 1;
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+class QueryPagesTest : public QueryWindowTest
+{
+protected:
+    // Three pages holding "one", "two", "three"; page 3 shown.
+    void ThreePages()
+    {
+        window->txtQuery->setText(QStringLiteral("one"));
+        window->AddQueryPage();
+        window->txtQuery->setText(QStringLiteral("two"));
+        window->AddQueryPage();
+        window->txtQuery->setText(QStringLiteral("three"));
+        for (TQuerySet *p : window->querySets)
+            p->modified = false;
+        window->txtQuery->setModified(false);
+    }
+    void Show(int index)
+    {
+        window->cmbQueries->setCurrentIndex(index);
+        window->cmbQueriesClick();
+    }
+    QString Last() const { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
+};
+
+} // namespace
+
+TEST_F(QueryPagesTest, DeletingPages)
+{
+    ThreePages();
+    Show(0);
+    window->DeleteQueryPage(0); // the first: the former second shows
+    ASSERT_EQ(window->querySets.size(), 2);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("two"));
+    EXPECT_EQ(window->currentPage, 0);
+
+    Show(1);
+    window->DeleteQueryPage(1); // the last: the one before it shows
+    ASSERT_EQ(window->querySets.size(), 1);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("two"));
+    EXPECT_EQ(window->currentPage, 0);
+
+    // The only page: No keeps the window, Yes closes it.
+    boxes.QueueAnswer(kNo);
+    window->DeleteQueryPage(0);
+    EXPECT_TRUE(Last().startsWith(QStringLiteral("This is the last query page in the set")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->querySets.size(), 1);
+    window->txtQuery->setModified(false);
+    boxes.QueueAnswer(kYes);
+    boxes.QueueAnswer(kYes);
+    window->DeleteQueryPage(0);
+    EXPECT_TRUE(WaitUntil([this] { return window.isNull() || !window->isVisible(); }, 5000));
+}
+
+TEST_F(QueryPagesTest, CyclingCaretAndNamedQuery)
+{
+    window->CycleQueryPage(true); // one page: nothing happens
+    EXPECT_EQ(window->currentPage, 0);
+    ThreePages();
+    window->CycleQueryPage(true); // from the last to the first
+    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("one"));
+
+    // The caret comes back only strictly inside the text.
+    const struct { int stored; int expected; } carets[] = {{0, 0}, {2, 2}, {3, 0}};
+    for (const auto &c : carets) {
+        window->txtQuery->SendScintilla(QsciScintilla::SCI_GOTOPOS, c.stored);
+        Show(1);
+        window->txtQuery->SendScintilla(QsciScintilla::SCI_GOTOPOS, 0);
+        Show(0);
+        EXPECT_EQ(int(window->txtQuery->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS)), c.expected) << c.stored;
+    }
+
+    // A blank editor takes the named query in place; a filled one gets a new page.
+    window->txtQuery->setText(QStringLiteral("  \r\n "));
+    const qsizetype pages = window->querySets.size();
+    window->ShowNamedQuery(QStringLiteral("select 7"));
+    EXPECT_EQ(window->querySets.size(), pages);
+    window->ShowNamedQuery(QStringLiteral("select 8"));
+    EXPECT_EQ(window->querySets.size(), pages + 1);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 8"));
+}
+
+TEST_F(QueryPagesTest, NamedQueryDuringARunIsNotPlaced)
+{
+    window->txtQuery->setText(QStringLiteral(
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3000000) select count(*) from c"));
+    window->btnRunQuery->click();
+    ASSERT_TRUE(window->IsRunning());
+    window->ShowNamedQuery(QStringLiteral("select 9"));
+    EXPECT_EQ(window->querySets.size(), 1);
+    EXPECT_NE(window->txtQuery->text(), QStringLiteral("select 9"));
+    EXPECT_TRUE(Last().startsWith(QStringLiteral("You cannot create another query page")));
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
+}
+
+TEST_F(QueryPagesTest, ModifiedPageElsewhereMakesCloseAsk)
+{
+    window->AddQueryPage();
+    window->txtQuery->setText(QStringLiteral("unsaved"));
+    ASSERT_TRUE(window->txtQuery->isModified());
+    Show(0);
+    EXPECT_FALSE(window->txtQuery->isModified());
+    const int before = boxes.Count();
+    boxes.QueueAnswer(kNo);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(Last(), QStringLiteral("Are you sure you want to close this query window without saving?"));
+    // Switching back shows the page still modified.
+    Show(1);
+    EXPECT_TRUE(window->txtQuery->isModified());
+}
+
+// The text of every script form survives a page switch, Upper Case and Save.
+TEST_F(QueryPagesTest, EncodingsSurviveSwitchCaseAndSave)
+{
+    const QString dir = testenv::NewFolder(QStringLiteral("enc"));
+    const QString text = QStringLiteral("select 'Grüße Ωμέγα 数据'");
+    const QString path = dir + QStringLiteral("/s.sql");
+    QByteArray be("\xFE\xFF", 2);
+    for (QChar c : text) {
+        be.append(char(c.unicode() >> 8));
+        be.append(char(c.unicode() & 0xFF));
+    }
+    writeAll(path, be);
+    ASSERT_TRUE(window->OpenScriptFile(path));
+    EXPECT_EQ(window->txtQuery->text(), text);
+    EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 'Grüße Ωμέγα ..."));
+    window->AddQueryPage();
+    Show(0);
+    EXPECT_EQ(window->txtQuery->text(), text);
+    window->txtQuery->selectAll(true);
+    window->UpperCaseSelection();
+    const QString upper = QLocale::system().toUpper(text);
+    EXPECT_EQ(window->txtQuery->text(), upper);
+    ASSERT_TRUE(window->txtQuery->isModified());
+    window->SaveActiveTab(QString());
+    EXPECT_FALSE(window->txtQuery->isModified());
+    EXPECT_EQ(readAll(path), TScriptFile::Encode(upper, TScriptEncoding::Utf16)); // little-endian with its mark
+}
+
+TEST_F(QueryPagesTest, Latin1PageAsksBeforeSavingAsUtf8)
+{
+    const QString dir = testenv::NewFolder(QStringLiteral("lat"));
+    const QString path = dir + QStringLiteral("/l.sql");
+    writeAll(path, QByteArray("select '\xE9t\xE9'"));
+    ASSERT_TRUE(window->OpenScriptFile(path));
+    window->txtQuery->append(QStringLiteral(" -- Ω"));
+    boxes.QueueAnswer(kNo);
+    window->SaveActiveTab(QString());
+    EXPECT_TRUE(Last().contains(QStringLiteral("UTF-8"))) << Last().toStdString();
+    EXPECT_EQ(readAll(path), QByteArray("select '\xE9t\xE9'")); // No saves nothing
+    EXPECT_TRUE(window->txtQuery->isModified());
+    boxes.QueueAnswer(kYes);
+    window->SaveActiveTab(QString());
+    EXPECT_EQ(readAll(path), QStringLiteral("select 'été' -- Ω").toUtf8());
+    EXPECT_FALSE(window->txtQuery->isModified());
+}
+
+TEST_F(QueryPagesTest, SaveAsAddsSqlAndUnwritableFolderErrs)
+{
+    const QString dir = testenv::NewFolder(QStringLiteral("save"));
+    window->txtQuery->setText(QStringLiteral("select 1"));
+    window->SetScriptFileName(dir + QStringLiteral("/report.txt"));
+    window->SaveActiveTab(QString());
+    EXPECT_EQ(readAll(dir + QStringLiteral("/report.txt.sql")), QByteArray("select 1"));
+    EXPECT_EQ(window->scriptFileName, dir + QStringLiteral("/report.txt"));
+    const int before = boxes.Count();
+    window->txtQuery->setText(QStringLiteral("select 2"));
+    window->SaveActiveTab(QString()); // no dialog, no question
+    EXPECT_EQ(boxes.Count(), before);
+    EXPECT_EQ(readAll(dir + QStringLiteral("/report.txt.sql")), QByteArray("select 2"));
+
+    const QString locked = testenv::NewFolder(QStringLiteral("locked"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    window->SetScriptFileName(locked + QStringLiteral("/x.sql"));
+    window->txtQuery->setText(QStringLiteral("select 3"));
+    window->SaveActiveTab(QString());
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (QFileInfo::exists(locked + QStringLiteral("/x.sql")))
+        GTEST_SKIP() << "the folder stays writable (running as root)";
+    EXPECT_TRUE(Last().contains(locked + QStringLiteral("/x.sql"))) << Last().toStdString();
+    EXPECT_TRUE(window->txtQuery->isModified());
+}
+
+TEST_F(QueryPagesTest, DroppedFiles)
+{
+    const QString dir = testenv::NewFolder(QStringLiteral("drop"));
+    writeAll(dir + QStringLiteral("/a.sql"), "select 'a'");
+    writeAll(dir + QStringLiteral("/b.txt"), "select 'b'");
+    auto drop = [this](const QStringList &files) {
+        QList<QUrl> urls;
+        for (const QString &f : files)
+            urls << QUrl::fromLocalFile(f);
+        window->OpenDroppedScripts(urls);
+    };
+    int before = boxes.Count();
+    drop({dir + QStringLiteral("/missing.sql"), dir + QStringLiteral("/a.sql")});
+    EXPECT_EQ(boxes.Count(), before); // the missing file is skipped without a word
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 'a'"));
+
+    boxes.QueueAnswer(kNo);
+    drop({dir + QStringLiteral("/b.txt")});
+    EXPECT_TRUE(Last().endsWith(QStringLiteral("is not a valid script file for Tabrix. Would you still like to open it?")));
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 'a'"));
+    boxes.QueueAnswer(kYes);
+    drop({dir + QStringLiteral("/b.txt")});
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 'b'"));
+
+    // A modified page is asked about first; No keeps it.
+    window->txtQuery->setText(QStringLiteral("typed"));
+    before = boxes.Count();
+    boxes.QueueAnswer(kNo);
+    drop({dir + QStringLiteral("/a.sql")});
+    EXPECT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("typed"));
+}
+
+// A workbook of two pages written by the window and read back into it.
+TEST_F(QueryPagesTest, WorkbookThroughTheWindow)
+{
+    const QString dir = testenv::NewFolder(QStringLiteral("wbw"));
+    const QString bound = dir + QStringLiteral("/bound.sql");
+    writeAll(bound, "select 2");
+    window->txtQuery->setText(QStringLiteral("select 1"));
+    window->AddQueryPage();
+    ASSERT_TRUE(window->OpenScriptFile(bound));
+    window->workbookFileName = dir + QStringLiteral("/two.qwb");
+    ASSERT_TRUE(window->SaveWorkbookFile());
+    QByteArray golden = readAll(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/query/data/twopages.qwb"));
+    EXPECT_EQ(readAll(window->workbookFileName), golden.replace("@DIR@", dir.toUtf8()));
+    EXPECT_FALSE(window->AnyPageModified());
+
+    // No start line: an error naming the file, the pages stay.
+    writeAll(dir + QStringLiteral("/bad.qwb"), "select 1\r\n");
+    EXPECT_FALSE(window->OpenScriptFile(dir + QStringLiteral("/bad.qwb")));
+    EXPECT_TRUE(Last().contains(dir + QStringLiteral("/bad.qwb")));
+    EXPECT_EQ(window->querySets.size(), 2);
+
+    // Declining the bound files opens nothing.
+    boxes.QueueAnswer(kNo);
+    EXPECT_FALSE(window->OpenScriptFile(dir + QStringLiteral("/two.qwb")));
+    EXPECT_TRUE(Last().contains(bound));
+    EXPECT_EQ(window->querySets.size(), 2);
+
+    boxes.QueueAnswer(kYes);
+    ASSERT_TRUE(window->OpenScriptFile(dir + QStringLiteral("/two.qwb")));
+    ASSERT_EQ(window->querySets.size(), 2);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 1\r\n"));
+    EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 1..."));
+    EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 select 2..."));
+    Show(1);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 2"));
+    EXPECT_EQ(window->scriptFileName, bound);
+
+    // A bound file in another folder is asked about before saving; No saves nothing.
+    const QString other = testenv::NewFolder(QStringLiteral("elsewhere"));
+    writeAll(other + QStringLiteral("/far.sql"), "far");
+    ASSERT_TRUE(window->OpenScriptFile(other + QStringLiteral("/far.sql")));
+    window->txtQuery->setText(QStringLiteral("changed"));
+    boxes.QueueAnswer(kNo);
+    EXPECT_FALSE(window->SaveWorkbookFile());
+    EXPECT_TRUE(Last().contains(other + QStringLiteral("/far.sql")));
+    EXPECT_EQ(readAll(other + QStringLiteral("/far.sql")), QByteArray("far"));
+}

@@ -1,0 +1,244 @@
+#include "query/ui/querywindow_support.h"
+
+#include "query/querytools.h"
+#include "results/ui/resultdisplay.h"
+#include "results/ui/virtualstringgrid.h"
+
+#include "app/startupsettings.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace querytest;
+
+namespace {
+
+// Installs recording tool entries for one test and removes them after.
+class ToolsGuard
+{
+public:
+    ToolsGuard() { QueryToolServices() = TQueryToolServices(); }
+    ~ToolsGuard() { QueryToolServices() = TQueryToolServices(); }
+};
+
+class QueryToolsTest : public QueryWindowTest
+{
+protected:
+    ToolsGuard tools;
+    QStringList calls;
+    QString Last() const { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
+};
+
+} // namespace
+
+TEST_F(QueryToolsTest, EditorTextTerminatorQuestionAndMissingTool)
+{
+    // Without its entry a launcher only says the feature is missing.
+    window->ShowHTMLPublisher();
+    EXPECT_EQ(Last(), FeatureNotAvailableText());
+    EXPECT_FALSE(window->ExporttoHTML1->isEnabled());
+
+    QueryToolServices().htmlPublisher = [this](TfrmWork *, const QString &text) { calls << text; };
+    QueryToolServices().exportWizard = [this](TfrmWork *, const QString &text) { calls << text; };
+    window->UpdateToolEntries();
+    EXPECT_TRUE(window->ExporttoHTML1->isEnabled());
+
+    // A selection of blanks is handed on as it is.
+    window->txtQuery->setText(QStringLiteral("select 1   from t"));
+    window->txtQuery->setSelection(0, 8, 0, 11);
+    window->ShowExportWizard();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("   ")});
+
+    // "GO" inside CATEGORY asks; No ends the launcher.
+    calls.clear();
+    GlobalQueryTerminator = QStringLiteral("GO");
+    window->txtQuery->setText(QStringLiteral("select * from CATEGORY"));
+    boxes.QueueAnswer(1);
+    window->ShowHTMLPublisher();
+    EXPECT_TRUE(Last().startsWith(QStringLiteral("A 'GO' is included in your SQL statement.")));
+    EXPECT_TRUE(calls.isEmpty());
+    boxes.QueueAnswer(0);
+    window->ShowHTMLPublisher();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("select * from CATEGORY")});
+}
+
+TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)
+{
+    QString selected;
+    QueryToolServices().selectedTable = [&](TfrmWork *) { return selected; };
+    TTextImporter seen;
+    QueryToolServices().textImportWizard = [&](TfrmWork *, TTextImporter &h) {
+        seen.targetTableName = h.targetTableName;
+        seen.newTable = h.newTable;
+        seen.sourceFileName = h.sourceFileName;
+        seen.connection = h.connection;
+    };
+    window->ShowTextImportWizard(QStringLiteral("  "));
+    EXPECT_TRUE(seen.newTable);
+    EXPECT_TRUE(seen.targetTableName.isEmpty());
+    EXPECT_TRUE(seen.sourceFileName.isEmpty());
+    EXPECT_EQ(seen.connection, window->GetConnection());
+    selected = QStringLiteral("main.t1");
+    window->ShowTextImportWizard(QStringLiteral("/tmp/a.csv"));
+    EXPECT_FALSE(seen.newTable);
+    EXPECT_EQ(seen.targetTableName, QStringLiteral("main.t1"));
+    EXPECT_EQ(seen.sourceFileName, QStringLiteral("/tmp/a.csv"));
+
+    // 3044: 1 the DataBags folder, 2 the desktop, other values the default; no table: an error.
+    QStringList folders;
+    QueryToolServices().dataBagCreator = [&](TfrmWork *, const QString &, const QString &folder) { folders << folder; };
+    for (int target : {1, 2, 3})
+        SendWindowMessage(window, 3044, target, target);
+    ASSERT_EQ(folders.size(), 3);
+    EXPECT_TRUE(folders[0].endsWith(QStringLiteral("DataBags/")));
+    EXPECT_TRUE(folders[1].endsWith(QLatin1Char('/')));
+    EXPECT_TRUE(folders[2].isEmpty());
+    selected.clear();
+    SendWindowMessage(window, 3044, 1, 1);
+    EXPECT_EQ(Last(), QStringLiteral("Please select the desired table before creating a data bag"));
+
+    // The old search window is gone before its context is replaced.
+    QList<QPointer<QWidget>> windows;
+    QList<const TCatalogContext *> contexts;
+    QueryToolServices().databaseSearch = [&](TfrmWork *, const TCatalogContext *c, int mode) -> QWidget * {
+        EXPECT_EQ(mode, 1);
+        for (const auto &w : windows)
+            EXPECT_TRUE(w.isNull());
+        contexts << c;
+        auto *w = new QWidget;
+        windows << w;
+        return w;
+    };
+    window->ShowDatabaseSearch();
+    window->ShowDatabaseSearch();
+    EXPECT_EQ(contexts.size(), 2);
+    EXPECT_EQ(window->searchContext->connection, window->GetConnection());
+}
+
+TEST_F(QueryToolsTest, HeaderCellsShowNamesDuringTheToolAndComeBack)
+{
+    ASSERT_TRUE(Run(QStringLiteral("create table h(ID int)\nGO\ninsert into h values (4)\nGO\nselect ID from h")));
+    auto *grid = qobject_cast<TVirtualStringGrid *>(window->ResultDisplay()->GetActiveResultGrid());
+    ASSERT_TRUE(grid);
+    grid->SetCell(1, 0, QStringLiteral("ID===4^^^10"));
+    QString during;
+    QueryToolServices().exportResultGrid = [&](TfrmWork *, QTableView *) {
+        during = grid->GetCell(1, 0);
+        throw std::runtime_error("export failed");
+    };
+    window->ExportResultGrid();
+    EXPECT_EQ(during, QStringLiteral("ID"));
+    EXPECT_EQ(grid->GetCell(1, 0), QStringLiteral("ID===4^^^10")); // restored also when it fails
+    EXPECT_EQ(Last(), QStringLiteral("export failed"));
+}
+
+TEST_F(QueryToolsTest, ClipboardAndTextCommands)
+{
+    window->txtQuery->setText(QStringLiteral("select 1\nfrom t"));
+    // GetCaretLine at the very start gives nothing.
+    window->txtQuery->setCursorPosition(0, 0);
+    int column = -1;
+    EXPECT_EQ(window->GetCaretLine(&column), QString());
+    EXPECT_EQ(column, 0);
+    window->txtQuery->setCursorPosition(1, 2);
+    EXPECT_EQ(window->GetCaretLine(&column), QStringLiteral("from t"));
+    EXPECT_EQ(column, 2);
+
+    // Indent from the History tab still indents the editor.
+    window->ShowTab(IQueryWindow::Tab::History);
+    window->txtQuery->selectAll(true);
+    window->IndentBlock(false);
+    EXPECT_TRUE(window->txtQuery->text().startsWith(QLatin1Char(' ')) || window->txtQuery->text().startsWith(QLatin1Char('\t')));
+
+    // Replace outside the Query tab.
+    window->ShowTab(IQueryWindow::Tab::Catalog);
+    window->ShowReplaceDialog();
+    EXPECT_EQ(Last(), QStringLiteral("You can only replace text in SQL Query"));
+    // Cut with the catalog grid showing does nothing.
+    window->ShowCatalogDetailView(1);
+    const QString before = window->txtQuery->text();
+    QApplication::clipboard()->setText(QStringLiteral("keep"));
+    window->CutFromFocused();
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("keep"));
+
+    // Grid cells copy tab-separated; Paste on grid results does nothing.
+    window->ShowTab(IQueryWindow::Tab::Query);
+    ASSERT_TRUE(Run(QStringLiteral("select 1 as a, 2 as b")));
+    QTableView *grid = window->ResultDisplay()->GetActiveResultGrid();
+    ASSERT_TRUE(grid);
+    window->window()->activateWindow();
+    grid->setFocus();
+    grid->selectAll();
+    window->focusInInlineResults = true;
+    window->CopyFocusedToClipboard();
+    EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("1\t2"))) << QApplication::clipboard()->text().toStdString();
+    const QString text = window->txtQuery->text();
+    window->PasteIntoFocused();
+    EXPECT_EQ(window->txtQuery->text(), text);
+    Q_UNUSED(before);
+}
+
+TEST_F(QueryToolsTest, LayoutTabImagesCaretAndCacheMark)
+{
+    window->SetResultsInQueryWindow(true);
+    EXPECT_EQ(window->TabImageIndex(1), 25);
+    EXPECT_EQ(window->TabImageIndex(2), 33);
+    window->SetResultsInQueryWindow(false);
+    EXPECT_EQ(window->TabImageIndex(1), 15);
+    window->SetResultsInQueryWindow(true);
+
+    window->txtQuery->setText(QStringLiteral("a\nb\nselect"));
+    window->txtQuery->setCursorPosition(2, 4);
+    window->focusInInlineResults = false;
+    window->ShowCaretPosition();
+    EXPECT_EQ(window->StatusPanelText(0), QStringLiteral("Line 3, Pos 4"));
+
+    window->catalogFromCache = true;
+    window->catalogChanged = true;
+    window->catalogCacheOld = true;
+    window->catalogSavedOn = QDateTime::currentDateTime().addSecs(-int(2.9 * 86400));
+    window->UpdateCacheMark();
+    EXPECT_TRUE(window->StatusPanelText(3).contains(QStringLiteral("CACHED*")));
+    EXPECT_TRUE(window->StatusPanelText(3).contains(QStringLiteral("red")));
+    auto *panel3 = window->stbMain->findChild<QLabel *>(QStringLiteral("stbMainPanel3"));
+    ASSERT_TRUE(panel3);
+    const QRect r = panel3->geometry();
+    window->stbMainMouseMove(r.left() + 1);
+    EXPECT_TRUE(window->StatusPanelText(4).startsWith(QStringLiteral("Catalog was saved on ")));
+    window->stbMainMouseMove(r.left());
+    EXPECT_TRUE(window->StatusPanelText(4).isEmpty());
+    window->stbMainMouseUp(r.left() + 1);
+    EXPECT_TRUE(Last().contains(QStringLiteral("saved about 2 days ago")));
+
+    // Offscreen pictures of both layouts.
+    const QString dir = testenv::NewFolder(QStringLiteral("png"));
+    window->resize(900, 600);
+    for (bool integrated : {true, false}) {
+        window->SetIntegratedView(integrated, false);
+        EXPECT_EQ(window->pnlIntegratedHolder->isVisibleTo(window), integrated);
+        EXPECT_TRUE(window->grab().save(dir + (integrated ? QStringLiteral("/integrated.png") : QStringLiteral("/classic.png"))));
+    }
+}
+
+// Only the first window runs the start-up prompts.
+TEST(QueryWindowPrompts, OnlyTheFirstTickRunsThem)
+{
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    FreshSqliteDb db;
+    int runs = 0;
+    TfrmWork::SetStartupPrompts([&](QWidget *) { ++runs; });
+    TCommandLineOptions options;
+    options.ConnectionString = db.ConnectionString();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(WaitUntil([&] { return runs > 0; }, 5000));
+    WaitUntil([] { return false; }, 1200);
+    EXPECT_EQ(runs, 1);
+    TfrmWork::SetStartupPrompts({});
+    delete window.data();
+}
