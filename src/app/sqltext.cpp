@@ -11,27 +11,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Lines end at CR LF, a lone CR or a lone LF; a final line break does not
-// start another line.
-QStringList SplitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
-}
-
 QString JoinLines(const QStringList &lines)
 {
     QString out;
@@ -179,7 +158,7 @@ QString TStatementCutter::Rest() const
         return QString();
     if (!m_byLine)
         return m_script.mid(m_pos, m_end - m_pos);
-    return JoinLines(SplitLines(m_script.mid(m_pos)));
+    return JoinLines(SplitTextLines(m_script.mid(m_pos)));
 }
 
 // The rest is [m_pos, m_end): after the first cut it is kept trimmed, as the
@@ -209,7 +188,7 @@ QString TStatementCutter::NextAtTerminator()
     return statement;
 }
 
-// Lines end at CR LF, a lone CR or a lone LF, as SplitLines has them.
+// Lines end at CR LF, a lone CR or a lone LF, as SplitTextLines has them.
 QString TStatementCutter::NextByLine()
 {
     const qsizetype n = m_script.size();
@@ -262,7 +241,7 @@ QString TStatementCutter::StatementFrom(qsizetype begin, qsizetype end, qsizetyp
         return QString();
     if (asJoined)
         return m_script.mid(begin, end - begin); // shared when it is the whole script
-    return JoinLines(SplitLines(m_script.mid(begin, end - begin)));
+    return JoinLines(SplitTextLines(m_script.mid(begin, end - begin)));
 }
 
 QString BlankBlockComments(const QString &text)
@@ -313,7 +292,7 @@ QString BlankBlockComments(const QString &text)
 
 QString BlankLineComments(const QString &text, const QString &marker)
 {
-    QStringList lines = SplitLines(text);
+    QStringList lines = SplitTextLines(text);
     if (!marker.isEmpty()) {
         for (QString &line : lines) {
             const qsizetype at = line.indexOf(marker);
@@ -345,7 +324,7 @@ QString RemoveBlockComments(const QString &text)
 
 QString CutLinesAtMarker(const QString &text, const QString &marker)
 {
-    QStringList lines = SplitLines(text);
+    QStringList lines = SplitTextLines(text);
     if (!marker.isEmpty()) {
         for (QString &line : lines) {
             const qsizetype at = line.indexOf(marker);

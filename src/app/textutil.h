@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 // Small text and file operations shared by every subsystem.
 // "Letters and digits" are the ASCII letters A-Z, a-z and the digits 0-9 only.
@@ -78,6 +79,9 @@ QString MakeTempFileName();
 // The name unchanged when it already ends with "." + extension (letter case
 // ignored), else the name + "." + extension.
 QString ForceFileExtension(const QString &fileName, const QString &extension);
+// The lines of `text`: a line ends at CR LF, a lone CR or a lone LF; a final
+// line break ends the last line and starts no new one.
+QStringList SplitTextLines(const QString &text);
 // Up to and including the last "/"; empty when there is none.
 QString ExtractFolderPart(const QString &path);
 // After the last "/"; the whole path when there is none.

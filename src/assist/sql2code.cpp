@@ -1,4 +1,5 @@
 #include "assist/sql2code.h"
+#include "app/textutil.h"
 #include "query/sqlparams.h"
 
 #include <QList>
@@ -10,25 +11,6 @@ struct Part {
     QString text;
     bool variable = false;
 };
-
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
-}
 
 // The line as literal pieces and parameter names, left to right; the list
 // starts and ends with a literal piece (either may be empty).
@@ -87,7 +69,7 @@ QStringList BuildSqlCode(const QString &sql, const QString &paramPrefix, TCodeLa
                          const QString &variable)
 {
     QStringList code;
-    const QStringList lines = splitLines(sql);
+    const QStringList lines = SplitTextLines(sql);
     const int capacity = int(sql.size()) + 10;
     if (language == TCodeLanguage::VisualBasic) {
         code << QStringLiteral("Dim ") + variable + QStringLiteral(" as String") << QString();

@@ -1,4 +1,5 @@
 #include "query/workbook.h"
+#include "app/textutil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,35 +9,12 @@ const QString TWorkbook::StartLine = QStringLiteral("-- TABRIX_QUERYSET_START");
 const QString TWorkbook::FileNameKey = QStringLiteral("-- TABRIX_QUERYSET_FILENAME=");
 const QString TWorkbook::BoundLine = QStringLiteral("Data will be read from ");
 
-namespace {
-// The lines of `text`, each ended by CR LF, LF or CR; a final line break
-// ends the last line and starts no new one.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines << text.mid(start);
-    return lines;
-}
-} // namespace
-
 bool TWorkbook::Parse(const QString &text, QList<TWorkbookPage> *pages, int *skipped)
 {
     QList<TWorkbookPage> found;
     QList<QStringList> scripts;
     int before = 0;
-    const QStringList lines = splitLines(text);
+    const QStringList lines = SplitTextLines(text);
     const qsizetype keyLength = FileNameKey.size();
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);

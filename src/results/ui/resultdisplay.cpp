@@ -398,6 +398,23 @@ void TResultDisplay::PumpIfDue(bool force, TVirtualStringGrid *filling)
     m_lastPump = pumpClock().elapsed();
 }
 
+bool TResultDisplay::FinishEnd(TResultEnd end, const QString &endText)
+{
+    switch (end) {
+    case TResultEnd::Cancelled:
+    case TResultEnd::Limited:
+        FinishStopped(end == TResultEnd::Cancelled);
+        return false;
+    case TResultEnd::FetchFailed:
+    case TResultEnd::StoreFull:
+        FinishFailed(end, endText);
+        return false;
+    case TResultEnd::Complete:
+        break;
+    }
+    return true;
+}
+
 void TResultDisplay::FinishStopped(bool cancelled)
 {
     m_lastEnd = cancelled ? TResultEnd::Cancelled : TResultEnd::Limited;
@@ -698,18 +715,8 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
         grid->UnlockUpdates();
     }
     rows = i;
-    switch (end) {
-    case TResultEnd::Cancelled:
-    case TResultEnd::Limited:
-        FinishStopped(end == TResultEnd::Cancelled);
+    if (!FinishEnd(end, endText))
         return false;
-    case TResultEnd::FetchFailed:
-    case TResultEnd::StoreFull:
-        FinishFailed(end, endText);
-        return false;
-    case TResultEnd::Complete:
-        break;
-    }
     if (formMode && grid)
         m_host->ShowRecordPosition(grid, i, 1);
     AppendOutputLine(QString());
@@ -812,18 +819,8 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
 
     const int i = fetchedRows;
     rows = i;
-    switch (end) {
-    case TResultEnd::Cancelled:
-    case TResultEnd::Limited:
-        FinishStopped(end == TResultEnd::Cancelled);
+    if (!FinishEnd(end, endText))
         return false;
-    case TResultEnd::FetchFailed:
-    case TResultEnd::StoreFull:
-        FinishFailed(end, endText);
-        return false;
-    case TResultEnd::Complete:
-        break;
-    }
     AppendOutputLine(QString());
     if (m_host->RowCountLinesWanted()) {
         AppendOutputLine(IntToText(i) + QStringLiteral(" Row(s) affected"));

@@ -129,6 +129,9 @@ private:
     void DrainFetchOutput(FetchOutput &output);
     bool FinishGone(int &rows, int shown);
     void PumpIfDue(bool force = false, TVirtualStringGrid *filling = nullptr);
+    // Ends a result that did not read to its end (its lines and logs); true
+    // when it did.
+    bool FinishEnd(TResultEnd end, const QString &endText);
     void FinishStopped(bool cancelled);
     void FinishFailed(TResultEnd end, const QString &text);
     QWidget *ActiveResultTab() const;
