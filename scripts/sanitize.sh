@@ -25,14 +25,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsa
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABRIX_SANITIZE=ON
 cmake --build "$build" -j "$jobs"
 
-pgdir=$(mktemp -d /tmp/tabrix-pg.XXXXXX)
-chmod 755 "$pgdir"
-cleanup() { "$top/scripts/pg-test-server.sh" stop "$pgdir"; }
-trap cleanup EXIT
-read -r port user < <("$top/scripts/pg-test-server.sh" start "$pgdir")
-[ -n "${port:-}" ] || { echo "could not start the test PostgreSQL server" >&2; exit 1; }
-export TABRIX_PG_PORT=$port TABRIX_PG_USER=$user TABRIX_REQUIRE_PG=1
-echo "Test PostgreSQL server on 127.0.0.1:$port (user $user)"
+. "$top/scripts/pg-test-env.sh"
 
 log=$build/sanitize-ctest.log
 status=0

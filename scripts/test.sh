@@ -10,13 +10,6 @@ build=${TABRIX_BUILD_DIR:-$top/build}
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build"
 
-pgdir=$(mktemp -d /tmp/tabrix-pg.XXXXXX)
-chmod 755 "$pgdir"
-cleanup() { "$top/scripts/pg-test-server.sh" stop "$pgdir"; }
-trap cleanup EXIT
-read -r port user < <("$top/scripts/pg-test-server.sh" start "$pgdir")
-[ -n "${port:-}" ] || { echo "could not start the test PostgreSQL server" >&2; exit 1; }
-export TABRIX_PG_PORT=$port TABRIX_PG_USER=$user TABRIX_REQUIRE_PG=1
-echo "Test PostgreSQL server on 127.0.0.1:$port (user $user)"
+. "$top/scripts/pg-test-env.sh"
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
