@@ -3,6 +3,9 @@
 
 #include <QString>
 
+class QDomElement;
+class QIODevice;
+class TXMLAdapter;
 class TDBPlugin;
 class TDirectDB;
 
@@ -71,6 +74,36 @@ public:
     void MarkPrimaryKeyIndexes();
     bool ExistsInDatabase() const;
     TDBIndex *FindIndex(const QString &name) const;
+
+    // ---- the tagged table record (diagram files) --------------------------
+    // Each returns the bytes moved. The readers raise TFileFormatError when
+    // the bytes are not a whole record; readDBTable then leaves the holder as
+    // it was (the record is read into a new holder, taken over on success).
+    int writeDBTable(QIODevice &device) const;
+    int readDBTable(QIODevice &device);
+    static int writeTDBFields(QIODevice &device, const TDBFields &field);
+    static int writeTDBIndex(QIODevice &device, const TDBIndex &index);
+    static int writeTPKField(QIODevice &device, const TPKField &field);
+    static int writeTFKField(QIODevice &device, const TFKField &field);
+    static int readTDBFields(QIODevice &device, TDBFields *field);
+    static int readTDBIndex(QIODevice &device, TDBIndex *index);
+    static int readTPKField(QIODevice &device, TPKField *field);
+    static int readTFKField(QIODevice &device, TFKField *field);
+
+    // ---- the catalog cache's "table" element -----------------------------
+    // WriteXml appends the element under `parent`; ReadXml fills the holder
+    // from it (a list whose container is missing or holds nothing but
+    // indentation stays absent; triggers are not stored). Always true.
+    bool WriteXml(TXMLAdapter &xml, const QDomElement &parent) const;
+    bool ReadXml(TXMLAdapter &xml, const QDomElement &element);
+    static bool WriteFieldXml(TXMLAdapter &xml, const QDomElement &container, const TDBFields &field);
+    static bool WriteIndexXml(TXMLAdapter &xml, const QDomElement &container, const TDBIndex &index);
+    static bool WritePrimaryKeyXml(TXMLAdapter &xml, const QDomElement &container, const TPKField &field);
+    static bool WriteForeignKeyXml(TXMLAdapter &xml, const QDomElement &container, const TFKField &field);
+    static bool ReadFieldXml(TXMLAdapter &xml, const QDomElement &entry, TDBFields *field);
+    static bool ReadIndexXml(TXMLAdapter &xml, const QDomElement &entry, TDBIndex *index);
+    static bool ReadPrimaryKeyXml(TXMLAdapter &xml, const QDomElement &entry, TPKField *field);
+    static bool ReadForeignKeyXml(TXMLAdapter &xml, const QDomElement &entry, TFKField *field);
 
 private:
     qint64 RunRecordCount(TDirectDB *db, const QString &query, bool *ran);

@@ -7,7 +7,10 @@
 #include <QList>
 #include <QString>
 
+class QDomElement;
+class QIODevice;
 class TDirectDB;
+class TXMLAdapter;
 
 // The text stored in a key text when the driver lacks the catalog function
 // behind it; treated like an empty text wherever a key text is extended.
@@ -33,7 +36,25 @@ struct TDBFields {
     bool onlyInModel = false;
     qint16 oridinalPos = 0;  // 1-based
     bool autoInc = false;
+
+    // The column record of DataBag files (no tags): name, type name, default
+    // value, "1futureUse"/"0futureUse" for the auto-increment flag,
+    // "futureUse", size, SQL type, precision, scale, bytes fetched, ordinal
+    // position, nullable, long data, only in model. Both return the bytes
+    // moved. A read that is cut short or meets a refused text length returns
+    // -1 and leaves the column as it was.
+    int WriteBinary(QIODevice &device) const;
+    int ReadBinary(QIODevice &device);
+    // The type name with its size part as the driver's create parameters ask
+    // ("(50)", "(10, 2)", "(10)"); none when the name already holds one.
+    // "ERROR" when the connection lists no such type.
+    QString GetTypeText(const TDirectDB *connection) const;
 };
+
+// The size part that the driver's create parameters ask for a column:
+// "(size)" for a length, "(precision, scale)", "(precision)", else "". None
+// when the type name already holds its size ("varchar(10)").
+QString TypeSizeSuffix(const TDBFields &field, const QString &createParams);
 
 // One index.
 struct TDBIndex {
@@ -125,6 +146,14 @@ public:
     QString GetQualifiedName() const;
     // Frees the parameter entries and leaves the list present and empty.
     void ClearFields();
+
+    // The catalog cache's "procedure" element: appended under `parent`, or
+    // read from `element` (the parameter list stays absent when its "fields"
+    // element is missing or holds nothing but indentation). Always true.
+    bool WriteXml(TXMLAdapter &xml, const QDomElement &parent) const;
+    bool ReadXml(TXMLAdapter &xml, const QDomElement &element);
+    static bool WriteFieldXml(TXMLAdapter &xml, const QDomElement &container, const TDBProcFields &field);
+    static bool ReadFieldXml(TXMLAdapter &xml, const QDomElement &entry, TDBProcFields *field);
 };
 
 // Frees every entry of a list and the list; null stays null.

@@ -1,5 +1,5 @@
 #include "testenv.h"
-#include "design/typedfile.h"
+#include "app/typedfile.h"
 
 #include <QBuffer>
 #include <QFile>

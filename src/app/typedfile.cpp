@@ -1,4 +1,4 @@
-#include "design/typedfile.h"
+#include "app/typedfile.h"
 #include "app/binfield.h"
 #include "app/datetimeutil.h"
 
