@@ -202,14 +202,12 @@ TEST_F(QueryPagesTest, SaveAsAddsSqlAndUnwritableFolderErrs)
     EXPECT_EQ(boxes.Count(), before);
     EXPECT_EQ(readAll(dir + QStringLiteral("/report.txt.sql")), QByteArray("select 2"));
 
-    const QString locked = testenv::NewFolder(QStringLiteral("locked"));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // A folder below a plain file can never be created, whoever runs the test.
+    const QString locked = testenv::NewFolder(QStringLiteral("locked")) + QStringLiteral("/file");
+    writeAll(locked, "");
     window->SetScriptFileName(locked + QStringLiteral("/x.sql"));
     window->txtQuery->setText(QStringLiteral("select 3"));
     window->SaveActiveTab(QString());
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (QFileInfo::exists(locked + QStringLiteral("/x.sql")))
-        GTEST_SKIP() << "the folder stays writable (running as root)";
     EXPECT_TRUE(Last().contains(locked + QStringLiteral("/x.sql"))) << Last().toStdString();
     EXPECT_TRUE(window->txtQuery->isModified());
 }
