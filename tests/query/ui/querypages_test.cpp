@@ -196,6 +196,7 @@ TEST_F(QueryPagesTest, SaveAsAddsSqlAndUnwritableFolderErrs)
     window->SaveActiveTab(QString());
     EXPECT_EQ(readAll(dir + QStringLiteral("/report.txt.sql")), QByteArray("select 1"));
     EXPECT_EQ(window->scriptFileName, dir + QStringLiteral("/report.txt"));
+    EXPECT_EQ(window->cmbQueries->itemData(0, Qt::ToolTipRole).toString(), dir + QStringLiteral("/report.txt"));
     const int before = boxes.Count();
     window->txtQuery->setText(QStringLiteral("select 2"));
     window->SaveActiveTab(QString()); // no dialog, no question
@@ -278,6 +279,9 @@ TEST_F(QueryPagesTest, WorkbookThroughTheWindow)
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 1\r\n"));
     EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 1..."));
     EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 select 2..."));
+    // The bound page's entry shows its file as tooltip; the unbound one none.
+    EXPECT_FALSE(window->cmbQueries->itemData(0, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(window->cmbQueries->itemData(1, Qt::ToolTipRole).toString(), bound);
     Show(1);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 2"));
     EXPECT_EQ(window->scriptFileName, bound);
@@ -286,6 +290,7 @@ TEST_F(QueryPagesTest, WorkbookThroughTheWindow)
     const QString other = testenv::NewFolder(QStringLiteral("elsewhere"));
     writeAll(other + QStringLiteral("/far.sql"), "far");
     ASSERT_TRUE(window->OpenScriptFile(other + QStringLiteral("/far.sql")));
+    EXPECT_EQ(window->cmbQueries->itemData(1, Qt::ToolTipRole).toString(), other + QStringLiteral("/far.sql"));
     window->txtQuery->setText(QStringLiteral("changed"));
     boxes.QueueAnswer(kNo);
     EXPECT_FALSE(window->SaveWorkbookFile());
