@@ -218,11 +218,28 @@ TEST_F(QueryPagesTest, DroppedFiles)
     const QString dir = testenv::NewFolder(QStringLiteral("drop"));
     writeAll(dir + QStringLiteral("/a.sql"), "select 'a'");
     writeAll(dir + QStringLiteral("/b.txt"), "select 'b'");
+    // A real drop of file URLs on the editor, as the desktop delivers it.
     auto drop = [this](const QStringList &files) {
         QList<QUrl> urls;
         for (const QString &f : files)
             urls << QUrl::fromLocalFile(f);
-        window->OpenDroppedScripts(urls);
+        QMimeData data;
+        data.setUrls(urls);
+        // The window system hands a drop to the innermost widget under the
+        // cursor that accepts drops.
+        QWidget *top = window->window();
+        QWidget *view = window->txtQuery->viewport();
+        QWidget *target = top->childAt(view->mapTo(top, view->rect().center()));
+        while (target && !target->acceptDrops())
+            target = target->parentWidget();
+        ASSERT_EQ(target, view);
+        const QPointF at = target->mapFrom(view, view->rect().center());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
     };
     int before = boxes.Count();
     drop({dir + QStringLiteral("/missing.sql"), dir + QStringLiteral("/a.sql")});
