@@ -9,6 +9,9 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -31,6 +34,34 @@ protected:
     ToolsGuard tools;
     QStringList calls;
     QString Last() const { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
+};
+
+// The text of a PDF file, through pdftotext (poppler-utils); "" when it is no PDF.
+QString PdfText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF-"))
+        return QString();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << process.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A printer that writes a PDF file into a fresh folder.
+struct PdfPrinter
+{
+    explicit PdfPrinter(const QString &name)
+        : path(testenv::NewFolder(QStringLiteral("print")) + QLatin1Char('/') + name)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }
+    QString path;
+    QPrinter printer{QPrinter::HighResolution};
 };
 
 } // namespace
@@ -222,6 +253,40 @@ TEST_F(QueryToolsTest, LayoutTabImagesCaretAndCacheMark)
         EXPECT_EQ(window->pnlIntegratedHolder->isVisibleTo(window), integrated);
         EXPECT_TRUE(window->grab().save(dir + (integrated ? QStringLiteral("/integrated.png") : QStringLiteral("/classic.png"))));
     }
+}
+
+// The editor and the text results print their own text.
+TEST_F(QueryToolsTest, EditorAndTextResultsPrintTheirText)
+{
+    window->ShowTab(IQueryWindow::Tab::Query);
+    window->focusInInlineResults = false;
+    window->txtQuery->setText(QStringLiteral("select 'Gr\u00FC\u00DFe' as greeting\nfrom printed_table"));
+    PdfPrinter editor(QStringLiteral("editor.pdf"));
+    window->PrintCurrentView(editor.printer);
+    const QString editorText = PdfText(editor.path);
+    EXPECT_TRUE(editorText.contains(QStringLiteral("Gr\u00FC\u00DFe"))) << editorText.toStdString();
+    EXPECT_TRUE(editorText.contains(QStringLiteral("printed_table"))) << editorText.toStdString();
+
+    GlobalResultDisplayMode = 1;
+    ASSERT_TRUE(Run(QStringLiteral("select 'text result row' as shown_column")));
+    ASSERT_EQ(window->GetResultDisplayMode(), 1);
+    ASSERT_TRUE(window->AnswerText()->toPlainText().contains(QStringLiteral("text result row")));
+    PdfPrinter result(QStringLiteral("result.pdf"));
+    window->PrintTextResult(result.printer, QStringLiteral("Query Result"));
+    const QString resultText = PdfText(result.path);
+    EXPECT_TRUE(resultText.contains(QStringLiteral("text result row"))) << resultText.toStdString();
+    EXPECT_TRUE(resultText.contains(QStringLiteral("shown_column"))) << resultText.toStdString();
+    EXPECT_FALSE(resultText.contains(QStringLiteral("printed_table")));
+
+    // With the inline text results focused, printing the view prints them, not the editor.
+    window->txtQuery->setText(QStringLiteral("select 'only in the editor'"));
+    window->SetResultsInQueryWindow(true);
+    window->focusInInlineResults = true;
+    PdfPrinter inlineView(QStringLiteral("inline.pdf"));
+    window->PrintCurrentView(inlineView.printer);
+    const QString inlineText = PdfText(inlineView.path);
+    EXPECT_TRUE(inlineText.contains(QStringLiteral("text result row"))) << inlineText.toStdString();
+    EXPECT_FALSE(inlineText.contains(QStringLiteral("only in the editor")));
 }
 
 // Only the first window runs the start-up prompts.
