@@ -5,6 +5,7 @@
 #include "results/ui/virtualstringgrid.h"
 
 #include "app/startupsettings.h"
+#include "dbaccess/directdb.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -49,6 +50,42 @@ QString PdfText(const QString &path)
         return QString();
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Installs recording entries for every launcher that connects first; each
+// call adds the tool's name and what it was handed.
+void RecordConnectingTools(QStringList &calls)
+{
+    TQueryToolServices &t = QueryToolServices();
+    t.erDiagram = [&calls](TfrmWork *) { calls << QStringLiteral("erDiagram"); };
+    t.dataScriptingWizard = [&calls](TfrmWork *, const QString &sql, const QString &table) {
+        calls << QStringLiteral("dataScripting:") + sql + QLatin1Char('|') + table;
+    };
+    t.htmlPublisher = [&calls](TfrmWork *, const QString &text) { calls << QStringLiteral("html:") + text; };
+    t.exportWizard = [&calls](TfrmWork *, const QString &text) { calls << QStringLiteral("export:") + text; };
+    t.scheduler = [&calls](TfrmWork *) { calls << QStringLiteral("scheduler"); };
+    t.scripter = [&calls](TfrmWork *) { calls << QStringLiteral("scripter"); };
+    t.databaseSearch = [&calls](TfrmWork *, const TCatalogContext *c, int mode) -> QWidget * {
+        calls << QStringLiteral("search:%1:%2").arg(mode).arg(c && c->connection ? "connection" : "none");
+        return nullptr;
+    };
+    t.queryWizard = [&calls](TfrmWork *, bool fresh) {
+        calls << QStringLiteral("queryWizard:%1").arg(fresh);
+        return QString();
+    };
+}
+
+void LaunchConnectingTools(TfrmWork *w)
+{
+    w->ShowERDiagram();
+    w->ShowInsertScriptExport();
+    w->ShowDataScriptingWizard(QStringLiteral("select 1"), QStringLiteral("t"));
+    w->ShowHTMLPublisher();
+    w->ShowExportWizard();
+    w->ShowScheduler();
+    w->ShowScripter();
+    w->ShowDatabaseSearch();
+    w->ShowQueryWizard(true);
 }
 
 // A printer that writes a PDF file into a fresh folder.
@@ -131,6 +168,11 @@ TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)
     selected.clear();
     SendWindowMessage(window, 3044, 1, 1);
     EXPECT_EQ(Last(), QStringLiteral("Please select the desired table before creating a data bag"));
+    EXPECT_EQ(folders.size(), 3); // the creator is not started without a table
+    QueryToolServices().selectedTable = {};
+    SendWindowMessage(window, 3044, 2, 2); // no catalog at all: the same error
+    EXPECT_EQ(Last(), QStringLiteral("Please select the desired table before creating a data bag"));
+    EXPECT_EQ(folders.size(), 3);
 
     // The old search window is gone before its context is replaced.
     QList<QPointer<QWidget>> windows;
@@ -287,6 +329,121 @@ TEST_F(QueryToolsTest, EditorAndTextResultsPrintTheirText)
     const QString inlineText = PdfText(inlineView.path);
     EXPECT_TRUE(inlineText.contains(QStringLiteral("text result row"))) << inlineText.toStdString();
     EXPECT_FALSE(inlineText.contains(QStringLiteral("only in the editor")));
+}
+
+// A launcher that connects first does nothing more when the connect fails.
+TEST(QueryToolLaunchers, AFailedConnectCallsNoTool)
+{
+    ToolsGuard guard;
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    int prompts = 0;
+    TDirectDB::SetLoginPrompt([&prompts](QObject *, QString *, QString *, QString *, TConnOptions *) {
+        ++prompts;
+        return false; // Cancel
+    });
+    TCommandLineOptions options;
+    options.Dsn = QStringLiteral("NoSuchDataSource");
+    options.User = QStringLiteral("someone");
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(window->connected);
+    QStringList calls;
+    RecordConnectingTools(calls);
+    window->txtQuery->setText(QStringLiteral("select 1"));
+    LaunchConnectingTools(window);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_GT(prompts, 0); // the connect was tried (and cancelled)
+    EXPECT_FALSE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QString()); // not connected: no driver
+    TDirectDB::SetLoginPrompt({});
+    window->txtQuery->setModified(false);
+    delete window.data();
+}
+
+// The driver of the window's data source comes from the test's own odbc.ini;
+// only an exact name counts, and a connection string names no data source.
+TEST(QueryToolLaunchers, DriverOfTheDataSource)
+{
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    FreshSqliteDb db;
+    // A longer name sorted first must not be taken for the window's.
+    const QString longer = db.Dsn() + QStringLiteral("Longer");
+    ASSERT_TRUE(odbctest::WriteUserDsn(longer, QStringLiteral("PostgreSQL Unicode"), {QStringLiteral("Database=x")}));
+    TCommandLineOptions options;
+    options.Dsn = db.Dsn();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QStringLiteral("SQLite3"));
+    window->txtQuery->setModified(false);
+    delete window.data();
+
+    options = TCommandLineOptions();
+    options.ConnectionString = db.ConnectionString();
+    window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QString());
+    window->txtQuery->setModified(false);
+    delete window.data();
+    odbctest::RemoveUserDsn(longer);
+}
+
+// The launchers hand a PostgreSQL window's text, connection and table on.
+TEST(QueryToolLaunchers, OnPostgres)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ToolsGuard guard;
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    TCommandLineOptions options;
+    options.Dsn = pg.Dsn();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QStringLiteral("PostgreSQL Unicode"));
+
+    QStringList calls;
+    RecordConnectingTools(calls);
+    window->txtQuery->setText(QStringLiteral("select 1 from pg_class"));
+    window->txtQuery->setSelection(0, 0, 0, 8);
+    LaunchConnectingTools(window);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("erDiagram"), QStringLiteral("dataScripting:select 1|"),
+                                  QStringLiteral("dataScripting:select 1|t"), QStringLiteral("html:select 1"),
+                                  QStringLiteral("export:select 1"), QStringLiteral("scheduler"),
+                                  QStringLiteral("scripter"), QStringLiteral("search:1:connection"),
+                                  QStringLiteral("queryWizard:1")}));
+    EXPECT_EQ(window->searchContext->connection, window->GetConnection());
+
+    // The import holder: the selected table, else a new table; the database
+    // stays the one connected to, so no target database is named.
+    QString selected = QStringLiteral("public.items");
+    QueryToolServices().selectedTable = [&](TfrmWork *) { return selected; };
+    TTextImporter seen;
+    QueryToolServices().excelImporter = [&](TfrmWork *, TTextImporter &h) {
+        seen.targetTableName = h.targetTableName;
+        seen.newTable = h.newTable;
+        seen.connection = h.connection;
+        seen.targetDatabaseName = h.targetDatabaseName;
+        seen.sourceFileName = h.sourceFileName;
+    };
+    window->ShowExcelImporter(QStringLiteral("/tmp/book.xlsx"));
+    EXPECT_EQ(seen.targetTableName, QStringLiteral("public.items"));
+    EXPECT_FALSE(seen.newTable);
+    EXPECT_EQ(seen.connection, window->GetConnection());
+    EXPECT_TRUE(seen.targetDatabaseName.isEmpty()) << seen.targetDatabaseName.toStdString();
+    EXPECT_EQ(seen.sourceFileName, QStringLiteral("/tmp/book.xlsx"));
+    selected.clear();
+    window->ShowExcelImporter(QString());
+    EXPECT_TRUE(seen.newTable);
+    EXPECT_TRUE(seen.targetTableName.isEmpty());
+
+    window->txtQuery->setModified(false);
+    delete window.data();
 }
 
 // Only the first window runs the start-up prompts.
