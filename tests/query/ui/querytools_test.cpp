@@ -295,6 +295,14 @@ TEST_F(QueryToolsTest, LayoutTabImagesCaretAndCacheMark)
         EXPECT_EQ(window->pnlIntegratedHolder->isVisibleTo(window), integrated);
         EXPECT_TRUE(window->grab().save(dir + (integrated ? QStringLiteral("/integrated.png") : QStringLiteral("/classic.png"))));
     }
+    // Results inside the Query tab, then on their own tab.
+    ASSERT_TRUE(Run(QStringLiteral("select 1 as shown")));
+    window->SetResultsInQueryWindow(true);
+    EXPECT_TRUE(window->pnlInline->isVisibleTo(window));
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/results_inline.png")));
+    window->SetResultsInQueryWindow(false);
+    EXPECT_FALSE(window->pnlInline->isVisibleTo(window));
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/results_tab.png")));
 }
 
 // The editor and the text results print their own text.
@@ -348,6 +356,10 @@ TEST(QueryToolLaunchers, AFailedConnectCallsNoTool)
     QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
     ASSERT_TRUE(window);
     ASSERT_FALSE(window->connected);
+    // A window without a connection shows the classic layout.
+    EXPECT_FALSE(window->integratedLayout);
+    EXPECT_FALSE(window->pnlClassicHolder->isHidden()); // on the Catalog tab
+    EXPECT_FALSE(window->pnlIntegratedHolder->isVisibleTo(window));
     QStringList calls;
     RecordConnectingTools(calls);
     window->txtQuery->setText(QStringLiteral("select 1"));
