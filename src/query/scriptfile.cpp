@@ -163,9 +163,17 @@ bool TScriptFile::Read(const QString &fileName, QString *text, TScriptEncoding *
 bool TScriptFile::WriteBytes(const QString &fileName, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot write file ") + fileName + QStringLiteral(". ") + file.errorString();
+    // A short write (full disk, size limit) can go unreported by the buffered
+    // device; the temporary file must hold every byte before it replaces the old one.
+    const bool complete = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+                          && file.size() == bytes.size();
+    if (!complete || !file.commit()) {
+        if (error) {
+            const QString reason = file.error() == QFileDevice::NoError
+                                       ? QStringLiteral("Not all the data could be written.")
+                                       : file.errorString();
+            *error = QStringLiteral("Cannot write file ") + fileName + QStringLiteral(". ") + reason;
+        }
         file.cancelWriting();
         return false;
     }

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 
 QByteArray utf16(const QString &text, bool bigEndian)
@@ -112,21 +115,42 @@ TEST(ScriptFile, ReadsOnlyRegularFiles)
     }
 }
 
-// A failed write names the file and keeps the old content.
+// A failed write names the file and keeps the old content. The file size limit
+// stops the write halfway whoever runs the test (root included).
 TEST(ScriptFile, FailedWriteKeepsOldFile)
 {
-    const QString dir = testenv::NewFolder(QStringLiteral("ro"));
+    const QString dir = testenv::NewFolder(QStringLiteral("keep"));
     const QString path = dir + QStringLiteral("/keep.sql");
     writeAll(path, "old text");
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     QString error;
-    const bool written = TScriptFile::Write(path, QStringLiteral("new text"), TScriptEncoding::Utf8, &error);
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (written)
-        GTEST_SKIP() << "the folder stays writable (running as root)";
+    const bool written = TScriptFile::Write(path, QStringLiteral("new text, longer than the limit"),
+                                            TScriptEncoding::Utf8, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
     EXPECT_TRUE(error.contains(path)) << error.toStdString();
     EXPECT_EQ(readAll(path), QByteArray("old text"));
-    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("keep.sql")});
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("keep.sql")}); // no temporary file left
+}
+
+// A folder below a plain file can never be created, so the write fails for anyone.
+TEST(ScriptFile, WriteIntoImpossibleFolderNamesTheFile)
+{
+    const QString dir = testenv::NewFolder(QStringLiteral("blocked"));
+    writeAll(dir + QStringLiteral("/file"), "");
+    const QString path = dir + QStringLiteral("/file/sub/x.sql");
+    QString error;
+    EXPECT_FALSE(TScriptFile::Write(path, QStringLiteral("select 1"), TScriptEncoding::Utf8, &error));
+    EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    EXPECT_EQ(readAll(dir + QStringLiteral("/file")), QByteArray());
 }
 
 TEST(ScriptFile, SqlExtension)

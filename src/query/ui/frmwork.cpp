@@ -844,6 +844,7 @@ TQuerySet *TfrmWork::CreateQueryPage(const QString &fileName)
     page->pageNumber = ++pageCounter;
     querySets.append(page);
     cmbQueries->addItem(QStringLiteral("#%1 New query").arg(page->pageNumber));
+    ShowPageFileHint(cmbQueries->count() - 1, fileName);
     cmbQueries->setCurrentIndex(cmbQueries->count() - 1);
     scriptFileName = fileName;
     scriptEncoding = TScriptEncoding::Utf8;

@@ -245,6 +245,8 @@ public:
     void PrepareResultGrid(TVirtualStringGrid *grid) override;
     // The caption of a page's entry: "#", the number, the script's start.
     static QString PageCaption(int pageNumber, const QString &script);
+    // Shows the page's bound file as the tooltip of its entry (none when unbound).
+    void ShowPageFileHint(int index, const QString &fileName);
     // Whether the page (the shown one by the editor) holds unsaved changes.
     bool IsPageModified(int index) const;
     bool AnyPageModified() const;

@@ -44,6 +44,13 @@ QString TfrmWork::PageCaption(int pageNumber, const QString &script)
     return RunPageCaption(pageNumber, head);
 }
 
+void TfrmWork::ShowPageFileHint(int index, const QString &fileName)
+{
+    if (index < 0 || index >= cmbQueries->count())
+        return;
+    cmbQueries->setItemData(index, fileName.isEmpty() ? QVariant() : QVariant(fileName), Qt::ToolTipRole);
+}
+
 bool TfrmWork::IsPageModified(int index) const
 {
     if (index < 0 || index >= querySets.size())
@@ -204,6 +211,7 @@ bool TfrmWork::OpenScriptFile(const QString &fileName)
     querySets.at(currentPage)->SetFileName(fileName);
     UpdateCaption(QString());
     cmbQueries->setItemText(currentPage, PageCaption(querySets.at(currentPage)->pageNumber, text));
+    ShowPageFileHint(currentPage, fileName);
     cmbQueries->setCurrentIndex(currentPage);
     btnSave->setEnabled(false);
     return true;
@@ -317,6 +325,7 @@ bool TfrmWork::SaveScript()
     }
     txtQuery->setModified(false);
     btnSave->setEnabled(false);
+    ShowPageFileHint(currentPage, scriptFileName);
     return true;
 }
 

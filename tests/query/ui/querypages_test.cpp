@@ -196,20 +196,19 @@ TEST_F(QueryPagesTest, SaveAsAddsSqlAndUnwritableFolderErrs)
     window->SaveActiveTab(QString());
     EXPECT_EQ(readAll(dir + QStringLiteral("/report.txt.sql")), QByteArray("select 1"));
     EXPECT_EQ(window->scriptFileName, dir + QStringLiteral("/report.txt"));
+    EXPECT_EQ(window->cmbQueries->itemData(0, Qt::ToolTipRole).toString(), dir + QStringLiteral("/report.txt"));
     const int before = boxes.Count();
     window->txtQuery->setText(QStringLiteral("select 2"));
     window->SaveActiveTab(QString()); // no dialog, no question
     EXPECT_EQ(boxes.Count(), before);
     EXPECT_EQ(readAll(dir + QStringLiteral("/report.txt.sql")), QByteArray("select 2"));
 
-    const QString locked = testenv::NewFolder(QStringLiteral("locked"));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // A folder below a plain file can never be created, whoever runs the test.
+    const QString locked = testenv::NewFolder(QStringLiteral("locked")) + QStringLiteral("/file");
+    writeAll(locked, "");
     window->SetScriptFileName(locked + QStringLiteral("/x.sql"));
     window->txtQuery->setText(QStringLiteral("select 3"));
     window->SaveActiveTab(QString());
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (QFileInfo::exists(locked + QStringLiteral("/x.sql")))
-        GTEST_SKIP() << "the folder stays writable (running as root)";
     EXPECT_TRUE(Last().contains(locked + QStringLiteral("/x.sql"))) << Last().toStdString();
     EXPECT_TRUE(window->txtQuery->isModified());
 }
@@ -219,11 +218,28 @@ TEST_F(QueryPagesTest, DroppedFiles)
     const QString dir = testenv::NewFolder(QStringLiteral("drop"));
     writeAll(dir + QStringLiteral("/a.sql"), "select 'a'");
     writeAll(dir + QStringLiteral("/b.txt"), "select 'b'");
+    // A real drop of file URLs on the editor, as the desktop delivers it.
     auto drop = [this](const QStringList &files) {
         QList<QUrl> urls;
         for (const QString &f : files)
             urls << QUrl::fromLocalFile(f);
-        window->OpenDroppedScripts(urls);
+        QMimeData data;
+        data.setUrls(urls);
+        // The window system hands a drop to the innermost widget under the
+        // cursor that accepts drops.
+        QWidget *top = window->window();
+        QWidget *view = window->txtQuery->viewport();
+        QWidget *target = top->childAt(view->mapTo(top, view->rect().center()));
+        while (target && !target->acceptDrops())
+            target = target->parentWidget();
+        ASSERT_EQ(target, view);
+        const QPointF at = target->mapFrom(view, view->rect().center());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
     };
     int before = boxes.Count();
     drop({dir + QStringLiteral("/missing.sql"), dir + QStringLiteral("/a.sql")});
@@ -280,6 +296,9 @@ TEST_F(QueryPagesTest, WorkbookThroughTheWindow)
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 1\r\n"));
     EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 1..."));
     EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 select 2..."));
+    // The bound page's entry shows its file as tooltip; the unbound one none.
+    EXPECT_FALSE(window->cmbQueries->itemData(0, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(window->cmbQueries->itemData(1, Qt::ToolTipRole).toString(), bound);
     Show(1);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 2"));
     EXPECT_EQ(window->scriptFileName, bound);
@@ -288,6 +307,7 @@ TEST_F(QueryPagesTest, WorkbookThroughTheWindow)
     const QString other = testenv::NewFolder(QStringLiteral("elsewhere"));
     writeAll(other + QStringLiteral("/far.sql"), "far");
     ASSERT_TRUE(window->OpenScriptFile(other + QStringLiteral("/far.sql")));
+    EXPECT_EQ(window->cmbQueries->itemData(1, Qt::ToolTipRole).toString(), other + QStringLiteral("/far.sql"));
     window->txtQuery->setText(QStringLiteral("changed"));
     boxes.QueueAnswer(kNo);
     EXPECT_FALSE(window->SaveWorkbookFile());

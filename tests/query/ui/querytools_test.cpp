@@ -5,10 +5,14 @@
 #include "results/ui/virtualstringgrid.h"
 
 #include "app/startupsettings.h"
+#include "dbaccess/directdb.h"
 
 #include <QClipboard>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -31,6 +35,70 @@ protected:
     ToolsGuard tools;
     QStringList calls;
     QString Last() const { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
+};
+
+// The text of a PDF file, through pdftotext (poppler-utils); "" when it is no PDF.
+QString PdfText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.read(5).startsWith("%PDF-"))
+        return QString();
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << process.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Installs recording entries for every launcher that connects first; each
+// call adds the tool's name and what it was handed.
+void RecordConnectingTools(QStringList &calls)
+{
+    TQueryToolServices &t = QueryToolServices();
+    t.erDiagram = [&calls](TfrmWork *) { calls << QStringLiteral("erDiagram"); };
+    t.dataScriptingWizard = [&calls](TfrmWork *, const QString &sql, const QString &table) {
+        calls << QStringLiteral("dataScripting:") + sql + QLatin1Char('|') + table;
+    };
+    t.htmlPublisher = [&calls](TfrmWork *, const QString &text) { calls << QStringLiteral("html:") + text; };
+    t.exportWizard = [&calls](TfrmWork *, const QString &text) { calls << QStringLiteral("export:") + text; };
+    t.scheduler = [&calls](TfrmWork *) { calls << QStringLiteral("scheduler"); };
+    t.scripter = [&calls](TfrmWork *) { calls << QStringLiteral("scripter"); };
+    t.databaseSearch = [&calls](TfrmWork *, const TCatalogContext *c, int mode) -> QWidget * {
+        calls << QStringLiteral("search:%1:%2").arg(mode).arg(c && c->connection ? "connection" : "none");
+        return nullptr;
+    };
+    t.queryWizard = [&calls](TfrmWork *, bool fresh) {
+        calls << QStringLiteral("queryWizard:%1").arg(fresh);
+        return QString();
+    };
+}
+
+void LaunchConnectingTools(TfrmWork *w)
+{
+    w->ShowERDiagram();
+    w->ShowInsertScriptExport();
+    w->ShowDataScriptingWizard(QStringLiteral("select 1"), QStringLiteral("t"));
+    w->ShowHTMLPublisher();
+    w->ShowExportWizard();
+    w->ShowScheduler();
+    w->ShowScripter();
+    w->ShowDatabaseSearch();
+    w->ShowQueryWizard(true);
+}
+
+// A printer that writes a PDF file into a fresh folder.
+struct PdfPrinter
+{
+    explicit PdfPrinter(const QString &name)
+        : path(testenv::NewFolder(QStringLiteral("print")) + QLatin1Char('/') + name)
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+    }
+    QString path;
+    QPrinter printer{QPrinter::HighResolution};
 };
 
 } // namespace
@@ -100,6 +168,11 @@ TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)
     selected.clear();
     SendWindowMessage(window, 3044, 1, 1);
     EXPECT_EQ(Last(), QStringLiteral("Please select the desired table before creating a data bag"));
+    EXPECT_EQ(folders.size(), 3); // the creator is not started without a table
+    QueryToolServices().selectedTable = {};
+    SendWindowMessage(window, 3044, 2, 2); // no catalog at all: the same error
+    EXPECT_EQ(Last(), QStringLiteral("Please select the desired table before creating a data bag"));
+    EXPECT_EQ(folders.size(), 3);
 
     // The old search window is gone before its context is replaced.
     QList<QPointer<QWidget>> windows;
@@ -222,6 +295,167 @@ TEST_F(QueryToolsTest, LayoutTabImagesCaretAndCacheMark)
         EXPECT_EQ(window->pnlIntegratedHolder->isVisibleTo(window), integrated);
         EXPECT_TRUE(window->grab().save(dir + (integrated ? QStringLiteral("/integrated.png") : QStringLiteral("/classic.png"))));
     }
+    // Results inside the Query tab, then on their own tab.
+    ASSERT_TRUE(Run(QStringLiteral("select 1 as shown")));
+    window->SetResultsInQueryWindow(true);
+    EXPECT_TRUE(window->pnlInline->isVisibleTo(window));
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/results_inline.png")));
+    window->SetResultsInQueryWindow(false);
+    EXPECT_FALSE(window->pnlInline->isVisibleTo(window));
+    EXPECT_TRUE(window->grab().save(dir + QStringLiteral("/results_tab.png")));
+}
+
+// The editor and the text results print their own text.
+TEST_F(QueryToolsTest, EditorAndTextResultsPrintTheirText)
+{
+    window->ShowTab(IQueryWindow::Tab::Query);
+    window->focusInInlineResults = false;
+    window->txtQuery->setText(QStringLiteral("select 'Gr\u00FC\u00DFe' as greeting\nfrom printed_table"));
+    PdfPrinter editor(QStringLiteral("editor.pdf"));
+    window->PrintCurrentView(editor.printer);
+    const QString editorText = PdfText(editor.path);
+    EXPECT_TRUE(editorText.contains(QStringLiteral("Gr\u00FC\u00DFe"))) << editorText.toStdString();
+    EXPECT_TRUE(editorText.contains(QStringLiteral("printed_table"))) << editorText.toStdString();
+
+    GlobalResultDisplayMode = 1;
+    ASSERT_TRUE(Run(QStringLiteral("select 'text result row' as shown_column")));
+    ASSERT_EQ(window->GetResultDisplayMode(), 1);
+    ASSERT_TRUE(window->AnswerText()->toPlainText().contains(QStringLiteral("text result row")));
+    PdfPrinter result(QStringLiteral("result.pdf"));
+    window->PrintTextResult(result.printer, QStringLiteral("Query Result"));
+    const QString resultText = PdfText(result.path);
+    EXPECT_TRUE(resultText.contains(QStringLiteral("text result row"))) << resultText.toStdString();
+    EXPECT_TRUE(resultText.contains(QStringLiteral("shown_column"))) << resultText.toStdString();
+    EXPECT_FALSE(resultText.contains(QStringLiteral("printed_table")));
+
+    // With the inline text results focused, printing the view prints them, not the editor.
+    window->txtQuery->setText(QStringLiteral("select 'only in the editor'"));
+    window->SetResultsInQueryWindow(true);
+    window->focusInInlineResults = true;
+    PdfPrinter inlineView(QStringLiteral("inline.pdf"));
+    window->PrintCurrentView(inlineView.printer);
+    const QString inlineText = PdfText(inlineView.path);
+    EXPECT_TRUE(inlineText.contains(QStringLiteral("text result row"))) << inlineText.toStdString();
+    EXPECT_FALSE(inlineText.contains(QStringLiteral("only in the editor")));
+}
+
+// A launcher that connects first does nothing more when the connect fails.
+TEST(QueryToolLaunchers, AFailedConnectCallsNoTool)
+{
+    ToolsGuard guard;
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    int prompts = 0;
+    TDirectDB::SetLoginPrompt([&prompts](QObject *, QString *, QString *, QString *, TConnOptions *) {
+        ++prompts;
+        return false; // Cancel
+    });
+    TCommandLineOptions options;
+    options.Dsn = QStringLiteral("NoSuchDataSource");
+    options.User = QStringLiteral("someone");
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_FALSE(window->connected);
+    // A window without a connection shows the classic layout.
+    EXPECT_FALSE(window->integratedLayout);
+    EXPECT_FALSE(window->pnlClassicHolder->isHidden()); // on the Catalog tab
+    EXPECT_FALSE(window->pnlIntegratedHolder->isVisibleTo(window));
+    QStringList calls;
+    RecordConnectingTools(calls);
+    window->txtQuery->setText(QStringLiteral("select 1"));
+    LaunchConnectingTools(window);
+    EXPECT_TRUE(calls.isEmpty()) << calls.join(QLatin1Char(',')).toStdString();
+    EXPECT_GT(prompts, 0); // the connect was tried (and cancelled)
+    EXPECT_FALSE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QString()); // not connected: no driver
+    TDirectDB::SetLoginPrompt({});
+    window->txtQuery->setModified(false);
+    delete window.data();
+}
+
+// The driver of the window's data source comes from the test's own odbc.ini;
+// only an exact name counts, and a connection string names no data source.
+TEST(QueryToolLaunchers, DriverOfTheDataSource)
+{
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    FreshSqliteDb db;
+    // A longer name sorted first must not be taken for the window's.
+    const QString longer = db.Dsn() + QStringLiteral("Longer");
+    ASSERT_TRUE(odbctest::WriteUserDsn(longer, QStringLiteral("PostgreSQL Unicode"), {QStringLiteral("Database=x")}));
+    TCommandLineOptions options;
+    options.Dsn = db.Dsn();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QStringLiteral("SQLite3"));
+    window->txtQuery->setModified(false);
+    delete window.data();
+
+    options = TCommandLineOptions();
+    options.ConnectionString = db.ConnectionString();
+    window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QString());
+    window->txtQuery->setModified(false);
+    delete window.data();
+    odbctest::RemoveUserDsn(longer);
+}
+
+// The launchers hand a PostgreSQL window's text, connection and table on.
+TEST(QueryToolLaunchers, OnPostgres)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ToolsGuard guard;
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    TCommandLineOptions options;
+    options.Dsn = pg.Dsn();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(window->connected);
+    EXPECT_EQ(window->GetDriverOfDsn(), QStringLiteral("PostgreSQL Unicode"));
+
+    QStringList calls;
+    RecordConnectingTools(calls);
+    window->txtQuery->setText(QStringLiteral("select 1 from pg_class"));
+    window->txtQuery->setSelection(0, 0, 0, 8);
+    LaunchConnectingTools(window);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("erDiagram"), QStringLiteral("dataScripting:select 1|"),
+                                  QStringLiteral("dataScripting:select 1|t"), QStringLiteral("html:select 1"),
+                                  QStringLiteral("export:select 1"), QStringLiteral("scheduler"),
+                                  QStringLiteral("scripter"), QStringLiteral("search:1:connection"),
+                                  QStringLiteral("queryWizard:1")}));
+    EXPECT_EQ(window->searchContext->connection, window->GetConnection());
+
+    // The import holder: the selected table, else a new table; the database
+    // stays the one connected to, so no target database is named.
+    QString selected = QStringLiteral("public.items");
+    QueryToolServices().selectedTable = [&](TfrmWork *) { return selected; };
+    TTextImporter seen;
+    QueryToolServices().excelImporter = [&](TfrmWork *, TTextImporter &h) {
+        seen.targetTableName = h.targetTableName;
+        seen.newTable = h.newTable;
+        seen.connection = h.connection;
+        seen.targetDatabaseName = h.targetDatabaseName;
+        seen.sourceFileName = h.sourceFileName;
+    };
+    window->ShowExcelImporter(QStringLiteral("/tmp/book.xlsx"));
+    EXPECT_EQ(seen.targetTableName, QStringLiteral("public.items"));
+    EXPECT_FALSE(seen.newTable);
+    EXPECT_EQ(seen.connection, window->GetConnection());
+    EXPECT_TRUE(seen.targetDatabaseName.isEmpty()) << seen.targetDatabaseName.toStdString();
+    EXPECT_EQ(seen.sourceFileName, QStringLiteral("/tmp/book.xlsx"));
+    selected.clear();
+    window->ShowExcelImporter(QString());
+    EXPECT_TRUE(seen.newTable);
+    EXPECT_TRUE(seen.targetTableName.isEmpty());
+
+    window->txtQuery->setModified(false);
+    delete window.data();
 }
 
 // Only the first window runs the start-up prompts.
