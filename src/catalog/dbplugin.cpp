@@ -24,6 +24,7 @@ TDBPlugin::TDBPlugin()
 
 TDBPlugin::~TDBPlugin()
 {
+    ClearExtendedNodes();
     if (m_codeTemplates)
         qDeleteAll(*m_codeTemplates);
 }

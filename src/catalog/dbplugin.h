@@ -10,6 +10,7 @@
 #include <memory>
 
 class TCodeTemplate;
+class TExtendedNode;
 class TDirectDB;
 struct TSQLTypeInfo;
 
@@ -76,6 +77,28 @@ public:
     // ---- code templates ---------------------------------------------------
     const QList<TCodeTemplate *> &GetCodeTemplates();
     int ReadCodeTemplates();
+
+    // ---- extended catalog nodes ------------------------------------------
+    // Builds the first-level nodes of the extendedNodes subtree, their queries
+    // bound to `schema` and `objectName`, unless the list already holds nodes.
+    void processExtensions(TDirectDB *connection, const QString &schema, const QString &objectName);
+    // Builds the node's second-level node (its first nested extension), whose
+    // query holds "::DATA::" and the parameter's tag where the chosen row's
+    // value goes (see FillDataMarker); nothing when it already has one.
+    void ProcessChildExtensions(TDirectDB *connection, TExtendedNode *node);
+    const QList<TExtendedNode *> &GetExtendedNodes() const { return m_extendedNodes; }
+    void ClearExtendedNodes();
+
+    // A value escaped for a literal whose closing delimiter is `suffix`: the
+    // delimiter doubled inside it (and backslashes doubled where the target
+    // takes backslash escapes).
+    static QString EscapeLiteralText(const QString &value, const QString &suffix, const TBindTarget &target);
+    // Puts `value` in place of "::DATA::" + `tag` (three digits) in a
+    // second-level query. Inside a quoted literal the value is escaped for
+    // that quote; outside one only a number is put in. "" when the value
+    // cannot be put in safely.
+    static QString FillDataMarker(const QString &sql, const QString &tag, const QString &value,
+                                  const TBindTarget &target);
 
     // ---- support flags ----------------------------------------------------
     bool SupportsViews();
@@ -156,5 +179,6 @@ private:
     QString m_dbName;
     std::unique_ptr<TDOMDocument> m_document;
     std::unique_ptr<QList<TCodeTemplate *>> m_codeTemplates; // owned entries
+    QList<TExtendedNode *> m_extendedNodes;                  // owned
     QString m_errors;
 };
