@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class TAdminTask;
 class TCodeTemplate;
 class TExtendedNode;
 class TDirectDB;
@@ -48,6 +49,7 @@ public:
     // replacer, installed at start-up; without one the text runs as written.
     using VariableReplacer = std::function<QString(TDirectDB *connection, TDBPlugin *plugin, const QString &text)>;
     static void SetVariableReplacer(VariableReplacer replacer);
+    static QString ReplaceVariables(TDirectDB *connection, TDBPlugin *plugin, const QString &text);
 
     // ---- identity ---------------------------------------------------------
     QString GetFileName() const { return m_filePath; }
@@ -77,6 +79,14 @@ public:
     // ---- code templates ---------------------------------------------------
     const QList<TCodeTemplate *> &GetCodeTemplates();
     int ReadCodeTemplates();
+
+    // ---- administrative tasks ----------------------------------------------
+    // Reads the adminTasks subtree (done when the plug-in is loaded).
+    void ReadAdminTasks();
+    TAdminTask *FindAdminTask(const QString &name) const;
+    int CountCustomAdminTasks() const;
+    void GetCustomAdminTaskNames(QStringList *list) const;
+    const QList<TAdminTask *> &GetAdminTasks() const { return m_adminTasks; }
 
     // ---- extended catalog nodes ------------------------------------------
     // Builds the first-level nodes of the extendedNodes subtree, their queries
@@ -180,5 +190,6 @@ private:
     std::unique_ptr<TDOMDocument> m_document;
     std::unique_ptr<QList<TCodeTemplate *>> m_codeTemplates; // owned entries
     QList<TExtendedNode *> m_extendedNodes;                  // owned
+    QList<TAdminTask *> m_adminTasks;                        // owned
     QString m_errors;
 };

@@ -60,6 +60,11 @@ void TDBPlugin::SetVariableReplacer(VariableReplacer replacer)
     Replacer() = std::move(replacer);
 }
 
+QString TDBPlugin::ReplaceVariables(TDirectDB *connection, TDBPlugin *plugin, const QString &text)
+{
+    return Replacer() ? Replacer()(connection, plugin, text) : text;
+}
+
 TBindTarget TBindTarget::Of(TDirectDB *connection)
 {
     TBindTarget target;
