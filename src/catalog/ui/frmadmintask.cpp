@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +91,6 @@ void TfrmAdminTask::Execute(TDirectDB *connection, TDBPlugin *plugin, const TPlu
     // parameters (nothing would run otherwise).
     RebuildSql();
     exec();
-    btnClose->setFocus();
     qDeleteAll(m_controls);
     m_controls.clear();
 }
@@ -196,7 +196,11 @@ bool TfrmAdminTask::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn) {
         const auto *control = qobject_cast<QWidget *>(watched);
         stbMain->showMessage(control ? control->toolTip() : QString());
-    } else if (event->type() == QEvent::FocusOut && m_task) {
+    } else if (event->type() == QEvent::FocusOut && m_task && isVisible()
+               && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason
+               && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason) {
+        // Focus moving inside the window; closing it, or switching to
+        // another window, asks nothing.
         const QVariant ordinal = watched->property(kOrdinal);
         if (ordinal.isValid())
             CheckExclusiveParams(ordinal.toInt());
