@@ -1,6 +1,7 @@
 // A plug-in's file, its identity, the lookups in its tree, its validation and
 // its code templates. The queries are in dbpluginquery.cpp.
 #include "catalog/dbplugin.h"
+#include "catalog/admintask.h"
 #include "catalog/codetemplate.h"
 
 #include "app/debuglog.h"
@@ -15,6 +16,7 @@ TDBPlugin::TDBPlugin(const QString &path)
     , m_document(std::make_unique<TDOMDocument>())
 {
     m_document->LoadFromFile(path);
+    ReadAdminTasks();
 }
 
 TDBPlugin::TDBPlugin()
@@ -24,8 +26,94 @@ TDBPlugin::TDBPlugin()
 
 TDBPlugin::~TDBPlugin()
 {
+    ClearExtendedNodes();
+    qDeleteAll(m_adminTasks);
     if (m_codeTemplates)
         qDeleteAll(*m_codeTemplates);
+}
+
+// ---- administrative tasks -----------------------------------------------------
+
+void TDBPlugin::ReadAdminTasks()
+{
+    qDeleteAll(m_adminTasks);
+    m_adminTasks.clear();
+    const TDOMElement *adminTasks = FindElement(m_document.get(), QStringLiteral("adminTasks"), true);
+    if (!adminTasks)
+        return;
+    const auto number = [](const QString &text, int fallback) {
+        bool ok = false;
+        const int value = text.trimmed().toInt(&ok);
+        return ok ? value : fallback;
+    };
+    for (int i = 0; i < adminTasks->childNodes.Count(); ++i) {
+        const TDOMNode *element = adminTasks->childNodes.Item(i);
+        if (!element->IsElement())
+            continue;
+        auto *task = new TAdminTask;
+        task->name = GetAttributeText(element, QStringLiteral("name"));
+        task->id = GetAttributeText(element, QStringLiteral("id"));
+        task->SetAppliesTo(GetAttributeText(element, QStringLiteral("appliesTo")));
+        task->SetPromptType(GetAttributeText(element, QStringLiteral("promptType")));
+        task->templateType = GetAttributeText(element, QStringLiteral("templateType"));
+        task->title = GetAttributeText(element, QStringLiteral("title"));
+        task->menuSeparator = GetAttributeText(element, QStringLiteral("menuSeparator")) == QLatin1String("1");
+        task->sqlString = GetElementText(FindElement(element, QStringLiteral("sqlString"), true));
+        if (const TDOMElement *paramList = FindElement(element, QStringLiteral("paramList"), true)) {
+            for (int j = 0; j < paramList->childNodes.Count(); ++j) {
+                const TDOMNode *node = paramList->childNodes.Item(j);
+                if (!node->IsElement())
+                    continue;
+                auto *param = new TAdminTaskParam;
+                const auto text = [node](const char *name) { return GetAttributeText(node, QLatin1String(name)); };
+                param->position = number(text("position"), -2);
+                param->paramType = text("paramType");
+                param->value = text("value");
+                param->mandatory = text("mandatory") == QLatin1String("true");
+                param->control = text("control");
+                param->bounds = text("bounds");
+                param->enclosedEnd = text("enclosedEnd");
+                param->enclosedStart = text("enclosedStart");
+                param->label = text("label");
+                param->labelBounds = text("labelBounds");
+                param->prefixValue = text("prefixValue");
+                param->postfixValue = text("postfixValue");
+                param->separator = text("separator");
+                param->lookupSQL = GetElementText(FindElement(node, QStringLiteral("lookupSQL"), true));
+                param->tabOrder = number(text("tabOrder"), 0);
+                param->hint = text("hint");
+                param->grouped = text("grouped");
+                param->ordinal = j + 1;
+                task->params.append(param);
+            }
+        }
+        m_adminTasks.append(task);
+    }
+}
+
+TAdminTask *TDBPlugin::FindAdminTask(const QString &name) const
+{
+    for (TAdminTask *task : m_adminTasks) {
+        if (task->name == name)
+            return task;
+    }
+    return nullptr;
+}
+
+int TDBPlugin::CountCustomAdminTasks() const
+{
+    int count = 0;
+    for (const TAdminTask *task : m_adminTasks)
+        count += task->templateType == QLatin1String("custom") ? 1 : 0;
+    return count;
+}
+
+void TDBPlugin::GetCustomAdminTaskNames(QStringList *list) const
+{
+    for (const TAdminTask *task : m_adminTasks) {
+        if (task->templateType == QLatin1String("custom") && list)
+            list->append(task->name);
+    }
 }
 
 // ---- identity ---------------------------------------------------------------

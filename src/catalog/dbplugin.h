@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class TAdminTask;
 class TCodeTemplate;
+class TExtendedNode;
 class TDirectDB;
 struct TSQLTypeInfo;
 
@@ -47,6 +49,7 @@ public:
     // replacer, installed at start-up; without one the text runs as written.
     using VariableReplacer = std::function<QString(TDirectDB *connection, TDBPlugin *plugin, const QString &text)>;
     static void SetVariableReplacer(VariableReplacer replacer);
+    static QString ReplaceVariables(TDirectDB *connection, TDBPlugin *plugin, const QString &text);
 
     // ---- identity ---------------------------------------------------------
     QString GetFileName() const { return m_filePath; }
@@ -76,6 +79,36 @@ public:
     // ---- code templates ---------------------------------------------------
     const QList<TCodeTemplate *> &GetCodeTemplates();
     int ReadCodeTemplates();
+
+    // ---- administrative tasks ----------------------------------------------
+    // Reads the adminTasks subtree (done when the plug-in is loaded).
+    void ReadAdminTasks();
+    TAdminTask *FindAdminTask(const QString &name) const;
+    int CountCustomAdminTasks() const;
+    void GetCustomAdminTaskNames(QStringList *list) const;
+    const QList<TAdminTask *> &GetAdminTasks() const { return m_adminTasks; }
+
+    // ---- extended catalog nodes ------------------------------------------
+    // Builds the first-level nodes of the extendedNodes subtree, their queries
+    // bound to `schema` and `objectName`, unless the list already holds nodes.
+    void processExtensions(TDirectDB *connection, const QString &schema, const QString &objectName);
+    // Builds the node's second-level node (its first nested extension), whose
+    // query holds "::DATA::" and the parameter's tag where the chosen row's
+    // value goes (see FillDataMarker); nothing when it already has one.
+    void ProcessChildExtensions(TDirectDB *connection, TExtendedNode *node);
+    const QList<TExtendedNode *> &GetExtendedNodes() const { return m_extendedNodes; }
+    void ClearExtendedNodes();
+
+    // A value escaped for a literal whose closing delimiter is `suffix`: the
+    // delimiter doubled inside it (and backslashes doubled where the target
+    // takes backslash escapes).
+    static QString EscapeLiteralText(const QString &value, const QString &suffix, const TBindTarget &target);
+    // Puts `value` in place of "::DATA::" + `tag` (three digits) in a
+    // second-level query. Inside a quoted literal the value is escaped for
+    // that quote; outside one only a number is put in. "" when the value
+    // cannot be put in safely.
+    static QString FillDataMarker(const QString &sql, const QString &tag, const QString &value,
+                                  const TBindTarget &target);
 
     // ---- support flags ----------------------------------------------------
     bool SupportsViews();
@@ -156,5 +189,7 @@ private:
     QString m_dbName;
     std::unique_ptr<TDOMDocument> m_document;
     std::unique_ptr<QList<TCodeTemplate *>> m_codeTemplates; // owned entries
+    QList<TExtendedNode *> m_extendedNodes;                  // owned
+    QList<TAdminTask *> m_adminTasks;                        // owned
     QString m_errors;
 };

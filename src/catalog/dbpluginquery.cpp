@@ -2,6 +2,7 @@
 // the object names into its markers, running it, reshaping the answer, and
 // the settings, table types and EXPLAIN texts.
 #include "catalog/dbplugin.h"
+#include "catalog/extendednode.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -57,6 +58,11 @@ TBindValues ObjectNames(const QString &schema, const QString &objectName, const 
 void TDBPlugin::SetVariableReplacer(VariableReplacer replacer)
 {
     Replacer() = std::move(replacer);
+}
+
+QString TDBPlugin::ReplaceVariables(TDirectDB *connection, TDBPlugin *plugin, const QString &text)
+{
+    return Replacer() ? Replacer()(connection, plugin, text) : text;
 }
 
 TBindTarget TBindTarget::Of(TDirectDB *connection)
@@ -204,9 +210,7 @@ QString TDBPlugin::BindParameters(const TDOMElement *sqlString, const TBindValue
                     return QString();
                 }
             } else {
-                if (target.backslashEscapes)
-                    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-                text.replace(suffix, suffix + suffix);
+                text = EscapeLiteralText(text, suffix, target);
             }
         }
         const qsizetype marker = sql.indexOf(QLatin1Char('?'), searchFrom);
@@ -217,6 +221,113 @@ QString TDBPlugin::BindParameters(const TDOMElement *sqlString, const TBindValue
         searchFrom = marker + literal.size();
     }
     return sql;
+}
+
+QString TDBPlugin::EscapeLiteralText(const QString &value, const QString &suffix, const TBindTarget &target)
+{
+    QString text = value;
+    if (target.backslashEscapes)
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    if (!suffix.isEmpty())
+        text.replace(suffix, suffix + suffix);
+    return text;
+}
+
+QString TDBPlugin::FillDataMarker(const QString &sql, const QString &tag, const QString &value,
+                                  const TBindTarget &target)
+{
+    const QString marker = kDataMarker + tag;
+    const qsizetype at = sql.indexOf(marker);
+    if (at < 0)
+        return sql;
+    const qsizetype after = at + marker.size();
+    // The literal's delimiters were written around the marker when it was bound.
+    const QChar open = at > 0 ? sql.at(at - 1) : QChar();
+    const QChar close = after < sql.size() ? sql.at(after) : QChar();
+    QString text;
+    if (!open.isNull() && open == close && (open == QLatin1Char('\'') || open == QLatin1Char('"'))) {
+        text = EscapeLiteralText(value, QString(close), target);
+    } else if (IsNumberText(value)) {
+        text = value.trimmed();
+    } else {
+        DebugLog(QStringLiteral("The value '") + value + QStringLiteral("' is no number, which the query needs in place of ")
+                 + marker + QStringLiteral(". The query is not run."));
+        return QString();
+    }
+    QString result = sql;
+    result.replace(at, marker.size(), text);
+    return result;
+}
+
+// ---- extended catalog nodes -------------------------------------------------------------
+
+void TDBPlugin::processExtensions(TDirectDB *connection, const QString &schema, const QString &objectName)
+{
+    const TDOMElement *extendedNodes = FindElement(m_document.get(), QStringLiteral("extendedNodes"), true);
+    if (!extendedNodes) {
+        DebugLog(QStringLiteral("No extended nodes found"));
+        return;
+    }
+    if (!m_extendedNodes.isEmpty()) {
+        DebugLog(QStringLiteral("Inside TDBPlugin::processExtenstions. Extended node list is already filled. Will exit "
+                                "the function"));
+        return;
+    }
+    TBindValues values;
+    values.insert(kParentValue, QString());
+    values.insert(kSchema, schema);
+    values.insert(kObjName, objectName);
+    for (int i = 0; i < extendedNodes->childNodes.Count(); ++i) {
+        const TDOMNode *child = extendedNodes->childNodes.Item(i);
+        if (!child->IsElement())
+            continue;
+        const auto *element = static_cast<const TDOMElement *>(child);
+        auto *node = new TExtendedNode;
+        node->name = GetAttributeText(element, QStringLiteral("name"));
+        node->level = GetAttributeText(element, QStringLiteral("level")).trimmed().toInt();
+        node->displayType = TExtendedNode::DisplayTypeCode(GetAttributeText(element, QStringLiteral("displayType")));
+        node->hasChildren = GetAttributeText(element, QStringLiteral("hasChildren")) == QLatin1String("yes");
+        node->useInDBDiff = GetAttributeText(element, QStringLiteral("useInDBDiff")) == QLatin1String("yes");
+        node->element = element;
+        const TDOMElement *sqlString = FindElement(element, QStringLiteral("sqlString"), true);
+        if (GetAttributeText(sqlString, QStringLiteral("queryType")) == QLatin1String("storedProc"))
+            node->queryKind = TExtendedNode::StoredProcCall;
+        node->sql = BindParameters(sqlString, values, connection);
+        m_extendedNodes.append(node);
+    }
+}
+
+void TDBPlugin::ProcessChildExtensions(TDirectDB *connection, TExtendedNode *node)
+{
+    if (!node) {
+        DebugLog(QStringLiteral("ERROR: Inside TDBPlugin::processExtensions. parameter node is NULL"));
+        return;
+    }
+    if (!node->children.isEmpty()) {
+        DebugLog(QStringLiteral("Inside TDBPlugin::processExtensions. Level 2 extensions are already processed. No "
+                                "need to add more."));
+        return;
+    }
+    const TDOMElement *nested = FindElement(node->element, QStringLiteral("extension"), true);
+    if (!nested)
+        return;
+    auto *child = new TExtendedNode;
+    child->name = GetAttributeText(nested, QStringLiteral("name"));
+    child->level = GetAttributeText(nested, QStringLiteral("level")).trimmed().toInt();
+    child->displayType = TExtendedNode::DisplayTypeCode(GetAttributeText(nested, QStringLiteral("displayType")));
+    child->hasChildren = GetAttributeText(nested, QStringLiteral("hasChildren")) == QLatin1String("yes");
+    child->useInDBDiff = GetAttributeText(nested, QStringLiteral("useInDBDiff")) == QLatin1String("yes");
+    child->parent = node;
+    TBindValues values;
+    values.insert(kParentValue, kDataMarker);
+    child->sql = BindParameters(FindElement(nested, QStringLiteral("sqlString"), true), values, connection);
+    node->children.append(child);
+}
+
+void TDBPlugin::ClearExtendedNodes()
+{
+    while (!m_extendedNodes.isEmpty())
+        delete m_extendedNodes.takeLast();
 }
 
 // ---- query getters ----------------------------------------------------------------------

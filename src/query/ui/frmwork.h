@@ -220,6 +220,9 @@ public:
     void AddHistoryItem(qint64 rows, int kind) override;
     void AddToCommandHistory(const QString &text);
     void AppendOutputLine(const QString &text) override;
+    // The server's output after a run: a "DBMS OUTPUT" block in the text
+    // result, or four lines in the Messages box for the other display kinds.
+    void ShowServerOutput(const QString &output);
     void ClearResultTabs();
     QString RunTaskScript(const QString &script);
 

@@ -9,6 +9,7 @@
 #include "app/tabrixconfig.h"
 #include "catalog/dbplugin.h"
 #include "catalog/plugincollection.h"
+#include "catalog/serveroutput.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
 
@@ -77,6 +78,8 @@ bool TfrmWork::Connect(bool quiet)
     if (connection->options.catalogCaching)
         catalogCaching = true;
     ApplyPluginWarningSetting();
+    if (plugin)
+        EnableServerOutput(connection.get(), plugin);
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
     return true;
 }

@@ -13,6 +13,7 @@
 #include "app/tabrixconfig.h"
 #include "app/textutil.h"
 #include "catalog/dbplugin.h"
+#include "catalog/serveroutput.h"
 #include "dbaccess/directdb.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
@@ -196,6 +197,9 @@ void TfrmWork::FinishQueryRun()
             FitColumnWidths(grid);
     }
     if (connection && !connection->cancelRequested) {
+        // Lines that stored code left in an Oracle-type server's output buffer.
+        if (plugin && !plugin->IsGenericOdbc() && IsOracleTypeServer(connection->GetDBMSName()))
+            ShowServerOutput(GetServerOutput(connection.get(), plugin));
         if (const auto &after = QueryWindowServices().afterRun)
             after(this);
     }
@@ -287,6 +291,20 @@ int TfrmWork::CurrentStatementIndex() const
 void TfrmWork::ClearResultTabs()
 {
     m_resultDisplay->ClearResultTabs();
+}
+
+void TfrmWork::ShowServerOutput(const QString &output)
+{
+    if (output.isEmpty())
+        return;
+    if (GetResultDisplayMode() == 1) {
+        AppendOutputLine(QStringLiteral("\r\nDBMS OUTPUT\r\n-----------\r\n") + output + QStringLiteral("\r\n"));
+        return;
+    }
+    if (QPlainTextEdit *messages = MessagesText()) {
+        for (const QString &line : {QString(), QStringLiteral("DBMS OUTPUT"), QStringLiteral("-----------"), output})
+            messages->appendPlainText(line);
+    }
 }
 
 void TfrmWork::AppendOutputLine(const QString &text)

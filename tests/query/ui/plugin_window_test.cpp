@@ -252,3 +252,28 @@ TEST_F(PluginWindowOnPostgres, ThePluginsSettingsHideNoticesAndBlankComments)
     ASSERT_EQ(grids.size(), 1);
     EXPECT_EQ(grids.at(0)->GetCell(1, 1), QStringLiteral("1"));
 }
+
+TEST_F(PluginWindowOnPostgres, ServerOutputBlockByDisplayKindAndNoneOnPostgres)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_TRUE(Open(QStringLiteral("PostgreSQL")));
+    // Not an Oracle-type server: the notice shows once, no output block.
+    ASSERT_TRUE(Run(kNotice));
+    EXPECT_EQ(Messages().count(QStringLiteral("NOTICE: hi")), 1) << Messages().toStdString();
+    EXPECT_FALSE(Messages().contains(QStringLiteral("DBMS OUTPUT")));
+
+    // The block itself, as an Oracle-type server's run ends with it.
+    window->txtMessagesInline->setPlainText(QStringLiteral("before"));
+    window->ShowServerOutput(QString());
+    EXPECT_EQ(Messages(), QStringLiteral("before"));
+    window->ShowServerOutput(QStringLiteral("one\r\ntwo\r\n"));
+    EXPECT_TRUE(Messages().startsWith(QStringLiteral("before\n\nDBMS OUTPUT\n-----------\none"))) << Messages().toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("two"))) << Messages().toStdString();
+
+    GlobalResultDisplayMode = 1;
+    ASSERT_TRUE(Run(QStringLiteral("select 1")));
+    window->ShowServerOutput(QStringLiteral("one\r\n"));
+    const QString text = window->txtAnswerInline->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("DBMS OUTPUT\n-----------\none"))) << text.toStdString();
+}

@@ -1,0 +1,32 @@
+#pragma once
+#include <QString>
+
+class TDBPlugin;
+class TDBProcs;
+class TDirectDB;
+
+// Calls a stored procedure once, without a window: prepares
+// "{call owner.name(?, ...)}" with one marker per input, input/output and
+// output parameter, binds each by its kind, SQL type, size and decimal
+// digits (input values from the records' value texts, "$$NULL" for NULL),
+// runs it and copies every output value back into the records' value texts
+// ("" for NULL). False only when no procedure is given; a call that fails
+// leaves the output values empty.
+bool RunProcedureSilently(TDirectDB *connection, TDBProcs *procedure);
+
+// True when the DBMS name names an Oracle-type server ("oracle" in any case).
+bool IsOracleTypeServer(const QString &dbmsName);
+
+// Switches the server's output buffer on for a new connection of an
+// Oracle-type server ("{call DBMS_OUTPUT.ENABLE(2000)}"); other servers are
+// left untouched. A failure is not reported.
+void EnableServerOutput(TDirectDB *connection, TDBPlugin *plugin);
+
+// One line of the server's output buffer (DBMS_OUTPUT.GET_LINE). `status`
+// gets the server's status (0 a line, 1 no more lines), -2 when the call gave
+// no number (it failed, or the server lacks the types to describe it).
+QString ReadServerOutputLine(TDirectDB *connection, TDBPlugin *plugin, int *status);
+
+// Every line waiting in the buffer, at most 512, each followed by CR LF;
+// empty when the buffer is empty or cannot be read.
+QString GetServerOutput(TDirectDB *connection, TDBPlugin *plugin);
