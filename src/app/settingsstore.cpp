@@ -1,4 +1,5 @@
 #include "app/settingsstore.h"
+#include "app/textutil.h"
 #include "app/datafolder.h"
 
 #include <QDir>
@@ -441,7 +442,7 @@ bool TryWriteSetting(const QString &key, const QString &value, const QString &se
     if (!out.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = updated.toUtf8();
-    if (out.write(bytes) != bytes.size()) {
+    if (!WriteAllToSaveFile(out, bytes.constData(), bytes.size())) {
         out.cancelWriting();
         return false;
     }

@@ -279,15 +279,23 @@ bool WriteBufferToFile(const char *bytes, qint64 count, const QString &path, QSt
 {
     QSaveFile out(path);
     bool ok = out.open(QIODevice::WriteOnly);
-    if (ok && count > 0)
-        ok = bytes && out.write(bytes, count) == count;
+    if (ok)
+        ok = (count == 0 || bytes) && WriteAllToSaveFile(out, bytes, count);
     if (ok)
         ok = out.commit();
     else
         out.cancelWriting();
     if (!ok && error)
-        *error = out.errorString();
+        *error = out.error() == QFileDevice::NoError ? QStringLiteral("Not all the data could be written.")
+                                                     : out.errorString();
     return ok;
+}
+
+bool WriteAllToSaveFile(QSaveFile &file, const char *bytes, qint64 count)
+{
+    if (count > 0 && file.write(bytes, count) != count)
+        return false;
+    return file.flush() && file.size() == count;
 }
 
 bool WriteBufferToFile(const QByteArray &bytes, const QString &path, QString *error)

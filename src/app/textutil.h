@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+
+class QSaveFile;
 #include <QStringList>
 
 // Small text and file operations shared by every subsystem.
@@ -69,6 +71,11 @@ bool CopyFileLogged(const QString &source, const QString &target);
 // `path`, so a failure never leaves a half-written file. False on failure,
 // with the reason in `error` when given.
 bool WriteBufferToFile(const char *bytes, qint64 count, const QString &path, QString *error = nullptr);
+// Writes all of `bytes` into a save file opened for writing and checks that
+// the temporary file holds every byte (a full disk or a size limit can cut a
+// buffered write short unreported); false when it does not. The caller
+// commits or cancels.
+bool WriteAllToSaveFile(QSaveFile &file, const char *bytes, qint64 count);
 bool WriteBufferToFile(const QByteArray &bytes, const QString &path, QString *error = nullptr);
 // The size in bytes of the first file that `path` matches (a path with "*" or
 // "?" in its name part matches like a shell pattern); -1 when none.

@@ -1,4 +1,5 @@
 #include "query/scriptfile.h"
+#include "app/textutil.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -163,10 +164,8 @@ bool TScriptFile::Read(const QString &fileName, QString *text, TScriptEncoding *
 bool TScriptFile::WriteBytes(const QString &fileName, const QByteArray &bytes, QString *error)
 {
     QSaveFile file(fileName);
-    // A short write (full disk, size limit) can go unreported by the buffered
-    // device; the temporary file must hold every byte before it replaces the old one.
-    const bool complete = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
-                          && file.size() == bytes.size();
+    // The temporary file must hold every byte before it replaces the old one.
+    const bool complete = file.open(QIODevice::WriteOnly) && WriteAllToSaveFile(file, bytes.constData(), bytes.size());
     if (!complete || !file.commit()) {
         if (error) {
             const QString reason = file.error() == QFileDevice::NoError

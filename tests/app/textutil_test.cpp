@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace {
 std::string S(const QString &s) { return s.toStdString(); }
 
@@ -242,4 +245,29 @@ TEST(FileHelpers, CopyFileLogged)
                                     + badTarget + QStringLiteral(". ")));
     // The source is closed again: it can be removed and replaced.
     EXPECT_TRUE(QFile::remove(source));
+}
+
+// A write cut short (here by the file size limit, which stops root too)
+// fails and leaves the old file whole, with no temporary file behind.
+TEST(TextUtil, WriteCutShortKeepsTheOldFile)
+{
+    const QString dir = testenv::NewFolder(QStringLiteral("cutshort"));
+    const QString path = dir + QStringLiteral("/data.txt");
+    ASSERT_TRUE(WriteBufferToFile(QByteArray("old text"), path));
+
+    struct rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4;
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool written = WriteBufferToFile(QByteArray("new text, longer than the limit"), path, &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("old text"));
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("data.txt")});
 }
