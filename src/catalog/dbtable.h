@@ -14,6 +14,10 @@ class TDirectDB;
 // untrimmed); else the name alone.
 QString QualifyName(const QString &owner, const QString &name);
 
+// The source of a stored procedure from the plug-in, asked for under its
+// qualified name without a trailing ";1"; empty without a plug-in.
+QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db);
+
 // One table or view of a connection's catalog: its holder of catalog data,
 // filled on demand through the connection and the connection's plug-in.
 class TDBTable

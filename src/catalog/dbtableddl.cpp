@@ -211,6 +211,8 @@ QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool he
         if (plugin) {
             QString postProcessor;
             ddl = plugin->GetCreateIndexQuery(holder->Owner, holder->Name, index->Name, db, true, &postProcessor);
+            if (ddl.endsWith(kCrLf))
+                ddl.chop(2);
             if (!ddl.isEmpty() && !postProcessor.isEmpty())
                 ddl = TDBPlugin::PostProcess(ddl, postProcessor);
         }
@@ -342,4 +344,14 @@ QString TDBTable::GetUpdateSetList(int *count, bool markers, bool includeAuto, b
     if (count)
         *count = kept;
     return text;
+}
+
+QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db)
+{
+    if (!plugin)
+        return QString();
+    QString name = proc.Name;
+    if (name.endsWith(QLatin1String(";1")))
+        name.chop(2);
+    return plugin->GetProcedureText(QualifyName(proc.Owner, name), db);
 }

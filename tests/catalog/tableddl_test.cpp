@@ -4,6 +4,8 @@
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
 #include "boxes.h"
+#include "catalog/dbplugin.h"
+#include "plugintestsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,4 +247,56 @@ TEST_F(PostgresCatalogFiles, InsertAndUpdateListsLeaveOutTheSerialColumn)
               QStringLiteral("pa = ::pa ,\r\n    pb = ::pb ,\r\n    note = ::note ,\r\n    amount = ::amount "));
     EXPECT_EQ(count, 4);
     EXPECT_EQ(Table("alpha.my table")->GetDropTableScript(false), QStringLiteral("DROP TABLE alpha.\"my table\""));
+}
+
+namespace {
+// A plug-in with create-table, create-index and procedure queries.
+QString DdlPlugin(const QString &tableSql, const QString &indexSql)
+{
+    using plugintest::Query;
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<TabrixDatabaseType dbName=\"D\" dbAlias=\"D\" version=\"1\">\n"
+                          "<view supported=\"yes\"><viewDDL supported=\"yes\">%1</viewDDL></view>\n"
+                          "<storedProcedures supported=\"yes\"><storedProcDDL supported=\"yes\">%2</storedProcDDL>"
+                          "</storedProcedures>\n"
+                          "<triggers supported=\"yes\"><triggerDDL supported=\"yes\">%1</triggerDDL></triggers>\n"
+                          "<createTableDDL supported=\"yes\">%3</createTableDDL>\n"
+                          "<createIndexDDL supported=\"yes\">%4</createIndexDDL>\n"
+                          "</TabrixDatabaseType>\n")
+        .arg(Query(QStringLiteral("select 1")),
+             Query(QStringLiteral("select 'text of ' || ?"), {QStringLiteral("Tabrix_FULLOBJNAME")}),
+             Query(tableSql, {QStringLiteral("Tabrix_OBJNAME")}), Query(indexSql, {QStringLiteral("Tabrix_INDEXNAME")}));
+}
+}  // namespace
+
+TEST_F(SqliteCatalogFiles, APluginsRowsReplaceTheOwnScript)
+{
+    TerminatorGuard guard;
+    GlobalQueryTerminator = QStringLiteral("GO");
+    const QString folder = testenv::NewFolder();
+    TDBPlugin plugin(plugintest::WriteFile(
+        folder, QStringLiteral("ddl.xml"),
+        DdlPlugin(QStringLiteral("select 'create ' || ?"),
+                  QStringLiteral("select 'IX ' || ?"))));
+    TDBTable *child = Table("child");
+    WriteSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("0"));
+    EXPECT_EQ(child->GetCreateTableScript(m_db.get(), &plugin, false), QStringLiteral("create child"));
+    WriteSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("1"));
+    EXPECT_EQ(child->GetCreateTableScript(m_db.get(), &plugin, false),
+              QStringLiteral("create child\r\n\r\nIX uq_note\r\nGO\r\n"));
+
+    // No rows: the own script, and per index the own line when the plug-in gives nothing.
+    TDBPlugin empty(plugintest::WriteFile(folder, QStringLiteral("none.xml"),
+                                          DdlPlugin(QStringLiteral("select ? where 0"),
+                                                    QStringLiteral("select ? where 0"))));
+    const QString own = child->GetCreateTableScript(m_db.get(), nullptr, false);
+    EXPECT_EQ(child->GetCreateTableScript(m_db.get(), &empty, false), own);
+    EXPECT_TRUE(own.endsWith(QStringLiteral("CREATE UNIQUE INDEX uq_note ON child(note)\r\nGO\r\n")));
+
+    TDBProcs proc;
+    proc.Owner = QStringLiteral("alpha");
+    proc.Name = QStringLiteral("p;1");
+    EXPECT_TRUE(GetProcedureText(proc, &plugin, m_db.get()).startsWith(QStringLiteral("text of alpha.p")))
+        << GetProcedureText(proc, &plugin, m_db.get()).toStdString();
+    EXPECT_EQ(GetProcedureText(proc, nullptr, m_db.get()), QString());
 }
