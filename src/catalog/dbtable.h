@@ -2,6 +2,7 @@
 #include "dbaccess/catalogrecords.h"
 
 #include <QString>
+#include <QStringList>
 
 class QDomElement;
 class QIODevice;
@@ -12,6 +13,10 @@ class TDirectDB;
 // The owner, "." and the name when the owner is not blank (the owner kept
 // untrimmed); else the name alone.
 QString QualifyName(const QString &owner, const QString &name);
+
+// The source of a stored procedure from the plug-in, asked for under its
+// qualified name without a trailing ";1"; empty without a plug-in.
+QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db);
 
 // One table or view of a connection's catalog: its holder of catalog data,
 // filled on demand through the connection and the connection's plug-in.
@@ -75,6 +80,25 @@ public:
     bool ExistsInDatabase() const;
     TDBIndex *FindIndex(const QString &name) const;
 
+    // ---- scripts of the table (lines end in CR LF) --------------------------
+    // CREATE TABLE with its key and, when "CreateIndexInDDL" is "1", the
+    // index scripts; the plug-in's create-table text replaces the own one.
+    QString GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header);
+    // One column line of CREATE TABLE; "ERROR" (after a box and a log line)
+    // when the driver lists no such type.
+    QString GetColumnDefinition(const TDBFields &field) const;
+    // ALTER TABLE ... ADD PRIMARY KEY for a key of two or more columns, else "".
+    QString GetAddPrimaryKeyScript() const;
+    // One CREATE INDEX script per index that is not the primary key.
+    QString GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool header);
+    QString GetDropTableScript(bool header) const;
+    // The column list of an INSERT template; the value templates, the
+    // columns left out and the number taken through the out arguments.
+    QString GetInsertLists(QString *skipped, QString *values, int *count, bool includeAuto, bool includeLong);
+    // The SET list of an UPDATE template, one "name = value" item per
+    // counted column.
+    QString GetUpdateSetList(int *count, bool markers, bool includeAuto, bool includeLong, bool includeKey);
+
     // ---- the tagged table record (diagram files) --------------------------
     // Each returns the bytes moved. The readers raise TFileFormatError when
     // the bytes are not a whole record; readDBTable then leaves the holder as
@@ -106,5 +130,12 @@ public:
     static bool ReadForeignKeyXml(TXMLAdapter &xml, const QDomElement &entry, TFKField *field);
 
 private:
+    // The qualified name with owner and name quoted apart where needed.
+    QString QuotedQualifiedName() const;
+    // The "FOREIGN KEY (...) REFERENCES ..." lines of relationships of two
+    // or more columns.
+    QStringList CompositeForeignKeyLines() const;
+    bool IsInCompositeForeignKey(const QString &column) const;
+    bool IsColumnTaken(const TDBFields &field, bool includeAuto, bool includeLong) const;
     qint64 RunRecordCount(TDirectDB *db, const QString &query, bool *ran);
 };

@@ -85,6 +85,7 @@ struct TFKField {
     QString fieldName;    // the parent's key column
     QString fkFieldName;  // the child's column
     bool onlyInModel = false;
+    qint32 KEY_SEQ = 0;   // 1-based position in its relationship; 0 unknown (not stored)
 };
 
 // One trigger.

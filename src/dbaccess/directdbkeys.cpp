@@ -231,6 +231,7 @@ bool TDirectDB::FillParentRelationships(SQLHSTMT stmt, TDBTableHolder *holder, c
         field->tableName = row.Text(3);
         field->fieldName = row.Text(4);
         field->fkFieldName = row.Text(8);
+        field->KEY_SEQ = row.Int(9);
         holder->fkFields->append(field);
         AppendItem(&text, field->fkFieldName + QStringLiteral(" (") + field->tableName + QLatin1Char('.')
                               + field->fieldName + QLatin1Char(')'));

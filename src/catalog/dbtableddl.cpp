@@ -1,0 +1,357 @@
+// The SQL texts of a table: CREATE TABLE, CREATE INDEX, ALTER TABLE ... ADD
+// PRIMARY KEY, DROP TABLE, and the lists of INSERT and UPDATE templates.
+#include "catalog/dbplugin.h"
+#include "catalog/dbtable.h"
+#include "app/datetimeutil.h"
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/settingsstore.h"
+#include "app/startupsettings.h"
+#include "app/textutil.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/sqltypeclass.h"
+#include "dbaccess/typeinfo.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+QString ScriptDateTime()
+{
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(now.time(), QLocale::LongFormat);
+}
+
+QString JoinLines(const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + kCrLf;
+    return text;
+}
+
+// One relationship: the child's columns and the parent's, in key order.
+struct TRelationship {
+    QString owner;
+    QString table;
+    QStringList childColumns;
+    QStringList parentColumns;
+};
+
+// The relationships of the list: consecutive entries with the same parent
+// and rising key positions form one; an entry of unknown position stands alone.
+QList<TRelationship> GroupRelationships(const QList<TFKField *> *fkFields)
+{
+    QList<TRelationship> result;
+    if (!fkFields)
+        return result;
+    qint32 lastSeq = 0;
+    for (const TFKField *fk : *fkFields) {
+        const bool continues = !result.isEmpty() && fk->KEY_SEQ > 1 && fk->KEY_SEQ == lastSeq + 1
+                               && result.last().owner == fk->tableOwner && result.last().table == fk->tableName;
+        if (!continues)
+            result.append({fk->tableOwner, fk->tableName, {}, {}});
+        result.last().childColumns.append(fk->fkFieldName);
+        result.last().parentColumns.append(fk->fieldName);
+        lastSeq = fk->KEY_SEQ;
+    }
+    return result;
+}
+
+}  // namespace
+
+QString TDBTable::QuotedQualifiedName() const
+{
+    const QString name = connection ? connection->QuoteIfNeeded(holder->Name) : holder->Name;
+    if (holder->Owner.trimmed().isEmpty())
+        return name;
+    return (connection ? connection->QuoteIfNeeded(holder->Owner) : holder->Owner) + QLatin1Char('.') + name;
+}
+
+QStringList TDBTable::CompositeForeignKeyLines() const
+{
+    QStringList lines;
+    const auto quoteList = [this](const QStringList &names) {
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted.append(connection ? connection->QuoteIfNeeded(name) : name);
+        return quoted.join(QStringLiteral(", "));
+    };
+    for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
+        if (rel.childColumns.size() < 2)
+            continue;
+        QString parent = connection ? connection->QuoteIfNeeded(rel.table) : rel.table;
+        if (!rel.owner.trimmed().isEmpty())
+            parent = (connection ? connection->QuoteIfNeeded(rel.owner) : rel.owner) + QLatin1Char('.') + parent;
+        lines.append(QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
+                     + parent + QLatin1Char('(') + quoteList(rel.parentColumns) + QLatin1Char(')'));
+    }
+    return lines;
+}
+
+bool TDBTable::IsInCompositeForeignKey(const QString &column) const
+{
+    for (const TRelationship &rel : GroupRelationships(holder->fkFields))
+        if (rel.childColumns.size() > 1 && rel.childColumns.contains(column))
+            return true;
+    return false;
+}
+
+QString TDBTable::GetColumnDefinition(const TDBFields &field) const
+{
+    const TSQLTypeInfo *type = connection ? connection->FindType(field.SQLType, field.TypeName) : nullptr;
+    if (!type) {
+        ShowError(QStringLiteral("Invalid datatype returned from ODBC driver or the datatype not found"));
+        DebugLog(QStringLiteral("The datatype specified by field: ") + field.Name + QStringLiteral(" should be '")
+                 + field.TypeName
+                 + QStringLiteral("', however this type is not returned by SQLTypeInfo function. This could be a "
+                                  "bug in the ODBC driver."));
+        return QStringLiteral("ERROR");
+    }
+    QString line = PadRightIfShorter(connection->QuoteIdentifier(field.Name), 20, QLatin1Char(' '))
+                   + QLatin1Char(' ') + field.TypeName + TypeSizeSuffix(field, type->createParams);
+    if (!field.nullable)
+        line += QStringLiteral(" NOT NULL");
+    if (holder->pkFields && holder->pkFields->size() == 1 && holder->pkFields->first()->fieldName == field.Name)
+        line += QStringLiteral(" PRIMARY KEY");
+    if (!field.defaultValue.trimmed().isEmpty())
+        line += QStringLiteral(" DEFAULT ") + field.defaultValue;
+    for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
+        if (rel.childColumns.size() != 1 || rel.childColumns.first() != field.Name)
+            continue;
+        QString parent = connection->QuoteIfNeeded(rel.table);
+        if (!rel.owner.trimmed().isEmpty())
+            parent = connection->QuoteIfNeeded(rel.owner) + QLatin1Char('.') + parent;
+        line += QStringLiteral(" REFERENCES ") + parent + QLatin1Char('(')
+                + connection->QuoteIfNeeded(rel.parentColumns.first()) + QLatin1Char(')');
+    }
+    return line;
+}
+
+QString TDBTable::GetAddPrimaryKeyScript() const
+{
+    if (!holder->pkFields || holder->pkFields->size() < 2)
+        return QString();
+    QStringList names;
+    for (const TPKField *pk : *holder->pkFields)
+        names.append(connection ? connection->QuoteIfNeeded(pk->fieldName) : pk->fieldName);
+    return QStringLiteral("ALTER TABLE ") + QuotedQualifiedName() + QStringLiteral(" ADD PRIMARY KEY (")
+           + names.join(QStringLiteral(", ")) + QLatin1Char(')') + kCrLf + GlobalQueryTerminator;
+}
+
+QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header)
+{
+    QStringList lines;
+    QString pluginQuery;
+    QString postProcessor;
+    int column = 1;
+    if (plugin)
+        pluginQuery = plugin->GetCreateTableQuery(holder->Owner, holder->Name, db, &column, &postProcessor);
+    if (column < 1)
+        column = 1;
+    if (header)
+        lines.append(kCrLf + QStringLiteral("--Object: Table: ") + GetQualifiedName()
+                     + QStringLiteral(" - Script Date: ") + ScriptDateTime());
+    bool usePlugin = false;
+    QString pluginText;
+    if (plugin && !pluginQuery.isEmpty() && db && db->connected) {
+        const qsizetype before = lines.size();
+        plugin->RunQueryForColumn(db, pluginQuery, &lines, column, false);
+        if (lines.size() > before) {
+            usePlugin = true;
+            pluginText = TDBPlugin::PostProcess(lines.join(kCrLf), postProcessor);
+            lines = pluginText.split(kCrLf);
+        }
+    }
+    if (!holder->fields)
+        LoadDetails(plugin, false);
+    if (!usePlugin) {
+        const QStringList fkLines = CompositeForeignKeyLines();
+        lines.append(QStringLiteral("CREATE TABLE ") + (connection ? connection->QuoteIdentifier(GetQualifiedName())
+                                                                   : GetQualifiedName())
+                     + QStringLiteral(" ("));
+        const qsizetype count = holder->fields ? holder->fields->size() : 0;
+        for (qsizetype i = 0; i < count; ++i) {
+            const bool last = i == count - 1 && fkLines.isEmpty();
+            lines.append(QLatin1Char('\t') + GetColumnDefinition(*holder->fields->at(i))
+                         + (last ? QString() : QStringLiteral(",")));
+        }
+        for (qsizetype i = 0; i < fkLines.size(); ++i)
+            lines.append(QLatin1Char('\t') + fkLines.at(i) + (i == fkLines.size() - 1 ? QString() : QStringLiteral(",")));
+        lines.append(QStringLiteral(")"));
+        lines.append(GlobalQueryTerminator);
+        lines.append(QString());
+        lines.append(GetAddPrimaryKeyScript());
+    }
+    if (ReadSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("1")) == QLatin1String("1")) {
+        lines.append(QString());
+        return JoinLines(lines) + GetCreateIndexScript(db, plugin, header);
+    }
+    return usePlugin ? pluginText : JoinLines(lines);
+}
+
+QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool header)
+{
+    if (!holder->indexes)
+        return QString();
+    MarkPrimaryKeyIndexes();
+    QStringList lines;
+    for (const TDBIndex *index : *holder->indexes) {
+        if (index->IsPk == 1)
+            continue;
+        if (header)
+            lines.append(kCrLf + QStringLiteral("--Object: Index: ") + index->Name
+                         + QStringLiteral(" - Script Date: ") + ScriptDateTime());
+        QString ddl;
+        if (plugin) {
+            QString postProcessor;
+            ddl = plugin->GetCreateIndexQuery(holder->Owner, holder->Name, index->Name, db, true, &postProcessor);
+            if (ddl.endsWith(kCrLf))
+                ddl.chop(2);
+            if (!ddl.isEmpty() && !postProcessor.isEmpty())
+                ddl = TDBPlugin::PostProcess(ddl, postProcessor);
+        }
+        if (ddl.isEmpty()) {
+            QStringList columns;
+            for (const QString &name : index->ColNames.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                columns.append(connection ? connection->QuoteIfNeeded(name.trimmed()) : name.trimmed());
+            ddl = (index->Unique ? QStringLiteral("CREATE UNIQUE INDEX ") : QStringLiteral("CREATE INDEX "))
+                  + (connection ? connection->QuoteIfNeeded(index->Name) : index->Name) + QStringLiteral(" ON ")
+                  + QuotedQualifiedName() + QLatin1Char('(') + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        lines.append(ddl);
+        lines.append(GlobalQueryTerminator);
+    }
+    return JoinLines(lines);
+}
+
+QString TDBTable::GetDropTableScript(bool header) const
+{
+    QString text;
+    if (header)
+        text = QStringLiteral("-- Table name = ") + GetQualifiedName() + kCrLf;
+    return text + QStringLiteral("DROP TABLE ") + QuotedQualifiedName();
+}
+
+bool TDBTable::IsColumnTaken(const TDBFields &field, bool includeAuto, bool includeLong) const
+{
+    if (!includeAuto && (field.autoInc || IsAutoIncrementType(connection, field.SQLType, field.TypeName)))
+        return false;
+    if (!includeLong && (field.SQLType == -1 || field.SQLType == -4))
+        return false;
+    return true;
+}
+
+namespace {
+
+void LogMissingType(const TDBFields &field, const QString &table)
+{
+    DebugLog(QStringLiteral("Field '") + field.Name + QStringLiteral("' in table '") + table
+             + QStringLiteral("' is of type '") + field.TypeName
+             + QStringLiteral("'. However, the SQLGetTypeInfo method did not return information about this type, "
+                              "indicating a problem in the ODBC driver."));
+}
+
+const QString kNoFieldsMessage =
+    QStringLiteral("Unable to fetch the field names for the given table. Cannot continue.");
+
+}  // namespace
+
+QString TDBTable::GetInsertLists(QString *skipped, QString *values, int *count, bool includeAuto, bool includeLong)
+{
+    if (skipped)
+        skipped->clear();
+    if (values)
+        values->clear();
+    if (count)
+        *count = 0;
+    if (!holder->fields)
+        LoadDetails(nullptr, false);
+    // A table has at least one column: none read means the table is gone.
+    if (!holder->fields || holder->fields->isEmpty()) {
+        ShowInfo(kNoFieldsMessage);
+        return QString();
+    }
+    QString columns;
+    QString templates;
+    QString left;
+    int taken = 0;
+    for (const TDBFields *field : *holder->fields) {
+        if (!IsColumnTaken(*field, includeAuto, includeLong)) {
+            if (!left.isEmpty())
+                left += QStringLiteral(", ");
+            left += field->Name;
+            continue;
+        }
+        if (taken > 0) {
+            columns += QStringLiteral(", ");
+            templates += QStringLiteral(", ");
+        }
+        columns += connection ? connection->QuoteIfNeeded(field->Name) : field->Name;
+        const TSQLTypeInfo *type = connection ? connection->FindType(field->SQLType, field->TypeName) : nullptr;
+        if (type)
+            templates += type->literalPrefix + type->literalSuffix;
+        else
+            LogMissingType(*field, holder->Name);
+        ++taken;
+    }
+    if (skipped)
+        *skipped = left;
+    if (values)
+        *values = templates;
+    if (count)
+        *count = taken;
+    return columns;
+}
+
+QString TDBTable::GetUpdateSetList(int *count, bool markers, bool includeAuto, bool includeLong, bool includeKey)
+{
+    if (count)
+        *count = 0;
+    if (!holder->fields)
+        LoadDetails(nullptr, false);
+    // A table has at least one column: none read means the table is gone.
+    if (!holder->fields || holder->fields->isEmpty()) {
+        ShowInfo(kNoFieldsMessage);
+        return QString();
+    }
+    QString text;
+    int kept = 0;
+    for (const TDBFields *field : *holder->fields) {
+        if (!IsColumnTaken(*field, includeAuto, includeLong))
+            continue;
+        if (!includeKey && IsPrimaryKeyColumn(field->Name, true))
+            continue;
+        text += (connection ? connection->QuoteIfNeeded(field->Name) : field->Name) + QStringLiteral(" = ");
+        const TSQLTypeInfo *type = connection ? connection->FindType(field->SQLType, field->TypeName) : nullptr;
+        if (markers)
+            text += GlobalParamChar + ReplaceChar(field->Name, QLatin1Char(' '), QLatin1Char('_'));
+        else if (type)
+            text += type->literalPrefix + type->literalSuffix;
+        if (!type)
+            LogMissingType(*field, holder->Name);
+        text += QStringLiteral(" ,") + kCrLf + QStringLiteral("    ");
+        ++kept;
+    }
+    text = text.trimmed();
+    if (text.endsWith(QLatin1Char(',')))
+        text.chop(1);
+    if (count)
+        *count = kept;
+    return text;
+}
+
+QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db)
+{
+    if (!plugin)
+        return QString();
+    QString name = proc.Name;
+    if (name.endsWith(QLatin1String(";1")))
+        name.chop(2);
+    return plugin->GetProcedureText(QualifyName(proc.Owner, name), db);
+}

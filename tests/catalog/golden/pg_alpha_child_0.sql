@@ -1,0 +1,11 @@
+CREATE TABLE "alpha"."child" (
+	"id"                 serial NOT NULL PRIMARY KEY DEFAULT nextval('alpha.child_id_seq'::regclass),
+	"pa"                 int4,
+	"pb"                 varchar(10),
+	"note"               text,
+	"amount"             numeric(10, 2),
+	FOREIGN KEY (pa, pb) REFERENCES alpha.parent(a, b)
+)
+GO
+
+

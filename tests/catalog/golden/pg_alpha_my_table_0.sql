@@ -1,0 +1,8 @@
+CREATE TABLE "alpha"."my table" (
+	"k"                  int4 NOT NULL PRIMARY KEY,
+	"my col"             varchar(20),
+	"ref"                int4 REFERENCES alpha.child(id)
+)
+GO
+
+
