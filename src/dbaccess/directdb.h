@@ -156,6 +156,9 @@ public:
     // *ok false (a failure is never passed off as data). `maxLength` below 0
     // cuts nothing; NULL gives `nullText` (GetDataAsWideText: when it is not empty).
     QString GetDataAsWideText(int column, int maxLength, const QString &nullText, bool *ok = nullptr);
+    // The same value read into `value`, whose memory is reused; false when it
+    // cannot be read (`value` then empty).
+    bool ReadWideText(int column, int maxLength, const QString &nullText, QString *value);
     QString GetDataAsBytes(int column, int maxLength, const QString &nullText, bool *ok = nullptr);
     bool GetDataAsDateTime(int column, QDateTime *value);
     bool MoreResults(int *status);

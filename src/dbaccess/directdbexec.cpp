@@ -318,12 +318,22 @@ bool TDirectDB::Fetch()
 
 QString TDirectDB::GetDataAsWideText(int column, int maxLength, const QString &nullText, bool *ok)
 {
+    QString value;
+    const bool good = ReadWideText(column, maxLength, nullText, &value);
+    if (ok)
+        *ok = good;
+    return good ? value : QString();
+}
+
+bool TDirectDB::ReadWideText(int column, int maxLength, const QString &nullText, QString *out)
+{
     const SQLHSTMT stmt = StatementHandle();
     const auto col = static_cast<SQLUSMALLINT>(column);
     SQLWCHAR buffer[kWideChunkBytes / 2];
     SQLLEN indicator = 0;
     bool good = true;
-    QString value;
+    QString &value = *out;
+    value.resize(0); // keeps its capacity: a fill reads every value of a column into one string
 
     // Drivers terminate what they write; the guards keep a misbehaving one
     // from leaving the chunk unterminated (clearing the whole buffer per value
@@ -332,7 +342,12 @@ QString TDirectDB::GetDataAsWideText(int column, int maxLength, const QString &n
     buffer[kWideChunkBytes / 2 - 1] = 0;
     const SQLRETURN rc = ODBC_CALL(SQLGetData, stmt, col, SQL_C_WCHAR, buffer, kWideChunkBytes, &indicator);
     if (rc == SQL_SUCCESS) {
-        value = WideChunk(buffer, indicator, rc);
+        if (indicator >= 0 && indicator <= kWideChunkBytes - 2) {
+            value.append(reinterpret_cast<const QChar *>(buffer), indicator / 2);
+            if (value.isNull())
+                value = QString(QLatin1String("")); // an empty value is not NULL
+        } else
+            value = WideChunk(buffer, indicator, rc);
     } else if (rc == SQL_SUCCESS_WITH_INFO) {
         value = WideChunk(buffer, indicator, rc);
         ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, false);
@@ -368,15 +383,15 @@ QString TDirectDB::GetDataAsWideText(int column, int maxLength, const QString &n
         DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
     }
 
-    if (ok)
-        *ok = good;
-    if (!good)
-        return QString();
+    if (!good) {
+        value.resize(0);
+        return false;
+    }
     if (indicator == SQL_NULL_DATA && !nullText.isEmpty())
-        return nullText;
-    if (maxLength >= 0 && maxLength < value.size())
+        value = nullText;
+    else if (maxLength >= 0 && maxLength < value.size())
         value.truncate(maxLength);
-    return value;
+    return true;
 }
 
 QString TDirectDB::GetDataAsBytes(int column, int maxLength, const QString &nullText, bool *ok)

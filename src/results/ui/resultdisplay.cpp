@@ -667,8 +667,10 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             cells[0] = RowNumberText(row, digits);
             for (int j = 1; j <= columnCount; ++j) {
                 bool ok = true;
-                values[size_t(j)] = asBytes[size_t(j)] ? db->GetDataAsBytes(j, MaxGridValueLength, QString(), &ok)
-                                                       : db->GetDataAsWideText(j, MaxGridValueLength, nullText, &ok);
+                if (asBytes[size_t(j)])
+                    values[size_t(j)] = db->GetDataAsBytes(j, MaxGridValueLength, QString(), &ok);
+                else
+                    ok = db->ReadWideText(j, MaxGridValueLength, nullText, &values[size_t(j)]);
                 if (!ok) {
                     end = TResultEnd::FetchFailed;
                     endText = QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
