@@ -1,7 +1,7 @@
 #pragma once
 // Small plug-in files written into private folders, and the debug log of one
 // test.
-#include "app/debuglog.h"
+#include "debuglogcapture.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -44,31 +44,7 @@ inline QString MinimalPlugin(const QString &alias, const QString &dbName, const 
         .arg(dbName, alias, Query(QStringLiteral("select 1")), extra);
 }
 
-// Turns the debug log on for one test, into a file of its own.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        m_path = testenv::NewFolder(QStringLiteral("log")) + QStringLiteral("/debug.log");
-        CloseDebugLog();
-        GlobalDebugLogHandle = OpenDebugLog(m_path);
-        GlobalDebugMode = true;
-    }
-    ~LogCapture()
-    {
-        GlobalDebugMode = false;
-        CloseDebugLog();
-    }
-    QString Text() const
-    {
-        QFile f(m_path);
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    QString m_path;
-};
+// The debug log of one test.
+using LogCapture = DebugLogCapture;
 
 } // namespace plugintest

@@ -2,6 +2,7 @@
 // Shared pieces of the database-access tests: the drivers every database
 // test runs against, a debug log captured into a file, and a window that
 // records the messages it is sent.
+#include "debuglogcapture.h"
 #include "odbcfixture.h"
 #include "testenv.h"
 #include "app/debuglog.h"
@@ -70,35 +71,6 @@ private:
     QString m_dsn;
     QString m_user;
     QString m_connectionString;
-};
-
-// Debug mode on, the debug log written to a file of the test's own, for the
-// life of the object.
-class DebugLogCapture
-{
-public:
-    DebugLogCapture()
-    {
-        m_path = testenv::NewFolder(QStringLiteral("debuglog")) + QStringLiteral("/debug.log");
-        m_oldMode = GlobalDebugMode.exchange(true);
-        m_oldHandle = GlobalDebugLogHandle.exchange(OpenDebugLog(m_path));
-    }
-    ~DebugLogCapture()
-    {
-        CloseDebugLog();
-        GlobalDebugLogHandle = m_oldHandle;
-        GlobalDebugMode = m_oldMode;
-    }
-    QString Text() const
-    {
-        QFile f(m_path);
-        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-    }
-
-private:
-    QString m_path;
-    bool m_oldMode = false;
-    int m_oldHandle = 0;
 };
 
 // A window stand-in that records the window messages it receives.

@@ -9,6 +9,7 @@
 #include "app/startupsettings.h"
 #include "app/windowmessage.h"
 #include "boxes.h"
+#include "debuglogcapture.h"
 #include "odbcfixture.h"
 #include "testenv.h"
 
@@ -60,33 +61,6 @@ protected:
         auto *w = static_cast<WindowMessageEvent *>(e);
         return intercept && intercept(watched, m, w->WParam(), w->LParam());
     }
-};
-
-// Turns the debug log on for one test, into a file of its own.
-class DebugLogCapture
-{
-public:
-    DebugLogCapture()
-    {
-        m_path = testenv::NewFolder(QStringLiteral("log")) + QStringLiteral("/debug.log");
-        CloseDebugLog();
-        GlobalDebugLogHandle = OpenDebugLog(m_path);
-        GlobalDebugMode = true;
-    }
-    ~DebugLogCapture()
-    {
-        GlobalDebugMode = false;
-        CloseDebugLog();
-    }
-    QString Text() const
-    {
-        QFile f(m_path);
-        f.open(QIODevice::ReadOnly);
-        return QString::fromUtf8(f.readAll());
-    }
-
-private:
-    QString m_path;
 };
 
 // A query window connected to a fresh SQLite database through a connection
