@@ -1,5 +1,6 @@
 #pragma once
 #include "query/queryrunner.h"
+#include "catalog/dbtablecollection.h"
 #include "query/ui/queryset.h"
 
 #include "app/cmdline.h"
@@ -167,6 +168,13 @@ public:
     // context is freed.
     QPointer<QWidget> searchWindow;
     std::unique_ptr<TCatalogContext> searchContext;
+    // The catalog lists of the connection: tables, views and system tables in
+    // fetch order; the tables of the other table types with a folder in the
+    // tree; the procedures. The catalog browser fills them, the editor
+    // assistance, drill-down, row editing and printing read them.
+    TDBTableCollection TableList;
+    TDBTableCollection ExtendedTableList;
+    TDBProcCollection ProcedureList;
 
     TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
     TQueryRunner *Runner() const { return m_runner.get(); }
