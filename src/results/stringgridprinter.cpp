@@ -249,6 +249,9 @@ int TStringGridPrinter::PrintTabularPage(int firstColumn, int firstRecord, int o
         // bottom margin.
         if (firstOnPage && y + height > Bottom())
             height = std::max(Bottom() - y, kCellHeight);
+        // A record that would end below the paper moves whole to the next page.
+        if (!firstOnPage && y + height > m_pageHeight)
+            return record - 1;
         const quint32 color =
             m_alternate && record % 2 == 0 ? PrintColors::Silver : PrintColors::White;
         for (int i = 0; i < lefts.size(); ++i) {
@@ -258,11 +261,8 @@ int TStringGridPrinter::PrintTabularPage(int firstColumn, int firstRecord, int o
         y += height;
         if (record == onlyUpTo)
             return record;
-        if (y + 2 * kCellHeight > Bottom()) {
-            if (y > m_pageHeight && !firstOnPage)
-                return record - 1;
+        if (y + 2 * kCellHeight > Bottom())
             return record;
-        }
     }
     return m_recordCount;
 }
