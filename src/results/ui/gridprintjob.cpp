@@ -195,7 +195,7 @@ void PrintGrid(QWidget *parent, IGridCellSource &grid, const QString &sqlText, b
     config->SetGPAlternateColor(dialog.chkAltText->isChecked());
     config->SetGPPrintSQL(dialog.chkPrintSQL->isChecked());
 
-    if (askPrinter && !PrintDialogs::AskPrinter(printer, parent))
+    if (askPrinter ? !PrintDialogs::AskPrinter(printer, parent) : !PrintDialogs::EnsurePrinterTarget(printer, parent))
         return;
 
     SetBusyCursor(true);
