@@ -292,3 +292,35 @@ TEST(CatalogReport, CodesPrintTheirTexts)
     for (int page = 1; page <= canvas.PageCount(); ++page)
         EXPECT_NE(canvas.FindText(QStringLiteral("Page %1").arg(page), page), nullptr) << page;
 }
+
+// A list heading with no room left for its column headings and one row
+// above y 10000 starts the next page.
+TEST(CatalogReport, LowHeadingsStartTheNextPage)
+{
+    TDBTableCollection tables;
+    for (int t = 1; t <= 2; ++t) {
+        auto *holder = new TDBTableHolder;
+        holder->Name = QStringLiteral("m%1").arg(t);
+        holder->PrintIt = true;
+        holder->fields = new QList<TDBFields *>;
+        for (int c = 1; c <= 37; ++c) {
+            auto *f = new TDBFields;
+            f->Name = QStringLiteral("m%1_c%2").arg(t).arg(c);
+            holder->fields->append(f);
+        }
+        tables.Add(new TDBTable(nullptr, holder, true));
+    }
+    TDBProcCollection procs;
+    TCatPrint choices = Nothing();
+    choices.printTables = choices.tableColumns = true;
+    TRecordingCanvas canvas;
+    TCatalogReport report(canvas, choices, &tables, &procs);
+    ASSERT_TRUE(report.Print());
+    // The first list ends at 1900 + 37 rows = 9300: no room for the next.
+    const TRecordingCanvas::Op *second = canvas.FindText(QStringLiteral("Field list for: m2"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->page, 2);
+    EXPECT_EQ(canvas.FindText(QStringLiteral("m2_c1"))->rect.top(), 1900);
+    EXPECT_NE(canvas.FindText(QStringLiteral("Page 1"), 1), nullptr);
+    EXPECT_EQ(canvas.PageCount(), 2);
+}

@@ -323,3 +323,40 @@ TEST(CatalogPrintWizard, FinishCopiesTheChoices)
     EXPECT_EQ(choices.companyName, QStringLiteral("Acme"));
     EXPECT_EQ(choices.remarks, QStringLiteral("one\ntwo"));
 }
+
+TEST(GridPrintJob, StoppedJobsLeaveNoFile)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("printjob"));
+    TStringTableSource grid(3, 31);
+    grid.SetCell(1, 0, QStringLiteral("name"));
+    for (int r = 1; r <= 30; ++r) {
+        grid.SetCell(0, r, QString::number(r));
+        grid.SetCell(1, r, QStringLiteral("value %1").arg(r));
+    }
+    struct Case {
+        const char *name;
+        bool goOn;
+        TStringGridPrinter::Outcome outcome;
+        bool file;
+    };
+    for (const Case &c : {Case{"stopped", false, TStringGridPrinter::Outcome::Cancelled, false},
+                          Case{"printed", true, TStringGridPrinter::Outcome::Printed, true}}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".pdf");
+        printer.setOutputFileName(path);
+        QList<int> done;
+        BoxRecorder boxes;
+        const auto outcome = GridPrinting::PrintOn(
+            printer, nullptr, grid, 4000, QStringLiteral("Arial"), 8, true, QStringLiteral("T"), QString(),
+            TStringGridPrinter::OneRecordPerPage, [&](int total, int n) {
+                EXPECT_EQ(total, 30);
+                done << n;
+                return c.goOn;
+            });
+        EXPECT_EQ(outcome, c.outcome) << c.name;
+        EXPECT_EQ(QFileInfo::exists(path), c.file) << c.name;
+        EXPECT_EQ(done, c.goOn ? (QList<int>{10, 20, 30}) : (QList<int>{10})) << c.name;
+        EXPECT_EQ(boxes.Count(), 0) << c.name;
+    }
+}
