@@ -456,7 +456,7 @@ double TabrixConfiguration::GetGPMaxColWidth() const
 
 void TabrixConfiguration::SetGPMaxColWidth(float value)
 {
-    WriteValue(QStringLiteral("GPMaxColWidth"), QLocale().toString(double(value), 'g', 7));
+    WriteValue(QStringLiteral("GPMaxColWidth"), QLocale().toString(double(value), 'g', 15));
 }
 
 bool TabrixConfiguration::GetGPPrintSQL() const

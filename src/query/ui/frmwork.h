@@ -31,6 +31,9 @@ class QTimer;
 class QToolButton;
 class QsciScintilla;
 class TDBPlugin;
+class IGridCellSource;
+class QTreeWidget;
+struct TCatPrint;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
@@ -393,6 +396,24 @@ public:
     bool RowCountLinesWanted() const override { return showRowCounts; }
     bool IsIntegratedLayout() const override { return integratedLayout; }
     bool IsQueryPageActive() const override;
+
+    // ---- printing of grids, lists and the catalog report ---------------------
+    // The printer chosen by Print Setup (one of the window's own when it has
+    // no main window).
+    QPrinter &CurrentPrinter();
+    // The grid print command on any grid (result grid, catalog grid).
+    void PrintGrid(IGridCellSource &grid, const QString &sqlText, bool askPrinter);
+    // Result grid pop-up "Print results".
+    void mnuPrintGridClick() { PrintResultGrid(true); }
+    // Catalog grid pop-up "Print Data ..." on the catalog grid given (grdCatalog).
+    void PrintCatalogData(QTableView *catalogGrid);
+    // Details list pop-up "Print ...": every item, titled with the list's hint.
+    void PrintListView(QTreeWidget *list, const QString &title);
+    void Print1Click(QTreeWidget *list);
+    void PrintCatalogReport() override;
+    bool RunCatalogPrintWizard(TCatPrint &choices);
+    // Adds "Print results" to the result grid pop-up; called once at creation.
+    void AddPrintCommands();
 
     // ---- IQueryRunHost --------------------------------------------------------
     TDirectDB *RunConnection() override { return connection.get(); }

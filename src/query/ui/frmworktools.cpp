@@ -8,6 +8,7 @@
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
 #include "results/resultcells.h"
+#include "results/ui/gridprintjob.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -186,8 +187,6 @@ void TfrmWork::ExportResultGrid()
 void TfrmWork::PrintResultGrid(bool showDialog)
 {
     const auto &tool = QueryToolServices().printResultGrid;
-    if (!tool)
-        return notAvailable();
     auto *grid = qobject_cast<TVirtualStringGrid *>(m_resultDisplay->GetActiveResultGrid());
     if (!grid)
         return;
@@ -201,7 +200,14 @@ void TfrmWork::PrintResultGrid(bool showDialog)
         THeaderNamesOnly names(grid);
         if (!statementCell.isNull())
             grid->SetCell(0, 0, QStringLiteral("Rec. #"));
-        guarded([&] { tool(this, grid, showDialog, title); });
+        guarded([&] {
+            if (tool) {
+                tool(this, grid, showDialog, title);
+            } else {
+                TVirtualGridCellSource source(grid);
+                PrintGrid(source, title, showDialog);
+            }
+        });
     }
     if (!statementCell.isNull())
         grid->SetCell(0, 0, statementCell);

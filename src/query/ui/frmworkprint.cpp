@@ -1,0 +1,105 @@
+// Printing from the query window: grids, the catalog details list and the
+// catalog report.
+#include "query/ui/frmwork.h"
+
+#include "app/msgbox.h"
+#include "app/ui/mainmenu.h"
+#include "dbaccess/directdb.h"
+#include "results/catalogreport.h"
+#include "results/ui/frmprintwiz.h"
+#include "results/ui/gridprintjob.h"
+#include "results/ui/resultdisplay.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPrinter>
+#include <QTableView>
+#include <QTreeWidget>
+
+#include <memory>
+
+QPrinter &TfrmWork::CurrentPrinter()
+{
+    if (TMainMenu *menu = TMainMenu::Of(window()))
+        return menu->Printer();
+    static std::unique_ptr<QPrinter> own;
+    if (!own)
+        own = std::make_unique<QPrinter>();
+    return *own;
+}
+
+void TfrmWork::AddPrintCommands()
+{
+    QMenu *menu = m_resultDisplay->ResultGridMenu();
+    QAction *print = menu->addAction(QStringLiteral("Print results"), this, [this] { mnuPrintGridClick(); });
+    print->setObjectName(QStringLiteral("mnuPrintGrid"));
+}
+
+void TfrmWork::PrintGrid(IGridCellSource &grid, const QString &sqlText, bool askPrinter)
+{
+    GridPrinting::PrintGrid(this, grid, sqlText, askPrinter, CurrentPrinter());
+}
+
+void TfrmWork::PrintCatalogData(QTableView *catalogGrid)
+{
+    if (!catalogGrid)
+        return;
+    TTableViewCellSource source(catalogGrid);
+    const QString statement = connection ? connection->GetCurrentStatement().trimmed() : QString();
+    PrintGrid(source, statement, true);
+}
+
+void TfrmWork::PrintListView(QTreeWidget *list, const QString &title)
+{
+    GridPrinting::PrintListView(this, list, title, CurrentPrinter());
+}
+
+void TfrmWork::Print1Click(QTreeWidget *list)
+{
+    if (list)
+        PrintListView(list, list->toolTip());
+}
+
+bool TfrmWork::RunCatalogPrintWizard(TCatPrint &choices)
+{
+    choices = TCatPrint();
+    TfrmPrintWiz wizard(this);
+    return wizard.Execute(&choices, &TableList, &ProcedureList);
+}
+
+void TfrmWork::PrintCatalogReport()
+{
+    TCatPrint choices;
+    if (!RunCatalogPrintWizard(choices))
+        return;
+    TDirectDB *db = connection.get();
+    if (db && db->IsBusy()) {
+        ShowError(TDirectDB::BusyText());
+        return;
+    }
+    GridPrinting::PrintDocument(this, CurrentPrinter(), [&](IPageCanvas &canvas, QString *error) {
+        TCatalogReport report(canvas, choices, &TableList, &ProcedureList);
+        if (db && db->connected) {
+            report.databaseName = db->GetDatabaseName();
+            report.dataTypes = db->TypeInfoList();
+        }
+        report.status = [this](const QString &text) { ShowStatusMessage(text); };
+        report.loading = [this](const QString &name) {
+            SetStatusPanelText(4, name);
+            ProcessPendingMessages();
+        };
+        report.loadTable = [this, db](TDBTable *table, QString *why) {
+            return TCatalogReport::LoadTableDetails(db, plugin, table, why);
+        };
+        report.loadProcedure = [db](TDBProcs *procedure, QString *why) {
+            return TCatalogReport::LoadProcedureDetails(db, procedure, why);
+        };
+        SetBusyCursor(true);
+        const bool printed = report.Print();
+        SetBusyCursor(false);
+        ShowStatusMessage(QString());
+        if (!printed)
+            *error = report.Error();
+        return printed;
+    });
+}
