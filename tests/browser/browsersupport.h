@@ -1,0 +1,59 @@
+#pragma once
+// Shared pieces of the catalog action tests: a connection with its table
+// collection, golden-file comparison and readable texts in failures.
+#include "dbaccess/dbtestsupport.h"
+#include "boxes.h"
+#include "catalog/dbtablecollection.h"
+#include "catalog/dbtable.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace browsertest {
+
+inline QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Compares with tests/browser/golden/<name>; TABRIX_WRITE_GOLDEN=1 writes it.
+inline void ExpectGolden(const QString &text, const QString &name)
+{
+    const QString path = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/browser/golden/") + name;
+    if (qEnvironmentVariableIntValue("TABRIX_WRITE_GOLDEN") == 1) {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(text.toUtf8());
+    }
+    EXPECT_EQ(text.toUtf8().toStdString(), ReadAll(path).toStdString()) << name.toStdString();
+}
+
+// A connection of the test's driver and its tables and views.
+class CatalogConnection
+{
+public:
+    bool Open(const QString &user, const QString &dsn, const QString &owner)
+    {
+        db = std::make_unique<TDirectDB>(nullptr, user, QString(), dsn, true, false);
+        if (!db->connected)
+            return false;
+        return Reload(owner);
+    }
+    bool Reload(const QString &owner)
+    {
+        tables = std::make_unique<TDBTableCollection>();
+        return db->getListOfTables3(4, QString(), tables.get(), owner, QString());
+    }
+    TDBTable *Table(const QString &qualified) const { return tables->FindByQualifiedName(qualified); }
+
+    std::unique_ptr<TDirectDB> db;
+    std::unique_ptr<TDBTableCollection> tables;
+};
+
+}  // namespace browsertest
