@@ -5,6 +5,11 @@
 #include "boxes.h"
 #include "catalog/dbtablecollection.h"
 #include "catalog/dbtable.h"
+#include "catalog/dbplugin.h"
+#include "dbaccess/gridsink.h"
+
+#include <QHash>
+#include <QVector>
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +59,49 @@ public:
 
     std::unique_ptr<TDirectDB> db;
     std::unique_ptr<TDBTableCollection> tables;
+};
+
+// A plain grid store of texts.
+class TextGrid : public TGridSink
+{
+public:
+    bool HasRowNumberColumn() const override { return true; }
+    void ClearData() override { m_cells.clear(); m_columns = 0; }
+    void SetColumnCount(int count) override
+    {
+        m_columns = count;
+        for (auto &row : m_cells)
+            row.resize(count);
+    }
+    int ColumnCount() const override { return m_columns; }
+    qint64 RowCount() const override { return m_cells.size(); }
+    void SetRowCount(qint64 count) override
+    {
+        m_cells.resize(count);
+        for (auto &row : m_cells)
+            row.resize(m_columns);
+    }
+    void SetCell(int column, qint64 row, const QString &text) override
+    {
+        if (column < 0 || column >= m_columns || row < 0 || row >= m_cells.size())
+            throw std::out_of_range("Index out of bound");
+        m_cells[row][column] = text;
+    }
+    void SetColumnWidth(int, int) override {}
+    QString Cell(int column, qint64 row) const { return m_cells.value(row).value(column); }
+    QStringList Header() const { return m_cells.isEmpty() ? QStringList() : QStringList(m_cells.first().begin(), m_cells.first().end()); }
+
+private:
+    int m_columns = 0;
+    QVector<QVector<QString>> m_cells;
+};
+
+// A plug-in with the test's own parameters.
+class ParameterPlugin : public TDBPlugin
+{
+public:
+    QHash<QString, QString> parameters;
+    QString GetParameter(const QString &name) override { return parameters.value(name); }
 };
 
 }  // namespace browsertest
