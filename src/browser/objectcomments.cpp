@@ -265,6 +265,11 @@ TObjectComments::TObjectComments(TDirectDB *db, TDBPlugin *plugin, const QString
 {
 }
 
+bool TObjectComments::Connected() const
+{
+    return m_db && m_db->connected;
+}
+
 int TObjectComments::RefreshTableState()
 {
     m_tableQualified.clear();

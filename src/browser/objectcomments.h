@@ -64,6 +64,7 @@ public:
     // Looks for the comment table (after a catalog refresh); the state.
     int RefreshTableState();
     int TableState() const { return m_tableState; }
+    bool Connected() const;
     QString TableName() const { return m_tableQualified; }
 
     // Sets the shown object and reads both comments; an empty object clears
