@@ -246,24 +246,24 @@ TEST_F(DiagramTest, LocalRelationsAreSavedRedAndDeletedAfterYes)
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->GetChildRect()->GetTable(), notes);
 
-    // Select the remote relation to the child "lines" by clicking its line.
+    // Select the remote relation to the child "lines" by clicking its line
+    // near the child's end, away from every other line.
     TRelationLineCollection *remote = nullptr;
     for (TRelationLineCollection *r : d.Relations()) {
-        if (!r->IsLocal())
+        if (!r->IsLocal() && r->GetChildRect()->Title() == QLatin1String("lines"))
             remote = r;
     }
     ASSERT_NE(remote, nullptr);
-    remote->Route();
-    const TRelationLine &seg = remote->Segment(0);
-    const QPoint onRemote((seg.StartPoint + seg.EndPoint) / 2);
+    const int n = remote->Route();
+    const TRelationLine &seg = remote->Segment(n - 1);
+    const QPoint onRemote = seg.EndPoint + (seg.StartPoint - seg.EndPoint) / 4;
     d.MouseDown(onRemote, false);
     d.MouseUp(onRemote);
-    ASSERT_NE(d.SelectedRelation(), nullptr);
-    if (!d.SelectedRelation()->IsLocal()) {
-        EXPECT_FALSE(d.DeleteSelectedRelation(m_tables.get(), source, m_db.get(), nullptr, kW, kH, Measure));
-        ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_TRUE(boxes.Requests().last().text.startsWith(QStringLiteral("This is a remote relationship")));
-    }
+    ASSERT_EQ(d.SelectedRelation(), remote);
+    EXPECT_FALSE(d.DeleteSelectedRelation(m_tables.get(), source, m_db.get(), nullptr, kW, kH, Measure));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().last().text.startsWith(QStringLiteral("This is a remote relationship")));
+    EXPECT_EQ(d.Relations().size(), 4);
 
     // The local one: No keeps it, Yes deletes it from the model and the file.
     local->Route();

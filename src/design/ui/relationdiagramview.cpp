@@ -125,6 +125,14 @@ void TRelationCanvas::Paint(QPainter &p) const
         p.setBrush(colour);
         p.setPen(QPen(colour, penWidth));
         p.drawEllipse(dot);
+        // The parent end: a white diamond pointing along the first segment.
+        const QPoint a = relation->Segment(0).StartPoint, b = relation->Segment(0).EndPoint;
+        const int dx = a.x() == b.x() ? 0 : (b.x() > a.x() ? 1 : -1);
+        const int dy = a.x() == b.x() ? (b.y() > a.y() ? 1 : -1) : 0;
+        const QPoint diamond[4] = {a, a + QPoint(40 * dx + 40 * dy, 40 * dy - 40 * dx), a + QPoint(80 * dx, 80 * dy),
+                                   a + QPoint(40 * dx - 40 * dy, 40 * dy + 40 * dx)};
+        p.setBrush(Qt::white);
+        p.drawPolygon(diamond, 4);
         p.setBrush(Qt::NoBrush);
     }
     for (const TTableRect *box : diagram->Boxes()) {
