@@ -125,6 +125,30 @@ TEST_P(StatementGenTest, ABusyConnectionRefusesEveryLoad)
     EXPECT_FALSE(gen.Generate(TStatementKind::Insert, table).isEmpty());
 }
 
+TEST_P(StatementGenTest, ADriverWithoutQuotesRefusesNamesThatNeedThem)
+{
+    TDBTable *mine = Table(QStringLiteral("my table"));
+    TDBTable *nokey = Table(QStringLiteral("nokey"));
+    ASSERT_TRUE(mine && nokey);
+    mine->LoadDetails(nullptr, false);
+    nokey->LoadDetails(nullptr, false);
+    m_conn.db->identifierQuote = QStringLiteral(" ");
+    TStatementGenerator gen(m_conn.db.get(), nullptr, QStringLiteral("::"));
+    for (const KindName &k : kKinds) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(gen.Generate(k.kind, mine), QString());
+        EXPECT_TRUE(gen.Error().contains(QStringLiteral("'my table'")) || gen.Error().contains(QStringLiteral("'b c'")))
+            << gen.Error().toStdString();
+    }
+    // Plain names need no quotes ("public", a reserved word, does).
+    const QString drop = gen.Generate(TStatementKind::DropTable, nokey);
+    if (IsPostgres()) {
+        EXPECT_EQ(drop, QString());
+    } else {
+        EXPECT_EQ(drop, QStringLiteral("DROP TABLE nokey"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, StatementGenTest, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
                          DriverName);
 
