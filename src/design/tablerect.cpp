@@ -1,0 +1,225 @@
+#include "design/tablerect.h"
+
+#include "app/debuglog.h"
+#include "catalog/dbtable.h"
+#include "dbaccess/catalogrecords.h"
+#include "design/relationline.h"
+
+#include <cmath>
+
+bool PointStrictlyInRect(int left, int top, int right, int bottom, int x, int y)
+{
+    return left < x && x < right && top < y && y < bottom;
+}
+
+TTableRect::TTableRect(TDirectDB *connection, int x, int y)
+    : left(x), top(y), right(x + 5), bottom(y + 5), startPoint(x, y), m_connection(connection)
+{
+}
+
+TTableRect::~TTableRect()
+{
+    if (m_ownsTable)
+        delete m_table;
+}
+
+void TTableRect::SetTable(TDBTable *table, bool owns)
+{
+    if (m_ownsTable && m_table != table)
+        delete m_table;
+    m_table = table;
+    m_ownsTable = owns;
+}
+
+void TTableRect::SetBounds(int l, int t, int r, int b)
+{
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+}
+
+QPoint TTableRect::GetCenter() const
+{
+    return QPoint((right - left) / 2 + left, (bottom - top) / 2 + top);
+}
+
+bool TTableRect::ContainsPoint(int x, int y) const
+{
+    return PointStrictlyInRect(left, top, right, bottom, x, y);
+}
+
+void TTableRect::MoveTo(int l, int t)
+{
+    const int w = right - left, h = bottom - top;
+    SetBounds(l, t, l + w, t + h);
+}
+
+QString TTableRect::Title() const
+{
+    return m_table ? m_table->GetName() : QString();
+}
+
+QList<TBoxLine> TTableRect::Lines(const TDiagramDrawOptions &options) const
+{
+    QList<TBoxLine> lines;
+    if (!m_table || !m_table->holder || !m_table->holder->fields)
+        return lines;
+    for (const TDBFields *field : *m_table->holder->fields) {
+        const bool fk = m_table->IsForeignKeyColumn(field->Name);
+        const bool pk = m_table->IsPrimaryKeyColumn(field->Name, true);
+        if (options.keysOnly && !fk && !pk)
+            continue;
+        TBoxLine line;
+        line.text = field->Name;
+        if (options.showDataTypes)
+            line.text += QStringLiteral(":  ") + field->GetTypeText(m_connection);
+        if (options.showKeyMarks) {
+            if (pk && fk)
+                line.text += QStringLiteral("  (PK/FK)");
+            else if (pk)
+                line.text += QStringLiteral("  (PK)");
+            else if (fk)
+                line.text += QStringLiteral("  (FK)");
+            line.key = pk;
+        }
+        lines.append(line);
+    }
+    return lines;
+}
+
+void TTableRect::CalculateCoordForTableRect(const TDiagramDrawOptions &options, const TTextMeasure &measure)
+{
+    if (!m_table || !m_table->holder) {
+        DebugLog(QStringLiteral("Inside TTableRect::CalculateCoordForTableRect(). Table holder NULL. Cannot calculate coordinates"));
+        return;
+    }
+    if (!m_table->holder->fields) {
+        DebugLog(QStringLiteral("Inside TTableRect::CalculateCoordForTableRect(). Table's field list is NULL. Cannot calculate coordinates"));
+        return;
+    }
+    right = left + kCellWidth;
+    bottom = top + kCellHeight;
+    lineHeight = 0;
+    int count = 0;
+    TDiagramDrawOptions measuring = options;
+    for (TBoxLine line : Lines(options)) {
+        // Every line is measured with the longest mark.
+        if (measuring.showKeyMarks) {
+            for (const char *mark : {"  (PK/FK)", "  (PK)", "  (FK)"}) {
+                if (line.text.endsWith(QLatin1String(mark))) {
+                    line.text.chop(static_cast<int>(qstrlen(mark)));
+                    break;
+                }
+            }
+            line.text += QStringLiteral("  (PK/FK)");
+        }
+        const QSize size = measure ? measure(line.text, false) : QSize();
+        right = qMax(right, left + size.width() + kCellWidth);
+        lineHeight = qMax(lineHeight, size.height());
+        ++count;
+    }
+    bottom = top + kCellHeight + count * (lineHeight + kCellHeight);
+}
+
+void TTableRect::CenterOn(const TDiagramDrawOptions &options, int x, int y, const TTextMeasure &measure)
+{
+    CalculateCoordForTableRect(options, measure);
+    const int w = right - left, h = bottom - top;
+    left = x - w / 2;
+    top = y - h / 2;
+    right = left + w;
+    bottom = top + h;
+}
+
+int TTableRect::AddRelation(TRelationLineCollection *relation)
+{
+    m_relations.append(relation);
+    return static_cast<int>(m_relations.size());
+}
+
+int TTableRect::DeleteARelation(TRelationLineCollection *relation, bool freeKeys)
+{
+    if (relation->GetParentRect() == this) {
+        TPKField *key = relation->GetPrimaryKey();
+        int same = 0;
+        for (const TRelationLineCollection *r : m_relations) {
+            if (r->GetPrimaryKey() && key && r->GetPrimaryKey()->fieldName == key->fieldName)
+                ++same;
+        }
+        if (same == 1 && key && key->onlyInModel && m_table && m_table->holder->pkFields) {
+            const qsizetype at = m_table->holder->pkFields->indexOf(key);
+            if (at < 0) {
+                DebugLog(QStringLiteral("ERROR: Inside TTableRect::DeleteARelation, index for primary key field is less than 0"));
+            } else {
+                if (freeKeys)
+                    delete m_table->holder->pkFields->takeAt(at);
+                relation->ClearPrimaryKey();
+            }
+        }
+    } else if (relation->GetChildRect() == this) {
+        TFKField *fk = relation->GetForeignKey();
+        const qsizetype at = (m_table && m_table->holder->fkFields && fk) ? m_table->holder->fkFields->indexOf(fk) : -1;
+        if (at < 0) {
+            DebugLog(QStringLiteral("ERROR: Inside TTableRect::DeleteARelation, index for foreign key field is less than 0"));
+        } else {
+            if (freeKeys)
+                delete m_table->holder->fkFields->takeAt(at);
+            relation->ClearForeignKey();
+        }
+    }
+    for (auto &side : m_slots) {
+        for (auto &slot : side) {
+            if (slot == relation)
+                slot = nullptr;
+        }
+    }
+    m_relations.removeAll(relation);
+    return static_cast<int>(m_relations.size());
+}
+
+QPoint TTableRect::NearestSideMidpoint(const QPoint &point, Side *side) const
+{
+    const QPoint c = GetCenter();
+    const struct {
+        QPoint p;
+        Side s;
+    } candidates[] = {{{c.x(), top}, Top}, {{left, c.y()}, Left}, {{right, c.y()}, Right}, {{c.x(), bottom}, Bottom}};
+    int best = -1;
+    int bestDistance = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double dx = candidates[i].p.x() - point.x();
+        const double dy = candidates[i].p.y() - point.y();
+        const int d = static_cast<int>(std::sqrt(dx * dx + dy * dy));
+        if (best < 0 || d < bestDistance) {
+            best = i;
+            bestDistance = d;
+        }
+    }
+    *side = candidates[best].s;
+    return candidates[best].p;
+}
+
+QPoint TTableRect::AssignConnectionPoint(TRelationLineCollection *relation, const QPoint &toward)
+{
+    Side side;
+    QPoint point = NearestSideMidpoint(toward, &side);
+    for (auto &s : m_slots) {
+        for (auto &slot : s) {
+            if (slot == relation)
+                slot = nullptr;
+        }
+    }
+    TRelationLineCollection **sideSlots = m_slots[side - 1];
+    for (int s : {4, 3, 5, 2, 6, 1, 7}) {
+        if (sideSlots[s])
+            continue;
+        sideSlots[s] = relation;
+        if (side == Top || side == Bottom)
+            point.setX(left + s * (right - left) / 8);
+        else
+            point.setY(top + s * (bottom - top) / 8);
+        break;
+    }
+    return point;
+}

@@ -1,0 +1,172 @@
+#include "design/ui/frmnewrelationship.h"
+
+#include "app/msgbox.h"
+#include "catalog/dbtable.h"
+#include "catalog/dbtablecollection.h"
+#include "dbaccess/catalogrecords.h"
+#include "dbaccess/directdb.h"
+#include "design/relationdiagram.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TfrmNewRelationship::TfrmNewRelationship(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmNewRelationship"));
+    setWindowTitle(QStringLiteral("New Local Relationship"));
+    m_header = new QLabel(this);
+    m_header->setObjectName(QStringLiteral("lblHeader"));
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    bold.setPointSize(bold.pointSize() + 2);
+    m_header->setFont(bold);
+    auto *group = new QGroupBox(QStringLiteral("Relationship type"), this);
+    m_oneToMany = new QRadioButton(QStringLiteral("One to many -"), group);
+    m_oneToMany->setObjectName(QStringLiteral("rbParent"));
+    m_oneToMany->setChecked(true);
+    m_manyToOne = new QRadioButton(QStringLiteral("Many to one"), group);
+    m_manyToOne->setObjectName(QStringLiteral("rbChild"));
+    m_lblParent = new QLabel(group);
+    m_lblParent->setObjectName(QStringLiteral("lblParent"));
+    m_lblParent->setWordWrap(true);
+    m_lblChild = new QLabel(group);
+    m_lblChild->setObjectName(QStringLiteral("lblChild"));
+    m_lblChild->setWordWrap(true);
+    auto *groupLayout = new QGridLayout(group);
+    groupLayout->addWidget(m_oneToMany, 0, 0);
+    groupLayout->addWidget(m_lblParent, 0, 1);
+    groupLayout->addWidget(m_manyToOne, 1, 0);
+    groupLayout->addWidget(m_lblChild, 1, 1);
+
+    m_thisFields = new QComboBox(this);
+    m_thisFields->setObjectName(QStringLiteral("cmbThisFields"));
+    m_secTables = new QComboBox(this);
+    m_secTables->setObjectName(QStringLiteral("cmbSecTables"));
+    m_secFields = new QComboBox(this);
+    m_secFields->setObjectName(QStringLiteral("cmbSecFields"));
+    connect(m_secTables, &QComboBox::currentIndexChanged, this, &TfrmNewRelationship::SecondaryTableChanged);
+
+    auto *form = new QGridLayout;
+    form->addWidget(new QLabel(QStringLiteral("Field name in"), this), 0, 0);
+    form->addWidget(m_thisFields, 0, 1);
+    form->addWidget(new QLabel(QStringLiteral("Secondary table name:"), this), 1, 0);
+    form->addWidget(m_secTables, 1, 1);
+    form->addWidget(new QLabel(QStringLiteral("Secondary field name:"), this), 2, 0);
+    form->addWidget(m_secFields, 2, 1);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(ok, &QPushButton::clicked, this, &TfrmNewRelationship::OkClicked);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_header);
+    layout->addWidget(group);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+}
+
+void TfrmNewRelationship::FillColumns(QComboBox *box, TDBTable *table)
+{
+    box->clear();
+    if (!table || !table->holder->fields)
+        return;
+    for (const TDBFields *field : *table->holder->fields) {
+        const bool key = table->IsPrimaryKeyColumn(field->Name, true);
+        box->addItem(field->Name + QStringLiteral("    (") + field->TypeName + QLatin1Char(')'), field->Name);
+        box->setItemData(box->count() - 1, key ? 2 : 1, Qt::UserRole + 1);
+    }
+}
+
+void TfrmNewRelationship::Prepare(TDBTableCollection *tables, TDirectDB *db, TDBTable *table)
+{
+    m_tables = tables;
+    m_db = db;
+    m_table = table;
+    m_secTables->blockSignals(true);
+    m_secTables->clear();
+    if (tables) {
+        for (int i = 0; i < tables->Count(); ++i) {
+            TDBTable *t = tables->Get(i);
+            m_secTables->addItem(t->GetQualifiedName(), QVariant::fromValue(static_cast<void *>(t)));
+            m_secTables->setItemData(i, t->holder->Type == 1 ? 3 : 0, Qt::UserRole + 1);
+        }
+    }
+    m_secTables->setCurrentIndex(-1);
+    m_secTables->blockSignals(false);
+    if (table && !table->holder->fields && db && !db->RefuseWhenBusy())
+        table->LoadDetails(nullptr, false);
+    FillColumns(m_thisFields, table);
+    int pick = m_thisFields->count() > 0 ? 0 : -1;
+    for (int i = 0; i < m_thisFields->count(); ++i) {
+        if (m_thisFields->itemData(i, Qt::UserRole + 1).toInt() == 2)
+            pick = i;
+    }
+    m_thisFields->setCurrentIndex(pick);
+    const QString name = table ? table->GetQualifiedName() : QString();
+    m_header->setText(QStringLiteral("Table name: ") + name);
+    m_lblParent->setText(name + QStringLiteral(" will be treated as parent and its primary key will get associated with "
+                                               "the secondary table you select below."));
+    m_lblChild->setText(name + QStringLiteral(" will be treated as child. A new foreign key will be created that will "
+                                              "refer to a primary key in the secondary table."));
+}
+
+void TfrmNewRelationship::SecondaryTableChanged()
+{
+    m_secFields->clear();
+    auto *table = static_cast<TDBTable *>(m_secTables->currentData().value<void *>());
+    if (!table)
+        return;
+    if (!table->holder->fields && m_db && !m_db->RefuseWhenBusy())
+        m_db->FillColumnInformation(table->holder);
+    FillColumns(m_secFields, table);
+    const QString chosen = m_thisFields->currentData().toString().toLower();
+    int pick = m_secFields->count() > 0 ? 0 : -1;
+    for (int i = 0; i < m_secFields->count(); ++i) {
+        if (m_secFields->itemData(i).toString().toLower() == chosen) {
+            pick = i;
+            break;
+        }
+    }
+    m_secFields->setCurrentIndex(pick);
+}
+
+bool TfrmNewRelationship::Answer(TNewRelationDataHolder *holder) const
+{
+    auto *other = static_cast<TDBTable *>(m_secTables->currentData().value<void *>());
+    if (m_thisFields->currentIndex() < 0 || !other || m_secFields->currentIndex() < 0)
+        return false;
+    holder->column = m_thisFields->currentData().toString();
+    holder->otherTable = other;
+    holder->otherColumn = m_secFields->currentData().toString();
+    holder->tableIsParent = m_oneToMany->isChecked();
+    return true;
+}
+
+void TfrmNewRelationship::OkClicked()
+{
+    TNewRelationDataHolder probe;
+    if (!Answer(&probe)) {
+        ShowInfo(QStringLiteral("Please select a field from the list"));
+        return;
+    }
+    accept();
+}
+
+bool TfrmNewRelationship::Execute(TDBTableCollection *tables, TDirectDB *db, TNewRelationDataHolder *holder)
+{
+    Prepare(tables, db, holder->table);
+    if (exec() != QDialog::Accepted)
+        return false;
+    return Answer(holder);
+}

@@ -1,0 +1,2 @@
+INSERT INTO "public"."my table"(a, "b c", notes)
+values (, '', '')

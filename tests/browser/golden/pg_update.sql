@@ -1,0 +1,3 @@
+UPDATE "public"."my table"
+SET notes = ::notes 
+WHERE a = ::a  AND "b c" = ::b_c 

@@ -1,0 +1,2 @@
+DELETE FROM "my table"
+WHERE a = ::a  AND "b c" = ::b_c 

@@ -1,0 +1,2 @@
+INSERT INTO "my table"(a, "b c")
+values (, '')

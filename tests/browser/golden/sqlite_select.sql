@@ -1,0 +1,1 @@
+SELECT a, "b c", notes FROM "my table" WHERE a = ::a  AND "b c" = ::b_c 

@@ -1,0 +1,3 @@
+UPDATE "my table"
+SET 
+WHERE a = ::a  AND "b c" = ::b_c 

@@ -1,0 +1,135 @@
+// Tables whose names are meant to break SQL: every generated statement, run
+// with values in place of its markers, touches its own table only, and the
+// table "t" beside them survives.
+#include "browsersupport.h"
+#include "browser/statementgen.h"
+
+using browsertest::CatalogConnection;
+
+namespace {
+
+// Hostile table names and the owner they live under.
+struct Hostile {
+    QString owner;
+    QString name;
+};
+
+class HostileNamesTest : public DriverTest
+{
+protected:
+    QString Quoted(const QString &part) const
+    {
+        QString inner = part;
+        inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + inner + QLatin1Char('"');
+    }
+    QString Full(const Hostile &h) const { return h.owner.isEmpty() ? Quoted(h.name) : Quoted(h.owner) + QLatin1Char('.') + Quoted(h.name); }
+
+    QList<Hostile> Tables() const
+    {
+        const QString owner = IsPostgres() ? QStringLiteral("public") : QString();
+        QList<Hostile> list{{owner, QStringLiteral("x\"; drop table t; --")},
+                            {owner, QStringLiteral("a.b")},
+                            {owner, QStringLiteral("sel ect")}};
+        if (IsPostgres())
+            list.append({QStringLiteral("sales.dept"), QStringLiteral("a.b")});
+        return list;
+    }
+
+    // The statement with the test's values in place of its markers.
+    static QString Fill(QString text)
+    {
+        text.replace(QStringLiteral("::c_d"), QStringLiteral("'changed'"));
+        text.replace(QStringLiteral("::id"), QStringLiteral("1"));
+        return text;
+    }
+
+    QString Count(const Hostile &h) { return Scalar(QStringLiteral("select count(*) from ") + Full(h)); }
+
+    TestSettingsFile m_settings;
+};
+
+}  // namespace
+
+TEST_P(HostileNamesTest, EveryStatementTouchesOnlyItsTable)
+{
+    if (IsPostgres()) {
+        ASSERT_EQ(Exec(QStringLiteral("create schema \"sales.dept\"")), QString());
+    }
+    ASSERT_EQ(Exec(QStringLiteral("create table t (v integer)")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("insert into t values (7)")), QString());
+    const QList<Hostile> hostile = Tables();
+    for (const Hostile &h : hostile) {
+        ASSERT_EQ(Exec(QStringLiteral("create table ") + Full(h) + QStringLiteral(" (id integer not null primary key, \"c\"\"d\" varchar(20))")),
+                  QString());
+        ASSERT_EQ(Exec(QStringLiteral("insert into ") + Full(h) + QStringLiteral(" values (2, 'other')")), QString());
+    }
+    BoxRecorder boxes;
+    int view = 0;
+    for (const Hostile &h : hostile) {
+        SCOPED_TRACE((h.owner + QStringLiteral(" / ") + h.name).toStdString());
+        CatalogConnection conn;
+        ASSERT_TRUE(conn.Open(User(), Dsn(), h.owner));
+        TDBTable *table = conn.tables->Find(h.owner, h.name);
+        ASSERT_NE(table, nullptr);
+        TStatementGenerator gen(conn.db.get(), nullptr, QStringLiteral("::"));
+
+        // INSERT: the template's column list, with a value for each column.
+        QString insert = gen.Generate(TStatementKind::Insert, table);
+        ASSERT_TRUE(gen.Error().isEmpty()) << gen.Error().toStdString();
+        const qsizetype open = insert.indexOf(QLatin1Char('('));
+        const qsizetype close = insert.indexOf(QStringLiteral(")\r\nvalues"));
+        ASSERT_GT(open, 0);
+        ASSERT_GT(close, open);
+        QStringList values;
+        for (const QString &column : insert.mid(open + 1, close - open - 1).split(QStringLiteral(", ")))
+            values << (column == QLatin1String("id") ? QStringLiteral("1") : QStringLiteral("'first'"));
+        insert = insert.left(close + 1) + QStringLiteral(" values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
+        ASSERT_EQ(Exec(insert), QString()) << insert.toStdString();
+        EXPECT_EQ(Count(h), QStringLiteral("2"));
+
+        const QString select = Fill(gen.Generate(TStatementKind::Select, table));
+        EXPECT_EQ(Scalar(select), QStringLiteral("1")) << select.toStdString();
+
+        const QString update = Fill(gen.Generate(TStatementKind::Update, table));
+        ASSERT_EQ(Exec(update), QString()) << update.toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select \"c\"\"d\" from ") + Full(h) + QStringLiteral(" where id = 1")),
+                  QStringLiteral("changed"));
+        EXPECT_EQ(Scalar(QStringLiteral("select \"c\"\"d\" from ") + Full(h) + QStringLiteral(" where id = 2")),
+                  QStringLiteral("other"));
+
+        QString createView = gen.Generate(TStatementKind::CreateView, table);
+        createView.replace(QStringLiteral("[ViewName]"), QStringLiteral("v%1").arg(++view));
+        ASSERT_EQ(Exec(Fill(createView)), QString()) << createView.toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from v%1").arg(view)), QStringLiteral("1"));
+        ASSERT_EQ(Exec(QStringLiteral("drop view v%1").arg(view)), QString());
+
+        const QString del = Fill(gen.Generate(TStatementKind::Delete, table));
+        ASSERT_EQ(Exec(del), QString()) << del.toStdString();
+        EXPECT_EQ(Count(h), QStringLiteral("1"));
+
+        // Every other hostile table is as it was.
+        for (const Hostile &other : hostile) {
+            if (other.owner != h.owner || other.name != h.name) {
+                EXPECT_FALSE(Count(other).startsWith(QStringLiteral("ERROR"))) << other.name.toStdString();
+            }
+        }
+        EXPECT_EQ(Scalar(QStringLiteral("select v from t")), QStringLiteral("7"));
+    }
+    // Last the DROP statements, one table at a time.
+    for (const Hostile &h : hostile) {
+        CatalogConnection conn;
+        ASSERT_TRUE(conn.Open(User(), Dsn(), h.owner));
+        TDBTable *table = conn.tables->Find(h.owner, h.name);
+        ASSERT_NE(table, nullptr);
+        TStatementGenerator gen(conn.db.get(), nullptr, QStringLiteral("::"));
+        const QString drop = gen.Generate(TStatementKind::DropTable, table);
+        ASSERT_EQ(Exec(drop), QString()) << drop.toStdString();
+        EXPECT_TRUE(Count(h).startsWith(QStringLiteral("ERROR"))) << drop.toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select v from t")), QStringLiteral("7"));
+    }
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, HostileNamesTest, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
+                         DriverName);
