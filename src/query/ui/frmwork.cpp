@@ -440,6 +440,7 @@ void TfrmWork::BuildDesign()
     connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
     BuildEditorAssistMenu();
     UpdateToolEntries();
+    AttachInsight();
 }
 
 void TfrmWork::FormCreate()
