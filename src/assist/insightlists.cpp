@@ -11,9 +11,19 @@
 
 namespace {
 
-bool sortsBefore(const QString &a, const QString &b)
+// The positions of `entries` in sorted order (letter case ignored, equal
+// entries in their order), comparing folded keys made once per entry.
+QList<int> sortedOrder(const QStringList &entries)
 {
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    QStringList keys;
+    keys.reserve(entries.size());
+    for (const QString &e : entries)
+        keys.append(e.toCaseFolded());
+    QList<int> order(entries.size());
+    for (int i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return keys.at(x) < keys.at(y); });
+    return order;
 }
 
 } // namespace
@@ -32,21 +42,59 @@ void TInsightLists::Append(int page, const QString &entry)
 {
     PageLists &p = m_pages[page];
     p.backing.append(entry);
-    qsizetype at = p.shown.size();
+    p.sortedValid = false;
+    p.shown.append(entry);
+    p.selected.append(false);
     if (page != kData)
-        at = std::upper_bound(p.shown.begin(), p.shown.end(), entry, sortsBefore) - p.shown.begin();
-    p.shown.insert(at, entry);
-    p.selected.insert(at, false);
-    if (p.current >= at)
-        ++p.current;
+        p.shownUnsorted = true;
 }
 
+void TInsightLists::EnsureSorted(int page) const
+{
+    PageLists &p = m_pages[page];
+    if (!p.shownUnsorted)
+        return;
+    p.shownUnsorted = false;
+    const QList<int> order = sortedOrder(p.shown);
+    QStringList shown;
+    QList<bool> selected;
+    shown.reserve(order.size());
+    selected.reserve(order.size());
+    int current = -1;
+    for (int i = 0; i < order.size(); ++i) {
+        shown.append(p.shown.at(order.at(i)));
+        selected.append(p.selected.at(order.at(i)));
+        if (order.at(i) == p.current)
+            current = i;
+    }
+    p.shown = std::move(shown);
+    p.selected = std::move(selected);
+    p.current = current;
+}
+
+const QStringList &TInsightLists::SortedBacking(int page) const
+{
+    PageLists &p = m_pages[page];
+    if (!p.sortedValid) {
+        if (page == kData) {
+            p.sortedBacking = p.backing;
+        } else {
+            p.sortedBacking.clear();
+            p.sortedBacking.reserve(p.backing.size());
+            for (int i : sortedOrder(p.backing))
+                p.sortedBacking.append(p.backing.at(i));
+        }
+        p.sortedValid = true;
+    }
+    return p.sortedBacking;
+}
+
+// `entries` keep the order of the sorted backing list.
 void TInsightLists::SetShown(int page, QStringList entries)
 {
     PageLists &p = m_pages[page];
-    if (page != kData)
-        std::stable_sort(entries.begin(), entries.end(), sortsBefore);
     p.shown = std::move(entries);
+    p.shownUnsorted = false;
     p.selected = QList<bool>(p.shown.size(), false);
     p.current = -1;
 }
@@ -90,6 +138,7 @@ int TInsightLists::GetFieldCountOnPage() const
 
 QList<int> TInsightLists::Selected(int page) const
 {
+    EnsureSorted(page);
     QList<int> out;
     const PageLists &p = m_pages[page];
     for (int i = 0; i < p.selected.size(); ++i)
@@ -100,6 +149,7 @@ QList<int> TInsightLists::Selected(int page) const
 
 void TInsightLists::Select(int page, int index, bool extend)
 {
+    EnsureSorted(page);
     PageLists &p = m_pages[page];
     if (index < 0 || index >= p.shown.size())
         return;
@@ -111,7 +161,7 @@ void TInsightLists::Select(int page, int index, bool extend)
 
 void TInsightLists::RestoreList()
 {
-    SetShown(m_active, m_pages[m_active].backing);
+    SetShown(m_active, SortedBacking(m_active));
 }
 
 void TInsightLists::FilterAndSelect(const QString &typed, bool ownerNames)
@@ -119,8 +169,8 @@ void TInsightLists::FilterAndSelect(const QString &typed, bool ownerNames)
     QString x = typed.toLower();
     DebugLog(QStringLiteral("Original value = ") + x);
     QStringList kept;
-    for (const QString &entry : m_pages[m_active].backing)
-        if (entry.toLower().contains(x))
+    for (const QString &entry : SortedBacking(m_active))
+        if (entry.contains(x, Qt::CaseInsensitive))
             kept.append(entry);
     SetShown(m_active, kept);
     const bool nameOnly = m_active == kTables && !x.contains(QLatin1Char('.')) && ownerNames;
@@ -149,6 +199,7 @@ void TInsightLists::FilterAndSelect(const QString &typed, bool ownerNames)
 
 void TInsightLists::MoveSelection(bool up)
 {
+    EnsureSorted(m_active);
     PageLists &p = m_pages[m_active];
     if (p.shown.isEmpty())
         return;
@@ -230,6 +281,7 @@ QString TInsightLists::DataInsertText(const QString &value) const
 
 QString TInsightLists::TakePickText()
 {
+    EnsureSorted(m_active);
     PageLists &p = m_pages[m_active];
     if (p.current < 0 || p.current >= p.shown.size())
         return QString();
@@ -271,6 +323,7 @@ QString TInsightLists::TakePickText()
 
 QString TInsightLists::TableForFieldsRequest() const
 {
+    EnsureSorted(kTables);
     const PageLists &p = m_pages[kTables];
     if (p.current < 0 || p.current >= p.shown.size())
         return QString();
@@ -279,6 +332,7 @@ QString TInsightLists::TableForFieldsRequest() const
 
 QString TInsightLists::DataLookupRequest() const
 {
+    EnsureSorted(kFields);
     const PageLists &p = m_pages[kFields];
     if (p.current < 0 || p.current >= p.shown.size() || m_lookupTable.trimmed().isEmpty())
         return QString();

@@ -37,10 +37,18 @@ public:
     int GetFieldCountOnPage() const;
 
     // The shown entries, selection and current entry of a page.
-    const QStringList &Shown(int page) const { return m_pages[page].shown; }
+    const QStringList &Shown(int page) const
+    {
+        EnsureSorted(page);
+        return m_pages[page].shown;
+    }
     const QStringList &Backing(int page) const { return m_pages[page].backing; }
     QList<int> Selected(int page) const;
-    int Current(int page) const { return m_pages[page].current; }
+    int Current(int page) const
+    {
+        EnsureSorted(page);
+        return m_pages[page].current;
+    }
     // Selects (alone, or added with `extend`) and makes current one entry.
     void Select(int page, int index, bool extend);
 
@@ -83,13 +91,20 @@ private:
         QStringList shown;
         QList<bool> selected;
         int current = -1;
+        bool shownUnsorted = false;  // entries appended since the last sort
+        QStringList sortedBacking;   // the backing list as shown (sorted), made when needed
+        bool sortedValid = false;
     };
+    // Sorts what was appended (keeping selection and current entry with
+    // their entries), so adding many entries costs one sort.
+    void EnsureSorted(int page) const;
+    const QStringList &SortedBacking(int page) const;
     void Clear(int page);
     void Append(int page, const QString &entry);
     void SetShown(int page, QStringList entries);
     QString Quote(const QString &name) const;
 
-    PageLists m_pages[3];
+    mutable PageLists m_pages[3];
     int m_active = kTables;
     QString m_fromClause;
     QString m_firstTableText;
