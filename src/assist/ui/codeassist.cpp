@@ -4,6 +4,7 @@
 #include "assist/ui/frmcodetemplate.h"
 #include "assist/ui/frmsql2code.h"
 #include "assist/ui/frmtemplatevariables.h"
+#include "assist/ui/insightcontroller.h"
 
 #include "app/startupsettings.h"
 #include "app/ui/mainmenu.h"
@@ -130,5 +131,7 @@ void InstallCodeAssist(QWidget *mainWindow)
             frmCodeTemplate->exec();
         }
     });
+    // The catalog tips of every query window created from now on.
+    InstallInsight();
     ApplyUnavailableMenuEntries(mainWindow);
 }

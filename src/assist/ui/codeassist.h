@@ -8,7 +8,8 @@ class TfrmWork;
 // the templates, and the main window's template pick list, in that order) and
 // installs its commands: Format SQL, Convert to Code and Apply Code Template
 // in the query windows, the template picked from the pick list (message
-// 3046, kind 2), and Tools > Code Template.
+// 3046, kind 2), Tools > Code Template, and the catalog tips of the query
+// windows.
 void InstallCodeAssist(QWidget *mainWindow);
 
 // Lists every template (shortcut, description) in the main window's pick

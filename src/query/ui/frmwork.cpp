@@ -441,6 +441,7 @@ void TfrmWork::BuildDesign()
     connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
     BuildEditorAssistMenu();
     UpdateToolEntries();
+    AttachInsight();
 }
 
 void TfrmWork::FormCreate()

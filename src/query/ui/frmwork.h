@@ -38,6 +38,7 @@ class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
 class TVirtualStringGrid;
+class TWindowInsight;
 struct TCatalogContext;
 
 // One outcome recorded for the window's query history: the statement as the
@@ -383,6 +384,21 @@ public:
     void ConverttoCode1Click();
     // The editor's line end ("\r\n", "\n" or "\r").
     QString EditorLineEnd() const;
+
+    // ---- catalog insight -------------------------------------------------------
+    // The window's tips (a child object; none when not installed).
+    TWindowInsight *insight = nullptr;
+    // The start-up prompts ran on this window's auto-tip timer.
+    bool autoTipPromptsDone = false;
+    void AttachInsight();
+    // "Show Table Tip" of the editor pop-up: the tips as with Ctrl+Space.
+    void ShowTableTip();
+    // The catalog lists were (re)loaded: the tips rebuild their table list.
+    void SetTipsListStale();
+    // While the catalog refresh runs no tip comes by itself.
+    void SetCatalogRefreshRunning(bool running);
+    // The data-lookup definition of a column (owner-qualified table) in its dialog.
+    void EditColumnDataLookup(const QString &table, const QString &column);
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }

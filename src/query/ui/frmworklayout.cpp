@@ -1,6 +1,7 @@
 // The query window's two layouts, its tab tool panels and images, its status
 // bar panels and its auto-tip timer.
 #include "query/ui/frmwork.h"
+#include "query/windowinsight.h"
 
 #include "app/settingsstore.h"
 #include "app/tabrixconfig.h"
@@ -277,8 +278,12 @@ void TfrmWork::tmrAutoTipTimer()
 {
     // The update check and the start-up prompts run once per program run,
     // from the first window whose timer ticks; they keep their own flags.
-    // The catalog tip check of the editor assistance joins this tick.
-    tmrAutoTip->stop();
-    if (const StartupPrompts &prompts = startupPrompts())
-        prompts(this);
+    // The catalog tip check of the editor assistance joins every tick.
+    if (!autoTipPromptsDone) {
+        autoTipPromptsDone = true;
+        if (const StartupPrompts &prompts = startupPrompts())
+            prompts(this);
+    }
+    if (insight)
+        insight->AutoTipTick();
 }

@@ -1,6 +1,7 @@
 // The query window's side of a run: preparing the text, starting the run,
 // showing each statement's outcome and the diagnostics, and ending the run.
 #include "query/ui/frmwork.h"
+#include "query/windowinsight.h"
 #include "query/outcometext.h"
 #include "query/querywindowservices.h"
 
@@ -78,6 +79,8 @@ void TfrmWork::RunQueries(const QString &given)
 {
     if (IsRunning())
         return;
+    if (insight)
+        insight->BeforeRun();
     pnlTips->setVisible(false);
     bool fromEditor = false;
     QString text = given;
@@ -132,6 +135,8 @@ void TfrmWork::RunQueries(const QString &given)
 
 void TfrmWork::StartQueryThread(const QString &text, const QString &typedText)
 {
+    if (insight)
+        insight->BeforeRun();
     // The results are fetched where the statements run: on the statement
     // worker in a threaded run, while this thread shows the rows.
     m_resultDisplay->SetConnectionCalls(
