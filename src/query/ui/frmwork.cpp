@@ -456,6 +456,7 @@ void TfrmWork::FormCreate()
     catalogPending = true;
     ApplyEditorSettings(txtQuery);
     btnStopQuery->setEnabled(false);
+    SetUpHistoryGrid();
 }
 
 void TfrmWork::showEvent(QShowEvent *e)
@@ -709,6 +710,8 @@ bool TfrmWork::event(QEvent *e)
         m->Result = OnDataBagDrop(m->WParam(), m->LParam());
         break;
     case 3033:
+        OnRunFromHistory(int(m->WParam()), int(m->LParam()));
+        break;
     case 3038:
     case 3039:
     case 3041:
@@ -946,8 +949,6 @@ void TfrmWork::SetScriptFileName(const QString &fileName)
 
 void TfrmWork::CommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
 void TfrmWork::UncommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::ShowCommandHistory() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::RerunLastQuery() { ShowInfo(FeatureNotAvailableText()); }
 
 void TfrmWork::Undo()
 {
