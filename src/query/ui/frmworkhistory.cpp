@@ -60,6 +60,7 @@ void TfrmWork::SetUpHistoryGrid()
     grdHistory->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdHistory->setSelectionMode(QAbstractItemView::SingleSelection);
     grdHistory->verticalHeader()->hide();
+    grdHistory->setWordWrap(false);
     grdHistory->horizontalHeader()->setSectionsMovable(false);
     grdHistory->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdHistory->setContextMenuPolicy(Qt::CustomContextMenu);
