@@ -88,11 +88,11 @@ const QStringList &UnavailableMenuEntries()
         // File
         "SaveNamedQuery1",
         // Edit
-        "Find1", "SearchAgain1", "CommentBlock1", "UncommentBlock1",
+        "Find1", "SearchAgain1",
         // View
         "mnuRefreshCatalog",
         // Query
-        "Executelastqueryagain1", "ExplainSQL1",
+        "ExplainSQL1",
         // Tools
         "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
         "ModifyExportTemplateFile1",

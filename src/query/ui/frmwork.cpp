@@ -439,6 +439,7 @@ void TfrmWork::BuildDesign()
     connect(tmrGeneralTask, &QTimer::timeout, this, &TfrmWork::tmrGeneralTaskTimer);
     connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
     BuildEditorAssistMenu();
+    BuildQueryPopup();
     UpdateToolEntries();
 }
 
@@ -947,13 +948,6 @@ void TfrmWork::SetScriptFileName(const QString &fileName)
 
 // ---- commands of later parts of the window -----------------------------------------------------
 
-void TfrmWork::CommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::UncommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
-
-void TfrmWork::Undo()
-{
-    txtQuery->undo();
-}
 
 void TfrmWork::tmrWorldTimer()
 {

@@ -418,6 +418,31 @@ public:
     void LogStatementOutcome(const QString &statement) override;
     void WriteQueryLog(const QString &text) override;
 
+    // ---- editor commands ------------------------------------------------------
+    QMenu *ppmQuery = nullptr;
+    QAction *Run1 = nullptr;
+    QAction *Cut1 = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *RichText1 = nullptr;
+    QAction *HTML1 = nullptr;
+    QAction *ShowTableTip1 = nullptr; // disabled until the catalog insight connects it
+    QAction *ShowHistory1 = nullptr;
+    QAction *Explain1 = nullptr;
+    QAction *pmCommit = nullptr;
+    QAction *pmRollback = nullptr;
+    QAction *GenerateInsertScripts1 = nullptr;
+    QAction *PublishToHTML1 = nullptr;
+    void BuildQueryPopup();
+    // The entries' states as the pop-up opens.
+    void ppmQueryPopup();
+    void FindInActiveTab(bool again) override;
+    // Finds `text` in the text output from the end of its selection, without
+    // letter case; true when found (and selected).
+    bool FindInTextOutput(const QString &text);
+    void RichText1Click();
+    void HTML1Click();
+
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }
     QPlainTextEdit *AnswerText() override { return activeTextResult; }
