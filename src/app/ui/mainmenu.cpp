@@ -85,8 +85,6 @@ const QStringList &UnavailableMenuEntries()
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
-        // File
-        "SaveNamedQuery1",
         // Edit
         "Find1", "SearchAgain1",
         // View

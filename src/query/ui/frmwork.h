@@ -442,6 +442,9 @@ public:
     bool FindInTextOutput(const QString &text);
     void RichText1Click();
     void HTML1Click();
+    // The first statement of the selection or text as a named query.
+    void SaveAsNamedQuery() override;
+    QAction *SaveNamedQuery1 = nullptr;
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }

@@ -2,10 +2,15 @@
 // select all by tab, find and search again, and the rich copies.
 #include "query/ui/frmwork.h"
 #include "query/querywindowservices.h"
+#include "query/namedquery.h"
+#include "query/runstatements.h"
+#include "query/ui/frmnamedquery.h"
 #include "query/ui/richcopy.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "app/ui/imainframe.h"
+#include "app/windowmessage.h"
 #include "app/ui/frmfindrep.h"
 #include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
@@ -61,6 +66,7 @@ void TfrmWork::BuildQueryPopup()
     ppmQuery->addSeparator();
     GenerateInsertScripts1 = item(ppmQuery, "GenerateInsertScripts1", QStringLiteral("Generate Insert Scripts"));
     PublishToHTML1 = item(ppmQuery, "PublishToHTML1", QStringLiteral("Publish To HTML"));
+    SaveNamedQuery1 = item(ppmQuery, "SaveNamedQuery1", QStringLiteral("Save Named Query"));
 
     connect(Run1, &QAction::triggered, this, &TfrmWork::btnRunQueryClick);
     connect(Cut1, &QAction::triggered, txtQuery, &QsciScintilla::cut);
@@ -74,6 +80,7 @@ void TfrmWork::BuildQueryPopup()
     connect(pmRollback, &QAction::triggered, this, &TfrmWork::pmRollbackClick);
     connect(GenerateInsertScripts1, &QAction::triggered, this, &TfrmWork::ShowInsertScriptExport);
     connect(PublishToHTML1, &QAction::triggered, this, &TfrmWork::ShowHTMLPublisher);
+    connect(SaveNamedQuery1, &QAction::triggered, this, &TfrmWork::SaveAsNamedQuery);
 
     txtQuery->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtQuery, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -268,4 +275,36 @@ void TfrmWork::HTML1Click()
     if (!txtQuery->hasSelectedText())
         return;
     QApplication::clipboard()->setText(SelectionAsHtml(txtQuery));
+}
+
+// ---- named queries -------------------------------------------------------------------------
+
+void TfrmWork::SaveAsNamedQuery()
+{
+    TNamedQueryHolder holder;
+    holder.name = TResultDisplay::GetScriptDirective(QStringLiteral("qz_NamedQuery"), txtQuery->text()).trimmed();
+    TfrmNamedQuery dialog(this);
+    for (;;) {
+        if (!dialog.Execute(holder))
+            return;
+        if (TNamedQueryManager::IsValidName(holder.name))
+            break;
+        ShowError(QStringLiteral("Please give the named query a name without \\ / > < * ? : | \" and \"..\"."));
+    }
+    const QString text = EditorText();
+    if (text.trimmed().isEmpty()) {
+        ShowError(QStringLiteral("Cannot save an empty script for named query."));
+        return;
+    }
+    const TRunStatements statements = CollectRunStatements(text, TSplitSettings::FromStartupValues());
+    if (statements.statements.size() > 1)
+        ShowError(QStringLiteral("Named queries can be based on just one SQL statement. Only the first query will "
+                                 "be saved"));
+    const QString first = statements.statements.isEmpty() ? text.trimmed() : statements.statements.first();
+    if (!TNamedQueryManager::Save(holder.name, first, connection.get())) {
+        ShowError(QStringLiteral("Unable to save the named query ") + holder.name);
+        return;
+    }
+    if (mainForm)
+        SendWindowMessage(mainForm->FrameWidget(), 3048);
 }
