@@ -19,6 +19,7 @@ TfrmNamedQuery::TfrmNamedQuery(QWidget *owner)
     cmbQueryName->setObjectName(QStringLiteral("cmbQueryName"));
     cmbQueryName->setEditable(true);
     cmbQueryName->setInsertPolicy(QComboBox::NoInsert);
+    cmbQueryName->setCompleter(nullptr); // the name stays as typed
     lblWarning = new QLabel(QStringLiteral("Warning: Named query exists. Will be overwritten."), this);
     lblWarning->setObjectName(QStringLiteral("lblWarning"));
     lblWarning->setStyleSheet(QStringLiteral("color: red"));
