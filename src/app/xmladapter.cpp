@@ -476,3 +476,18 @@ bool TXMLAdapter::SaveToFile(const QString &fileName)
     m_document->fileName = fileName;
     return true;
 }
+
+void TXMLAdapter::SetAttribute(QDomElement element, const QString &attribute, const QString &value)
+{
+    if (!element.isNull())
+        element.setAttribute(attribute, value);
+}
+
+QString TXMLAdapter::GetElementAttribute(const QString &name, int depth, const QString &attribute, bool *found) const
+{
+    const QDomElement element = FindElement(name, depth);
+    const bool has = !element.isNull() && element.hasAttribute(attribute);
+    if (found)
+        *found = has;
+    return has ? element.attribute(attribute) : QString();
+}

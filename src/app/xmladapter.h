@@ -69,6 +69,11 @@ public:
     static QString GetChildText(const QDomNode &node, const QString &name, int depth);
     QString GetElementText(const QString &name, int depth) const;
     QString GetValueOr(const QString &name, int depth, const QString &def) const;
+    // An attribute of an element: set on `element` (nothing for a null one),
+    // and read from the first element `name` found as FindElement finds it
+    // ("" when the element or the attribute is missing; *found tells which).
+    static void SetAttribute(QDomElement element, const QString &attribute, const QString &value);
+    QString GetElementAttribute(const QString &name, int depth, const QString &attribute, bool *found = nullptr) const;
 
     // Writes the document: the declaration with the encoding, then the nodes
     // as added (no layout of its own). The file is replaced only when the

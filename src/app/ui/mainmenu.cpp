@@ -85,14 +85,12 @@ const QStringList &UnavailableMenuEntries()
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
-        // File
-        "SaveNamedQuery1",
         // Edit
-        "Find1", "SearchAgain1", "CommentBlock1", "UncommentBlock1",
+        "Find1", "SearchAgain1",
         // View
         "mnuRefreshCatalog",
         // Query
-        "Executelastqueryagain1", "ExplainSQL1",
+        "ExplainSQL1",
         // Tools
         "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
         "ModifyExportTemplateFile1",

@@ -440,6 +440,7 @@ void TfrmWork::BuildDesign()
     connect(tmrGeneralTask, &QTimer::timeout, this, &TfrmWork::tmrGeneralTaskTimer);
     connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
     BuildEditorAssistMenu();
+    BuildQueryPopup();
     UpdateToolEntries();
     AttachInsight();
 }
@@ -458,6 +459,7 @@ void TfrmWork::FormCreate()
     catalogPending = true;
     ApplyEditorSettings(txtQuery);
     btnStopQuery->setEnabled(false);
+    SetUpHistoryGrid();
 }
 
 void TfrmWork::showEvent(QShowEvent *e)
@@ -711,6 +713,8 @@ bool TfrmWork::event(QEvent *e)
         m->Result = OnDataBagDrop(m->WParam(), m->LParam());
         break;
     case 3033:
+        OnRunFromHistory(int(m->WParam()), int(m->LParam()));
+        break;
     case 3038:
     case 3039:
     case 3041:
@@ -946,15 +950,6 @@ void TfrmWork::SetScriptFileName(const QString &fileName)
 
 // ---- commands of later parts of the window -----------------------------------------------------
 
-void TfrmWork::CommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::UncommentSelectedLines() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::ShowCommandHistory() { ShowInfo(FeatureNotAvailableText()); }
-void TfrmWork::RerunLastQuery() { ShowInfo(FeatureNotAvailableText()); }
-
-void TfrmWork::Undo()
-{
-    txtQuery->undo();
-}
 
 void TfrmWork::tmrWorldTimer()
 {

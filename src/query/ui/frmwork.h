@@ -1,5 +1,6 @@
 #pragma once
 #include "query/queryrunner.h"
+#include "query/historian.h"
 #include "catalog/dbtablecollection.h"
 #include "query/ui/queryset.h"
 
@@ -39,16 +40,10 @@ class IMainFrame;
 class TResultDisplay;
 class TVirtualStringGrid;
 class TWindowInsight;
+class THistoryModel;
+class TfrmCmdHistory;
+class QLineEdit;
 struct TCatalogContext;
-
-// One outcome recorded for the window's query history: the statement as the
-// connection executed it, the rows (-1 when none applies) and its kind
-// (THistoryKind). The history of the window keeps what it is given here.
-struct TRunOutcome {
-    QString statement;
-    qint64 rows = -1;
-    int kind = 0;
-};
 
 // The query window: a child of the main window's MDI area that owns one
 // connection, its query pages, its result display and the statement runs on
@@ -182,8 +177,6 @@ public:
 
     TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
     TQueryRunner *Runner() const { return m_runner.get(); }
-    // The outcomes recorded for the history, oldest first.
-    const QList<TRunOutcome> &RunOutcomes() const { return m_outcomes; }
 
     // ---- connection ---------------------------------------------------------
     TDirectDB *GetConnection() const { return connection.get(); }
@@ -399,6 +392,77 @@ public:
     void SetCatalogRefreshRunning(bool running);
     // The data-lookup definition of a column (owner-qualified table) in its dialog.
     void EditColumnDataLookup(const QString &table, const QString &column);
+    // ---- query history, command list and result log ------------------------
+    QTableView *grdHistory = nullptr;
+    QsciScintilla *txtHistory = nullptr;
+    QToolButton *btnRunHistory = nullptr;
+    QToolButton *btnHistoryConfig = nullptr;
+    QLineEdit *txtHistorySearch = nullptr;
+    QToolButton *btnHistorySearch = nullptr;
+    QMenu *ppmHistoryPopup = nullptr;
+    QAction *RunQuery1 = nullptr;
+    QAction *Copytoclipboard4 = nullptr;
+    QAction *ClearFilter1 = nullptr;
+    QAction *ClearHistory1 = nullptr;
+    QMenu *ppmHistory = nullptr;
+    QAction *Persisthistoricdata1 = nullptr;
+    QAction *Modifyhistoriccount1 = nullptr;
+    THistorian historian;
+    TfrmCmdHistory *commandHistoryWindow = nullptr; // created on first use
+    THistoryModel *HistoryModel() const { return m_historyModel; }
+    // The History tab's controls and the ring's size (window creation).
+    void SetUpHistoryGrid();
+    void SizeHistoryColumns();
+    void UpdateHistoryRowCount();
+    void ShowHistoryEntryText();
+    void ApplyHistoryFilter();
+    void ClearHistoryFilter();
+    // Message 3033: source 1 a history grid row (1 the top), 0 a command-list
+    // item (0 the newest).
+    void OnRunFromHistory(int index, int source);
+    void btnRunHistoryClick();
+    void ClearHistory1Click();
+    void Persisthistoricdata1Click();
+    void Modifyhistoriccount1Click();
+    // The answer of "Modify historic count": false (and "Invalid number
+    // specified") for text that is no number of 1 or more.
+    bool ApplyHistoricCount(const QString &answer);
+    // The connection's name for its history and log files.
+    QString HistoryConnectionName() const;
+    // After a connect: the history becomes the file's entries.
+    void LoadHistory();
+    // The end of a run: the background save and the log's footer.
+    void EndRunHistoryAndLog();
+    void LogStatementOutcome(const QString &statement) override;
+    void WriteQueryLog(const QString &text) override;
+
+    // ---- editor commands ------------------------------------------------------
+    QMenu *ppmQuery = nullptr;
+    QAction *Run1 = nullptr;
+    QAction *Cut1 = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *RichText1 = nullptr;
+    QAction *HTML1 = nullptr;
+    QAction *ShowTableTip1 = nullptr; // disabled until the catalog insight connects it
+    QAction *ShowHistory1 = nullptr;
+    QAction *Explain1 = nullptr;
+    QAction *pmCommit = nullptr;
+    QAction *pmRollback = nullptr;
+    QAction *GenerateInsertScripts1 = nullptr;
+    QAction *PublishToHTML1 = nullptr;
+    void BuildQueryPopup();
+    // The entries' states as the pop-up opens.
+    void ppmQueryPopup();
+    void FindInActiveTab(bool again) override;
+    // Finds `text` in the text output from the end of its selection, without
+    // letter case; true when found (and selected).
+    bool FindInTextOutput(const QString &text);
+    void RichText1Click();
+    void HTML1Click();
+    // The first statement of the selection or text as a named query.
+    void SaveAsNamedQuery() override;
+    QAction *SaveNamedQuery1 = nullptr;
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }
@@ -467,7 +531,6 @@ private:
     TResultDisplay *m_resultDisplay = nullptr;
     std::unique_ptr<TQueryRunner> m_runner;
     QLabel *m_statusPanels[5] = {};
-    QList<TRunOutcome> m_outcomes;
     // What a run that lost its connection left undone, told once the
     // automatic reconnect is through.
     QString m_lostConnectionReport;
@@ -481,6 +544,8 @@ private:
     bool m_discardAnswered = false;
     bool m_destroyed = false;
     bool m_splitterShown = true;
+    THistoryModel *m_historyModel = nullptr;
+    QString m_logName; // the log this run opened, empty when none
     bool ConnectFirst();
     bool LayoutEventFilter(QObject *watched, QEvent *e);
     bool AskTerminatorQuestion(const QString &text);

@@ -18,22 +18,7 @@ void TfrmWork::BuildEditorAssistMenu()
     ConverttoCode1->setObjectName(QStringLiteral("ConverttoCode1"));
     connect(ppmFormatSQL, &QAction::triggered, this, &TfrmWork::ppmFormatSQLClick);
     connect(ConverttoCode1, &QAction::triggered, this, &TfrmWork::ConverttoCode1Click);
-    // The editor's own pop-up with the assistance commands after it.
-    txtQuery->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(txtQuery, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu *menu = txtQuery->createStandardContextMenu();
-        if (!menu)
-            menu = new QMenu(txtQuery);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addSeparator();
-        ppmFormatSQL->setEnabled(bool(QueryWindowServices().formatSql));
-        menu->addAction(ppmFormatSQL);
-        QMenu *extended = menu->addMenu(QStringLiteral("Extended Copy"));
-        extended->setObjectName(QStringLiteral("ExtendedCopy1"));
-        ConverttoCode1->setEnabled(bool(QueryWindowServices().convertToCode));
-        extended->addAction(ConverttoCode1);
-        menu->popup(txtQuery->mapToGlobal(at));
-    });
+    // Both sit in the editor's pop-up (ppmQuery).
 }
 
 QString TfrmWork::EditorLineEnd() const

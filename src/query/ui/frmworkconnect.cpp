@@ -81,6 +81,7 @@ bool TfrmWork::Connect(bool quiet)
     if (plugin)
         EnableServerOutput(connection.get(), plugin);
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
+    LoadHistory();
     return true;
 }
 

@@ -167,14 +167,6 @@ void TfrmWork::CutFromFocused()
     }
 }
 
-void TfrmWork::SelectAllInActiveTab()
-{
-    QWidget *focus = QApplication::focusWidget();
-    if (!focus || !isAncestorOf(focus))
-        focus = txtQuery;
-    QMetaObject::invokeMethod(focus, "selectAll");
-}
-
 void TfrmWork::ShowReplaceDialog()
 {
     if (pgcMain->currentWidget() != tbQuery) {

@@ -114,6 +114,7 @@ void TfrmWork::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     if (m_shownOnce)
         ResizeInlinePanel();
+    SizeHistoryColumns();
 }
 
 void TfrmWork::tbResultShow()
@@ -136,7 +137,11 @@ void TfrmWork::tbCatalogShow()
 
 void TfrmWork::pgcMainChange()
 {
-    // The insight pop-up and the history grid belong to their parts of the window.
+    // The insight pop-up belongs to its part of the window.
+    if (pgcMain->currentWidget() == tbHistory) {
+        UpdateHistoryRowCount();
+        SizeHistoryColumns();
+    }
 }
 
 int TfrmWork::TabImageIndex(int visibleTabIndex) const

@@ -191,6 +191,7 @@ void TfrmWork::FinishQueryRun()
     SetMainMenuRunning(false);
 
     SetStatusPanelText(4, ExecutionTimeText(ElapsedMsSince(runStartMark)));
+    EndRunHistoryAndLog();
     SetBusyCursor(false);
     SetStatusPanelText(2, QString());
     tmrWorld->stop();
@@ -324,13 +325,6 @@ void TfrmWork::AddToCommandHistory(const QString &text)
                              kCommandListDefault);
     while (commandList.size() > std::max(max, 1))
         commandList.removeLast();
-}
-
-void TfrmWork::AddHistoryItem(qint64 rows, int kind)
-{
-    if (noHistoryRun)
-        return;
-    m_outcomes.append({connection ? connection->GetCurrentStatement() : QString(), rows, kind});
 }
 
 // ---- one statement's outcome ------------------------------------------------------------

@@ -96,8 +96,8 @@ protected:
     QList<int> Kinds() const
     {
         QList<int> kinds;
-        for (const TRunOutcome &o : window->RunOutcomes())
-            kinds << o.kind;
+        for (int i = 0; i < window->historian.Count(); ++i)
+            kinds << window->historian.GetItem(i)->kind;
         return kinds;
     }
 
