@@ -85,6 +85,9 @@ std::unique_ptr<TCatalogNode> MakeNode(TCatalogNode *parent, const TCatalogNodeS
     node->owner = spec.owner;
     node->name = spec.name;
     node->parent = parent;
+    node->children.reserve(static_cast<size_t>(spec.children.size()));
+    for (const TCatalogNodeSpec &child : spec.children)
+        node->children.push_back(MakeNode(node.get(), child));
     return node;
 }
 } // namespace
@@ -116,7 +119,7 @@ void TCatalogTreeModel::AddNodes(TCatalogNode *parent, const QList<TCatalogNodeS
 
 TCatalogNode *TCatalogTreeModel::AddPlaceholder(TCatalogNode *parent)
 {
-    return AddNode(parent, {CatalogPlaceholderText(), TCatalogNodeKind::Placeholder, -1, {}, {}});
+    return AddNode(parent, {CatalogPlaceholderText(), TCatalogNodeKind::Placeholder, -1, {}, {}, {}});
 }
 
 void TCatalogTreeModel::ClearChildren(TCatalogNode *node)

@@ -76,6 +76,7 @@ struct TCatalogNodeSpec {
     int icon = -1;
     QString owner;
     QString name;
+    QList<TCatalogNodeSpec> children;
 };
 
 // The tree of the catalog browser as an item model: read-only, one column.
