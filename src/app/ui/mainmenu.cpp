@@ -89,8 +89,6 @@ const QStringList &UnavailableMenuEntries()
         "SaveNamedQuery1",
         // Edit
         "Find1", "SearchAgain1", "CommentBlock1", "UncommentBlock1",
-        // View
-        "mnuRefreshCatalog",
         // Query
         "Executelastqueryagain1", "ExplainSQL1",
         // Tools

@@ -1,6 +1,9 @@
 // The query window's two layouts, its tab tool panels and images, its status
 // bar panels and its auto-tip timer.
 #include "query/ui/frmwork.h"
+#include "browser/ui/cataloggrid.h"
+
+#include <QTreeView>
 
 #include "app/settingsstore.h"
 #include "app/tabrixconfig.h"
