@@ -109,8 +109,9 @@ bool Load(const QString &path, TDirectDB *connection, TDBTableCollection &tables
     ReadTables(xml, xml.FindElement(QStringLiteral("extendedTables"), 3), connection, extendedTables);
     const QDomElement procs = xml.FindElement(QStringLiteral("procedures"), 3);
     for (QDomNode n = procs.firstChild(); !n.isNull(); n = n.nextSibling()) {
-        read.proceduresEmpty = false;
         const QDomElement e = n.toElement();
+        if (!e.isNull() || !n.nodeValue().trimmed().isEmpty())
+            read.proceduresEmpty = false;
         if (e.isNull() || e.tagName() != QLatin1String("procedure"))
             continue;
         auto *proc = new TDBProcs;

@@ -87,7 +87,7 @@ bool TCatalogLoader::LoadTableColumns(TDBTable *table, bool onlyIfNotLoaded)
 
 bool TCatalogLoader::FillIndexInformation(TDBTableHolder *holder, bool onlyIfNotLoaded)
 {
-    if (!holder || Busy())
+    if (!holder || (onlyIfNotLoaded && holder->indexes) || Busy())
         return false;
     if (!m_db->IsFunctionSupported(kSqlStatistics)) {
         DebugLog(QStringLiteral("SQLStatistics function is not supported"));
