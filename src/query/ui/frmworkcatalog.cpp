@@ -21,7 +21,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -1045,7 +1047,12 @@ bool TfrmWork::CatalogCacheExists() const
 bool TfrmWork::SaveCatalogCache()
 {
     QString error;
-    if (!CatalogCache::Save(GetCatalogCacheFileName(), catalogSavedOn, TableList, ExtendedTableList, ProcedureList,
+    // The program's cache folder is made at start-up; a window opened
+    // without the main window makes it here.
+    const QString path = GetCatalogCacheFileName();
+    if (!path.isEmpty())
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!CatalogCache::Save(path, catalogSavedOn, TableList, ExtendedTableList, ProcedureList,
                             &error)) {
         ShowError(QStringLiteral("Error: ") + error);
         return false;
