@@ -13,6 +13,7 @@
 TCatalogGrid::TCatalogGrid(QWidget *parent) : QTableWidget(parent)
 {
     setObjectName(QStringLiteral("grdCatalog"));
+    verticalHeader()->setDefaultSectionSize(18);
     TGridCellPainter::Apply(this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::ContiguousSelection);

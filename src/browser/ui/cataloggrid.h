@@ -47,6 +47,8 @@ public:
     // by the SQL type that the grid fill described; unknown types are text.
     bool IsTextColumn(int index) const;
     static bool IsNumericSqlType(int sqlType);
+    // The SQL type of data column `index`; 0 when the fill did not tell.
+    int ColumnSqlType(int index) const { return m_sqlTypes.value(index); }
 
 signals:
     // A double click on a data row (grid row, 1 and up).

@@ -66,9 +66,23 @@ void TGridCellPainter::Apply(QTableView *view)
     if (!view || qobject_cast<TGridCellPainter *>(view->itemDelegate()))
         return;
     view->setItemDelegate(new TGridCellPainter(view));
-    view->setHorizontalHeader(new TGridHeaderView(Qt::Horizontal, view));
-    view->setVerticalHeader(new TGridHeaderView(Qt::Vertical, view));
-    view->verticalHeader()->setDefaultSectionSize(18);
+    // The new header views keep what the grid set on its own ones.
+    auto replace = [view](Qt::Orientation orientation) {
+        QHeaderView *old = orientation == Qt::Horizontal ? view->horizontalHeader() : view->verticalHeader();
+        auto *header = new TGridHeaderView(orientation, view);
+        header->setMinimumSectionSize(old->minimumSectionSize());
+        header->setDefaultSectionSize(old->defaultSectionSize());
+        header->setDefaultAlignment(old->defaultAlignment());
+        header->setMinimumWidth(old->minimumWidth());
+        header->setVisible(!old->isHidden());
+        header->setSectionResizeMode(orientation == Qt::Horizontal ? QHeaderView::Interactive : QHeaderView::Fixed);
+        if (orientation == Qt::Horizontal)
+            view->setHorizontalHeader(header);
+        else
+            view->setVerticalHeader(header);
+    };
+    replace(Qt::Horizontal);
+    replace(Qt::Vertical);
 }
 
 void TGridCellPainter::DrawRaisedFrame(QPainter *p, const QRect &r)
