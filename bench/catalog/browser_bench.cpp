@@ -47,18 +47,30 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.elapsed();
             m_longest = std::max(m_longest, now - m_last);
+            m_phase = std::max(m_phase, now - m_last);
             m_last = now;
         });
         m_timer.start();
     }
     void Restart() { m_last = m_clock.elapsed(); }
     qint64 Longest() const { return m_longest; }
+    // The longest gap since the last call, closing the phase.
+    qint64 Phase()
+    {
+        const qint64 now = m_clock.elapsed();
+        const qint64 phase = std::max(m_phase, now - m_last);
+        m_longest = std::max(m_longest, phase);
+        m_phase = 0;
+        m_last = now;
+        return phase;
+    }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_phase = 0;
 };
 } // namespace
 
@@ -81,16 +93,19 @@ int main(int argc, char **argv)
     clock.start();
     TfrmWork *window = CreateQueryWindow(nullptr, options); // connects and refreshes
     const qint64 firstMs = clock.elapsed();
+    const qint64 firstGap = gaps.Phase();
     const int tables = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder)->ChildCount();
     window->txtQuery->setModified(false);
     window->close();
     delete window;
+    const qint64 closeGap = gaps.Phase();
 
     options.ConnectionString = QString::fromLocal8Bit(argv[1]);
     odbcdiag::SetTraceObserver(&CountListing);
     clock.restart();
     window = CreateQueryWindow(nullptr, options);
     const qint64 cachedMs = clock.elapsed();
+    const qint64 cachedGap = gaps.Phase();
     odbcdiag::SetTraceObserver(nullptr);
     const bool cached = window->catalogFromCache;
 
@@ -105,6 +120,7 @@ int main(int argc, char **argv)
     window->trvCatalog->viewport()->repaint();
     QApplication::processEvents();
     const qint64 expandMs = clock.elapsed();
+    const qint64 expandGap = gaps.Phase();
 
     std::printf("tables listed: %d\n", tables);
     std::printf("first refresh (connect included): %lld ms (bar 5000)\n", firstMs);
@@ -112,7 +128,9 @@ int main(int argc, char **argv)
                 "procedure calls: %d, SQLTables calls: %d (schema, catalog and table-type lists)\n",
                 cachedMs, cached ? "yes" : "NO", gListingCalls.load(), gTablesCalls.load());
     std::printf("expand Tables and scroll to its end: %lld ms (bar 1000)\n", expandMs);
-    std::printf("longest gap between event-loop turns: %lld ms (bar 500)\n", gaps.Longest());
+    std::printf("longest gap between event-loop turns: %lld ms (bar 500); first refresh %lld, close %lld, "
+                "cached %lld, expand %lld\n",
+                gaps.Longest(), firstGap, closeGap, cachedGap, expandGap);
     const bool pass = firstMs < 5000 && cachedMs < 3000 && expandMs < 1000 && gaps.Longest() <= 500 && cached
                       && gListingCalls.load() == 0 && gTablesCalls.load() <= 3;
     std::printf("%s\n", pass ? "PASS" : "FAIL");

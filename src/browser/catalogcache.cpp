@@ -37,7 +37,8 @@ QString PathFor(TDirectDB *connection)
 }
 
 bool Save(const QString &path, const QDateTime &savedOn, const TDBTableCollection &tables,
-          const TDBTableCollection &extendedTables, const TDBProcCollection &procedures, QString *error)
+          const TDBTableCollection &extendedTables, const TDBProcCollection &procedures, QString *error,
+          const std::function<void()> &pump)
 {
     if (path.isEmpty()) {
         if (error)
@@ -51,8 +52,11 @@ bool Save(const QString &path, const QDateTime &savedOn, const TDBTableCollectio
     auto list = [&](const QString &name, const TDBTableCollection &collection) {
         xml.AddIndent(root, 1);
         const QDomElement container = xml.AddTextElement(root, name, QString());
-        for (int i = 0; i < collection.Count(); ++i)
+        for (int i = 0; i < collection.Count(); ++i) {
             collection.Get(i)->WriteXml(xml, container);
+            if (pump && i % 250 == 249)
+                pump();
+        }
         xml.AddIndent(container, 1);
     };
     list(QStringLiteral("tables"), tables);
@@ -63,6 +67,8 @@ bool Save(const QString &path, const QDateTime &savedOn, const TDBTableCollectio
         procedures.Get(i)->WriteXml(xml, procs);
     xml.AddIndent(procs, 1);
     xml.AddIndent(root, 0);
+    if (pump)
+        pump();
     if (!xml.SaveToFile(path)) {
         if (error)
             *error = xml.GetErrorText();
@@ -72,9 +78,13 @@ bool Save(const QString &path, const QDateTime &savedOn, const TDBTableCollectio
 }
 
 namespace {
-void ReadTables(TXMLAdapter &xml, const QDomElement &container, TDirectDB *connection, TDBTableCollection &into)
+void ReadTables(TXMLAdapter &xml, const QDomElement &container, TDirectDB *connection, TDBTableCollection &into,
+                const std::function<void()> &pump)
 {
+    int read = 0;
     for (QDomNode n = container.firstChild(); !n.isNull(); n = n.nextSibling()) {
+        if (pump && ++read % 250 == 0)
+            pump();
         const QDomElement e = n.toElement();
         if (e.isNull() || e.tagName() != QLatin1String("table"))
             continue;
@@ -88,9 +98,11 @@ void ReadTables(TXMLAdapter &xml, const QDomElement &container, TDirectDB *conne
 } // namespace
 
 bool Load(const QString &path, TDirectDB *connection, TDBTableCollection &tables, TDBTableCollection &extendedTables,
-          TDBProcCollection &procedures, ReadResult *result, QString *error)
+          TDBProcCollection &procedures, ReadResult *result, QString *error, const std::function<void()> &pump)
 {
     TXMLAdapter xml(nullptr, path);
+    if (pump)
+        pump();
     if (!xml.IsActive()) {
         if (error)
             *error = xml.GetErrorText();
@@ -105,8 +117,8 @@ bool Load(const QString &path, TDirectDB *connection, TDBTableCollection &tables
     }
     ReadResult read;
     read.savedOn = CommaListToDateTime(xml.GetElementText(QStringLiteral("savedOn"), 2));
-    ReadTables(xml, tablesElement, connection, tables);
-    ReadTables(xml, xml.FindElement(QStringLiteral("extendedTables"), 3), connection, extendedTables);
+    ReadTables(xml, tablesElement, connection, tables, pump);
+    ReadTables(xml, xml.FindElement(QStringLiteral("extendedTables"), 3), connection, extendedTables, pump);
     const QDomElement procs = xml.FindElement(QStringLiteral("procedures"), 3);
     for (QDomNode n = procs.firstChild(); !n.isNull(); n = n.nextSibling()) {
         const QDomElement e = n.toElement();

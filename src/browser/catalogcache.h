@@ -2,6 +2,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class TDBTableCollection;
 class TDBProcCollection;
 class TDirectDB;
@@ -21,8 +23,11 @@ QString FileName(const QString &dataSourcePart, const QString &databaseName);
 QString PathFor(TDirectDB *connection);
 
 // Writes the document, replacing any earlier file; false with `error`.
+// `pump`, when given, is called every few hundred tables so that a window
+// stays responsive while a large catalog is written.
 bool Save(const QString &path, const QDateTime &savedOn, const TDBTableCollection &tables,
-          const TDBTableCollection &extendedTables, const TDBProcCollection &procedures, QString *error);
+          const TDBTableCollection &extendedTables, const TDBProcCollection &procedures, QString *error,
+          const std::function<void()> &pump = {});
 
 struct ReadResult {
     QDateTime savedOn;
@@ -34,7 +39,7 @@ struct ReadResult {
 // A document that cannot be parsed or lacks the "tables" element is refused
 // (false with `error`) and leaves the lists empty.
 bool Load(const QString &path, TDirectDB *connection, TDBTableCollection &tables, TDBTableCollection &extendedTables,
-          TDBProcCollection &procedures, ReadResult *result, QString *error);
+          TDBProcCollection &procedures, ReadResult *result, QString *error, const std::function<void()> &pump = {});
 
 // Whole days (truncated) from `savedOn` to `now`; expired above `expirationDays`.
 qint64 AgeInDays(const QDateTime &savedOn, const QDateTime &now);

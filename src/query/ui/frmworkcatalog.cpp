@@ -1052,8 +1052,8 @@ bool TfrmWork::SaveCatalogCache()
     const QString path = GetCatalogCacheFileName();
     if (!path.isEmpty())
         QDir().mkpath(QFileInfo(path).absolutePath());
-    if (!CatalogCache::Save(path, catalogSavedOn, TableList, ExtendedTableList, ProcedureList,
-                            &error)) {
+    if (!CatalogCache::Save(path, catalogSavedOn, TableList, ExtendedTableList, ProcedureList, &error,
+                            [] { ProcessPendingMessages(); })) {
         ShowError(QStringLiteral("Error: ") + error);
         return false;
     }
@@ -1066,7 +1066,7 @@ bool TfrmWork::LoadCatalogCache(QString *error)
 {
     CatalogCache::ReadResult read;
     if (!CatalogCache::Load(GetCatalogCacheFileName(), connection.get(), TableList, ExtendedTableList, ProcedureList,
-                            &read, error))
+                            &read, error, [] { ProcessPendingMessages(); }))
         return false;
     catalogSavedOn = read.savedOn;
     return true;
