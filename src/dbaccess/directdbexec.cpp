@@ -569,6 +569,7 @@ qint64 TDirectDB::RunQueryIntoGrid(const QString &query, TGridSink *grid, qint64
         const qint64 width = qBound<qint64>(qint64(5), chars, qint64(35));
         grid->SetColumnWidth(c + offset, static_cast<int>(width * 10));
         grid->SetCell(c + offset, 0, name);
+        grid->SetColumnSqlType(c + offset, type);
     }
 
     const bool onWindow = grid->OnWindow();

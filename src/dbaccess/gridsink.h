@@ -25,6 +25,13 @@ public:
     // the current column and row counts.
     virtual void SetCell(int column, qint64 row, const QString &text) = 0;
     virtual void SetColumnWidth(int column, int pixels) = 0;
+    // The SQL data type the statement described for a grid column (after
+    // SetColumnCount); grids that sort by type keep it.
+    virtual void SetColumnSqlType(int column, int sqlType)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(sqlType);
+    }
     // Screen updates held back while rows are written (no-ops off screen).
     virtual bool OnWindow() const { return false; }
     virtual void LockUpdates() {}

@@ -2,6 +2,7 @@
 #include "dbaccess/odbctext.h"
 #include "app/debuglog.h"
 
+#include <atomic>
 #include <climits>
 
 namespace odbcdiag {
@@ -101,8 +102,19 @@ QString ReturnCodeName(SQLRETURN rc)
     }
 }
 
+namespace {
+std::atomic<TraceObserver> gTraceObserver{nullptr};
+}
+
+void SetTraceObserver(TraceObserver observer)
+{
+    gTraceObserver = observer;
+}
+
 SQLRETURN Trace(const char *function, SQLRETURN rc)
 {
+    if (TraceObserver observer = gTraceObserver.load())
+        observer(function, rc);
     if ((rc == SQL_ERROR || rc == SQL_INVALID_HANDLE) && GlobalDebugMode)
         DebugLog(QStringLiteral("ODBC call %1 returned %2").arg(QLatin1String(function), ReturnCodeName(rc)));
     return rc;

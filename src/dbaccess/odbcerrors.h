@@ -50,6 +50,11 @@ QString ReturnCodeName(SQLRETURN rc);
 // outright in the debug log (debug mode only), naming the function.
 SQLRETURN Trace(const char *function, SQLRETURN rc);
 
+// An observer of every traced call (benchmarks and tests count catalog calls
+// with it); null for none. Called on the thread that made the call.
+using TraceObserver = void (*)(const char *function, SQLRETURN rc);
+void SetTraceObserver(TraceObserver observer);
+
 } // namespace odbcdiag
 
 // Every ODBC call of the connection goes through this, so failures can be

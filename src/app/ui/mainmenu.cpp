@@ -87,8 +87,6 @@ const QStringList &UnavailableMenuEntries()
     static const QStringList entries = {
         // Edit
         "Find1", "SearchAgain1",
-        // View
-        "mnuRefreshCatalog",
         // Query
         "ExplainSQL1",
         // Tools

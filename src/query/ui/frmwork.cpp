@@ -1,6 +1,7 @@
 // The query window: its controls, creation, first showing, closing and
 // destruction, its pages and the window messages it handles.
 #include "query/ui/frmwork.h"
+#include "browser/ui/cataloggrid.h"
 #include "query/querywindowservices.h"
 
 #include "app/ui/application.h"
@@ -309,9 +310,7 @@ void TfrmWork::BuildDesign()
     pnlCatalogDetails->setObjectName(QStringLiteral("pnlCatalogDetails"));
     auto *detailsLayout = new QVBoxLayout(pnlCatalogDetails);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
-    auto *catalogGrid = new QTableView(pnlCatalogDetails);
-    catalogGrid->setObjectName(QStringLiteral("grdCatalog"));
-    grdCatalog = catalogGrid;
+    grdCatalog = new TCatalogGrid(pnlCatalogDetails);
     pnlListNComment = new QWidget(pnlCatalogDetails);
     pnlListNComment->setObjectName(QStringLiteral("pnlListNComment"));
     new QVBoxLayout(pnlListNComment);
@@ -319,7 +318,7 @@ void TfrmWork::BuildDesign()
     txtCatalog->setObjectName(QStringLiteral("txtCatalog"));
     pnlRelations = new QWidget(pnlCatalogDetails);
     pnlRelations->setObjectName(QStringLiteral("pnlRelations"));
-    for (QWidget *view : {grdCatalog, pnlListNComment, static_cast<QWidget *>(txtCatalog), pnlRelations})
+    for (QWidget *view : {static_cast<QWidget *>(grdCatalog), pnlListNComment, static_cast<QWidget *>(txtCatalog), pnlRelations})
         detailsLayout->addWidget(view);
     splMain->setStretchFactor(1, 1);
     splMain->setSizes({220, 600});
@@ -328,6 +327,7 @@ void TfrmWork::BuildDesign()
     tbHistory->setObjectName(QStringLiteral("tbHistory"));
     new QVBoxLayout(tbHistory);
     pgcMain->addTab(tbHistory, QStringLiteral("History"));
+    BuildCatalogBrowser();
 
     stbMain = new QStatusBar(this);
     stbMain->setObjectName(QStringLiteral("stbMain"));
@@ -491,6 +491,12 @@ void TfrmWork::FormShow()
         RunStartupTaskScript();
     if (!connected)
         connected = Connect(false);
+    if (connected && connection && connection->options.loadCatalogAfterConnection) {
+        ShowStatusMessage(QStringLiteral("Fetching database catalog. Please wait..."));
+        RefreshCatalog(true);
+        ShowStatusMessage(QString());
+        catalogPending = false;
+    }
     if (resultsInQueryTab)
         splInline->setSizes({height() / 2, height() / 2});
     if (connected && connection) {
@@ -640,6 +646,7 @@ bool TfrmWork::FormCloseQuery()
 
 void TfrmWork::FormClose()
 {
+    SaveCatalogCacheAtClose();
     qDeleteAll(querySets);
     querySets.clear();
     ClearResultTabs();

@@ -43,6 +43,15 @@ class TWindowInsight;
 class THistoryModel;
 class TfrmCmdHistory;
 class QLineEdit;
+class TCatalogGrid;
+class TCatalogTreeModel;
+class TCatalogLoader;
+class TDBTable;
+class QLineEdit;
+class QTreeView;
+class QTreeWidget;
+struct TCatalogNode;
+struct TDetailList;
 struct TCatalogContext;
 
 // The query window: a child of the main window's MDI area that owns one
@@ -116,13 +125,13 @@ public:
     QWidget *pnlClassicHolder = nullptr;
     QSplitter *splMain = nullptr;
     QWidget *pnlCatalogDetails = nullptr;
-    QWidget *grdCatalog = nullptr;
+    TCatalogGrid *grdCatalog = nullptr;
     QWidget *pnlListNComment = nullptr;
     QsciScintilla *txtCatalog = nullptr;
     QWidget *pnlRelations = nullptr;
     // The catalog tree of the catalog browser, placed into the holder of the
     // layout in use (none until the browser gives one).
-    QWidget *trvCatalog = nullptr;
+    QTreeView *trvCatalog = nullptr;
 
     // Text of status bar panel 0 to 4.
     QString StatusPanelText(int panel) const;
@@ -174,6 +183,104 @@ public:
     TDBTableCollection TableList;
     TDBTableCollection ExtendedTableList;
     TDBProcCollection ProcedureList;
+
+    // ---- catalog browser ----------------------------------------------------
+    QTreeWidget *lstCatalog = nullptr;
+    QComboBox *cmbUsers = nullptr;
+    QComboBox *cmbCatalog = nullptr;
+    QLineEdit *txtFilter = nullptr;
+    QLabel *lblDatabaseName = nullptr;
+    TCatalogTreeModel *catalogModel = nullptr;
+    QStringList ExtendedTableTypes;
+    bool refreshInProgress = false;
+    bool tipsListStale = true;
+    bool catalogSwitchWorks = true;
+    bool cacheMayBeRead = false;
+    int catalogNodeKind = 19;
+    TDBTable *selectedTable = nullptr;
+    void BuildCatalogBrowser();
+    void RefreshCatalog() override { RefreshCatalog(false); }
+    void RefreshCatalog(bool force);
+    void ResetCatalogTree();
+    void ClearTableCollections();
+    void FillTableNodes();
+    void FillProcedureNodes();
+    void FillDataTypeNodes();
+    void AddExtensionNodes();
+    void RemoveExtensionNodes();
+    void LoadProcedures();
+    void LoadExtendedTables(TCatalogNode *folder);
+    void FillExtendedTableNodes(TCatalogNode *folder);
+    void FillUsersAndCatalogs();
+    void cmbUsersClick();
+    void cmbCatalogClick();
+    // Lookups. First-level folders are found among the root's children by
+    // kind; a node's owner and name come from the node, never from its text.
+    TCatalogNode *GetTablesNode() const;
+    TCatalogNode *GetSystemTablesNode() const;
+    TCatalogNode *GetViewsNode() const;
+    TCatalogNode *GetProceduresNode() const;
+    TCatalogNode *GetDataTypesNode() const;
+    TCatalogNode *FindNodeByText(const QString &text) const;
+    TCatalogNode *GetTableFieldNode(TCatalogNode *tableNode) const;
+    TCatalogNode *GetTableIndexNode(TCatalogNode *tableNode) const;
+    TCatalogNode *GetViewFieldNode(TCatalogNode *viewNode) const;
+    TCatalogNode *GetTriggerNode(TCatalogNode *tableNode) const;
+    TCatalogNode *GetBrowseDataNode(TCatalogNode *tableNode) const;
+    TCatalogNode *GetTableNodeOf(TCatalogNode *node) const;
+    bool IsExtendedTypeNode(TCatalogNode *node) const;
+    QString GetRealTableTypeName(const QString &caption) const;
+    QString GetExtendedTypeCaption(const QString &typeName) const;
+    int GetNodeCategory(TCatalogNode *node) const;
+    // The selection of the tree and what it stands for.
+    TCatalogNode *SelectedCatalogNode() const;
+    QString SelectedNodeOwner() const;
+    QString SelectedNodeName() const;
+    int SelectedNodeKind() const; // a TCatalogNodeKind
+    TDBTable *SelectedTable() const { return selectedTable; }
+    // The table a node (or its level-2 ancestor) stands for, from either list.
+    TDBTable *TableOfNode(TCatalogNode *node) const;
+    void SetSelectedTableFromNode(TCatalogNode *node);
+    void SelectCatalogNode(TCatalogNode *node);
+    void OnCatalogNodeExpanding(TCatalogNode *node);
+    void ExpandTableNode(TCatalogNode *node);
+    void OnCatalogNodeSelected(TCatalogNode *node);
+    // Loading (each detail at most once per refresh).
+    bool LoadTableList(TDBTableCollection &collection, int group, const QString &typeName, bool emptyFirst);
+    QString CatalogListingOwner() const;
+    bool LoadTableColumns(TDBTable *table, bool onlyIfNotLoaded = true);
+    bool LoadTableColumns(const QString &owner, const QString &name, bool onlyIfNotLoaded = true);
+    bool LoadIndexes(TDBTableHolder *holder, bool onlyIfNotLoaded = true);
+    bool LoadTableKeys(TDBTable *table, bool onlyIfNotLoaded = true);
+    bool LoadTableKeys(TDBTableHolder *holder, bool onlyIfNotLoaded = true);
+    void LoadProcedureList();
+    void PopulateFieldNamesInTreeView(TCatalogNode *fieldsNode, TDBTable *table);
+    void PopulateIndexNames(TCatalogNode *indicesNode, TDBTable *table);
+    void PopulateTriggerNames(TCatalogNode *tableNode, TDBTable *table);
+    // Details.
+    void ShowDetailList(const TDetailList &list);
+    void ShowDriverInformation();
+    bool IsDriverInfoShown() const;
+    void ShowDataTypeDetails(const QString &typeName);
+    void ShowTableInformation(TDBTable *table);
+    void PopulateColumnDetails(TDBTable *table, const QString &column);
+    void ShowIndexDetails(TDBTable *table, const QString &index);
+    void ShowProcedureParameters(TDBProcs *proc);
+    void ShowViewDDL(const QString &viewName);
+    void ShowProcedureScript(const QString &procedureName);
+    void fetchTriggerDDL(TDBTable *table, const QString &trigger);
+    // The catalog cache.
+    QString GetCatalogCacheFileName() const;
+    bool CatalogCacheExists() const;
+    bool SaveCatalogCache();
+    bool LoadCatalogCache(QString *error);
+    // Connect, disconnect and close.
+    void CatalogConnected();
+    void CatalogDisconnecting(bool manualCommit);
+    void SaveCatalogCacheAtClose();
+    // The connection is held by a run: only what is loaded is used.
+    bool CatalogConnectionBusy();
+    void grdCatalogDblClick(int gridRow);
 
     TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
     TQueryRunner *Runner() const { return m_runner.get(); }

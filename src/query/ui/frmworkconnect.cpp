@@ -82,6 +82,7 @@ bool TfrmWork::Connect(bool quiet)
         EnableServerOutput(connection.get(), plugin);
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
     LoadHistory();
+    CatalogConnected();
     return true;
 }
 
@@ -126,9 +127,12 @@ QString TfrmWork::PluginParameter(const QString &name, bool *hasPlugin) const
 void TfrmWork::Disconnect(bool quiet)
 {
     if (connection) {
+        const bool manualCommit = !connection->options.autoCommit;
+        if (manualCommit && connection->connected && catalogCaching && catalogChanged)
+            SaveCatalogCache();
         if (!EndTransactionAtDisconnect())
             return;
-        catalogPending = true;
+        CatalogDisconnecting(false);
         connection.reset();
         ShowQueryTab();
         if (!quiet)

@@ -2,6 +2,9 @@
 // bar panels and its auto-tip timer.
 #include "query/ui/frmwork.h"
 #include "query/windowinsight.h"
+#include "browser/ui/cataloggrid.h"
+
+#include <QTreeView>
 
 #include "app/settingsstore.h"
 #include "app/tabrixconfig.h"

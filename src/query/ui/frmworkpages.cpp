@@ -1,6 +1,7 @@
 // The query window's pages beyond creating and switching them, and its
 // script and workbook files.
 #include "query/ui/frmwork.h"
+#include "results/ui/gridcellpainter.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -167,6 +168,7 @@ void TfrmWork::PrepareResultGrid(TVirtualStringGrid *grid)
     // The grid's pop-up is the result grid menu; row editing, header buttons
     // and drill-down come with the result grid tools.
     grid->setProperty("prepared", true);
+    TGridCellPainter::Apply(grid);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -296,7 +298,7 @@ void TfrmWork::SaveActiveTab(const QString &fileName)
         if (!SaveScript())
             return;
     } else if (tab == tbCatalog) {
-        ShowInfo(FeatureNotAvailableText()); // the catalog cache comes with the catalog browser
+        SaveCatalogCache();
     }
     UpdateCaption(QString());
 }

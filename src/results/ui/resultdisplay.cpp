@@ -218,6 +218,7 @@ TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyA
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
                 [this, grid](const QPoint &at) { m_menu->popup(grid->viewport()->mapToGlobal(at)); });
+        m_host->PrepareResultGrid(grid);
         grid->show();
     }
     controls.grid = grid;

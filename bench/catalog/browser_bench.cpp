@@ -1,0 +1,140 @@
+// The catalog browser on a large catalog: the first refresh, the refresh
+// from the cache after close and reconnect (with the listing calls counted),
+// expanding "Tables" and scrolling to its end, and the longest gap between
+// event-loop turns over all of it.
+//   browser_bench <connection string>
+#include "query/ui/frmwork.h"
+#include "query/ui/querywindowfactory.h"
+
+#include "app/msgbox.h"
+#include "browser/catalogtreemodel.h"
+#include "dbaccess/odbcerrors.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <Qsci/qsciscintilla.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// Catalog calls of a connect: SQLTables also lists the schemas, catalogs and
+// table types (for the owner combo and the type folders); the table listing
+// itself would be one more SQLTables call per type group.
+std::atomic<int> gListingCalls{0};
+std::atomic<int> gTablesCalls{0};
+void CountListing(const char *function, SQLRETURN)
+{
+    if (std::strcmp(function, "SQLTablesW") == 0)
+        ++gTablesCalls;
+    for (const char *f : {"SQLColumnsW", "SQLStatisticsW", "SQLPrimaryKeysW", "SQLForeignKeysW", "SQLProceduresW"})
+        if (std::strcmp(function, f) == 0)
+            ++gListingCalls;
+}
+
+// The longest time between two turns of the event loop while it runs.
+class GapWatch : public QObject
+{
+public:
+    GapWatch()
+    {
+        m_clock.start();
+        m_timer.setInterval(5);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_phase = std::max(m_phase, now - m_last);
+            m_last = now;
+        });
+        m_timer.start();
+    }
+    void Restart() { m_last = m_clock.elapsed(); }
+    qint64 Longest() const { return m_longest; }
+    // The longest gap since the last call, closing the phase.
+    qint64 Phase()
+    {
+        const qint64 now = m_clock.elapsed();
+        const qint64 phase = std::max(m_phase, now - m_last);
+        m_longest = std::max(m_longest, phase);
+        m_phase = 0;
+        m_last = now;
+        return phase;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QTimer m_timer;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_phase = 0;
+};
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: browser_bench <connection string>\n");
+        return 2;
+    }
+    SetBoxResponder([](const BoxRequest &r) { return r.defaultButton; });
+    TfrmWork::SetStartupPrompts({});
+    TCommandLineOptions options;
+    options.ConnectionString = QString::fromLocal8Bit(argv[1]);
+    GapWatch gaps;
+
+    QElapsedTimer clock;
+    clock.start();
+    TfrmWork *window = CreateQueryWindow(nullptr, options); // connects and refreshes
+    const qint64 firstMs = clock.elapsed();
+    const qint64 firstGap = gaps.Phase();
+    const int tables = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder)->ChildCount();
+    window->txtQuery->setModified(false);
+    window->close();
+    delete window;
+    const qint64 closeGap = gaps.Phase();
+
+    options.ConnectionString = QString::fromLocal8Bit(argv[1]);
+    odbcdiag::SetTraceObserver(&CountListing);
+    clock.restart();
+    window = CreateQueryWindow(nullptr, options);
+    const qint64 cachedMs = clock.elapsed();
+    const qint64 cachedGap = gaps.Phase();
+    odbcdiag::SetTraceObserver(nullptr);
+    const bool cached = window->catalogFromCache;
+
+    window->resize(900, 700);
+    window->pgcMain->setCurrentWidget(window->tbCatalog);
+    QApplication::processEvents();
+    TCatalogNode *folder = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
+    clock.restart();
+    window->trvCatalog->expand(window->catalogModel->IndexOf(folder));
+    QApplication::processEvents();
+    window->trvCatalog->scrollTo(window->catalogModel->IndexOf(folder->Child(folder->ChildCount() - 1)));
+    window->trvCatalog->viewport()->repaint();
+    QApplication::processEvents();
+    const qint64 expandMs = clock.elapsed();
+    const qint64 expandGap = gaps.Phase();
+
+    std::printf("tables listed: %d\n", tables);
+    std::printf("first refresh (connect included): %lld ms (bar 5000)\n", firstMs);
+    std::printf("refresh from the cache (connect included): %lld ms (bar 3000), from cache: %s, column/index/key/"
+                "procedure calls: %d, SQLTables calls: %d (schema, catalog and table-type lists)\n",
+                cachedMs, cached ? "yes" : "NO", gListingCalls.load(), gTablesCalls.load());
+    std::printf("expand Tables and scroll to its end: %lld ms (bar 1000)\n", expandMs);
+    std::printf("longest gap between event-loop turns: %lld ms (bar 500); first refresh %lld, close %lld, "
+                "cached %lld, expand %lld\n",
+                gaps.Longest(), firstGap, closeGap, cachedGap, expandGap);
+    const bool pass = firstMs < 5000 && cachedMs < 3000 && expandMs < 1000 && gaps.Longest() <= 500 && cached
+                      && gListingCalls.load() == 0 && gTablesCalls.load() <= 3;
+    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    window->txtQuery->setModified(false);
+    delete window;
+    return pass ? 0 : 1;
+}

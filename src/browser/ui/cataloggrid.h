@@ -1,0 +1,67 @@
+#pragma once
+#include "dbaccess/gridsink.h"
+#include "results/gridsort.h"
+
+#include <QHash>
+#include <QTableWidget>
+
+// The catalog grid of the Catalog tab: browsed rows and plug-in grids. In
+// grid coordinates row 0 is the header row (the horizontal header) and
+// column 0 the row numbers (the vertical header), as in the result grids,
+// so the connection's grid fill and the row sort work on it directly.
+class TCatalogGrid : public QTableWidget, public TGridSink, public TGridCellAccess
+{
+    Q_OBJECT
+public:
+    explicit TCatalogGrid(QWidget *parent = nullptr);
+
+    // ---- TGridSink ----
+    bool HasRowNumberColumn() const override { return true; }
+    void ClearData() override;
+    void SetColumnCount(int count) override;
+    int ColumnCount() const override { return columnCount() + 1; }
+    qint64 RowCount() const override { return rowCount() + 1; }
+    void SetRowCount(qint64 count) override;
+    void SetCell(int column, qint64 row, const QString &text) override;
+    void SetColumnWidth(int column, int pixels) override;
+    void SetColumnSqlType(int column, int sqlType) override;
+    bool OnWindow() const override { return true; }
+    void LockUpdates() override { setUpdatesEnabled(false); }
+    void UnlockUpdates() override { setUpdatesEnabled(true); }
+
+    // ---- TGridCellAccess ----
+    int GridRowCount() const override { return rowCount() + 1; }
+    int GridColumnCount() const override { return columnCount() + 1; }
+    QString GetGridCellText(int column, int row) const override;
+    void SetGridCellText(int column, int row, const QString &text) override;
+
+    // The sort of a header double click: the same column again reverses the
+    // order, another column starts ascending. `gridColumn` counts the
+    // row-number column as 0.
+    void SortByHeader(int gridColumn);
+    // Forgets the sort (a new browse or plug-in grid): the next sort ascends.
+    void ResetSort();
+    int SortColumn() const { return m_sortColumn; }
+    bool SortAscending() const { return m_ascending; }
+    // Whether data column `index` (0 = the first result column) holds text,
+    // by the SQL type that the grid fill described; unknown types are text.
+    bool IsTextColumn(int index) const;
+    static bool IsNumericSqlType(int sqlType);
+    // The SQL type of data column `index`; 0 when the fill did not tell.
+    int ColumnSqlType(int index) const { return m_sqlTypes.value(index); }
+
+signals:
+    // A double click on a data row (grid row, 1 and up).
+    void DataRowDoubleClicked(int gridRow);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void UpdateSortMarks();
+    QTableWidgetItem *ItemAt(int column, int row, bool create);
+
+    int m_sortColumn = -1;
+    bool m_ascending = false;
+    QHash<int, int> m_sqlTypes; // data column -> SQL type
+};
