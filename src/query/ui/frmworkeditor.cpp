@@ -1,6 +1,7 @@
 // The query editor's commands: its pop-up menu, comment blocks, undo and
 // select all by tab, find and search again, and the rich copies.
 #include "query/ui/frmwork.h"
+#include "browser/ui/cataloggrid.h"
 #include "query/querywindowservices.h"
 #include "query/namedquery.h"
 #include "query/runstatements.h"
@@ -190,7 +191,7 @@ void TfrmWork::SelectAllInActiveTab()
     if (tab == tbQuery) {
         txtQuery->selectAll(true);
     } else if (tab == tbCatalog) {
-        if (auto *view = qobject_cast<QTableView *>(grdCatalog); view && view->isVisible())
+        if (QTableView *view = grdCatalog; view && view->isVisible())
             view->selectAll();
         else if (txtCatalog && txtCatalog->isVisible())
             txtCatalog->selectAll(true);
