@@ -137,6 +137,7 @@ TfrmWork::TfrmWork(QWidget *owner, const TCommandLineOptions &options, IMainFram
     resize(875, 543);
     BuildDesign();
     m_resultDisplay = new TResultDisplay(this, this);
+    SetUpResultGridTools();
     m_runner = std::make_unique<TQueryRunner>(this);
     FormCreate();
 }

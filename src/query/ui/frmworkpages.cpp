@@ -168,6 +168,7 @@ void TfrmWork::PrepareResultGrid(TVirtualStringGrid *grid)
     // and drill-down come with the result grid tools.
     grid->setProperty("prepared", true);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    PrepareGridTools(grid);
 }
 
 // ---- opening files ---------------------------------------------------------------------------
