@@ -400,7 +400,7 @@ void TfrmWork::CreateGridHeaderObjects(TVirtualStringGrid *grid, const QString &
     TVirtualGridModel *model = grid->GridModel();
     TDBTable *table = nullptr;
     if (TableList.Count() > 0 && TabrixConfiguration::Instance()->GetDrillDownEnabled() && connection
-        && connection->connected && !connection->IsBusy())
+        && connection->connected && !connection->IsBusy() && IsSingleTableSelect(statement))
         table = FindQueryTable(statement);
     if (table)
         table->LoadDetails(plugin, false);
@@ -1128,18 +1128,16 @@ void TfrmWork::ShowZoomWindow(const QString &value, int sqlType)
 
 void TfrmWork::DrillDown(TVirtualStringGrid *grid, int column, int row, int target)
 {
-    if (!grid)
-        return;
-    TResultGridObject *object = grid->GridModel()->HeaderObject(column);
-    if (!object)
-        return;
     TDirectDB *db = connection.get();
-    if (!db || !db->connected)
+    if (!grid || !db || !db->connected)
         return;
     if (db->IsBusy() || m_running) {
         ShowError(TDirectDB::BusyText());
         return;
     }
+    TResultGridObject *object = grid->GridModel()->HeaderObject(column);
+    if (!object)
+        return;
     // NULL leads nowhere: no row equals it.
     if (grid->GridModel()->IsNull(column, row))
         return;
@@ -1155,8 +1153,12 @@ void TfrmWork::DrillDown(TVirtualStringGrid *grid, int column, int row, int targ
 bool TfrmWork::ShowDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &shownQuery)
 {
     TDirectDB *db = connection.get();
-    if (!db || !db->connected || db->IsBusy())
+    if (!db || !db->connected)
         return false;
+    if (db->IsBusy() || m_running) {
+        ShowError(TDirectDB::BusyText());
+        return false;
+    }
     const TSelectShape shape = AnalyseSelect(shownQuery);
     const QString title =
         QStringLiteral("Displaying associated records from ") + shape.fromClause + QStringLiteral(" table");
