@@ -1203,6 +1203,8 @@ bool TfrmWork::ShowDrillDownResult(const QString &query, const QString &value, i
                     const QString text = binary ? db->GetDataAsBytes(c, FormValueLimit, QString(), &read)
                                                 : db->GetDataAsWideText(c, FormValueLimit, QString(), &read);
                     grid->SetCell(c, row, text);
+                    if (db->LastValueWasNull())
+                        grid->GridModel()->Store()->SetNull(c, row, true);
                 }
                 ++rows;
             }

@@ -259,7 +259,8 @@ TEST_F(ResultGridTest, DrillDownFollowsKeysAndBindsTheValue)
             "placed date)");
     db.Exec("create table order_lines(id int primary key, order_id int references orders(id))");
     db.Exec("insert into customers values ('O''Brien', 'Pat'), ('Smith', 'Jo')");
-    db.Exec("insert into orders values (1, 'O''Brien', '2024-02-29'), (2, 'Smith', '2024-03-01'), (3, 'O''Brien', null)");
+    db.Exec("insert into orders values (1, 'O''Brien', '2024-02-29'), (2, 'Smith', '2024-03-01'), (3, 'O''Brien', null),"
+            "(4, null, null), (5, '', null)");
     db.Exec("insert into order_lines values (10, 1), (11, 1), (12, 2)");
     ListTables();
     ASSERT_TRUE(Run("select id, customer_id, placed from orders order by id"));
@@ -273,6 +274,18 @@ TEST_F(ResultGridTest, DrillDownFollowsKeysAndBindsTheValue)
 
     const int tabs = window->activeResultPages->count();
     TVirtualStringGrid *orders = Grid();
+    // NULL is told apart from the empty text, and leads nowhere.
+    EXPECT_TRUE(model->IsNull(2, 4));
+    EXPECT_FALSE(model->IsNull(2, 5));
+    EXPECT_FALSE(model->IsNull(2, 1));
+    window->DrillDown(orders, 2, 4, -1);
+    EXPECT_EQ(window->activeResultPages->count(), tabs);
+    // A sort carries the marks with their rows.
+    window->ResultGridDblClick(orders, 2, 0);
+    EXPECT_TRUE(model->IsNull(2, 5)); // NULL and "" sort last, in their order
+    EXPECT_FALSE(model->IsNull(2, 4));
+    window->ResultGridDblClick(orders, 1, 0); // back in id order
+    ASSERT_EQ(orders->GetCell(1, 1), QStringLiteral("1"));
     window->DrillDown(orders, 2, 1, -1); // O'Brien
     ASSERT_EQ(window->activeResultPages->count(), tabs + 1);
     EXPECT_EQ(Grid()->GetCell(1, 1), QStringLiteral("O'Brien"));
