@@ -877,6 +877,16 @@ void TfrmWork::ShowFormRecord(TVirtualStringGrid *grid, int row)
     QWidget *nav = navigatorOf(grid);
     if (!grid || !scroll)
         return;
+    if (formFields(scroll).isEmpty() && grid->GridColumnCount() > 1) {
+        // A kept result shown again: the fields come from the grid's header cells.
+        QList<TResultColumn> columns;
+        for (int c = 1; c < grid->GridColumnCount(); ++c) {
+            const QString header = grid->GetCell(c, 0);
+            columns << TResultColumn{ColumnNameOfHeaderCell(header), DisplaySizeOfHeaderCell(header),
+                                     SqlTypeOfHeaderCell(header)};
+        }
+        CreateFormControls(grid, columns, IsSingleTableSelect(grid->GetCell(0, 0)));
+    }
     if (nav)
         nav->setProperty("shownRow", row);
     QWidget *content = scroll->widget();

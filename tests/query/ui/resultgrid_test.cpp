@@ -197,7 +197,7 @@ TEST_F(ResultGridTest, FormViewShowsEditsAndProtectsRecords)
     EXPECT_FALSE(s9->isReadOnly());
 
     QWidget *nav = window->activeResultPages->currentWidget()->findChild<QWidget *>("pnlNavigator");
-    auto *number = nav->findChild<QLineEdit *>("txtRecordNumber");
+    QLineEdit *number = nav->findChild<QLineEdit *>("txtRecordNumber");
     auto *count = nav->findChild<QLabel *>("lblRecordCount");
     EXPECT_EQ(count->text(), QStringLiteral("of 3"));
     nav->findChild<QToolButton *>("btnNext")->click();
@@ -206,6 +206,24 @@ TEST_F(ResultGridTest, FormViewShowsEditsAndProtectsRecords)
     nav->findChild<QToolButton *>("btnPrevious")->click();
     EXPECT_FALSE(nav->findChild<QToolButton *>("btnFirst")->isEnabled());
     EXPECT_FALSE(nav->findChild<QToolButton *>("btnPrevious")->isEnabled());
+    nav->findChild<QToolButton *>("btnLast")->click();
+    EXPECT_EQ(s9->text(), QStringLiteral("a3"));
+    // A page kept and shown again builds its fields from the grid.
+    window->StoreQueryPage(0);
+    window->RestoreQueryPage(0);
+    {
+        QScrollArea *again = window->activeResultPages->widget(0)->findChild<QScrollArea *>("sbxForm");
+        ASSERT_NE(again, nullptr);
+        auto *restored = again->widget()->findChild<QLineEdit *>("txtField3");
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->text(), QStringLiteral("a"));
+        EXPECT_EQ(restored->width(), 100);
+    }
+    ASSERT_TRUE(Run("select * from \"my table\" order by k1, k2"));
+    scroll = window->activeResultPages->currentWidget()->findChild<QScrollArea *>("sbxForm");
+    nav = window->activeResultPages->currentWidget()->findChild<QWidget *>("pnlNavigator");
+    number = nav->findChild<QLineEdit *>("txtRecordNumber");
+    s9 = qobject_cast<QLineEdit *>(field(3));
     nav->findChild<QToolButton *>("btnLast")->click();
     EXPECT_EQ(s9->text(), QStringLiteral("a3"));
     EXPECT_FALSE(nav->findChild<QToolButton *>("btnNext")->isEnabled());
@@ -281,11 +299,14 @@ TEST_F(ResultGridTest, DrillDownFollowsKeysAndBindsTheValue)
     window->DrillDown(orders, 2, 4, -1);
     EXPECT_EQ(window->activeResultPages->count(), tabs);
     // A sort carries the marks with their rows.
-    window->ResultGridDblClick(orders, 2, 0);
-    EXPECT_TRUE(model->IsNull(2, 5)); // NULL and "" sort last, in their order
-    EXPECT_FALSE(model->IsNull(2, 4));
+    window->ResultGridDblClick(orders, 1, 0); // id ascending
+    window->ResultGridDblClick(orders, 1, 0); // id descending: 5, 4, 3, 2, 1
+    ASSERT_EQ(orders->GetCell(1, 1), QStringLiteral("5"));
+    EXPECT_TRUE(model->IsNull(2, 2));
+    EXPECT_FALSE(model->IsNull(2, 1));
     window->ResultGridDblClick(orders, 1, 0); // back in id order
     ASSERT_EQ(orders->GetCell(1, 1), QStringLiteral("1"));
+    EXPECT_TRUE(model->IsNull(2, 4));
     window->DrillDown(orders, 2, 1, -1); // O'Brien
     ASSERT_EQ(window->activeResultPages->count(), tabs + 1);
     EXPECT_EQ(Grid()->GetCell(1, 1), QStringLiteral("O'Brien"));
