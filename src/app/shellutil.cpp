@@ -350,6 +350,13 @@ void OpenUrl(const QString &address)
               + error);
 }
 
+bool OpenLocalFile(const QString &path)
+{
+    const QUrl url = QUrl::fromLocalFile(path);
+    const UrlOpener &opener = Opener();
+    return opener ? opener(url) : QDesktopServices::openUrl(url);
+}
+
 QString GetShellErrorText(int code)
 {
     switch (code) {

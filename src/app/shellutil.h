@@ -20,6 +20,10 @@ void SetUrlOpener(UrlOpener opener);
 // paste it into a browser.
 void OpenUrl(const QString &address);
 
+// Opens a local file with the desktop's default application through the
+// same opener as OpenUrl; false when nothing took it. Reports nothing.
+bool OpenLocalFile(const QString &path);
+
 // The message text of a shell open error code (0 to 32), "Unknown error
 // occurred" for others.
 QString GetShellErrorText(int code);

@@ -159,6 +159,8 @@ public:
     // The same value read into `value`, whose memory is reused; false when it
     // cannot be read (`value` then empty).
     bool ReadWideText(int column, int maxLength, const QString &nullText, QString *value);
+    // Whether the value read last by ReadWideText or GetDataAsBytes was NULL.
+    bool LastValueWasNull() const { return lastValueNull; }
     QString GetDataAsBytes(int column, int maxLength, const QString &nullText, bool *ok = nullptr);
     bool GetDataAsDateTime(int column, QDateTime *value);
     bool MoreResults(int *status);
@@ -397,6 +399,7 @@ private:
     std::unique_ptr<QStringList> m_otherTableTypes; // asked once per connection
     QString m_searchEscape;
     bool m_searchEscapeRead = false;
+    bool lastValueNull = false;
     std::shared_ptr<std::atomic<int>> m_busyHolds = std::make_shared<std::atomic<int>>(0);
     friend class TConnectionBusyHold;
 };

@@ -383,6 +383,7 @@ bool TDirectDB::ReadWideText(int column, int maxLength, const QString &nullText,
         DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));
     }
 
+    lastValueNull = good && indicator == SQL_NULL_DATA;
     if (!good) {
         value.resize(0);
         return false;
@@ -440,6 +441,7 @@ QString TDirectDB::GetDataAsBytes(int column, int maxLength, const QString &null
 
     if (ok)
         *ok = good;
+    lastValueNull = good && indicator == SQL_NULL_DATA;
     if (!good)
         return QString();
     if (indicator == SQL_NULL_DATA)

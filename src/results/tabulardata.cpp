@@ -204,6 +204,8 @@ void TTabularData::SetColumnCount(int count)
     m_columnCount = count;
     m_cachedRecord.assign(size_t(count), CellPos{0, 0});
     m_cachedRow = -1;
+    m_nullBits.clear();
+    m_anyNull = false;
 }
 
 void TTabularData::SetDataSizeLimit(qint64 bytes)
@@ -379,6 +381,8 @@ bool TTabularData::StoreCell(int column, int row, QStringView text)
 {
     if (column < 0 || column >= m_columnCount || row < 0)
         return false;
+    if (m_anyNull)
+        ClearNullMarks(row, column, 1);
     if (m_full)
         return false;
     const qint64 bytes = qint64(text.size()) * 2;
@@ -505,4 +509,132 @@ QList<QString> TTabularData::GetRow(int row)
         cells[c] = text;
     }
     return cells;
+}
+
+// ---------------------------------------------------------------------------
+// Column reads, row reordering and NULL marks
+
+std::vector<QString> TTabularData::ReadColumn(int column, int first, int count)
+{
+    QMutexLocker lock(&m_lock);
+    std::vector<QString> texts(size_t(std::max(count, 0)));
+    if (count <= 0 || column < 0 || column >= m_columnCount || first < 0)
+        return texts;
+    FlushLocked();
+    const size_t recordSize = size_t(m_columnCount) * 8;
+    constexpr int BlockRows = 4096;
+    std::vector<char> raw;
+    for (int done = 0; done < count;) {
+        const int rows = std::min(BlockRows, count - done);
+        raw.resize(size_t(rows) * recordSize);
+        const ssize_t n = preadAll(m_indexReadHandle, raw.data(), raw.size(), qint64(first + done) * qint64(recordSize));
+        const int whole = n > 0 ? int(size_t(n) / recordSize) : 0;
+        for (int r = 0; r < whole; ++r) {
+            const char *at = raw.data() + size_t(r) * recordSize + size_t(column) * 8;
+            CellPos pos{qFromLittleEndian<qint32>(at), qFromLittleEndian<qint32>(at + 4)};
+            texts[size_t(done + r)] = ReadText(pos);
+        }
+        if (whole < rows)
+            break; // rows past the index end read as empty
+        done += rows;
+    }
+    return texts;
+}
+
+bool TTabularData::PermuteRows(int first, const std::vector<int> &order)
+{
+    QMutexLocker lock(&m_lock);
+    const size_t count = order.size();
+    if (count == 0)
+        return true;
+    if (first < 0 || m_columnCount <= 0)
+        return false;
+    std::vector<unsigned char> seen(count, 0);
+    for (int from : order) {
+        if (from < 0 || size_t(from) >= count || seen[size_t(from)])
+            return false;
+        seen[size_t(from)] = 1;
+    }
+    FlushLocked();
+    if (m_full)
+        return false;
+    const size_t recordSize = size_t(m_columnCount) * 8;
+    std::vector<char> before(count * recordSize);
+    const qint64 start = qint64(first) * qint64(recordSize);
+    if (preadAll(m_indexReadHandle, before.data(), before.size(), start) != ssize_t(before.size())) {
+        StoreDebugOutput(QStringLiteral("Error reading index file: ") + errnoText());
+        return false;
+    }
+    std::vector<char> after(before.size());
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(after.data() + i * recordSize, before.data() + size_t(order[i]) * recordSize, recordSize);
+    before.clear();
+    before.shrink_to_fit();
+    QString error;
+    if (!m_pendingIndex.WriteDirect(start, after.data(), after.size(), &error)) {
+        // A partial write would mix rows: the store no longer takes writes and says why.
+        MarkFull(error);
+        return false;
+    }
+    m_cachedRow = -1;
+    m_cachedRecordChanged = false;
+    if (m_anyNull) {
+        std::vector<unsigned char> marks(count * size_t(m_columnCount));
+        const auto bit = [this](int c, int r) {
+            const quint64 at = quint64(r) * quint64(m_columnCount) + quint64(c);
+            return size_t(at / 64) < m_nullBits.size() && (m_nullBits[size_t(at / 64)] >> (at % 64)) & 1;
+        };
+        for (size_t i = 0; i < count; ++i)
+            for (int c = 0; c < m_columnCount; ++c)
+                marks[i * size_t(m_columnCount) + size_t(c)] = bit(c, first + order[i]);
+        for (size_t i = 0; i < count; ++i)
+            for (int c = 0; c < m_columnCount; ++c) {
+                const quint64 at = quint64(first + int(i)) * quint64(m_columnCount) + quint64(c);
+                const bool set = marks[i * size_t(m_columnCount) + size_t(c)];
+                if (size_t(at / 64) >= m_nullBits.size()) {
+                    if (!set)
+                        continue;
+                    m_nullBits.resize(size_t(at / 64) + 1, 0);
+                }
+                if (set)
+                    m_nullBits[size_t(at / 64)] |= quint64(1) << (at % 64);
+                else
+                    m_nullBits[size_t(at / 64)] &= ~(quint64(1) << (at % 64));
+            }
+    }
+    return true;
+}
+
+void TTabularData::ClearNullMarks(int row, int first, int count)
+{
+    for (int c = first; c < first + count; ++c) {
+        const quint64 at = quint64(row) * quint64(m_columnCount) + quint64(c);
+        if (size_t(at / 64) < m_nullBits.size())
+            m_nullBits[size_t(at / 64)] &= ~(quint64(1) << (at % 64));
+    }
+}
+
+void TTabularData::SetNull(int column, int row, bool isNull)
+{
+    QMutexLocker lock(&m_lock);
+    if (column < 0 || column >= m_columnCount || row < 0)
+        return;
+    const quint64 at = quint64(row) * quint64(m_columnCount) + quint64(column);
+    if (!isNull) {
+        ClearNullMarks(row, column, 1);
+        return;
+    }
+    if (size_t(at / 64) >= m_nullBits.size())
+        m_nullBits.resize(size_t(at / 64) + 1 + m_nullBits.size() / 4, 0);
+    m_nullBits[size_t(at / 64)] |= quint64(1) << (at % 64);
+    m_anyNull = true;
+}
+
+bool TTabularData::IsNull(int column, int row) const
+{
+    QMutexLocker lock(&m_lock);
+    if (!m_anyNull || column < 0 || column >= m_columnCount || row < 0)
+        return false;
+    const quint64 at = quint64(row) * quint64(m_columnCount) + quint64(column);
+    return size_t(at / 64) < m_nullBits.size() && ((m_nullBits[size_t(at / 64)] >> (at % 64)) & 1);
 }

@@ -75,6 +75,22 @@ public:
     // Reads all C cells of a row with one index read.
     QList<QString> GetRow(int row);
 
+    // The texts of one column for rows first .. first + count - 1, in row
+    // order (the empty text for cells never written or unreadable).
+    std::vector<QString> ReadColumn(int column, int first, int count);
+    // Reorders rows first .. first + order.size() - 1: the row at position
+    // first + i receives the whole record of row first + order[i] (every
+    // column, NULL marks included). Only index records move; the data file
+    // does not grow. False, with nothing changed, when order is no
+    // permutation of 0 .. size - 1 or the index cannot be read or written.
+    bool PermuteRows(int first, const std::vector<int> &order);
+
+    // NULL marks: whether a cell held NULL rather than a text. Kept in memory
+    // as one bit per cell beside the two files; cleared when a cell is
+    // written with SetCell or SetRow.
+    void SetNull(int column, int row, bool isNull);
+    bool IsNull(int column, int row) const;
+
     // The two paths; pending writes reach the files first.
     QString GetDataFileName();
     QString GetIndexFileName();
@@ -129,6 +145,11 @@ private:
     void MarkFull(const QString &reason);
     bool ReadIndexRecord(int row, std::vector<CellPos> &record, bool quiet);
     QString ReadText(const CellPos &pos);
+
+    void ClearNullMarks(int row, int first, int count);
+    // Bit (row * C + column) set: the cell is NULL. Grows with the rows marked.
+    std::vector<quint64> m_nullBits;
+    bool m_anyNull = false;
 
     int m_indexWriteHandle = -1;
     int m_dataWriteHandle = -1;

@@ -1,9 +1,15 @@
 #include "results/virtualgridmodel.h"
 
 #include "app/debuglog.h"
+#include "results/gridroles.h"
+#include "results/gridsort.h"
+#include "results/numbertext.h"
 #include "results/resultcells.h"
 
+#include <QCollator>
+
 #include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace {
@@ -49,6 +55,7 @@ void TVirtualGridModel::SetColumnCount(int count)
     m_columnCount = count;
     m_hidden.assign(size_t(count) + 1, 0);
     m_hiddenCount = 0;
+    m_headerObjects.clear();
     ResetCache();
     endResetModel();
 }
@@ -337,6 +344,8 @@ void TVirtualGridModel::TakeDataFrom(TVirtualGridModel *source)
     m_hiddenCount = 0;
     m_rowCount = source->m_rowCount;
     m_viewRowCount = m_rowCount;
+    m_headerObjects = std::move(source->m_headerObjects);
+    source->m_headerObjects.clear();
     ResetCache();
     endResetModel();
 
@@ -356,6 +365,7 @@ void TVirtualGridModel::ClearData()
     m_viewRowCount = 0;
     m_hidden.assign(1, 0);
     m_hiddenCount = 0;
+    m_headerObjects.clear();
     endResetModel();
 }
 
@@ -385,6 +395,19 @@ QVariant TVirtualGridModel::data(const QModelIndex &index, int role) const
 
 QVariant TVirtualGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && role >= GridRoles::SortStateRole && role <= GridRoles::DataColumnRole) {
+        const TResultGridObject *object = HeaderObject(section + 1);
+        switch (role) {
+        case GridRoles::SortStateRole:
+            return object ? object->sortState : 0;
+        case GridRoles::HasDrillDownRole:
+            return object ? object->hasTargets : false;
+        case GridRoles::ChildKeyCountRole:
+            return object ? object->GetChildCount() : 0;
+        default:
+            return DataColumnOf(section + 1);
+        }
+    }
     if (role != Qt::DisplayRole)
         return QAbstractTableModel::headerData(section, orientation, role);
     auto *self = const_cast<TVirtualGridModel *>(this);
@@ -400,4 +423,100 @@ QVariant TVirtualGridModel::headerData(int section, Qt::Orientation orientation,
     } catch (const std::exception &) {
         return QVariant();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Header objects, NULL marks and sorting
+
+TResultGridObject *TVirtualGridModel::HeaderObject(int visibleColumn) const
+{
+    if (visibleColumn < 0 || visibleColumn >= m_columnCount)
+        return nullptr;
+    const int storeColumn = DataColumnOf(visibleColumn);
+    return storeColumn >= 0 && size_t(storeColumn) < m_headerObjects.size() ? m_headerObjects[size_t(storeColumn)].get()
+                                                                           : nullptr;
+}
+
+void TVirtualGridModel::SetHeaderObject(int visibleColumn, std::unique_ptr<TResultGridObject> object)
+{
+    if (visibleColumn < 0 || visibleColumn >= m_columnCount)
+        return;
+    const int storeColumn = DataColumnOf(visibleColumn);
+    if (size_t(storeColumn) >= m_headerObjects.size())
+        m_headerObjects.resize(size_t(storeColumn) + 1);
+    m_headerObjects[size_t(storeColumn)] = std::move(object);
+    if (visibleColumn >= 1)
+        emit headerDataChanged(Qt::Horizontal, visibleColumn - 1, visibleColumn - 1);
+}
+
+void TVirtualGridModel::HeaderObjectsChanged()
+{
+    if (m_columnCount > 1)
+        emit headerDataChanged(Qt::Horizontal, 0, m_columnCount - 2);
+}
+
+bool TVirtualGridModel::IsNull(int column, int row) const
+{
+    if (column < 0 || column >= m_columnCount)
+        return false;
+    return m_store->IsNull(DataColumnOf(column), row);
+}
+
+bool TVirtualGridModel::SortRows(int visibleColumn, bool numeric, bool ascending)
+{
+    if (IsFilling() || visibleColumn < 0 || visibleColumn >= m_columnCount || m_empty)
+        return false;
+    const int storeColumn = DataColumnOf(visibleColumn);
+    const int storeColumns = m_store->GetColumnCount();
+    // The extent: rows below the last one holding any text stay where they are.
+    int extent = 0;
+    for (int row = std::min(m_rowCount - 1, m_lastWrittenRow); row >= 1 && extent == 0; --row) {
+        const QList<QString> cells = m_store->GetRow(row);
+        for (int c = 0; c < storeColumns && c < cells.size(); ++c)
+            if (!IsBlankSortText(cells.at(c))) {
+                extent = row + 1;
+                break;
+            }
+    }
+    const int count = extent - 1;
+    if (count < 2)
+        return true;
+
+    std::vector<QString> texts = m_store->ReadColumn(storeColumn, 1, count);
+    std::vector<unsigned char> blank(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        blank[size_t(i)] = IsBlankSortText(texts[size_t(i)]);
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    const int direction = ascending ? 1 : -1;
+    if (numeric) {
+        std::vector<TNumberKey> keys(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            if (!blank[size_t(i)])
+                keys[size_t(i)] = NumberKeyOfText(texts[size_t(i)]);
+            texts[size_t(i)] = QString();
+        }
+        std::vector<QString>().swap(texts);
+        std::stable_sort(order.begin(), order.end(), [&](int l, int r) {
+            if (blank[size_t(l)] || blank[size_t(r)])
+                return !blank[size_t(l)] && blank[size_t(r)];
+            return direction * CompareNumberKeys(keys[size_t(l)], keys[size_t(r)]) < 0;
+        });
+    } else {
+        QCollator collator; // the user locale, case-sensitive
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        std::stable_sort(order.begin(), order.end(), [&](int l, int r) {
+            if (blank[size_t(l)] || blank[size_t(r)])
+                return !blank[size_t(l)] && blank[size_t(r)];
+            return direction * collator.compare(texts[size_t(l)], texts[size_t(r)]) < 0;
+        });
+    }
+    if (!m_store->PermuteRows(1, order))
+        return false;
+    ResetCache();
+    if (m_viewRowCount > 1 && m_columnCount > 1) {
+        emit dataChanged(index(0, 0), index(m_viewRowCount - 2, m_columnCount - 2), {Qt::DisplayRole});
+        emit headerDataChanged(Qt::Vertical, 0, m_viewRowCount - 2);
+    }
+    return true;
 }

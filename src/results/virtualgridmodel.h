@@ -1,4 +1,5 @@
 #pragma once
+#include "results/resultgridobject.h"
 #include "results/tabulardata.h"
 
 #include <QAbstractTableModel>
@@ -95,6 +96,26 @@ public:
     // inside them repaints its cell. last < 0 while nothing is shown.
     void SetRowsOnScreen(int first, int last);
 
+    // The header object of a visible column (store column behind it); null
+    // when the column has none. Objects live as long as the model's columns:
+    // SetColumnCount and ClearData free them, TakeDataFrom moves them.
+    TResultGridObject *HeaderObject(int visibleColumn) const;
+    void SetHeaderObject(int visibleColumn, std::unique_ptr<TResultGridObject> object);
+    // Repaints the header cells (their marks follow the objects).
+    void HeaderObjectsChanged();
+
+    // Whether a cell held NULL (visible column, grid row).
+    bool IsNull(int column, int row) const;
+
+    // A fill is writing rows (the view learns the rows at repaints only).
+    bool IsFilling() const { return m_viewRowsDeferred; }
+    // Reorders the data rows 1 .. the last row holding any text by one
+    // visible column, numeric (exact) or as text, stable; whole store rows
+    // move, hidden columns and row numbers included, and empty cells sort
+    // last both ways. False, with nothing moved, while a fill runs, for a
+    // column outside the grid or when the store cannot be reordered.
+    bool SortRows(int visibleColumn, bool numeric, bool ascending);
+
     // QAbstractItemModel
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -107,6 +128,7 @@ private:
     QString CachedOrStored(int storeColumn, int row);
     void NewStore();
 
+    std::vector<std::unique_ptr<TResultGridObject>> m_headerObjects; // per store column
     QString m_queryText;
     std::shared_ptr<TTabularData> m_store;
     std::vector<QList<QString>> m_cache;

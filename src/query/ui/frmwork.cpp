@@ -139,6 +139,7 @@ TfrmWork::TfrmWork(QWidget *owner, const TCommandLineOptions &options, IMainFram
     BuildDesign();
     m_resultDisplay = new TResultDisplay(this, this);
     AddPrintCommands();
+    SetUpResultGridTools();
     m_runner = std::make_unique<TQueryRunner>(this);
     FormCreate();
 }

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -35,6 +36,7 @@ class TDBPlugin;
 class IGridCellSource;
 class QTreeWidget;
 struct TCatPrint;
+class TDBTable;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
@@ -570,6 +572,73 @@ public:
     // The first statement of the selection or text as a named query.
     void SaveAsNamedQuery() override;
     QAction *SaveNamedQuery1 = nullptr;
+    // ---- result grid tools: sort, fit, Quick Math, copy, form view, export,
+    // search, zoom and drill-down (frmworkgrids.cpp) ----------------------------
+    // Adds the tools' entries to the result grid menu (once, at creation).
+    void SetUpResultGridTools();
+    // Handlers and header objects of a new result grid.
+    void PrepareGridTools(TVirtualStringGrid *grid);
+    void CreateGridHeaderObjects(TVirtualStringGrid *grid, const QString &statement);
+    bool IsSingleTableSelect(const QString &statement) override;
+    // The catalog table a single-table statement reads; null when none.
+    TDBTable *FindQueryTable(const QString &statement);
+    bool IsNumericColumn(TVirtualStringGrid *grid, int column);
+    // A double click on a cell (row 0: the header; column 0 and row 0: the corner).
+    void ResultGridDblClick(TVirtualStringGrid *grid, int column, int row);
+    // A mouse release on a cell (grid coordinates) at `pos` inside the cell's
+    // view; `globalPos` places hints and menus.
+    void ResultGridMouseUp(TVirtualStringGrid *grid, int column, int row, const QPoint &posInCell,
+                           const QPoint &globalPos);
+    void ResultGridHeaderMouseUp(TVirtualStringGrid *grid, int column, const QPoint &posInSection);
+    void FitColumnWidths(TVirtualStringGrid *grid) override;
+    void ShowQuickMath(TVirtualStringGrid *grid, const QPoint &globalPos);
+    // The grid of the active result tab (grid or form mode); null when none.
+    TVirtualStringGrid *GetActiveVirtualGrid() const;
+    void Copytoclipboard3Click();
+    void Copyentirerow1Click();
+    void Copyentirecolumn1Click();
+    void Copyentiregrid1Click();
+    void Copycommaseparatedvalues1Click();
+    void CopyActiveResult();
+    void CopyActiveResultAsCsv();
+    bool CopySelectionToClipboard(QTableView *grid);
+    bool CopySelectionAsCsv(QTableView *grid);
+    bool SelectEntireRow();
+    bool SelectEntireColumn();
+    void Resizecolumnstofittext1Click();
+    void SearchResultGrid();
+    void OpeninMSExcel1Click();
+    void ExportResultData();
+    void SaveEntireColumn1Click();
+    // Writes every non-empty cell of `column` to a file of its own; failures
+    // are shown with the rows they hit. Returns the files written.
+    int SaveColumnToFiles(TVirtualStringGrid *grid, int column, const QString &folder, const QString &extension,
+                          const QString &prefix, bool useKeys);
+    void Zoom2Click();
+    // The zoom window on a value (the catalog tab's zoom uses it too).
+    void ShowZoomWindow(const QString &value, int sqlType);
+    // Drill-down from a result grid cell to `target` (-1 parent, n child n);
+    // refused while the connection is busy.
+    void DrillDown(TVirtualStringGrid *grid, int column, int row, int target);
+    // Runs a drill-down statement with its one parameter into a new result
+    // tab; `shownQuery` (the value as a literal) goes to cell (0, 0) and the hint.
+    bool ShowDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &shownQuery);
+    // The record form view.
+    void BuildRecordNavigator(QWidget *sheet, TNewlyAddedResultControls &controls) override;
+    void CreateFormControls(TVirtualStringGrid *grid, const QList<TResultColumn> &columns, bool editable) override;
+    void ShowFormRecord(TVirtualStringGrid *grid, int row) override;
+    void ShowRecordPosition(TVirtualStringGrid *grid, int count, int record) override;
+    // Tags 1 First, 2 Previous, 3 Next, 4 Last, 1000 Save, 10000 the record edit.
+    void FormNavigatorClick(TVirtualStringGrid *grid, int tag);
+    void ClearFormChangeMarks(QWidget *scrollBox);
+    void SetFormViewReadOnly(QWidget *scrollBox, bool readOnly);
+    // Row editing plugs in here: the form's Save (the grid, the field edits by
+    // grid column, the row shown; true when saved) and the double click on a
+    // data row of an editable result (grid, column, row).
+    std::function<bool(TVirtualStringGrid *, const QMap<int, QString> &, int)> SaveFormRecord;
+    std::function<void(TVirtualStringGrid *, int, int)> UpdateResultRow;
+    // Shown instead of the desktop's default application (tests).
+    std::function<bool(const QString &path)> openFileHook;
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }

@@ -170,6 +170,7 @@ void TfrmWork::PrepareResultGrid(TVirtualStringGrid *grid)
     grid->setProperty("prepared", true);
     TGridCellPainter::Apply(grid);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    PrepareGridTools(grid);
 }
 
 // ---- opening files ---------------------------------------------------------------------------

@@ -199,6 +199,7 @@ void TfrmWork::FinishQueryRun()
     if (GlobalScreenPaintRate > 0)
         m_resultDisplay->EndAnswerUpdate();
     if (GetResultDisplayMode() == 0) {
+        AttachResultGridHandlers(); // header objects need the connection, free again now
         for (TVirtualStringGrid *grid : m_resultDisplay->ResultGrids())
             FitColumnWidths(grid);
     }

@@ -646,6 +646,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
         };
         std::vector<QString> values(size_t(columnCount) + 1);
         std::vector<QStringView> cells(size_t(columnCount) + 1);
+        std::vector<int> nullColumns; // NULL cells of the row, marked in the store beside its text
         char16_t digits[16];
         int i = 0;
         for (;;) {
@@ -666,6 +667,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             }
             const int row = i + 1;
             cells[0] = RowNumberText(row, digits);
+            nullColumns.clear();
             for (int j = 1; j <= columnCount; ++j) {
                 bool ok = true;
                 if (asBytes[size_t(j)])
@@ -681,12 +683,16 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                     return;
                 }
                 cells[size_t(j)] = values[size_t(j)];
+                if (db->LastValueWasNull())
+                    nullColumns.push_back(j);
             }
             if (!store->SetRow(row, cells.data(), columnCount + 1) || store->IsFull()) {
                 end = TResultEnd::StoreFull;
                 endText = QStringLiteral("Result truncated after %1 rows: ").arg(i) + store->FullReason();
                 break;
             }
+            for (int j : nullColumns)
+                store->SetNull(j, row, true);
             committed.store(row, std::memory_order_release);
             if (here && formMode && grid) {
                 showStored(false); // the first record is shown once it is stored

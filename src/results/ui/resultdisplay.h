@@ -87,6 +87,8 @@ public:
     // The active result tab's grid (a result grid or another string grid), the
     // catalog grid while the Catalog page is active, or null.
     QTableView *GetActiveResultGrid() const;
+    // The result grid pop-up menu ("ppmResultGrid").
+    QMenu *ResultMenu() const { return m_menu; }
     void FocusResultGrid();
     QList<TVirtualStringGrid *> ResultGrids() const;
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Grid sort benchmark: a 1,000,000-row SQLite result filled into a result
+# grid, read once cell by cell (the baseline), then sorted by c numerically,
+# by b as text and by a descending.
+#
+#   bench/results/grid_sort.sh [rows]     (TABRIX_BUILD_DIR: build folder, default build/)
+#
+# Bars: each numeric sort within 3 times the sequential read, the text sort
+# within 5 times; the data file does not grow; the peak memory stays within
+# 200 MB of the filled grid's.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(cd "$here/../.." && pwd)
+build=${TABRIX_BUILD_DIR:-$top/build}
+# shellcheck source=../common.sh
+. "$top/bench/common.sh"
+rows=${1:-1000000}
+
+command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
+cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
+cmake --build "$build" --target grid_sort_bench > /dev/null
+[ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/tabrix-gridsort-bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home" "$work/data" "$work/config" "$work/tmp"
+mkdir -p -m 700 "$work/runtime"
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
+: > "$ODBCINI"
+
+bench_table "$work/bench.db" "$rows"
+"$build/bench/grid_sort_bench" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;" "select a, b, c from t" > "$work/out"
+cat "$work/out"
+field() { awk -v k="$1" '$1 == k { print $2 }' "$work/out"; }
+read_s=$(field read_seconds)
+status=0
+check() { # name limit-factor
+    local t; t=$(field "$1_seconds")
+    if awk -v t="$t" -v r="$read_s" -v f="$2" 'BEGIN { exit !(t <= f * r) }'; then
+        echo "PASS $1: ${t}s <= $2 x ${read_s}s"
+    else
+        echo "FAIL $1: ${t}s > $2 x ${read_s}s"; status=1
+    fi
+}
+check sort_c_numeric 3
+check sort_b_text 5
+check sort_a_desc 3
+[ "$(field data_file_growth)" = 0 ] && echo "PASS data file did not grow" || { echo "FAIL data file grew"; status=1; }
+extra=$(( $(field sorted_peak_rss_kb) - $(field filled_peak_rss_kb) ))
+if [ "$extra" -le $((200 * 1024)) ]; then echo "PASS peak memory +$((extra / 1024)) MB"; else echo "FAIL peak memory +$((extra / 1024)) MB"; status=1; fi
+exit $status

@@ -1,0 +1,248 @@
+#include "results/ui/frmgridsaver.h"
+
+#include "app/datafolder.h"
+#include "app/msgbox.h"
+#include "app/shellutil.h"
+#include "results/gridexport.h"
+#include "results/ui/virtualstringgrid.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+TfrmGridSaver::TfrmGridSaver(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmGridSaver"));
+    setWindowTitle(QStringLiteral("Grid Save As"));
+    auto *layout = new QVBoxLayout(this);
+    auto *formats = new QGroupBox(QStringLiteral("Format"), this);
+    auto *formatLayout = new QVBoxLayout(formats);
+    const auto radio = [&](const char *name, const QString &caption) {
+        auto *button = new QRadioButton(caption, formats);
+        button->setObjectName(QString::fromLatin1(name));
+        formatLayout->addWidget(button);
+        connect(button, &QRadioButton::clicked, this, &TfrmGridSaver::rdbCSVClick);
+        return button;
+    };
+    rdbCSV = radio("rdbCSV", QStringLiteral("CSV (Comma delimited)"));
+    rdbTab = radio("rdbTab", QStringLiteral("Tab delimited"));
+    rdbExcel = radio("rdbExcel", QStringLiteral("Microsoft Excel"));
+    rdbRTF = radio("rdbRTF", QStringLiteral("Rich Text (MS Word)"));
+    rdbCSV->setChecked(true);
+    layout->addWidget(formats);
+    chkUnicode = new QCheckBox(QStringLiteral("Export in UNICODE"), this);
+    chkUnicode->setObjectName(QStringLiteral("chkUnicode"));
+    layout->addWidget(chkUnicode);
+    auto *target = new QHBoxLayout;
+    txtTargetFileName = new QLineEdit(this);
+    txtTargetFileName->setObjectName(QStringLiteral("txtTargetFileName"));
+    auto *browse = new QPushButton(QStringLiteral("&Browse"), this);
+    browse->setObjectName(QStringLiteral("btnBrowse"));
+    connect(browse, &QPushButton::clicked, this, &TfrmGridSaver::btnBrowseClick);
+    target->addWidget(txtTargetFileName, 1);
+    target->addWidget(browse);
+    layout->addLayout(target);
+    auto *buttons = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(ok, &QPushButton::clicked, this, &TfrmGridSaver::btnOkClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+int TfrmGridSaver::Execute(TVirtualStringGrid *grid)
+{
+    m_grid = grid;
+    SetDefaultFileName();
+    return exec();
+}
+
+void TfrmGridSaver::SetDefaultFileName()
+{
+    const QString folder = QDir(GetDataFolder()).filePath(QStringLiteral("Export"));
+    QDir().mkpath(folder);
+    QString name = QStringLiteral("Data.csv");
+    if (rdbTab->isChecked())
+        name = QStringLiteral("Data.txt");
+    else if (rdbExcel->isChecked())
+        name = QStringLiteral("Data.xlsx");
+    else if (rdbRTF->isChecked())
+        name = QStringLiteral("Data.rtf");
+    txtTargetFileName->setText(QDir(folder).filePath(name));
+}
+
+void TfrmGridSaver::rdbCSVClick()
+{
+    SetDefaultFileName();
+    chkUnicode->setEnabled(rdbCSV->isChecked() || rdbTab->isChecked());
+}
+
+void TfrmGridSaver::btnBrowseClick()
+{
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export data"), txtTargetFileName->text());
+    if (!name.isEmpty())
+        txtTargetFileName->setText(name);
+}
+
+bool TfrmGridSaver::RunExport()
+{
+    const QString path = txtTargetFileName->text().trimmed();
+    if (path.isEmpty()) {
+        ShowError(QStringLiteral("Please provide a name for the target file"));
+        return false;
+    }
+    if (!m_grid)
+        return false;
+    TVirtualStringGrid *grid = m_grid;
+    // Plain column names over the columns and "Row #" over the row numbers.
+    const TCellReader cells = [grid](int c, int r) {
+        try {
+            if (r == 0)
+                return c == 0 ? QStringLiteral("Row #") : grid->GetCell(c, 0).section(QStringLiteral("==="), 0, 0);
+            return grid->GetCell(c, r);
+        } catch (const std::exception &) {
+            return QString();
+        }
+    };
+    QString error;
+    bool ok;
+    SetBusyCursor(true);
+    if (rdbExcel->isChecked())
+        ok = WriteXlsxFile(path, cells, grid->GridRowCount(), grid->GridColumnCount(), &error);
+    else if (rdbRTF->isChecked())
+        ok = WriteRtfFile(path, cells, grid->GridRowCount(), grid->GridColumnCount(), &error);
+    else
+        ok = WriteDelimitedFile(path, cells, grid->GridRowCount(), grid->GridColumnCount(), rdbTab->isChecked(),
+                                chkUnicode->isEnabled() && chkUnicode->isChecked(), &error);
+    SetBusyCursor(false);
+    if (!ok)
+        ShowError(error);
+    return ok;
+}
+
+void TfrmGridSaver::btnOkClick()
+{
+    if (!RunExport())
+        return;
+    const QString folder = QFileInfo(txtTargetFileName->text().trimmed()).absolutePath();
+    if (openFolder)
+        openFolder(folder);
+    else
+        OpenLocalFile(folder);
+    accept();
+}
+
+// ---------------------------------------------------------------------------
+
+TfrmSaveEntireColumn::TfrmSaveEntireColumn(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("frmSaveEntireColumn"));
+    setWindowTitle(QStringLiteral("Save entire column"));
+    auto *layout = new QVBoxLayout(this);
+    auto *heading = new QLabel(QStringLiteral("Saving data for one column"), this);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    layout->addWidget(heading);
+    auto *text = new QLabel(
+        QStringLiteral("This wizard allows you to save data for an entire column to mulitple files in a folder you "
+                       "select below. \r\n\r\nThe files names are  based on the primary keys. If a primary key is not "
+                       "available, names  are sequential.\r\n\r\nUsing this wizard you can save binary files like  "
+                       "images stored in a table to your local hard disk."),
+        this);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    auto *form = new QFormLayout;
+    auto *folderRow = new QHBoxLayout;
+    lblTargetFolder = new QLabel(QStringLiteral("Click the browse button to select a target folder."), this);
+    lblTargetFolder->setObjectName(QStringLiteral("lblTargetFolder"));
+    auto *browse = new QPushButton(QStringLiteral("&Browse"), this);
+    browse->setObjectName(QStringLiteral("btnBrowse"));
+    connect(browse, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Target folder to save contents"));
+        if (!folder.isEmpty())
+            SetFolder(folder);
+    });
+    folderRow->addWidget(lblTargetFolder, 1);
+    folderRow->addWidget(browse);
+    form->addRow(QStringLiteral("Output Folder:"), folderRow);
+    txtFileNameSuffix = new QLineEdit(QStringLiteral("Data"), this);
+    txtFileNameSuffix->setObjectName(QStringLiteral("txtFileNameSuffix"));
+    txtFileNameSuffix->setToolTip(QStringLiteral("Every file name will start from this string"));
+    form->addRow(QStringLiteral("File name suffix:"), txtFileNameSuffix);
+    txtFileExtension = new QLineEdit(QStringLiteral(".txt"), this);
+    txtFileExtension->setObjectName(QStringLiteral("txtFileExtension"));
+    txtFileExtension->setToolTip(QStringLiteral("Extension for the file. This should start with a dot."));
+    form->addRow(QStringLiteral("File name extension:"), txtFileExtension);
+    layout->addLayout(form);
+    chkUsePk = new QCheckBox(QStringLiteral("Use primary keys to name files"), this);
+    chkUsePk->setObjectName(QStringLiteral("chkUsePk"));
+    chkUsePk->setChecked(true);
+    chkUsePk->setToolTip(QStringLiteral("If checked, primary key values will be used for file names."));
+    layout->addWidget(chkUsePk);
+    auto *buttons = new QHBoxLayout;
+    auto *save = new QPushButton(QStringLiteral("&Save"), this);
+    save->setObjectName(QStringLiteral("btnSave"));
+    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(save, &QPushButton::clicked, this, &TfrmSaveEntireColumn::btnSaveClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addStretch(1);
+    buttons->addWidget(save);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+}
+
+void TfrmSaveEntireColumn::SetFolder(const QString &folder)
+{
+    m_folder = folder;
+    lblTargetFolder->setText(folder);
+}
+
+QString TfrmSaveEntireColumn::Prefix() const
+{
+    return txtFileNameSuffix->text();
+}
+
+QString TfrmSaveEntireColumn::Extension() const
+{
+    return txtFileExtension->text().trimmed();
+}
+
+bool TfrmSaveEntireColumn::UseKeys() const
+{
+    return chkUsePk->isChecked();
+}
+
+void TfrmSaveEntireColumn::btnSaveClick()
+{
+    if (m_folder.isEmpty()) {
+        ShowError(QStringLiteral("Please select a target folder"));
+        return;
+    }
+    if (Extension().isEmpty()) {
+        ShowError(QStringLiteral("Please specify a file extension for the files that are saved."));
+        txtFileExtension->setFocus();
+        return;
+    }
+    accept();
+}

@@ -1,0 +1,71 @@
+#pragma once
+#include <QDialog>
+
+#include <functional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TVirtualStringGrid;
+
+// "Grid Save As": writes the whole grid (visible columns, "Row #" over the
+// row numbers, plain column names) as CSV, tab-delimited text, an Excel
+// workbook or Rich Text. Default names lie in the folder "Export" of the
+// data folder.
+class TfrmGridSaver : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmGridSaver(QWidget *parent = nullptr);
+
+    // Shows the dialog modally for the grid; the dialog's result.
+    int Execute(TVirtualStringGrid *grid);
+    // The default name of the selected format in txtTargetFileName.
+    void SetDefaultFileName();
+    // Writes the file; false (with an error box) when it could not.
+    bool RunExport();
+    void SetGrid(TVirtualStringGrid *grid) { m_grid = grid; }
+
+    // Opens the target's folder after a successful export (tests replace it).
+    std::function<bool(const QString &path)> openFolder;
+
+    QRadioButton *rdbCSV = nullptr;
+    QRadioButton *rdbTab = nullptr;
+    QRadioButton *rdbExcel = nullptr;
+    QRadioButton *rdbRTF = nullptr;
+    QCheckBox *chkUnicode = nullptr;
+    QLineEdit *txtTargetFileName = nullptr;
+
+private:
+    void rdbCSVClick();
+    void btnBrowseClick();
+    void btnOkClick();
+
+    TVirtualStringGrid *m_grid = nullptr;
+};
+
+// "Save entire column": the folder, file-name prefix and extension for
+// saving each cell of a column to a file of its own.
+class TfrmSaveEntireColumn : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSaveEntireColumn(QWidget *parent = nullptr);
+
+    QString Folder() const { return m_folder; }
+    void SetFolder(const QString &folder);
+    QString Prefix() const;
+    QString Extension() const;
+    bool UseKeys() const;
+    // The Save button: checks the entries and closes with OK.
+    void btnSaveClick();
+
+    QLabel *lblTargetFolder = nullptr;
+    QLineEdit *txtFileNameSuffix = nullptr;
+    QLineEdit *txtFileExtension = nullptr;
+    QCheckBox *chkUsePk = nullptr;
+
+private:
+    QString m_folder;
+};
