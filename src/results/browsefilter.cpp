@@ -3,6 +3,7 @@
 #include "app/sqltext.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "results/rowedit.h"
 
 QStringList FilterOperatorsFor(int searchable)
 {
@@ -66,7 +67,7 @@ QString BuildFilterWhereClause(TDirectDB *db, const TDBTableHolder *holder, cons
             break;
         ++count;
         const TDBFields *field = FindFilterColumn(holder, criterion.field);
-        const TSQLTypeInfo *type = field && db ? db->FindType(field->SQLType, field->TypeName) : nullptr;
+        const TSQLTypeInfo *type = FindColumnType(db, field);
         const TFilterOperator op = FilterOperator(criterion.op);
         const QString name = db ? db->QuoteIfNeeded(criterion.field) : criterion.field;
         QStringList terms;

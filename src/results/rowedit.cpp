@@ -110,6 +110,32 @@ bool SetAutoCommit(TDirectDB *db, bool on)
 }
 } // namespace
 
+const TSQLTypeInfo *FindColumnType(const TDirectDB *db, const TDBFields *field)
+{
+    if (!db || !field)
+        return nullptr;
+    if (const TSQLTypeInfo *type = db->FindType(field->SQLType, field->TypeName))
+        return type;
+    static const QList<QPair<qint16, qint16>> twins{{SQL_DATE, SQL_TYPE_DATE}, {SQL_TIME, SQL_TYPE_TIME},
+                                                    {SQL_TIMESTAMP, SQL_TYPE_TIMESTAMP}};
+    for (const auto &twin : twins) {
+        if (field->SQLType == twin.first)
+            return db->FindType(twin.second, field->TypeName);
+        if (field->SQLType == twin.second)
+            return db->FindType(twin.first, field->TypeName);
+    }
+    // A driver that describes a column by a code its type list lacks (a
+    // binary column of a list with only the variable and long forms): the
+    // nearest listed type of the same kind.
+    qint16 sqlType = field->SQLType;
+    TFallbackTried tried;
+    for (int i = 0; i < 8 && TDirectDB::NextFallbackSQLType(&sqlType, &tried); ++i) {
+        if (const TSQLTypeInfo *type = db->FindType(sqlType, QString()))
+            return type;
+    }
+    return nullptr;
+}
+
 QString NoRowMatchesText()
 {
     return QStringLiteral("No row matches; it may have been changed or deleted");
@@ -208,7 +234,7 @@ bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns)
         return false;
     };
     auto typeRules = [&](TEditRow &row, bool quotedLine) {
-        row.type = m_db->FindType(row.field->SQLType, row.field->TypeName);
+        row.type = FindColumnType(m_db, row.field);
         if (!row.type) {
             ShowError(QStringLiteral("Invalid datatype returned from ODBC driver or the datatype not found"));
             DebugLog(MissingTypeLine(row.name, row.field->TypeName, quotedLine));
@@ -482,7 +508,7 @@ bool BuildKeyTerms(TDirectDB *db, TDBTableHolder *holder, const QList<TKeyValue>
             terms->append(term);
             continue;
         }
-        const TSQLTypeInfo *type = db->FindType(field->SQLType, field->TypeName);
+        const TSQLTypeInfo *type = FindColumnType(db, field);
         term.bound = name + QStringLiteral(" = ?");
         term.literal = name + QStringLiteral(" = ") + ValueLiteral(value->value, field, type, false, nullptr);
         TBoundValue &b = term.value;

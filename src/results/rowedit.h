@@ -22,6 +22,10 @@ enum TEditRowFlag : int {
     kRowVerbatim = 32,  // the value was copied from the database: plain data, never a call
 };
 
+// The driver's type record of a column, by SQL type and type name; a date or
+// time column listed under the other ODBC version's code is found too.
+const TSQLTypeInfo *FindColumnType(const TDirectDB *db, const TDBFields *field);
+
 // One row of the editor: a column of the table and its values.
 struct TEditRow {
     QString name;

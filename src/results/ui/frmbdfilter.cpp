@@ -6,6 +6,7 @@
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "results/browsefilter.h"
+#include "results/rowedit.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -132,7 +133,7 @@ QStringList TfrmBDFilter::FillOperatorList(int column)
 {
     const QString name = grdMain->item(0, column) ? grdMain->item(0, column)->text() : QString();
     const TDBFields *field = FindFilterColumn(m_holder, name);
-    const TSQLTypeInfo *type = field && m_db ? m_db->FindType(field->SQLType, field->TypeName) : nullptr;
+    const TSQLTypeInfo *type = FindColumnType(m_db, field);
     if (!type) {
         DebugLog(QStringLiteral("The datatype of column ") + name + QStringLiteral(" could not be found"));
         return FilterOperatorsFor(3);

@@ -194,7 +194,7 @@ bool DeleteBrowseRow(QWidget *grid, int row, TDBTableHolder *holder, TDirectDB *
             if (pk->fieldNumInTable < 0 || !holder->fields || pk->fieldNumInTable >= holder->fields->size())
                 continue;
             const TDBFields *field = holder->fields->at(pk->fieldNumInTable);
-            if (!connection->FindType(field->SQLType, field->TypeName)) {
+            if (!FindColumnType(connection, field)) {
                 ShowError(QStringLiteral("Invalid datatype returned from ODBC driver or the datatype not found. "
                                          "Cannot proceed with the delete operation"));
                 DebugLog(QStringLiteral("The datatype specified by field: '") + field->Name
