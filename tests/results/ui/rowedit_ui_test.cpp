@@ -12,7 +12,11 @@
 #include "ui/snapshot.h"
 #include "ui/uiwait.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -162,6 +166,125 @@ TEST_F(RowEditUi, FilterCancelRestoresGridAndPane)
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(),
                                     "select count(*) from \"my table\" " + filter->txtMain->text()),
               "1");
+}
+
+TEST_F(RowEditUi, InsertEditorLoadsABinaryFileAndSkipsTheAutoNumber)
+{
+    ASSERT_EQ(lite.Exec("create table pics (id integer primary key autoincrement, title varchar(20), pic blob)"), "");
+    auto table = Table("pics");
+    // A generated PNG.
+    const QString file = testenv::NewFolder("rowedit-png") + "/pic.png";
+    QImage image(16, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    QString pane, autoCell;
+    uitest::WhenVisible("frmInsertUpdate", [&](QWidget *w) {
+        auto *editor = static_cast<TfrmInsertUpdate *>(w);
+        autoCell = editor->grdMain->item(0, 2)->text();
+        editor->chooseFile = [&](bool binary) { return binary ? file : QString(); };
+        editor->grdMain->item(1, 2)->setText("O'Brien");
+        editor->grdMain->setCurrentCell(2, 2);
+        EXPECT_TRUE(editor->actLoadBinary->isEnabled());
+        editor->actLoadBinary->trigger();
+        EXPECT_TRUE(editor->txtMain->text().contains("'O''Brien', qzsFunc_ReadFromBinaryFile(\"" + file + "\")"))
+            << editor->txtMain->text().toStdString();
+        editor->btnRun->click();
+        pane = editor->txtMain->text();
+        editor->btnClose->click();
+    });
+    EXPECT_TRUE(InsertBrowseRow(table->holder, db.get(), nullptr, nullptr));
+    EXPECT_EQ(autoCell, "Auto Number");
+    EXPECT_EQ(pane, "--  Successfully inserted a new record");
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select hex(pic) from pics where title = 'O''Brien'"),
+              QString::fromLatin1(bytes.toHex().toUpper()));
+}
+
+TEST_F(RowEditUi, RefusedEditsShowNoWindow)
+{
+    // A result without the key columns.
+    Fill("select name from \"my table\"");
+    auto table = Table("my table");
+    EXPECT_FALSE(UpdateResultRow(&grid, 1, table->holder, db.get(), nullptr, nullptr, 0));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().at(0).text.startsWith("No primary key defined on the table."))
+        << boxes.Requests().at(0).text.toStdString();
+    // Half of the key: the row cannot be told apart either.
+    Fill("select \"id a\", name from \"my table\"");
+    EXPECT_FALSE(UpdateResultRow(&grid, 1, table->holder, db.get(), nullptr, nullptr, 0));
+    EXPECT_TRUE(boxes.Requests().last().text.startsWith("The key column Line No is not in the result"))
+        << boxes.Requests().last().text.toStdString();
+    // No table found for the statement.
+    EXPECT_FALSE(UpdateResultRow(&grid, 1, nullptr, db.get(), nullptr, nullptr, 0));
+    EXPECT_EQ(boxes.Requests().last().text, "Could not find table specified in the query. Cannot update data");
+    // The connection held by a run.
+    Fill("select * from \"my table\"");
+    {
+        TConnectionBusyHold hold(db.get());
+        EXPECT_FALSE(UpdateResultRow(&grid, 1, table->holder, db.get(), nullptr, nullptr, 0));
+        EXPECT_EQ(boxes.Requests().last().text, TDirectDB::BusyText());
+        EXPECT_FALSE(DeleteBrowseRow(&grid, 1, table->holder, db.get(), nullptr));
+        EXPECT_EQ(boxes.Requests().last().text, TDirectDB::BusyText());
+    }
+    // A type the driver does not list.
+    (*table->holder->fields)[2]->SQLType = 1234;
+    (*table->holder->fields)[2]->TypeName = "weird";
+    const int before = boxes.Count();
+    EXPECT_FALSE(InsertBrowseRow(table->holder, db.get(), nullptr, nullptr));
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Requests().last().text, "Invalid datatype returned from ODBC driver or the datatype not found");
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select group_concat(name) from \"my table\""),
+              "Ann,Bob");
+}
+
+TEST_F(RowEditUi, FormSaveSendsOnlyTheChangedFieldOfARowWithALongNote)
+{
+    const QString longNote(40000, QLatin1Char('n'));
+    ASSERT_EQ(lite.Exec("update \"my table\" set note = '" + longNote + "' where \"Line No\" = 1"), "");
+    TableSink sink(&grid);
+    ASSERT_GE(db->RunQueryIntoGrid("select * from \"my table\" order by \"Line No\"", &sink, 1000, 32768), 0);
+    grid.item(1, 3)->setData(RowEditRoles::CellIsCutRole, true);
+    auto table = Table("my table");
+    // The form shows what the grid holds: the note cut.
+    QStringList form{"1", "1", "Anna", grid.item(1, 3)->text()};
+    bool ok = false;
+    const QString sql = SaveFormRecord(&grid, 1, form, table->holder, db.get(), nullptr, true, &ok, 0);
+    EXPECT_TRUE(ok) << sql.toStdString();
+    EXPECT_FALSE(sql.contains("note")) << sql.toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select length(note) from \"my table\" where \"Line No\" = 1"),
+              "40000");
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select name from \"my table\" where \"Line No\" = 1"),
+              "Anna");
+    EXPECT_EQ(grid.item(1, 2)->text(), "Anna");
+}
+
+TEST_F(RowEditUi, FilterResetsForAnotherTableAndClearAll)
+{
+    auto table = Table("my table");
+    auto other = Table("no key");
+    TfrmBDFilter filter(nullptr, db.get());
+    uitest::WhenVisible("frmBDFilter", [](QWidget *w) {
+        auto *f = static_cast<TfrmBDFilter *>(w);
+        f->grdMain->setItem(0, 1, new QTableWidgetItem("Line No"));
+        f->grdMain->setItem(1, 1, new QTableWidgetItem("Greater than"));
+        f->grdMain->setItem(2, 1, new QTableWidgetItem("1"));
+        f->btnOk->click();
+    });
+    ASSERT_TRUE(filter.Execute(table->holder));
+    EXPECT_EQ(filter.GetWhereClause("my table"), "where (\"Line No\" > 1)");
+    uitest::WhenVisible("frmBDFilter", [](QWidget *w) {
+        auto *f = static_cast<TfrmBDFilter *>(w);
+        EXPECT_EQ(f->grdMain->item(0, 1), nullptr); // reset for the other table
+        f->Button1->click();
+        f->btnOk->click();
+    });
+    ASSERT_TRUE(filter.Execute(other->holder));
+    EXPECT_EQ(filter.GetWhereClause("no key"), "");
+    EXPECT_EQ(filter.GetWhereClause("my table"), ""); // another table's clause: reset
+    EXPECT_EQ(filter.grdMain->rowCount(), 3);
+    EXPECT_EQ(filter.FieldNameList(), (QStringList{" ", "a", "b"}));
 }
 
 } // namespace
