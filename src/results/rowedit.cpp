@@ -1,7 +1,6 @@
 #include "results/rowedit.h"
 
 #include "app/debuglog.h"
-#include "app/msgbox.h"
 #include "app/sqltext.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
@@ -220,8 +219,13 @@ int TRowEditModel::FindRow(const QString &name) const
     return -1;
 }
 
-bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns)
+bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns, QString *error)
 {
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
     rows.clear();
     TDBTableHolder *holder = m_table->GetHolder();
     auto isKey = [holder](const QString &name) {
@@ -236,9 +240,8 @@ bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns)
     auto typeRules = [&](TEditRow &row, bool quotedLine) {
         row.type = FindColumnType(m_db, row.field);
         if (!row.type) {
-            ShowError(QStringLiteral("Invalid datatype returned from ODBC driver or the datatype not found"));
             DebugLog(MissingTypeLine(row.name, row.field->TypeName, quotedLine));
-            return false;
+            return fail(QStringLiteral("Invalid datatype returned from ODBC driver or the datatype not found"));
         }
         if ((row.type->autoUnique == 1 || row.field->autoInc)
             && GetSQLTypeClass(row.field->SQLType) == kTypeClassNumeric) {
@@ -252,7 +255,7 @@ bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns)
 
     if (m_mode == Insert) {
         if (!holder->fields)
-            return false;
+            return fail(QStringLiteral("The columns of the table could not be read"));
         for (TDBFields *field : *holder->fields) {
             TEditRow row;
             row.name = field->Name;
@@ -265,7 +268,7 @@ bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns)
     }
 
     if (!columns)
-        return false;
+        return fail(QStringLiteral("No columns were given"));
     for (const TUpdateColumn &column : *columns) {
         TEditRow row;
         row.oldValue = column.oldValue;
@@ -276,11 +279,9 @@ bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns)
             row.flags |= kRowChanged;
         }
         row.field = m_table->FindField(column.name.trimmed(), false);
-        if (!row.field) {
-            ShowError(QStringLiteral("Field name ") + column.name
-                      + QStringLiteral(" not found in the table. Cannot update data."));
-            return false;
-        }
+        if (!row.field)
+            return fail(QStringLiteral("Field name ") + column.name
+                        + QStringLiteral(" not found in the table. Cannot update data."));
         row.name = row.field->Name;
         rows.append(row);
         if (!typeRules(rows.last(), false))
@@ -289,20 +290,16 @@ bool TRowEditModel::FillRows(const QList<TUpdateColumn> *columns)
     bool anyKey = false;
     for (const TEditRow &row : rows)
         anyKey = anyKey || (row.flags & kRowKey);
-    if (!anyKey) {
-        ShowError(QStringLiteral(
+    if (!anyKey)
+        return fail(QStringLiteral(
             "No primary key defined on the table. You cannot update a table if a Primary key is not defined"));
-        return false;
-    }
     // Every key column must be among the rows, or the row cannot be told apart.
     if (holder->pkFields) {
         for (const TPKField *pk : *holder->pkFields) {
-            if (FindRow(pk->fieldName) < 0) {
-                ShowError(QStringLiteral("The key column ") + pk->fieldName
-                          + QStringLiteral(" is not in the result, so the row cannot be identified. Cannot update "
-                                           "data."));
-                return false;
-            }
+            if (FindRow(pk->fieldName) < 0)
+                return fail(QStringLiteral("The key column ") + pk->fieldName
+                            + QStringLiteral(" is not in the result, so the row cannot be identified. Cannot update "
+                                             "data."));
         }
     }
     return true;

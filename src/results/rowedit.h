@@ -105,9 +105,9 @@ public:
 
     Mode mode() const { return m_mode; }
     // Insert: one row per table column; update: one per entry of `columns`.
-    // Shows the error box and returns false when a column or a type is not
-    // known, or (update) the table has no key column among the rows.
-    bool FillRows(const QList<TUpdateColumn> *columns);
+    // False, with the text for the user in `error`, when a column or a type
+    // is not known, or (update) a key column is not among the rows.
+    bool FillRows(const QList<TUpdateColumn> *columns, QString *error = nullptr);
     QList<TEditRow> rows;
 
     // The row whose name matches (trimmed, without letter case); -1 when none.

@@ -210,7 +210,10 @@ TEST_P(RowEdit, RefusalsLeaveEveryRowUnchanged)
     partial[0].oldValue = QStringLiteral("O'Brien");
     partial[0].newValue = QStringLiteral("Zed");
     TRowEditModel noKey(TRowEditModel::Update, d.db.get(), table.get());
-    EXPECT_FALSE(noKey.FillRows(&partial));
+    QString fillError;
+    EXPECT_FALSE(noKey.FillRows(&partial, &fillError));
+    EXPECT_EQ(fillError, "No primary key defined on the table. You cannot update a table if a Primary key is not "
+                         "defined");
     TRowStatement refused = noKey.BuildStatement();
     EXPECT_FALSE(refused.refusal.isEmpty());
 
@@ -299,6 +302,30 @@ TEST_P(RowEdit, InsertAndDeleteStatements)
         << del.displaySql.toStdString();
     ASSERT_TRUE(Run(del, &error)) << error.toStdString();
     EXPECT_EQ(d.Scalar("select count(*) from \"my table\""), "2");
+}
+
+TEST_P(RowEdit, TextKeyHoldingAQuoteIsFoundUpdatedAndDeleted)
+{
+    ASSERT_EQ(d.Exec("create table qk (k varchar(10) primary key, v varchar(10))"), "");
+    ASSERT_EQ(d.Exec("insert into qk values ('O''Key', 'one'), ('Other', 'two')"), "");
+    auto qk = d.Table("qk");
+    QList<TUpdateColumn> list(2);
+    list[0].name = "k";
+    list[0].oldValue = "O'Key";
+    list[1].name = "v";
+    list[1].oldValue = "one";
+    list[1].newValue = "uno";
+    TRowEditModel model(TRowEditModel::Update, d.db.get(), qk.get());
+    ASSERT_TRUE(model.FillRows(&list));
+    EXPECT_TRUE(model.LiteralSql().endsWith("WHERE k = 'O''Key'")) << model.LiteralSql().toStdString();
+    QString error;
+    ASSERT_TRUE(Run(model.BuildStatement(), &error)) << error.toStdString();
+    EXPECT_EQ(d.Scalar("select v from qk where k = 'O''Key'"), "uno");
+    EXPECT_EQ(d.Scalar("select v from qk where k = 'Other'"), "two");
+    const TRowStatement del = BuildDeleteStatement(d.db.get(), qk.get(), {{"k", "O'Key", false, false}});
+    EXPECT_TRUE(del.displaySql.contains("k = 'O''Key'")) << del.displaySql.toStdString();
+    ASSERT_TRUE(Run(del, &error)) << error.toStdString();
+    EXPECT_EQ(d.Scalar("select count(*) from qk"), "1");
 }
 
 TEST_P(RowEdit, FilterClausesFromCriteria)

@@ -500,8 +500,11 @@ void TfrmOnlyInsert::SetupColumns()
 
 bool TfrmOnlyInsert::FillRows()
 {
-    if (!m_model->FillRows(nullptr))
+    QString error;
+    if (!m_model->FillRows(nullptr, &error)) {
+        ShowError(error);
         return false;
+    }
     ShowRows();
     return true;
 }
@@ -528,8 +531,11 @@ void TfrmOnlyUpdate::SetupColumns()
 
 bool TfrmOnlyUpdate::FillRows()
 {
-    if (!m_model->FillRows(m_columns))
+    QString error;
+    if (!m_model->FillRows(m_columns, &error)) {
+        ShowError(error);
         return false;
+    }
     ShowRows();
     return true;
 }

@@ -248,12 +248,15 @@ QString SaveFormRecord(QWidget *grid, int row, const QStringList &formTexts, TDB
     TDBTable table(connection, holder, false);
     table.LoadDetails(plugin, false);
     TRowEditModel model(TRowEditModel::Update, connection, &table);
-    if (!model.FillRows(&list))
+    QString error;
+    if (!model.FillRows(&list, &error)) {
+        ShowError(error);
         return QString();
+    }
     const QString text = model.DisplaySql();
     if (!run)
         return text;
-    QString outcome, error;
+    QString outcome;
     if (!RunRowStatement(connection, model.BuildStatement(), &outcome, &error)) {
         DebugLog(QStringLiteral("Unable to run the following query: ") + text);
         DebugLog(error);

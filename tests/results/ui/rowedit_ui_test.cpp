@@ -87,6 +87,12 @@ TEST_F(RowEditUi, EditorUpdatesTheClickedRowShowsItAndFindsItAgain)
         editor->grdMain->item(2, 3)->setText("Bobby");
         EXPECT_TRUE(editor->txtMain->text().contains("name = 'Bobby'"));
         EXPECT_TRUE(SaveWidgetPng(editor, testenv::NewFolder("rowedit") + "/editor.png"));
+        // The current cell is drawn yellow; key names bold and underlined.
+        const QImage shot = editor->grdMain->viewport()->grab().toImage();
+        const QRect cell = editor->grdMain->visualRect(editor->grdMain->model()->index(2, 3));
+        EXPECT_EQ(shot.pixelColor(cell.left() + 1, cell.bottom() - 2), QColor(Qt::yellow));
+        EXPECT_EQ(editor->grdMain->item(0, 0)->text().toInt() & kRowKey, kRowKey);
+        EXPECT_EQ(editor->grdMain->item(2, 0)->text().toInt() & kRowKey, 0);
         editor->btnRun->click();
         firstPane = editor->txtMain->text();
         EXPECT_EQ(editor->grdMain->item(2, 2)->text(), "Bobby"); // old value follows the row
@@ -285,6 +291,25 @@ TEST_F(RowEditUi, FilterResetsForAnotherTableAndClearAll)
     EXPECT_EQ(filter.GetWhereClause("my table"), ""); // another table's clause: reset
     EXPECT_EQ(filter.grdMain->rowCount(), 3);
     EXPECT_EQ(filter.FieldNameList(), (QStringList{" ", "a", "b"}));
+
+    // Operators by the column's type: an unknown column is offered all eight;
+    // a column the driver cannot search gets none and a message.
+    filter.grdMain->setItem(0, 1, new QTableWidgetItem("nope"));
+    EXPECT_EQ(filter.FillOperatorList(1).size(), 8);
+    const TSQLTypeInfo *unsearchable = nullptr;
+    for (const TSQLTypeInfo &type : db->TypeInfoList()) {
+        if (type.searchable == 0)
+            unsearchable = &type;
+    }
+    if (unsearchable) {
+        (*other->holder->fields)[1]->SQLType = unsearchable->sqlType;
+        (*other->holder->fields)[1]->TypeName = unsearchable->typeName;
+        filter.grdMain->item(0, 1)->setText("b");
+        const int before = boxes.Count();
+        EXPECT_TRUE(filter.FillOperatorList(1).isEmpty());
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_EQ(boxes.Requests().last().text, "This column cannot appear in the WHERE clause.");
+    }
 }
 
 } // namespace
