@@ -380,6 +380,8 @@ TEST(RowEditGolden, ListsBreakAfterTheFifthInsertItemAndTheFourthAndNinthAssignm
     }
     EXPECT_EQ(insert.LiteralSql(), "INSERT INTO w(c1, c2, c3, c4, c5, \n\tc6, c7) \nVALUES ('v1', 'v2', 'v3', "
                                    "'v4', 'v5', \n\t'v6', 'v7') ");
+    // The driver's translation keeps the text, its final blank included.
+    EXPECT_EQ(insert.DisplaySql(), insert.LiteralSql());
     QList<TUpdateColumn> list(11);
     for (int i = 0; i <= 10; ++i) {
         list[i].name = i == 0 ? QStringLiteral("id") : QStringLiteral("c%1").arg(i);
