@@ -585,6 +585,7 @@ bool RunRowStatement(TDirectDB *db, const TRowStatement &statement, QString *out
             return false;
         }
     }
+    bool inOwnTransaction = false;
     try {
         if (!statement.countSql.isEmpty()) {
             TPreparedQuery count(db);
@@ -622,6 +623,7 @@ bool RunRowStatement(TDirectDB *db, const TRowStatement &statement, QString *out
             *error = QStringLiteral("The change could not be run in a transaction of its own; nothing was changed");
             return false;
         }
+        inOwnTransaction = ownTransaction;
         auto restore = [&] {
             if (ownTransaction)
                 SetAutoCommit(db, true);
@@ -646,6 +648,7 @@ bool RunRowStatement(TDirectDB *db, const TRowStatement &statement, QString *out
                 ok = false;
             }
             restore();
+            inOwnTransaction = false;
             return ok;
         }
         if (!ok)
@@ -657,6 +660,12 @@ bool RunRowStatement(TDirectDB *db, const TRowStatement &statement, QString *out
         }
         return true;
     } catch (const std::exception &e) {
+        // A file that vanished while it was bound: nothing may stay half done.
+        if (inOwnTransaction) {
+            db->CloseCursor();
+            db->EndTransaction(false);
+            SetAutoCommit(db, true);
+        }
         *error = QString::fromUtf8(e.what());
         return false;
     }
