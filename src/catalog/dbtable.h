@@ -1,8 +1,11 @@
 #pragma once
+#include "catalog/browsefilterdialog.h"
 #include "dbaccess/catalogrecords.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class QDomElement;
 class QIODevice;
@@ -38,6 +41,8 @@ public:
     bool found;
     QString diffReport;
     QString browseColumns;
+    // The browse-data filter shown for this table; none until first used.
+    std::unique_ptr<TBrowseFilterDialog> filterDialog;
 
     TDBTableHolder *GetHolder() const { return holder; }
     QString GetName() const { return holder->Name; }

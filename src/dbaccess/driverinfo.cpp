@@ -259,15 +259,32 @@ QString TDirectDB::GetDataSourceDisplayName(int mode) const
 
 QString TDirectDB::GetNativeSql(const QString &sql)
 {
+    // The translation rewrites escape clauses; a statement without one
+    // comes back as it is, without a driver call.
+    if (!sql.contains(QLatin1Char('{')))
+        return sql;
     const SQLHDBC dbc = ConnectionHandle();
-    const qsizetype capacity = sql.size() + kNativeSqlExtraChars;
+    // The statement goes in padded with blanks to the output's capacity: a
+    // driver that terminates its input at the output's size (the SQLite3
+    // driver does) then writes inside the input's copy, not past it. The
+    // padding comes off again; the statement's own trailing blanks stay.
+    const QString padded = sql + QString(kNativeSqlExtraChars, QLatin1Char(' '));
+    const qsizetype capacity = padded.size();
     std::vector<SQLWCHAR> buffer(capacity + 1, 0);
     SQLINTEGER length = 0;
-    const SQLRETURN rc = ODBC_CALL(SQLNativeSqlW, dbc, Wide(sql), odbctext::WideLength(sql), buffer.data(),
+    const SQLRETURN rc = ODBC_CALL(SQLNativeSqlW, dbc, Wide(padded), odbctext::WideLength(padded), buffer.data(),
                                    static_cast<SQLINTEGER>(capacity + 1), &length);
     if (!SQL_SUCCEEDED(rc)) {
         DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true));
         return sql;
     }
-    return FromWide(buffer.data(), capacity);
+    QString native = FromWide(buffer.data(), capacity);
+    qsizetype end = native.size();
+    while (end > 0 && native.at(end - 1) == QLatin1Char(' '))
+        --end;
+    qsizetype ownBlanks = 0;
+    while (ownBlanks < sql.size() && sql.at(sql.size() - 1 - ownBlanks) == QLatin1Char(' '))
+        ++ownBlanks;
+    native.truncate(end);
+    return native + QString(ownBlanks, QLatin1Char(' '));
 }
