@@ -215,7 +215,11 @@ void TIntelliTips::EnsureTableDetails(TDBTable *table, const TTipsSources &sourc
 {
     if (!table || !sources.db || !table->holder)
         return;
-    if (!table->holder->fields || table->holder->Incomplete)
+    if (table->holder->fields && !table->holder->Incomplete)
+        return;
+    if (sources.loadDetails)
+        sources.loadDetails(table);
+    else
         table->LoadDetails(sources.plugin, false);
 }
 

@@ -17,6 +17,10 @@ struct TTipsSources {
     TDBTableCollection *tables = nullptr;
     TDirectDB *db = nullptr;
     TDBPlugin *plugin = nullptr;
+    // Loads a table's columns and keys the way the window's catalog does
+    // (once per refresh, refused while the connection is busy); when unset
+    // the table loads its own details.
+    std::function<void(TDBTable *)> loadDetails;
 };
 
 // What a data lookup asks to run, and what to do with its answer.

@@ -7,6 +7,11 @@
 #include "dbaccess/directdb.h"
 
 #include <QDomElement>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+#include <thread>
 
 namespace CatalogCache {
 
@@ -95,12 +100,34 @@ void ReadTables(TXMLAdapter &xml, const QDomElement &container, TDirectDB *conne
             delete table;
     }
 }
+
+// Parses the file. With `pump` the parse runs on a worker thread while the
+// calling thread keeps calling `pump`, so a window stays responsive while a
+// large cache is read; the document is only used here once the worker ended.
+std::unique_ptr<TXMLAdapter> ParseFile(const QString &path, const std::function<void()> &pump)
+{
+    if (!pump)
+        return std::make_unique<TXMLAdapter>(nullptr, path);
+    std::unique_ptr<TXMLAdapter> parsed;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        parsed = std::make_unique<TXMLAdapter>(nullptr, path);
+        done.store(true, std::memory_order_release);
+    });
+    while (!done.load(std::memory_order_acquire)) {
+        pump();
+        QThread::msleep(5);
+    }
+    worker.join();
+    return parsed;
+}
 } // namespace
 
 bool Load(const QString &path, TDirectDB *connection, TDBTableCollection &tables, TDBTableCollection &extendedTables,
           TDBProcCollection &procedures, ReadResult *result, QString *error, const std::function<void()> &pump)
 {
-    TXMLAdapter xml(nullptr, path);
+    const std::unique_ptr<TXMLAdapter> parsed = ParseFile(path, pump);
+    TXMLAdapter &xml = *parsed;
     if (pump)
         pump();
     if (!xml.IsActive()) {

@@ -6,105 +6,10 @@
 
 namespace {
 
-// A decimal number as sign, significant digits and the power of ten of the
-// first digit: value = sign * 0.d1d2d3... * 10^exponent. Zero has no digits.
-struct DecimalKey {
-    int sign = 0;           // -1, 0 or 1
-    QString digits;         // no leading or trailing zeros
-    qint64 exponent = 0;
-};
-
-DecimalKey ParseDecimal(QStringView text)
-{
-    DecimalKey key;
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text[i].unicode() <= ' ')
-        ++i;
-    qsizetype end = n;
-    while (end > i && text[end - 1].unicode() <= ' ')
-        --end;
-    bool negative = false;
-    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    QString digits;
-    qint64 pointPos = -1;  // digits before the decimal point
-    bool anyDigit = false;
-    for (; i < end; ++i) {
-        const QChar c = text[i];
-        if (c >= u'0' && c <= u'9') {
-            digits.append(c);
-            anyDigit = true;
-        } else if (c == u'.' && pointPos < 0) {
-            pointPos = digits.size();
-        } else {
-            break;
-        }
-    }
-    if (!anyDigit)
-        return DecimalKey();  // no number: counts as 0
-    qint64 exponent10 = 0;
-    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
-        qsizetype j = i + 1;
-        bool expNegative = false;
-        if (j < end && (text[j] == u'+' || text[j] == u'-')) {
-            expNegative = text[j] == u'-';
-            ++j;
-        }
-        qint64 value = 0;
-        bool expDigits = false;
-        for (; j < end && text[j] >= u'0' && text[j] <= u'9'; ++j) {
-            expDigits = true;
-            if (value < 1000000000)
-                value = value * 10 + (text[j].unicode() - '0');
-        }
-        if (expDigits) {
-            exponent10 = expNegative ? -value : value;
-            i = j;
-        }
-    }
-    if (i != end)
-        return DecimalKey();  // trailing characters: no number
-    if (pointPos < 0)
-        pointPos = digits.size();
-    qsizetype lead = 0;
-    while (lead < digits.size() && digits[lead] == u'0')
-        ++lead;
-    if (lead == digits.size())
-        return DecimalKey();  // zero
-    qsizetype trail = digits.size();
-    while (trail > lead && digits[trail - 1] == u'0')
-        --trail;
-    key.sign = negative ? -1 : 1;
-    key.digits = digits.mid(lead, trail - lead);
-    key.exponent = pointPos - lead + exponent10;
-    return key;
-}
-
-int CompareMagnitude(const DecimalKey &a, const DecimalKey &b)
-{
-    if (a.exponent != b.exponent)
-        return a.exponent < b.exponent ? -1 : 1;
-    const int c = QString::compare(a.digits, b.digits);  // digits only: ordinal order is numeric order
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
-}
-
-int CompareDecimal(const DecimalKey &a, const DecimalKey &b)
-{
-    if (a.sign != b.sign)
-        return a.sign < b.sign ? -1 : 1;
-    if (a.sign == 0)
-        return 0;
-    const int magnitude = CompareMagnitude(a, b);
-    return a.sign > 0 ? magnitude : -magnitude;
-}
-
 // One row's sort key, computed once per row.
 struct RowKey {
     bool blank = true;
-    DecimalKey number;
+    TDecimalKey number;
     QString text;
 };
 
@@ -115,7 +20,7 @@ RowKey MakeKey(const QString &text, bool numeric)
     if (key.blank)
         return key;
     if (numeric)
-        key.number = ParseDecimal(text);
+        key.number = DecimalKeyOfText(text);
     else
         key.text = text;
     return key;
@@ -127,7 +32,7 @@ int CompareKeys(const RowKey &a, const RowKey &b, bool numeric, bool ascending)
         return b.blank ? 0 : 1;
     if (b.blank)
         return -1;
-    int c = numeric ? CompareDecimal(a.number, b.number) : QString::localeAwareCompare(a.text, b.text);
+    int c = numeric ? CompareDecimalKeys(a.number, b.number) : QString::localeAwareCompare(a.text, b.text);
     c = c < 0 ? -1 : (c > 0 ? 1 : 0);
     return ascending ? c : -c;
 }
@@ -142,9 +47,101 @@ bool IsBlankSortText(QStringView text)
     return true;
 }
 
+TDecimalKey DecimalKeyOfText(QStringView text, QChar separator)
+{
+    TDecimalKey key;
+    qsizetype i = 0;
+    qsizetype end = text.size();
+    while (i < end && text[i].unicode() <= ' ')
+        ++i;
+    while (end > i && text[end - 1].unicode() <= ' ')
+        --end;
+    bool negative = false;
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    // Leading zeros are skipped as they come; the digits are copied once.
+    const qsizetype digitsStart = i;
+    qsizetype pointAt = -1;  // index in the text of the decimal point
+    qsizetype firstNonZero = -1, lastNonZero = -1;
+    qsizetype digitCount = 0;
+    for (; i < end; ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            ++digitCount;
+            if (c != u'0') {
+                if (firstNonZero < 0)
+                    firstNonZero = i;
+                lastNonZero = i;
+            }
+        } else if ((c == u'.' || c == separator) && pointAt < 0) {
+            pointAt = i;
+        } else {
+            break;
+        }
+    }
+    if (digitCount == 0)
+        return key;  // no number: counts as 0
+    const qsizetype mantissaEnd = i;
+    qint64 exponent10 = 0;
+    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
+        qsizetype j = i + 1;
+        bool expNegative = false;
+        if (j < end && (text[j] == u'+' || text[j] == u'-')) {
+            expNegative = text[j] == u'-';
+            ++j;
+        }
+        const qsizetype expStart = j;
+        qint64 value = 0;
+        for (; j < end && text[j] >= u'0' && text[j] <= u'9'; ++j)
+            if (value < 1000000000)
+                value = value * 10 + (text[j].unicode() - '0');
+        if (j == expStart)
+            return key;  // an exponent marker without digits: no number
+        exponent10 = expNegative ? -value : value;
+        i = j;
+    }
+    if (i != end)
+        return key;  // trailing characters: no number
+    key.number = true;
+    if (firstNonZero < 0)
+        return key;  // zero
+    if (pointAt < 0)
+        pointAt = mantissaEnd;
+    // Digits before the point, counted from the first significant one.
+    const qsizetype pointPos = qsizetype(std::count_if(text.begin() + digitsStart, text.begin() + pointAt,
+                                                       [](QChar c) { return c >= u'0' && c <= u'9'; }));
+    const qsizetype lead = qsizetype(std::count_if(text.begin() + digitsStart, text.begin() + firstNonZero,
+                                                   [](QChar c) { return c >= u'0' && c <= u'9'; }));
+    key.digits.reserve(lastNonZero - firstNonZero + 1);
+    for (qsizetype k = firstNonZero; k <= lastNonZero; ++k)
+        if (text[k] >= u'0' && text[k] <= u'9')
+            key.digits.append(text[k]);
+    key.sign = negative ? -1 : 1;
+    key.exponent = pointPos - lead + exponent10;
+    return key;
+}
+
+int CompareDecimalKeys(const TDecimalKey &a, const TDecimalKey &b)
+{
+    if (a.sign != b.sign)
+        return a.sign < b.sign ? -1 : 1;
+    if (a.sign == 0)
+        return 0;
+    int magnitude;
+    if (a.exponent != b.exponent)
+        magnitude = a.exponent < b.exponent ? -1 : 1;
+    else {
+        const int c = QString::compare(a.digits, b.digits);  // digits only: ordinal order is numeric order
+        magnitude = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    return a.sign > 0 ? magnitude : -magnitude;
+}
+
 int CompareNumericTexts(QStringView a, QStringView b)
 {
-    return CompareDecimal(ParseDecimal(a), ParseDecimal(b));
+    return CompareDecimalKeys(DecimalKeyOfText(a), DecimalKeyOfText(b));
 }
 
 int CompareSortTexts(const QString &a, const QString &b, bool numeric, bool ascending)

@@ -38,6 +38,23 @@ int CompareSortTexts(const QString &a, const QString &b, bool numeric, bool asce
 // "1.5E+10", "000123"); a text that is no number counts as 0.
 int CompareNumericTexts(QStringView a, QStringView b);
 
+// A decimal number read exactly: value = sign * 0.d1d2d3... * 10^exponent,
+// with the significant digits kept as text, so no precision is lost however
+// long the number is. Zero and a text that is no number have sign 0.
+struct TDecimalKey {
+    bool number = false; // the text is a number (zero included)
+    int sign = 0;        // -1, 0 or 1
+    QString digits;      // significant digits, no leading or trailing zeros
+    qint64 exponent = 0;
+};
+// Reads a number: characters at or below the blank around it are ignored,
+// then an optional sign, digits with at most one decimal point and at least
+// one digit, and optionally an exponent ("e" or "E", a sign, digits). The
+// point is "."; `separator` is accepted as well (a locale's decimal separator).
+TDecimalKey DecimalKeyOfText(QStringView text, QChar separator = u'.');
+// <0, 0, >0 as a is below, equal to or above b.
+int CompareDecimalKeys(const TDecimalKey &a, const TDecimalKey &b);
+
 // The text is empty once characters at or below the blank are removed from
 // both ends.
 bool IsBlankSortText(QStringView text);

@@ -1,4 +1,5 @@
 #include "results/numbertext.h"
+#include "results/gridsort.h"
 
 #include <QByteArray>
 #include <QLocale>
@@ -9,11 +10,6 @@ namespace {
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
 }
 
 QChar localeSeparator()
@@ -37,85 +33,36 @@ TNumberKey NumberKeyOfText(QStringView raw)
 {
     TNumberKey key;
     const QStringView text = TrimCellText(raw);
+    // Only blanks, tabs, CR and LF are cut: other control characters at
+    // either end make the text no number.
+    if (text.isEmpty() || text.front().unicode() <= ' ' || text.back().unicode() <= ' ')
+        return key;
     static const QChar separator = localeSeparator();
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    QString digits;
-    qint64 pointPos = -1;
-    for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (isDigit(c))
-            digits.append(c);
-        else if ((c == u'.' || c == separator) && pointPos < 0)
-            pointPos = digits.size();
-        else
-            break;
-    }
-    if (digits.isEmpty())
+    const TDecimalKey exact = DecimalKeyOfText(text, separator);
+    if (!exact.number)
         return key;
-    qint64 exponent10 = 0;
-    if (i < n && (text[i] == u'e' || text[i] == u'E')) {
-        qsizetype j = i + 1;
-        bool expNegative = false;
-        if (j < n && (text[j] == u'+' || text[j] == u'-')) {
-            expNegative = text[j] == u'-';
-            ++j;
-        }
-        const qsizetype expStart = j;
-        qint64 value = 0;
-        for (; j < n && isDigit(text[j]); ++j)
-            if (value < 1000000000)
-                value = value * 10 + (text[j].unicode() - '0');
-        if (j == expStart)
-            return key;
-        exponent10 = expNegative ? -value : value;
-        i = j;
-    }
-    if (i != n)
-        return key;
-
     key.number = true;
+    key.sign = exact.sign;
+    key.digits = exact.digits;
+    key.exponent = exact.exponent;
     QByteArray ascii;
-    ascii.reserve(n);
-    for (qsizetype k = 0; k < n; ++k)
-        ascii += text[k] == separator ? '.' : char(text[k].unicode());
+    ascii.reserve(text.size());
+    for (const QChar c : text)
+        ascii += c == separator ? '.' : char(c.unicode());
     key.value = std::strtod(ascii.constData(), nullptr);
-
-    if (pointPos < 0)
-        pointPos = digits.size();
-    qsizetype lead = 0;
-    while (lead < digits.size() && digits[lead] == u'0')
-        ++lead;
-    if (lead == digits.size())
-        return key; // zero
-    qsizetype trail = digits.size();
-    while (trail > lead && digits[trail - 1] == u'0')
-        --trail;
-    key.sign = negative ? -1 : 1;
-    key.digits = digits.mid(lead, trail - lead);
-    key.exponent = pointPos - lead + exponent10;
     return key;
 }
 
 int CompareNumberKeys(const TNumberKey &a, const TNumberKey &b)
 {
-    if (a.sign != b.sign)
-        return a.sign < b.sign ? -1 : 1;
-    if (a.sign == 0)
-        return 0;
-    int magnitude;
-    if (a.exponent != b.exponent)
-        magnitude = a.exponent < b.exponent ? -1 : 1;
-    else {
-        const int c = QString::compare(a.digits, b.digits); // digits only: ordinal order is numeric
-        magnitude = c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    return a.sign > 0 ? magnitude : -magnitude;
+    TDecimalKey x, y;
+    x.sign = a.sign;
+    x.digits = a.digits;
+    x.exponent = a.exponent;
+    y.sign = b.sign;
+    y.digits = b.digits;
+    y.exponent = b.exponent;
+    return CompareDecimalKeys(x, y);
 }
 
 bool TextToNumber(QStringView text, double *value)

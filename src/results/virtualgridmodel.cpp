@@ -3,10 +3,10 @@
 #include "app/debuglog.h"
 #include "results/gridroles.h"
 #include "results/gridsort.h"
-#include "results/numbertext.h"
 #include "results/resultcells.h"
 
 #include <QCollator>
+#include <QLocale>
 
 #include <algorithm>
 #include <numeric>
@@ -490,17 +490,21 @@ bool TVirtualGridModel::SortRows(int visibleColumn, bool numeric, bool ascending
     std::iota(order.begin(), order.end(), 0);
     const int direction = ascending ? 1 : -1;
     if (numeric) {
-        std::vector<TNumberKey> keys(static_cast<size_t>(count));
+        // The same exact keys as every grid's sort, the user locale's decimal
+        // separator accepted beside ".".
+        const QString point = QLocale().decimalPoint();
+        const QChar separator = point.size() == 1 ? point.at(0) : QChar(u'.');
+        std::vector<TDecimalKey> keys(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             if (!blank[size_t(i)])
-                keys[size_t(i)] = NumberKeyOfText(texts[size_t(i)]);
+                keys[size_t(i)] = DecimalKeyOfText(texts[size_t(i)], separator);
             texts[size_t(i)] = QString();
         }
         std::vector<QString>().swap(texts);
         std::stable_sort(order.begin(), order.end(), [&](int l, int r) {
             if (blank[size_t(l)] || blank[size_t(r)])
                 return !blank[size_t(l)] && blank[size_t(r)];
-            return direction * CompareNumberKeys(keys[size_t(l)], keys[size_t(r)]) < 0;
+            return direction * CompareDecimalKeys(keys[size_t(l)], keys[size_t(r)]) < 0;
         });
     } else {
         QCollator collator; // the user locale, case-sensitive

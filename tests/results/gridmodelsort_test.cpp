@@ -5,6 +5,7 @@
 #include "results/virtualgridmodel.h"
 
 #include <QFileInfo>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,19 @@ TEST(GridModelSort, OrdersNumbersExactlyTextsByLocaleAndEmptyCellsLast)
         ASSERT_TRUE(model.SortRows(1, c.numeric, c.ascending));
         EXPECT_EQ(Column(model, 1), c.expected);
     }
+}
+
+TEST(GridModelSort, AcceptsTheLocalesDecimalSeparator)
+{
+    // A comma locale: "1,5" is one and a half, "." still reads as the point.
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TVirtualGridModel model;
+    Fill(model, {QStringLiteral("V")}, Singles({"2", "1,5", "1.25", "-0,5", "10"}));
+    const bool sorted = model.SortRows(1, true, true);
+    QLocale::setDefault(saved);
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(Column(model, 1), (QStringList{"-0,5", "1.25", "1,5", "2", "10"}));
 }
 
 TEST(GridModelSort, MovesWholeRowsKeepsTiesAndLeavesTrailingEmptyRows)

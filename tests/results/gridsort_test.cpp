@@ -88,3 +88,56 @@ TEST(GridSort, TextIsCaseSensitiveAndConsistent)
     EXPECT_EQ(up, down);
     EXPECT_NE(CompareSortTexts(QStringLiteral("word"), QStringLiteral("Word"), false, true), 0);
 }
+
+TEST(GridSort, DecimalKeysReadExactlyWithAnOptionalSeparator)
+{
+    // text, separator, number, sign, digits, exponent
+    struct Case {
+        const char *text;
+        char16_t separator;
+        bool number;
+        int sign;
+        const char *digits;
+        qint64 exponent;
+    };
+    const Case cases[] = {
+        {"-12.50", u'.', true, -1, "125", 2},
+        {"  000123 ", u'.', true, 1, "123", 3},
+        {"0.00120", u'.', true, 1, "12", -2},
+        {"1.5E+10", u'.', true, 1, "15", 11},
+        {"+3e-2", u'.', true, 1, "3", -1},
+        {"-0", u'.', true, 0, "", 0},
+        {".5", u'.', true, 1, "5", 0},
+        {"5.", u'.', true, 1, "5", 1},
+        {"1,5", u'.', false, 0, "", 0},     // "," only with a comma locale
+        {"1,5", u',', true, 1, "15", 1},
+        {"1.5", u',', true, 1, "15", 1},    // "." always
+        {"1,2.5", u',', false, 0, "", 0},   // one point at most
+        {"1e", u'.', false, 0, "", 0},
+        {"12a", u'.', false, 0, "", 0},
+        {"-", u'.', false, 0, "", 0},
+        {"", u'.', false, 0, "", 0},
+        {"10203040506070809000.0001", u'.', true, 1, "102030405060708090000001", 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const TDecimalKey key = DecimalKeyOfText(QString::fromUtf8(c.text), QChar(c.separator));
+        EXPECT_EQ(key.number, c.number);
+        EXPECT_EQ(key.sign, c.sign);
+        EXPECT_EQ(key.digits, QString::fromLatin1(c.digits));
+        if (c.sign != 0) {
+            EXPECT_EQ(key.exponent, c.exponent);
+        }
+    }
+    // Equal values compare equal whatever their spelling; order is exact.
+    const auto cmp = [](const char *a, const char *b) {
+        return CompareDecimalKeys(DecimalKeyOfText(QString::fromLatin1(a), u','),
+                                  DecimalKeyOfText(QString::fromLatin1(b), u','));
+    };
+    EXPECT_EQ(cmp("1,50", "15e-1"), 0);
+    EXPECT_EQ(cmp("0.000", "-0"), 0);
+    EXPECT_LT(cmp("-0,001", "0"), 0);
+    EXPECT_LT(cmp("16777216", "16777217"), 0);
+    EXPECT_GT(cmp("-1", "-2"), 0);
+    EXPECT_EQ(CompareNumericTexts(u"2.0", u"2"), 0);
+}

@@ -59,6 +59,11 @@ TTipsSources TInsightController::Sources() const
     s.tables = &m_window->TableList;
     s.db = m_window->connected ? m_window->GetConnection() : nullptr;
     s.plugin = m_window->plugin;
+    TfrmWork *window = m_window;
+    s.loadDetails = [window](TDBTable *table) {
+        window->LoadTableColumns(table);
+        window->LoadTableKeys(table);
+    };
     return s;
 }
 
@@ -99,12 +104,9 @@ bool TInsightController::EnsureCatalogForTips()
     if (!AskYesNo(QStringLiteral("You must retrieve the catalog information before displaying the catalog tips. "
                                  "Would you like to fetch the catalog?")))
         return false;
-    TDirectDB *db = m_window->GetConnection();
-    if (db && !db->RefuseWhenBusy()) {
-        m_window->TableList.DeleteAll();
-        db->getListOfTables3(4, QString(), &m_window->TableList, QString(), QString());
-        m_tips.SetTablesListStale(true);
-    }
+    // The window's own refresh fills its catalog (tree included) and marks
+    // the table list stale; it refuses while a run holds the connection.
+    m_window->RefreshCatalog(true);
     return true;
 }
 

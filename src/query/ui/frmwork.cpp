@@ -444,6 +444,7 @@ void TfrmWork::BuildDesign()
     BuildQueryPopup();
     UpdateToolEntries();
     AttachInsight();
+    AddCatalogPrintCommands();
 }
 
 void TfrmWork::FormCreate()

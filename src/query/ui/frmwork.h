@@ -501,6 +501,9 @@ public:
     void SetCatalogRefreshRunning(bool running);
     // The data-lookup definition of a column (owner-qualified table) in its dialog.
     void EditColumnDataLookup(const QString &table, const QString &column);
+    // The same for the column node selected in the catalog tree (tree and
+    // list double-click); nothing for any other node.
+    void EditColumnDataLookup();
     // ---- query history, command list and result log ------------------------
     QTableView *grdHistory = nullptr;
     QsciScintilla *txtHistory = nullptr;
@@ -553,7 +556,7 @@ public:
     QAction *Paste1 = nullptr;
     QAction *RichText1 = nullptr;
     QAction *HTML1 = nullptr;
-    QAction *ShowTableTip1 = nullptr; // disabled until the catalog insight connects it
+    QAction *ShowTableTip1 = nullptr;
     QAction *ShowHistory1 = nullptr;
     QAction *Explain1 = nullptr;
     QAction *pmCommit = nullptr;
@@ -670,6 +673,11 @@ public:
     bool RunCatalogPrintWizard(TCatPrint &choices);
     // Adds "Print results" to the result grid pop-up; called once at creation.
     void AddPrintCommands();
+    // "Print Data ..." on the catalog grid's pop-up and "Print ..." on the
+    // details list's; the pop-ups are made here when the window has none.
+    QAction *PrintData1 = nullptr;
+    QAction *Print1 = nullptr;
+    void AddCatalogPrintCommands();
 
     // ---- IQueryRunHost --------------------------------------------------------
     TDirectDB *RunConnection() override { return connection.get(); }

@@ -544,6 +544,7 @@ void TfrmWork::RefreshCatalog(bool force)
     selectedTable = nullptr;
     ShowCatalogDetailView(2);
     refreshInProgress = true;
+    SetCatalogRefreshRunning(true);
     ResetCatalogTree();
     ExtendedTableTypes.clear();
     if (const QStringList *types = connection->GetOtherTableTypes()) {
@@ -610,6 +611,8 @@ void TfrmWork::RefreshCatalog(bool force)
     AddExtensionNodes();
     SetStatusPanelText(4, QString());
     tipsListStale = true;
+    SetTipsListStale();
+    SetCatalogRefreshRunning(false);
     refreshInProgress = false;
     catalogPending = false;
     SetBusyCursor(false);

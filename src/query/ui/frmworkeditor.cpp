@@ -58,7 +58,7 @@ void TfrmWork::BuildQueryPopup()
     HTML1 = item(extended, "HTML1", QStringLiteral("HTML"));
     ppmQuery->addSeparator();
     ShowTableTip1 = item(ppmQuery, "ShowTableTip1", QStringLiteral("Show Table Tip"));
-    ShowTableTip1->setEnabled(false); // the catalog insight connects it
+    connect(ShowTableTip1, &QAction::triggered, this, &TfrmWork::ShowTableTip);
     ShowHistory1 = item(ppmQuery, "ShowHistory1", QStringLiteral("Show History"));
     Explain1 = item(ppmQuery, "Explain1", QStringLiteral("Explain"));
     ppmQuery->addSeparator();

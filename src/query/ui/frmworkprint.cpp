@@ -4,6 +4,7 @@
 
 #include "app/msgbox.h"
 #include "app/ui/mainmenu.h"
+#include "browser/ui/cataloggrid.h"
 #include "dbaccess/directdb.h"
 #include "results/catalogreport.h"
 #include "results/ui/frmprintwiz.h"
@@ -33,6 +34,39 @@ void TfrmWork::AddPrintCommands()
     QMenu *menu = m_resultDisplay->ResultGridMenu();
     QAction *print = menu->addAction(QStringLiteral("Print results"), this, [this] { mnuPrintGridClick(); });
     print->setObjectName(QStringLiteral("mnuPrintGrid"));
+}
+
+namespace {
+// The pop-up of `widget` named `name`: the window's own when it has one,
+// else a new one the widget opens on a right click.
+QMenu *WidgetPopup(QWidget *window, QAbstractScrollArea *widget, const QString &name)
+{
+    if (QMenu *menu = window->findChild<QMenu *>(name, Qt::FindDirectChildrenOnly)) {
+        menu->addSeparator();
+        return menu;
+    }
+    auto *menu = new QMenu(window);
+    menu->setObjectName(name);
+    widget->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(widget, &QWidget::customContextMenuRequested, menu, [menu, widget](const QPoint &at) {
+        menu->popup(widget->viewport()->mapToGlobal(at));
+    });
+    return menu;
+}
+} // namespace
+
+void TfrmWork::AddCatalogPrintCommands()
+{
+    if (grdCatalog) {
+        PrintData1 = WidgetPopup(this, grdCatalog, QStringLiteral("ppmAdditionalTasks"))
+                         ->addAction(QStringLiteral("Print Data ..."), this, [this] { PrintCatalogData(grdCatalog); });
+        PrintData1->setObjectName(QStringLiteral("PrintData1"));
+    }
+    if (lstCatalog) {
+        Print1 = WidgetPopup(this, lstCatalog, QStringLiteral("ppm4ListView"))
+                     ->addAction(QStringLiteral("Print ..."), this, [this] { Print1Click(lstCatalog); });
+        Print1->setObjectName(QStringLiteral("Print1"));
+    }
 }
 
 void TfrmWork::PrintGrid(IGridCellSource &grid, const QString &sqlText, bool askPrinter)

@@ -9,7 +9,10 @@
 #include "snapshot.h"
 
 #include "app/tabrixconfig.h"
+#include "browser/catalogtreemodel.h"
+#include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
+#include "dbaccess/odbcerrors.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
 #include "results/datalookup.h"
@@ -24,6 +27,10 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <atomic>
 
 using namespace querytest;
 
@@ -276,4 +283,118 @@ TEST_F(InsightWindowTest, LookupDefinitionDialog)
     EXPECT_TRUE(seenEnabled);
     h.SetColumnName("name");
     EXPECT_FALSE(h.Load());
+}
+
+namespace {
+
+std::atomic<int> columnCalls{0};
+void CountColumnCalls(const char *function, SQLRETURN)
+{
+    if (QLatin1String(function) == QLatin1String("SQLColumnsW"))
+        ++columnCalls;
+}
+
+TCatalogNode *ChildNamed(TCatalogNode *parent, const QString &text)
+{
+    if (parent)
+        for (int i = 0; i < parent->ChildCount(); ++i)
+            if (parent->Child(i)->text == text)
+                return parent->Child(i);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(InsightWindowTest, TipsUseTheWindowsCatalog)
+{
+    // An empty catalog: "Show Table Tip" asks, and Yes refreshes the window's
+    // own catalog (tree included) before the Tables page shows.
+    window->TableList.DeleteAll();
+    window->SetTipsListStale();
+    SetTextAtEnd("select * from ");
+    ASSERT_TRUE(window->ShowTableTip1->isEnabled());
+    boxes.QueueAnswer(0);
+    window->ShowTableTip1->trigger();
+    ASSERT_GE(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().last().text.startsWith("You must retrieve the catalog information"));
+    EXPECT_EQ(window->TableList.Count(), 3);
+    TCatalogNode *tables = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
+    ASSERT_TRUE(ChildNamed(tables, "customers"));
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->lstTables->count(), 3);
+    Key(Qt::Key_Escape);
+
+    // Columns come through the window's loads: once per refresh, shared
+    // with the tree, and again after the next refresh.
+    columnCalls = 0;
+    odbcdiag::SetTraceObserver(&CountColumnCalls);
+    controller->OnInsightFields("customers");
+    controller->OnInsightFields("customers");
+    EXPECT_EQ(columnCalls, 1);
+    EXPECT_GE(popup->Lists().Shown(TInsightLists::kFields).size(), 4);
+    TCatalogNode *customers = ChildNamed(tables, "customers");
+    window->trvCatalog->expand(window->catalogModel->IndexOf(customers));
+    TCatalogNode *fields = ChildNamed(customers, "Fields");
+    ASSERT_TRUE(fields);
+    window->trvCatalog->expand(window->catalogModel->IndexOf(fields));
+    EXPECT_TRUE(ChildNamed(fields, "notes"));
+    EXPECT_EQ(columnCalls, 1);
+    window->RefreshCatalog(true);
+    controller->OnInsightFields("customers");
+    EXPECT_EQ(columnCalls, 2);
+    odbcdiag::SetTraceObserver(nullptr);
+}
+
+TEST_F(InsightWindowTest, DoubleClickOnAColumnNodeEditsItsLookup)
+{
+    window->RefreshCatalog(true);
+    window->pgcMain->setCurrentWidget(window->tbCatalog);
+    TCatalogNode *customers =
+        ChildNamed(window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder), "customers");
+    ASSERT_TRUE(customers);
+    window->trvCatalog->expand(window->catalogModel->IndexOf(customers));
+    TCatalogNode *fields = ChildNamed(customers, "Fields");
+    ASSERT_TRUE(fields);
+    window->trvCatalog->expand(window->catalogModel->IndexOf(fields));
+    TCatalogNode *name = ChildNamed(fields, "name");
+    ASSERT_TRUE(name);
+
+    // Closes whatever dialog a double-click opened and says what it showed.
+    QStringList opened;
+    const auto watchDialog = [&] {
+        QTimer::singleShot(200, [&] {
+            if (auto *dialog = qobject_cast<TfrmDataLookup *>(QApplication::activeModalWidget())) {
+                opened << dialog->txtScript->text();
+                dialog->btnCancel->click();
+            }
+        });
+    };
+    const auto doubleClick = [&](TCatalogNode *node) {
+        const QModelIndex index = window->catalogModel->IndexOf(node);
+        window->trvCatalog->scrollTo(index);
+        window->trvCatalog->setCurrentIndex(index);
+        watchDialog();
+        const QPoint at = window->trvCatalog->visualRect(index).center();
+        QTest::mouseClick(window->trvCatalog->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(window->trvCatalog->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(300);
+    };
+
+    doubleClick(name);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().startsWith("select distinct \"name\"")) << opened.first().toStdString();
+
+    // Other nodes open nothing (the Fields folder, the table).
+    doubleClick(fields);
+    doubleClick(customers);
+    EXPECT_EQ(opened.size(), 1);
+
+    // The details list of a selected column does the same.
+    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(name));
+    ASSERT_GT(window->lstCatalog->topLevelItemCount(), 0);
+    QTreeWidgetItem *item = window->lstCatalog->topLevelItem(0);
+    watchDialog();
+    emit window->lstCatalog->itemDoubleClicked(item, 0);
+    QTest::qWait(300);
+    EXPECT_EQ(opened.size(), 2);
 }

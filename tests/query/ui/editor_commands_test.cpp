@@ -152,7 +152,7 @@ TEST_F(EditorCommandsTest, PopupStatesAndRichCopies)
     EXPECT_FALSE(window->Cut1->isEnabled());
     EXPECT_FALSE(window->Copy1->isEnabled());
     EXPECT_FALSE(window->ShowHistory1->isVisible());
-    EXPECT_FALSE(window->ShowTableTip1->isEnabled());
+    EXPECT_TRUE(window->ShowTableTip1->isEnabled());
     EXPECT_TRUE(window->pmCommit->isEnabled() == !window->GetConnection()->options.autoCommit);
     EXPECT_FALSE(window->Explain1->isEnabled()); // no plug-in with an explain query
     EXPECT_TRUE(window->GenerateInsertScripts1->isEnabled());

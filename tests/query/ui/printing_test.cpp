@@ -13,6 +13,8 @@
 #include "results/stringgridprinter.h"
 
 #include "app/tabrixconfig.h"
+#include "browser/catalogtreemodel.h"
+#include "browser/ui/cataloggrid.h"
 #include "catalog/dbtablecollection.h"
 #include "dbaccess/directdb.h"
 #include "ui/uiwait.h"
@@ -30,6 +32,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QTreeWidget>
 
 using namespace querytest;
@@ -285,4 +288,68 @@ TEST_F(PrintingTest, CatalogReportFromFilePrint)
     EXPECT_GE(PdfPages(pdf.path), 4);
     // Details loaded for the report stay in the catalog.
     EXPECT_NE(window->TableList.Find(QString(), QStringLiteral("orders"))->holder->fields, nullptr);
+}
+
+TEST_F(PrintingTest, CatalogPopupsPrintTheWindowsGridAndList)
+{
+    Orders(3);
+    window->ShowTab(IQueryWindow::Tab::Catalog);
+    window->RefreshCatalog(true);
+
+    // "Print Data ..." of the catalog grid's pop-up prints grdCatalog.
+    auto *gridMenu = window->findChild<QMenu *>(QStringLiteral("ppmAdditionalTasks"));
+    ASSERT_TRUE(gridMenu);
+    ASSERT_TRUE(window->PrintData1);
+    EXPECT_TRUE(gridMenu->actions().contains(window->PrintData1));
+    EXPECT_EQ(window->PrintData1->text(), QStringLiteral("Print Data ..."));
+    window->ShowCatalogDetailView(1);
+    ASSERT_EQ(window->GetConnection()->RunQueryIntoGrid(QStringLiteral("select id, city from orders"), window->grdCatalog,
+                                                        100, 32768),
+              3);
+    emit window->grdCatalog->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(gridMenu->isVisible());
+    gridMenu->hide();
+    {
+        PdfTarget pdf(QStringLiteral("catalog-window-grid.pdf"));
+        AnswerOptions(QStringLiteral("Catalog data"));
+        window->PrintData1->trigger();
+        EXPECT_EQ(pdf.asked, 1);
+        const QString text = PdfText(pdf.path);
+        for (const char *t : {"Catalog data", "Rec. #", "id", "city", "city 1", "city 3", "Page 1-1"})
+            EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Z\u00FCrich \u03A9mega")));
+    }
+
+    // "Print ..." of the details list's pop-up prints lstCatalog, titled
+    // with its hint, every item included.
+    auto *listMenu = window->findChild<QMenu *>(QStringLiteral("ppm4ListView"));
+    ASSERT_TRUE(listMenu);
+    ASSERT_TRUE(window->Print1);
+    EXPECT_TRUE(listMenu->actions().contains(window->Print1));
+    EXPECT_EQ(window->Print1->text(), QStringLiteral("Print ..."));
+    TCatalogNode *tables = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
+    TCatalogNode *orders = nullptr;
+    for (int i = 0; tables && i < tables->ChildCount(); ++i)
+        if (tables->Child(i)->text == QLatin1String("orders"))
+            orders = tables->Child(i);
+    ASSERT_TRUE(orders);
+    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(orders));
+    QTreeWidget *list = window->lstCatalog;
+    ASSERT_GE(list->topLevelItemCount(), 2);
+    const QString first = list->topLevelItem(0)->text(0).trimmed();
+    const QString last = list->topLevelItem(list->topLevelItemCount() - 1)->text(0).trimmed();
+    emit list->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_TRUE(listMenu->isVisible());
+    listMenu->hide();
+    {
+        PdfTarget pdf(QStringLiteral("catalog-window-list.pdf"));
+        window->Print1->trigger();
+        EXPECT_EQ(pdf.asked, 1);
+        const QString text = PdfText(pdf.path);
+        EXPECT_TRUE(text.contains(first)) << first.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(last)) << last.toStdString();
+        EXPECT_EQ(list->toolTip(), QStringLiteral("Details for orders"));
+        EXPECT_TRUE(text.contains(QStringLiteral("Details for orders")));
+        EXPECT_TRUE(text.contains(list->headerItem()->text(0)));
+    }
 }
