@@ -8,6 +8,7 @@
 #include "assist/ui/codeassist.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
+#include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
 #include "query/ui/runpreparation.h"
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
         InstallQueryWindow();
         InstallRunPreparation();
         InstallPluginServices();
+        InstallNamedQueryPanel();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);

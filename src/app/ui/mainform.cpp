@@ -11,6 +11,7 @@
 #include "app/debuglog.h"
 #include "app/globals.h"
 #include "app/ui/mainmenu.h"
+#include "app/ui/namedquerypanel.h"
 #include "app/msgbox.h"
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
@@ -25,6 +26,8 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -98,10 +101,33 @@ void TMainForm::BuildDesign()
     m_pnlTopHolder->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     m_pgTopHolder = new QTabWidget(m_pnlTopHolder);
     m_pgTopHolder->setObjectName(QStringLiteral("pgTopHolder"));
-    m_lstNamedQueries = new QListWidget;
+    auto *tbNamedQueries = new QWidget;
+    tbNamedQueries->setObjectName(QStringLiteral("tbNamedQueries"));
+    auto *namedLayout = new QVBoxLayout(tbNamedQueries);
+    namedLayout->setContentsMargins(0, 0, 0, 0);
+    m_lstNamedQueries = new TNamedQueryList(tbNamedQueries);
     m_lstNamedQueries->setObjectName(QStringLiteral("lstNamedQueries"));
-    m_pgTopHolder->addTab(m_lstNamedQueries, QStringLiteral("Named Queries"));
-    m_pgTopHolder->widget(0)->setObjectName(QStringLiteral("lstNamedQueries"));
+    namedLayout->addWidget(m_lstNamedQueries);
+    m_pgTopHolder->addTab(tbNamedQueries, QStringLiteral("Named Queries"));
+    m_ppmNamedQuery = new QMenu(this);
+    m_ppmNamedQuery->setObjectName(QStringLiteral("ppmNamedQuery"));
+    QAction *open = m_ppmNamedQuery->addAction(QStringLiteral("Open Named Query"));
+    open->setObjectName(QStringLiteral("OpenNamedQuery1"));
+    m_ppmNamedQuery->setDefaultAction(open);
+    QAction *run = m_ppmNamedQuery->addAction(QStringLiteral("Run Query to Clipboard"));
+    run->setObjectName(QStringLiteral("RunQuerytoClipboard1"));
+    m_ppmNamedQuery->addSeparator();
+    QAction *remove = m_ppmNamedQuery->addAction(QStringLiteral("Delete Named Query"));
+    remove->setObjectName(QStringLiteral("DeleteNamedQuery1"));
+    connect(open, &QAction::triggered, this, [this] { OpenNamedQuery(SelectedNamedQuery()); });
+    connect(run, &QAction::triggered, this, [this] { RunNamedQueryToClipboard(SelectedNamedQuery()); });
+    connect(remove, &QAction::triggered, this, &TMainForm::DeleteNamedQuery1Click);
+    connect(m_lstNamedQueries, &QListWidget::itemDoubleClicked, this,
+            [this] { OpenNamedQuery(SelectedNamedQuery()); });
+    m_lstNamedQueries->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_lstNamedQueries, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        m_ppmNamedQuery->popup(m_lstNamedQueries->viewport()->mapToGlobal(at));
+    });
     m_pnlTopHolder->setWidget(m_pgTopHolder);
     m_pnlTopHolder->setMinimumWidth(212);
     addDockWidget(Qt::RightDockWidgetArea, m_pnlTopHolder);
@@ -191,6 +217,7 @@ void TMainForm::FormCreate()
 
     FinishProgramStart();
     ActiveFormChanged();
+    ShowNamedQueriesPanel();
 }
 
 void TMainForm::AssociateSqlExtension()
@@ -295,7 +322,9 @@ bool TMainForm::event(QEvent *e)
         return QMainWindow::event(e);
     case 3024: // diagnostics notice of a connection owned by the main window: nothing to show
     case 3040: // "More Info" of a question the main window asked: its questions offer none
+        return true;
     case 3048: // the set of named queries changed
+        ShowNamedQueriesPanel();
         return true;
     default:
         return QMainWindow::event(e);
@@ -361,4 +390,71 @@ void TMainForm::AddRecentFile(const QString &fileName)
         menu->AddRecentFile(fileName);
         menu->LoadRecentFiles();
     }
+}
+
+// ---- the named-queries panel ------------------------------------------------------------
+
+void TMainForm::ShowNamedQueriesPanel()
+{
+    const NamedQueryPanelCalls &calls = GetNamedQueryPanelCalls();
+    if (calls.hasNamedQueries && calls.hasNamedQueries()) {
+        // A panel dragged out comes back to the right edge.
+        m_pnlTopHolder->setFloating(false);
+        if (dockWidgetArea(m_pnlTopHolder) != Qt::RightDockWidgetArea)
+            addDockWidget(Qt::RightDockWidgetArea, m_pnlTopHolder);
+        m_pnlTopHolder->show();
+        FillNamedQueryList();
+    } else {
+        m_pnlTopHolder->hide();
+    }
+}
+
+void TMainForm::FillNamedQueryList()
+{
+    m_lstNamedQueries->clear();
+    const NamedQueryPanelCalls &calls = GetNamedQueryPanelCalls();
+    if (calls.list)
+        m_lstNamedQueries->addItems(calls.list());
+}
+
+QString TMainForm::SelectedNamedQuery() const
+{
+    const QListWidgetItem *item = m_lstNamedQueries->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
+}
+
+void TMainForm::OpenNamedQuery(const QString &fileName)
+{
+    const NamedQueryPanelCalls &calls = GetNamedQueryPanelCalls();
+    if (!fileName.isEmpty() && calls.open)
+        calls.open(this, fileName);
+}
+
+void TMainForm::RunNamedQueryToClipboard(const QString &fileName)
+{
+    const NamedQueryPanelCalls &calls = GetNamedQueryPanelCalls();
+    if (!fileName.isEmpty() && calls.runToClipboard)
+        calls.runToClipboard(this, fileName);
+}
+
+void TMainForm::DeleteNamedQuery1Click()
+{
+    const QString fileName = SelectedNamedQuery();
+    if (fileName.isEmpty())
+        return;
+    if (!AskYesNo(QStringLiteral("This is permanantly delete this named query. Are you sure?")))
+        return;
+    const NamedQueryPanelCalls &calls = GetNamedQueryPanelCalls();
+    if (calls.remove)
+        calls.remove(fileName);
+    FillNamedQueryList();
+}
+
+void TMainForm::SetStartLogin(const QString &dataSource, const QString &user, const QString &password,
+                              const QString &connectionString)
+{
+    m_commandLineOptions.ConnectionString = connectionString;
+    m_commandLineOptions.Dsn = dataSource;
+    m_commandLineOptions.User = user;
+    m_commandLineOptions.Password = password;
 }

@@ -10,6 +10,8 @@ class QMdiSubWindow;
 class QTimer;
 class QAction;
 class QListWidget;
+class QMenu;
+class TNamedQueryList;
 class QTabWidget;
 class QDockWidget;
 
@@ -51,6 +53,20 @@ public:
     // window stays open.
     bool CloseQueryWindows();
 
+    // ---- the named-queries panel --------------------------------------------
+    // Shows and fills the panel while named queries exist, else hides it
+    // (also the handler of message 3048).
+    void ShowNamedQueriesPanel();
+    void FillNamedQueryList();
+    // The selected entry's file name (with ".nsql"); empty when none.
+    QString SelectedNamedQuery() const;
+    void OpenNamedQuery(const QString &fileName);
+    void RunNamedQueryToClipboard(const QString &fileName);
+    void DeleteNamedQuery1Click();
+    // The login later query windows start with (a named query's connection).
+    void SetStartLogin(const QString &dataSource, const QString &user, const QString &password,
+                       const QString &connectionString = QString());
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
@@ -68,7 +84,8 @@ private:
     QTimer *m_tmrMain = nullptr;
     QDockWidget *m_pnlTopHolder = nullptr;
     QTabWidget *m_pgTopHolder = nullptr;
-    QListWidget *m_lstNamedQueries = nullptr;
+    TNamedQueryList *m_lstNamedQueries = nullptr;
+    QMenu *m_ppmNamedQuery = nullptr;
     QStringList m_arguments;
     TCommandLineOptions m_commandLineOptions;
     bool m_openQueryWindowAtStart = true;

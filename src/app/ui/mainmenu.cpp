@@ -85,10 +85,6 @@ const QStringList &UnavailableMenuEntries()
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
-        // Edit
-        "Find1", "SearchAgain1",
-        // Query
-        "ExplainSQL1",
         // Tools
         "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
         "ModifyExportTemplateFile1",

@@ -575,6 +575,24 @@ public:
     // The first statement of the selection or text as a named query.
     void SaveAsNamedQuery() override;
     QAction *SaveNamedQuery1 = nullptr;
+    // ---- check syntax, explain, the catalog text's run, named-query drops --------
+    QAction *CheckSyntax1 = nullptr; // shown in debug mode only
+    QMenu *ppmCatalogText = nullptr;
+    QAction *RunSelectedQuery1 = nullptr;
+    QAction *Copy2 = nullptr;
+    QAction *SelectAll2 = nullptr;
+    QAction *SaveToFile1 = nullptr;
+    bool explainTablesReady = false;
+    // Builds the catalog text's pop-up and the editor's Check Syntax entry.
+    void SetUpStatementChecks();
+    // Lists the columns the selection or editor text would return, without running it.
+    void CheckSyntax();
+    void ExplainQuery() override;
+    bool EnsureExplainTables();
+    bool CreateExplainTables();
+    void RunSelectedQuery1Click();
+    // Inserts the script call of a named query (a file name with ".nsql") at the caret.
+    void InsertNamedQueryCall(const QString &entry);
     // ---- result grid tools: sort, fit, Quick Math, copy, form view, export,
     // search, zoom and drill-down (frmworkgrids.cpp) ----------------------------
     // Adds the tools' entries to the result grid menu (once, at creation).

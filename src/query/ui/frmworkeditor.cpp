@@ -15,6 +15,7 @@
 #include "app/ui/frmfindrep.h"
 #include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
+#include "results/ui/frmgridsearch.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -88,6 +89,7 @@ void TfrmWork::BuildQueryPopup()
         ppmQueryPopup();
         ppmQuery->popup(txtQuery->mapToGlobal(at));
     });
+    SetUpStatementChecks();
 }
 
 void TfrmWork::ppmQueryPopup()
@@ -102,6 +104,7 @@ void TfrmWork::ppmQueryPopup()
     pmCommit->setEnabled(manualCommit);
     pmRollback->setEnabled(manualCommit);
     Explain1->setEnabled(plugin && plugin->SupportsExplain());
+    CheckSyntax1->setVisible(GlobalDebugMode);
     ppmFormatSQL->setEnabled(bool(QueryWindowServices().formatSql));
     ConverttoCode1->setEnabled(bool(QueryWindowServices().convertToCode));
 }
@@ -229,8 +232,15 @@ void TfrmWork::FindInActiveTab(bool again)
             ShowDatabaseSearch();
         return;
     }
-    if (resultSide && GetResultDisplayMode() == 0)
-        return; // the grid's own search belongs to the result display
+    if (resultSide && GetResultDisplayMode() == 0) {
+        // The result grid's own search window: Find opens it on the active
+        // grid, Search Again goes on with what it holds.
+        if (!again)
+            SearchResultGrid();
+        else if (!TfrmGridSearch::Instance()->cmbSearch->currentText().isEmpty())
+            TfrmGridSearch::Instance()->btnFindClick();
+        return;
+    }
     if (!again) {
         // The text output's search: the find window's text, from the end of
         // the current selection.

@@ -615,6 +615,9 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
     };
     qint64 lastPaint = 0;
     const auto tick = [&] {
+        // The log lines leave at every tick: the fetch waits while too many
+        // are pending, so draining them only with the repaints would hold it up.
+        DrainFetchOutput(*m_fetchOutput);
         // Rows and repaints at most every GridPaintInterval, as a fill on this
         // thread shows them.
         const qint64 now = pumpClock().elapsed();
@@ -628,7 +631,6 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             grid->repaint();
             grid->LockUpdates();
         }
-        DrainFetchOutput(*m_fetchOutput);
     };
 
     FetchOutput output;

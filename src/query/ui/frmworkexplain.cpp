@@ -1,0 +1,272 @@
+// Statements run outside an ordinary Execute: Check Syntax (prepare and
+// describe only), Explain through the plug-in's plan queries, and the run of
+// the catalog text; and the drop of a named query on the editor.
+#include "query/ui/frmwork.h"
+#include "query/localvars.h"
+
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/sqltext.h"
+#include "app/ui/namedquerypanel.h"
+#include "catalog/dbplugin.h"
+#include "dbaccess/catalogrecords.h"
+#include "dbaccess/directdb.h"
+
+#include <QAction>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+// Takes named-query entries dropped on the editor; everything else goes on
+// to the window's own handling.
+class NamedQueryDropFilter : public QObject
+{
+public:
+    explicit NamedQueryDropFilter(TfrmWork *window)
+        : QObject(window)
+        , m_window(window)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+            auto *d = static_cast<QDragMoveEvent *>(e);
+            if (!d->mimeData()->hasFormat(QString::fromLatin1(kNamedQueryMimeType)))
+                return false;
+            d->acceptProposedAction();
+            return true;
+        }
+        if (e->type() == QEvent::Drop) {
+            auto *d = static_cast<QDropEvent *>(e);
+            if (!d->mimeData()->hasFormat(QString::fromLatin1(kNamedQueryMimeType)))
+                return false;
+            d->acceptProposedAction();
+            QsciScintilla *editor = m_window->txtQuery;
+            const long at = editor->SendScintilla(QsciScintilla::SCI_POSITIONFROMPOINT,
+                                                  static_cast<unsigned long>(d->position().toPoint().x()),
+                                                  static_cast<long>(d->position().toPoint().y()));
+            int line = 0;
+            int index = 0;
+            editor->lineIndexFromPosition(int(at), &line, &index);
+            editor->setCursorPosition(line, index);
+            m_window->InsertNamedQueryCall(
+                QString::fromUtf8(d->mimeData()->data(QString::fromLatin1(kNamedQueryMimeType))));
+            return true;
+        }
+        return false;
+    }
+
+private:
+    TfrmWork *m_window;
+};
+
+QString yesNo(bool on) { return on ? QStringLiteral("YES") : QStringLiteral("NO"); }
+} // namespace
+
+void TfrmWork::SetUpStatementChecks()
+{
+    CheckSyntax1 = new QAction(QStringLiteral("Check Syntax"), ppmQuery);
+    CheckSyntax1->setObjectName(QStringLiteral("CheckSyntax1"));
+    ppmQuery->insertAction(Explain1, CheckSyntax1);
+    connect(CheckSyntax1, &QAction::triggered, this, &TfrmWork::CheckSyntax);
+
+    ppmCatalogText = new QMenu(this);
+    ppmCatalogText->setObjectName(QStringLiteral("ppmCatalogText"));
+    auto item = [this](const char *name, const QString &caption) {
+        QAction *a = ppmCatalogText->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    RunSelectedQuery1 = item("RunSelectedQuery1", QStringLiteral("Run Selected Query"));
+    ppmCatalogText->addSeparator();
+    Copy2 = item("Copy2", QStringLiteral("Copy"));
+    SelectAll2 = item("SelectAll2", QStringLiteral("Select All"));
+    ppmCatalogText->addSeparator();
+    SaveToFile1 = item("SaveToFile1", QStringLiteral("Save To File"));
+    connect(RunSelectedQuery1, &QAction::triggered, this, &TfrmWork::RunSelectedQuery1Click);
+    connect(Copy2, &QAction::triggered, txtCatalog, &QsciScintilla::copy);
+    connect(SelectAll2, &QAction::triggered, txtCatalog, [this] { txtCatalog->selectAll(); });
+    connect(SaveToFile1, &QAction::triggered, this, &TfrmWork::SaveToFile1Click);
+    txtCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(txtCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        Copy2->setEnabled(txtCatalog->hasSelectedText());
+        ppmCatalogText->popup(txtCatalog->mapToGlobal(at));
+    });
+
+    // The Execute drop-down's Explain follows the plug-in as the menu opens.
+    for (QObject *owner : ppmExplain2->associatedObjects()) {
+        if (auto *menu = qobject_cast<QMenu *>(owner))
+            connect(menu, &QMenu::aboutToShow, this,
+                    [this] { ppmExplain2->setEnabled(plugin && plugin->SupportsExplain()); });
+    }
+
+    auto *drops = new NamedQueryDropFilter(this);
+    txtQuery->viewport()->installEventFilter(drops);
+}
+
+// ---- check syntax ----------------------------------------------------------------------------
+
+void TfrmWork::CheckSyntax()
+{
+    if (!connection || !connected || IsRunning())
+        return;
+    const QString text = EditorText();
+    connection->CloseCursor();
+    if (!connection->Prepare(text)) {
+        connection->CloseCursor();
+        return;
+    }
+    QList<TDBFields *> fields;
+    if (!connection->DescribeResultColumns(&fields) || fields.isEmpty()) {
+        qDeleteAll(fields);
+        const QString errors = connection->GetErrorListText(true);
+        connection->CloseCursor();
+        ShowError(QStringLiteral("Could not get the result columns. ") + errors);
+        return;
+    }
+    if (!resultsInQueryTab)
+        pgcMain->setCurrentWidget(tbResult);
+    activeTextResult->clear();
+    // The text output shows the lines whichever display mode the grids use.
+    activeResultPages->setVisible(false);
+    activeTextResult->setVisible(true);
+    const QString dashes(48, QLatin1Char('-'));
+    QStringList lines;
+    for (int i = 0; i < fields.size(); ++i) {
+        const TDBFields *f = fields.at(i);
+        const bool blob = f->SQLType == -1 || f->SQLType == -4;
+        lines << QStringLiteral("Field Number:    ") + QString::number(i + 1)
+              << QStringLiteral("Field Name:      ") + f->Name
+              << QStringLiteral("Type Name:       ") + f->TypeName
+              << QStringLiteral("Field Size:      ") + QString::number(f->fSize)
+              << QStringLiteral("SQL Type Number: ") + QString::number(f->SQLType)
+              << QStringLiteral("Auto Increment:  ") + yesNo(f->autoInc)
+              << QStringLiteral("Is it BLOB:      ") + yesNo(blob) << dashes << QString();
+    }
+    lines << QStringLiteral("Total number of fields:  ") + QString::number(fields.size());
+    for (const QString &line : lines)
+        activeTextResult->appendPlainText(line);
+    qDeleteAll(fields);
+    connection->CloseCursor();
+}
+
+// ---- explain ---------------------------------------------------------------------------------
+
+void TfrmWork::ExplainQuery()
+{
+    if (!plugin) {
+        ShowError(QStringLiteral("Tabrix Plugin is not available to run this feature. You can only run SQL EXPLAIN on "
+                                 "databases for which a plugin is available"));
+        return;
+    }
+    if (!plugin->SupportsExplain()) {
+        ShowError(QStringLiteral("SQL EXPLAIN is not supported for this database"));
+        return;
+    }
+    if (!connection || !connected || IsRunning())
+        return;
+    EnsureExplainTables();
+    const QString text = EditorText();
+    const QString deletePlan = plugin->GetExplainDeleteQuery(text);
+    if (!deletePlan.isEmpty()) {
+        connection->ExecDirect(deletePlan);
+        connection->CloseStatement();
+    }
+    const QString insertPlan = plugin->GetExplainInsertQuery(text);
+    if (!insertPlan.isEmpty()) {
+        const bool ok = connection->ExecDirect(insertPlan);
+        connection->CloseStatement();
+        if (!ok)
+            return;
+    }
+    int kind = 0;
+    const QString selectPlan = plugin->GetExplainSelectQuery(text, &kind);
+    if (selectPlan.isEmpty())
+        return;
+    showRowCounts = false;
+    noHistoryRun = true;
+    if (kind == 1)
+        displayOverride = 1;
+    else if (kind == 2)
+        displayOverride = 2;
+    RunQueries(selectPlan);
+}
+
+bool TfrmWork::EnsureExplainTables()
+{
+    if (!plugin || explainTablesReady || !connection)
+        return explainTablesReady;
+    QStringList tables;
+    plugin->GetExplainPrerequisiteTables(&tables);
+    for (const QString &name : tables) {
+        if (connection->ExecuteToLog(QStringLiteral("select * from ") + name + QStringLiteral(" where 1 = 0"))) {
+            explainTablesReady = true;
+            continue;
+        }
+        if (AskYesNo(QStringLiteral("One or more tables are required on the back-end database for EXPLAIN feature to "
+                                    "work. Tabrix can create these tables for you. You will need CREATE TABLE "
+                                    "permission on the database. Would you like to continue?"))) {
+            if (CreateExplainTables())
+                explainTablesReady = true;
+            break;
+        }
+    }
+    return explainTablesReady;
+}
+
+bool TfrmWork::CreateExplainTables()
+{
+    QString ddl = plugin ? plugin->GetExplainPrerequisiteDDL() : QString();
+    if (ddl.isEmpty())
+        return false;
+    ddl = TLocalVariables::GetInstance()->Replace(connection.get(), plugin, ddl);
+    for (;;) {
+        const QString before = ddl;
+        const QString statement = CutFirstStatementByLineW(ddl, false);
+        if (statement.trimmed().isEmpty() && ddl.trimmed().isEmpty())
+            return true;
+        if (statement.trimmed().isEmpty()) {
+            if (ddl == before)
+                return true; // nothing left that makes progress
+            continue;
+        }
+        const bool ok = connection->ExecDirect(statement);
+        connection->CloseStatement();
+        if (!ok) {
+            ShowError(QStringLiteral("Unable to create necessary table for EXPLAIN. Query is: \r\n\r\n") + statement);
+            return false;
+        }
+    }
+}
+
+// ---- the catalog text's run ------------------------------------------------------------------
+
+void TfrmWork::RunSelectedQuery1Click()
+{
+    const QString selected = txtCatalog->selectedText();
+    const QString text = selected.trimmed().isEmpty() ? txtCatalog->text() : selected;
+    showRowCounts = true;
+    displayOverride = 0;
+    noHistoryRun = false;
+    RunQueries(text);
+    if (resultsInQueryTab)
+        pgcMain->setCurrentWidget(tbQuery);
+}
+
+// ---- named-query drops -----------------------------------------------------------------------
+
+void TfrmWork::InsertNamedQueryCall(const QString &entry)
+{
+    if (entry.size() <= 5)
+        return;
+    txtQuery->replaceSelectedText(QStringLiteral(" qzsFunc_RunNQ(\"") + entry.left(entry.size() - 5)
+                                  + QStringLiteral("\") "));
+}
