@@ -371,31 +371,48 @@ TEST_P(RowEditWindow, CatalogGridDoubleClickUpdatesTheRowOrInsertsOnAnEmptyTable
     EXPECT_EQ(BoxTexts().last(), "You must browse the data before editing its rows");
 }
 
-TEST_P(RowEditWindow, EditsAreRefusedWhileARunHoldsTheConnection)
+TEST_P(RowEditWindow, EditsAreRefusedWhileARunOrFillHoldsTheConnection)
 {
-    if (!Pg())
-        GTEST_SKIP() << "needs a statement that sleeps on the server";
     Browse("my table", "select * from \"my table\" order by \"id a\", \"Line No\"");
     ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
     QPointer<TVirtualStringGrid> result = Grid();
     const QString before = MyTable();
-    window->txtQuery->setText("select pg_sleep(3)");
-    window->btnRunQuery->click();
-    ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
-    const int shown = boxes.Count();
-    window->grdCatalogDblClick(1);
-    EXPECT_EQ(boxes.Count(), shown + 1);
-    EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
-    if (result) {
-        window->ResultGridDblClick(result, 3, 1);
+    // Every way into an edit answers with the busy box, and nothing runs.
+    auto expectRefusals = [&](bool withResultGrid) {
+        const int shown = boxes.Count();
+        window->grdCatalogDblClick(1);
+        EXPECT_EQ(boxes.Count(), shown + 1);
         EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
-        QMap<int, QString> fields{{3, QStringLiteral("Changed")}};
-        EXPECT_FALSE(window->SaveFormRecord(result, fields, 1));
-        EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
+        window->grdCatalog->setCurrentCell(0, 0);
+        window->UpdateBrowseRow();
+        window->InsertBrowseRow();
+        EXPECT_EQ(boxes.Count(), shown + 3);
+        if (withResultGrid) {
+            ASSERT_TRUE(result);
+            window->ResultGridDblClick(result, 3, 1);
+            EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
+            QMap<int, QString> fields{{3, QStringLiteral("Changed")}};
+            EXPECT_FALSE(window->SaveFormRecord(result, fields, 1));
+            EXPECT_EQ(boxes.Count(), shown + 5);
+        }
+        EXPECT_EQ(BoxTexts().mid(shown).filter(TDirectDB::BusyText()).size(), boxes.Count() - shown);
+    };
+    {
+        // A fill of another grid holds the connection.
+        TConnectionBusyHold hold(window->GetConnection());
+        expectRefusals(true);
     }
-    EXPECT_TRUE(window->IsRunning());
-    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 30000));
+    if (Pg()) {
+        // A run of the window holds it.
+        window->txtQuery->setText("select pg_sleep(3)");
+        window->btnRunQuery->click();
+        ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
+        expectRefusals(result != nullptr);
+        EXPECT_TRUE(window->IsRunning());
+        ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 30000));
+    }
     EXPECT_EQ(MyTable(), before);
+    EXPECT_EQ(Scalar("select name from \"my table\" where \"id a\" = 1 and \"Line No\" = 1"), "Ann");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowEditWindow, ::testing::Values("sqlite", "postgres"),
