@@ -415,6 +415,30 @@ TEST_P(RowEditWindow, EditsAreRefusedWhileARunOrFillHoldsTheConnection)
     EXPECT_EQ(Scalar("select name from \"my table\" where \"id a\" = 1 and \"Line No\" = 1"), "Ann");
 }
 
+TEST_P(RowEditWindow, ManualCommitRollbackUndoesAnAcceptedEdit)
+{
+    boxes.QueueAnswer(0); // Yes, auto-commit off
+    window->ToggleAutoCommit();
+    ASSERT_FALSE(window->GetConnection()->options.autoCommit);
+    ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
+    QString pane;
+    InEditor([&](TfrmInsertUpdate *editor) {
+        SetNewValue(editor, "name", "Bobby");
+        pane = RunEditor(editor);
+    });
+    DoubleClickResult(3, 2);
+    EXPECT_TRUE(pane.contains("1 row(s) changed; not committed yet")) << pane.toStdString();
+    EXPECT_EQ(Grid()->GetCell(3, 2), "Bobby");
+    // The window's own transaction sees the change.
+    ASSERT_TRUE(Run("select name from \"my table\" where \"Line No\" = 2"));
+    EXPECT_EQ(Grid()->GetCell(1, 1), "Bobby");
+    boxes.QueueAnswer(0); // Yes, roll back
+    window->pmRollbackClick();
+    ASSERT_TRUE(Run("select name from \"my table\" where \"Line No\" = 2"));
+    EXPECT_EQ(Grid()->GetCell(1, 1), "Bob");
+    EXPECT_EQ(MyTable(), "Ann,Bob,O'Brien");
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RowEditWindow, ::testing::Values("sqlite", "postgres"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param);
