@@ -163,12 +163,16 @@ void TfrmWork::AttachResultGridHandlers()
 
 void TfrmWork::PrepareResultGrid(TVirtualStringGrid *grid)
 {
-    if (!grid || grid->property("prepared").toBool())
+    if (!grid)
         return;
-    // The grid's pop-up is the result grid menu; row editing, header buttons
-    // and drill-down come with the result grid tools.
-    grid->setProperty("prepared", true);
+    // The painter comes with the grid; the tools (row editing, header
+    // buttons, drill-down) read header objects from the catalog, so they
+    // come once the run has freed the connection.
     TGridCellPainter::Apply(grid);
+    if (grid->property("prepared").toBool() || IsRunning() || grid->GridColumnCount() < 1
+        || grid->GridRowCount() < 1 || grid->GetCell(0, 0).trimmed().isEmpty())
+        return;
+    grid->setProperty("prepared", true);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     PrepareGridTools(grid);
 }

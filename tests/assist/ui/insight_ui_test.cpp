@@ -49,7 +49,8 @@ protected:
         controller = window->findChild<TInsightController *>();
         ASSERT_TRUE(controller);
         popup = controller->Popup();
-        ASSERT_TRUE(window->GetConnection()->getListOfTables3(4, QString(), &window->TableList, QString(), QString()));
+        window->RefreshCatalog(true); // the window loads its catalog as on F5
+        ASSERT_GT(window->TableList.Count(), 0);
         window->SetTipsListStale();
         TabrixConfiguration *config = TabrixConfiguration::Instance();
         config->SetAutoTips(true);
