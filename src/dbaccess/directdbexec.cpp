@@ -606,6 +606,8 @@ qint64 TDirectDB::RunQueryIntoGrid(const QString &query, TGridSink *grid, qint64
             const QString value = binary[c] ? GetDataAsBytes(c, maxValueLength, QString(), &rowRead)
                                             : GetDataAsWideText(c, maxValueLength, QString(), &rowRead);
             grid->SetCell(c + offset, k, value);
+            if (rowRead && lastValueNull)
+                grid->SetCellNull(c + offset, k);
         }
         rows = k;
         if (!rowRead) {

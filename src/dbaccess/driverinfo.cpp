@@ -264,11 +264,15 @@ QString TDirectDB::GetNativeSql(const QString &sql)
     if (!sql.contains(QLatin1Char('{')))
         return sql;
     const SQLHDBC dbc = ConnectionHandle();
-    // The statement goes in padded with blanks to the output's capacity: a
-    // driver that terminates its input at the output's size (the SQLite3
-    // driver does) then writes inside the input's copy, not past it. The
-    // padding comes off again; the statement's own trailing blanks stay.
-    const QString padded = sql + QString(kNativeSqlExtraChars, QLatin1Char(' '));
+    // The statement goes in padded to the output's capacity: a driver that
+    // terminates its input at the output's size (the SQLite3 driver does)
+    // then writes inside the input's copy, not past it. The padding starts
+    // with a NUL: such a driver copies its input with strncpy, which leaves
+    // an output as long as the input unterminated, and the driver manager
+    // then reads the copy past its end; the NUL ends the copy inside it.
+    // What follows the NUL comes off again; the statement's own trailing
+    // blanks stay.
+    const QString padded = sql + QChar(0) + QString(kNativeSqlExtraChars, QLatin1Char(' '));
     const qsizetype capacity = padded.size();
     std::vector<SQLWCHAR> buffer(capacity + 1, 0);
     SQLINTEGER length = 0;
@@ -279,6 +283,8 @@ QString TDirectDB::GetNativeSql(const QString &sql)
         return sql;
     }
     QString native = FromWide(buffer.data(), capacity);
+    if (const qsizetype nul = native.indexOf(QChar(0)); nul >= 0)
+        native.truncate(nul);
     qsizetype end = native.size();
     while (end > 0 && native.at(end - 1) == QLatin1Char(' '))
         --end;

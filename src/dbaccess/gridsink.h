@@ -25,6 +25,12 @@ public:
     // the current column and row counts.
     virtual void SetCell(int column, qint64 row, const QString &text) = 0;
     virtual void SetColumnWidth(int column, int pixels) = 0;
+    // The cell just stored held NULL (grids that tell NULL from text keep it).
+    virtual void SetCellNull(int column, qint64 row)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(row);
+    }
     // The SQL data type the statement described for a grid column (after
     // SetColumnCount); grids that sort by type keep it.
     virtual void SetColumnSqlType(int column, int sqlType)

@@ -23,6 +23,20 @@ public:
     virtual int GridColumnCount() const = 0;
     virtual QString GetGridCellText(int column, int row) const = 0;
     virtual void SetGridCellText(int column, int row, const QString &text) = 0;
+    // Whether a cell holds NULL (not the empty text); grids that cannot tell
+    // answer false.
+    virtual bool IsGridCellNull(int column, int row) const
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(row);
+        return false;
+    }
+    virtual void SetGridCellNull(int column, int row, bool isNull)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(row);
+        Q_UNUSED(isNull);
+    }
 };
 
 // Sorts rows 1 .. the last row holding any text by `column`; trailing empty

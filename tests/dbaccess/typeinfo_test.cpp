@@ -270,6 +270,12 @@ TEST_P(TypeInfoDb, DriverInformationIsReadOnConnect)
     // The driver's own form of a statement (these two drivers leave it as it is).
     const QString escape = QStringLiteral("select {fn ucase('a')}");
     EXPECT_EQ(db->GetNativeSql(escape), escape);
+    // A date escape with the statement's own trailing blanks comes back
+    // whole, again and again: the driver's copy ends where the statement does.
+    for (int i = 0; i < 200; ++i) {
+        const QString dated = QStringLiteral("update t set born = {d '2024-02-29'} where id = %1  ").arg(i);
+        ASSERT_EQ(db->GetNativeSql(dated), dated) << i;
+    }
 
     // A reconnect reads everything anew: the type list does not grow, and the
     // ODBC version reads the same under a locale with a decimal comma.

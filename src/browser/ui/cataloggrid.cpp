@@ -29,6 +29,7 @@ void TCatalogGrid::ClearData()
     setRowCount(0);
     setColumnCount(0);
     m_sqlTypes.clear();
+    m_nullCells.clear();
 }
 
 void TCatalogGrid::SetColumnCount(int count)
@@ -95,6 +96,33 @@ void TCatalogGrid::SetGridCellText(int column, int row, const QString &text)
 {
     if (QTableWidgetItem *item = ItemAt(column, row, true))
         item->setText(text);
+}
+
+void TCatalogGrid::SetCellNull(int column, qint64 row)
+{
+    SetGridCellNull(column, static_cast<int>(row), true);
+}
+
+bool TCatalogGrid::IsGridCellNull(int column, int row) const
+{
+    if (m_nullCells.isEmpty() || row < 1)
+        return false;
+    const auto it = m_nullCells.constFind(GetGridCellText(0, row));
+    return it != m_nullCells.constEnd() && it->contains(column);
+}
+
+void TCatalogGrid::SetGridCellNull(int column, int row, bool isNull)
+{
+    if (row < 1 || column < 1)
+        return;
+    const QString key = GetGridCellText(0, row);
+    if (isNull) {
+        m_nullCells[key].insert(column);
+    } else if (auto it = m_nullCells.find(key); it != m_nullCells.end()) {
+        it->remove(column);
+        if (it->isEmpty())
+            m_nullCells.erase(it);
+    }
 }
 
 bool TCatalogGrid::IsNumericSqlType(int sqlType)

@@ -3,6 +3,7 @@
 #include "results/gridsort.h"
 
 #include <QHash>
+#include <QSet>
 #include <QTableWidget>
 
 // The catalog grid of the Catalog tab: browsed rows and plug-in grids. In
@@ -25,6 +26,7 @@ public:
     void SetCell(int column, qint64 row, const QString &text) override;
     void SetColumnWidth(int column, int pixels) override;
     void SetColumnSqlType(int column, int sqlType) override;
+    void SetCellNull(int column, qint64 row) override;
     bool OnWindow() const override { return true; }
     void LockUpdates() override { setUpdatesEnabled(false); }
     void UnlockUpdates() override { setUpdatesEnabled(true); }
@@ -34,6 +36,9 @@ public:
     int GridColumnCount() const override { return columnCount() + 1; }
     QString GetGridCellText(int column, int row) const override;
     void SetGridCellText(int column, int row, const QString &text) override;
+    // NULL marks follow their row through sorts (they are kept by the row's number).
+    bool IsGridCellNull(int column, int row) const override;
+    void SetGridCellNull(int column, int row, bool isNull) override;
 
     // The sort of a header double click: the same column again reverses the
     // order, another column starts ascending. `gridColumn` counts the
@@ -64,4 +69,5 @@ private:
     int m_sortColumn = -1;
     bool m_ascending = false;
     QHash<int, int> m_sqlTypes; // data column -> SQL type
+    QHash<QString, QSet<int>> m_nullCells; // row-number text -> grid columns holding NULL
 };

@@ -140,6 +140,7 @@ TfrmWork::TfrmWork(QWidget *owner, const TCommandLineOptions &options, IMainFram
     m_resultDisplay = new TResultDisplay(this, this);
     AddPrintCommands();
     SetUpResultGridTools();
+    SetUpRowEditing();
     m_runner = std::make_unique<TQueryRunner>(this);
     FormCreate();
 }

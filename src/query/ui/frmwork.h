@@ -661,6 +661,25 @@ public:
     // Shown instead of the desktop's default application (tests).
     std::function<bool(const QString &path)> openFileHook;
 
+    // ---- row editing from the result grids, the form view and the catalog
+    // grid (frmworkrowedit.cpp) -------------------------------------------------
+    // Plugs the editing into the result grids' double click and the form's Save.
+    void SetUpRowEditing();
+    // The update editor on a data row of a single-table result grid; hidden
+    // columns take part. The grid row shows the values afterwards.
+    void EditResultGridRow(TVirtualStringGrid *grid, int column, int row);
+    // The form view's Save: sends only the fields (grid column -> text) whose
+    // text differs from the grid row; true when the row was changed.
+    bool SaveFormViewRecord(TVirtualStringGrid *grid, const QMap<int, QString> &values, int row);
+    // The catalog table the catalog grid browses (the selected tree node's table).
+    TDBTable *BrowsedTable() const;
+    // Key columns known for the browsed table (asks for them when it has none).
+    bool EnsureEditKey();
+    // The insert editor for the browsed table; the update editor for the
+    // catalog grid's current row, which shows the values afterwards.
+    void InsertBrowseRow();
+    void UpdateBrowseRow();
+
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }
     QPlainTextEdit *AnswerText() override { return activeTextResult; }

@@ -1030,8 +1030,18 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
 
 void TfrmWork::grdCatalogDblClick(int gridRow)
 {
-    // Row editing from the catalog grid comes with the row editor.
-    Q_UNUSED(gridRow);
+    if (gridRow < 1 || gridRow >= grdCatalog->GridRowCount())
+        return;
+    if (grdCatalog->currentRow() != gridRow - 1)
+        grdCatalog->setCurrentCell(gridRow - 1, qMax(0, grdCatalog->currentColumn()));
+    // An empty row (a table without rows shows one) inserts; any other edits.
+    bool empty = true;
+    for (int c = 1; c < grdCatalog->GridColumnCount() && empty; ++c)
+        empty = grdCatalog->GetGridCellText(c, gridRow).isEmpty() && !grdCatalog->IsGridCellNull(c, gridRow);
+    if (empty)
+        InsertBrowseRow();
+    else if (EnsureEditKey())
+        UpdateBrowseRow();
 }
 
 // ---- the catalog cache ------------------------------------------------------------------------

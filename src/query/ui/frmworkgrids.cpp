@@ -975,8 +975,10 @@ void TfrmWork::FormNavigatorClick(TVirtualStringGrid *grid, int tag)
         break;
     case 1000: {
         QMap<int, QString> values;
+        // A field cut for showing cannot be changed and is not handed on.
         for (QWidget *field : formFields(scroll))
-            values.insert(field->property("Tag").toInt(), fieldText(field));
+            if (!field->property("cut").toBool())
+                values.insert(field->property("Tag").toInt(), fieldText(field));
         const int shown = nav->property("shownRow").toInt();
         if (SaveFormRecord && !SaveFormRecord(grid, values, shown))
             return; // the editor reported why; the changes stay on screen

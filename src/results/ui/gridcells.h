@@ -5,8 +5,9 @@ class QWidget;
 
 // Cell access for every grid kind of the program, in grid coordinates (row 0
 // the header row, column 0 the row-number column of a result grid):
-// a TVirtualStringGrid answers from its store; a string grid (QTableWidget)
-// gives the text of its item at (row, column). Anything else reads as the
+// a TVirtualStringGrid answers from its store; a grid with its own cell
+// access (TGridCellAccess, the catalog grid) answers for itself; another
+// string grid (QTableWidget) gives the text of its item at (row, column). Anything else reads as the
 // empty text and ignores writes.
 QString GetGridCellText(QWidget *grid, int column, int row);
 void SetGridCellText(QWidget *grid, int column, int row, const QString &text);

@@ -5,10 +5,12 @@
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/gridsink.h"
+#include "results/gridsort.h"
 #include "results/rowedit.h"
 #include "results/ui/frminsertupdate.h"
 #include "results/ui/frmselectpk.h"
 #include "results/ui/gridcells.h"
+#include "results/ui/virtualstringgrid.h"
 
 #include <QTableWidget>
 
@@ -107,7 +109,13 @@ TEditCell ReadEditCell(QWidget *grid, int column, int row)
         return Reader()(grid, column, row);
     TEditCell cell;
     cell.text = GetGridCellText(grid, column, row);
-    if (auto *table = qobject_cast<QTableWidget *>(grid)) {
+    // A result grid keeps NULL in its store's marks, a grid with its own
+    // coordinates answers for itself, a plain string grid in its items.
+    if (auto *virtualGrid = qobject_cast<TVirtualStringGrid *>(grid)) {
+        cell.isNull = virtualGrid->GridModel()->IsNull(column, row);
+    } else if (auto *access = dynamic_cast<TGridCellAccess *>(grid)) {
+        cell.isNull = access->IsGridCellNull(column, row);
+    } else if (auto *table = qobject_cast<QTableWidget *>(grid)) {
         if (const QTableWidgetItem *item = table->item(row, column)) {
             cell.isNull = item->data(RowEditRoles::CellIsNullRole).toBool();
             cell.isCut = item->data(RowEditRoles::CellIsCutRole).toBool();
@@ -119,7 +127,12 @@ TEditCell ReadEditCell(QWidget *grid, int column, int row)
 void WriteEditCell(QWidget *grid, int column, int row, const QString &text, bool isNull)
 {
     SetGridCellText(grid, column, row, text);
-    if (auto *table = qobject_cast<QTableWidget *>(grid)) {
+    if (auto *virtualGrid = qobject_cast<TVirtualStringGrid *>(grid)) {
+        TVirtualGridModel *model = virtualGrid->GridModel();
+        model->Store()->SetNull(model->DataColumnOf(column), row, isNull);
+    } else if (auto *access = dynamic_cast<TGridCellAccess *>(grid)) {
+        access->SetGridCellNull(column, row, isNull);
+    } else if (auto *table = qobject_cast<QTableWidget *>(grid)) {
         if (QTableWidgetItem *item = table->item(row, column)) {
             item->setData(RowEditRoles::CellIsNullRole, isNull);
             item->setData(RowEditRoles::CellIsCutRole, false);

@@ -1,0 +1,447 @@
+// Row editing through the query window on real SQLite and PostgreSQL
+// databases: a double click on a result row opens the update editor on that
+// row, the form view's Save, the catalog grid's browsed rows, NULL keys, and
+// the edits the window refuses.
+#include "querywindow_support.h"
+
+#include "app/startupsettings.h"
+#include "browser/catalogtreemodel.h"
+#include "browser/ui/cataloggrid.h"
+#include "dbaccess/directdb.h"
+#include "results/ui/frminsertupdate.h"
+#include "results/ui/frmselectpk.h"
+#include "results/ui/virtualstringgrid.h"
+#include "ui/uiwait.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QTest>
+
+#include <Qsci/qsciscintilla.h>
+
+using namespace querytest;
+using Kind = TCatalogNodeKind;
+
+namespace {
+
+// What a test does inside the update or insert editor.
+using EditorStep = std::function<void(TfrmInsertUpdate *)>;
+
+// Sets the new value of the editor row named `column`.
+void SetNewValue(TfrmInsertUpdate *editor, const QString &column, const QString &value)
+{
+    for (int r = 0; r < editor->grdMain->rowCount(); ++r) {
+        if (editor->grdMain->item(r, 1) && editor->grdMain->item(r, 1)->text() == column) {
+            const int valueColumn = editor->GetValueColumn();
+            editor->grdMain->setCurrentCell(r, valueColumn);
+            editor->grdMain->item(r, valueColumn)->setText(value);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no editor row " << column.toStdString();
+}
+
+QString OldValue(TfrmInsertUpdate *editor, const QString &column)
+{
+    for (int r = 0; r < editor->grdMain->rowCount(); ++r)
+        if (editor->grdMain->item(r, 1) && editor->grdMain->item(r, 1)->text() == column)
+            return editor->grdMain->item(r, 2)->text();
+    return QStringLiteral("<no row>");
+}
+
+// The pane after Execute.
+QString RunEditor(TfrmInsertUpdate *editor)
+{
+    editor->btnRun->click();
+    return editor->txtMain->text();
+}
+
+class RowEditWindow : public ::testing::TestWithParam<const char *>
+{
+protected:
+    bool Pg() const { return QString::fromLatin1(GetParam()) == QLatin1String("postgres"); }
+
+    void SetUp() override
+    {
+        if (Pg()) {
+            TABRIX_REQUIRE_POSTGRES();
+            pg = std::make_unique<FreshPostgresDb>();
+            ASSERT_TRUE(pg->Ok()) << pg->Error().toStdString();
+        }
+        const QString blob = Pg() ? QStringLiteral("bytea") : QStringLiteral("blob");
+        ASSERT_EQ(Exec("create table \"my table\" (\"id a\" integer, \"Line No\" integer, name varchar(40), note text, "
+                       "born date, pic " + blob + ", primary key (\"id a\", \"Line No\"))"),
+                  "");
+        ASSERT_EQ(Exec("insert into \"my table\" (\"id a\", \"Line No\", name, note, born) values "
+                       "(1, 1, 'Ann', 'a', '2020-01-02'), (1, 2, 'Bob', 'b', null), (2, 1, 'O''Brien', null, null)"),
+                  "");
+        ASSERT_EQ(Exec("create table \"no key\" (a integer, b varchar(10))"), "");
+        ASSERT_EQ(Exec("insert into \"no key\" values (1, 'x'), (1, 'x'), (2, 'y'), (null, 'z')"), "");
+        TCommandLineOptions options;
+        options.ConnectionString = ConnectionString();
+        window = CreateQueryWindow(nullptr, options);
+        ASSERT_TRUE(window && window->connected);
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override
+    {
+        if (window) {
+            window->txtQuery->setModified(false);
+            boxes.QueueAnswer(0);
+            delete window.data();
+        }
+    }
+
+    QString ConnectionString() const { return pg ? pg->ConnectionString() : lite.ConnectionString(); }
+    QString Exec(const QString &sql) const { return odbctest::Exec(ConnectionString(), sql); }
+    QString Scalar(const QString &sql) const { return odbctest::QueryScalar(ConnectionString(), sql); }
+    // Every row of "my table" in key order, for "nothing changed" checks.
+    QString MyTable() const
+    {
+        const QString concat = Pg() ? QStringLiteral("string_agg(coalesce(name, '-'), ',' order by \"id a\", \"Line No\")")
+                                    : QStringLiteral("group_concat(coalesce(name, '-'))");
+        return Scalar("select " + concat + " from (select * from \"my table\" order by \"id a\", \"Line No\") t");
+    }
+
+    bool Run(const QString &script)
+    {
+        window->txtQuery->setText(script);
+        window->btnRunQuery->click();
+        return WaitUntil([this] { return !window->IsRunning(); });
+    }
+    TVirtualStringGrid *Grid() const { return window->GetActiveVirtualGrid(); }
+
+    // A real double click on a data cell of the active result grid (grid coordinates).
+    void DoubleClickResult(int column, int row)
+    {
+        TVirtualStringGrid *grid = Grid();
+        ASSERT_NE(grid, nullptr);
+        const QRect cell = grid->visualRect(grid->model()->index(row - 1, column - 1));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    // The same on the catalog grid.
+    void DoubleClickCatalog(int column, int row)
+    {
+        TCatalogGrid *grid = window->grdCatalog;
+        const QRect cell = grid->visualRect(grid->model()->index(row - 1, column - 1));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    // Runs `step` in the next editor that shows.
+    void InEditor(EditorStep step)
+    {
+        uitest::WhenVisible("frmInsertUpdate", [step](QWidget *w) {
+            auto *editor = static_cast<TfrmInsertUpdate *>(w);
+            step(editor);
+            editor->btnClose->click();
+        });
+    }
+    // Selects the table's browse node (the catalog grid shows) and fills the
+    // grid with `select` as a browse does.
+    void Browse(const QString &table, const QString &select)
+    {
+        window->RefreshCatalog(true);
+        TCatalogNode *tables = window->catalogModel->RootChild(Kind::TablesFolder);
+        ASSERT_TRUE(tables);
+        TCatalogNode *node = nullptr;
+        for (int i = 0; i < tables->ChildCount(); ++i)
+            if (tables->Child(i)->name == table)
+                node = tables->Child(i);
+        ASSERT_TRUE(node) << table.toStdString();
+        window->trvCatalog->expand(window->catalogModel->IndexOf(node));
+        TCatalogNode *browse = node->ChildByKind(Kind::BrowseData);
+        ASSERT_TRUE(browse);
+        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(browse));
+        window->pgcMain->setCurrentWidget(window->tbCatalog);
+        ASSERT_FALSE(window->grdCatalog->isHidden());
+        ASSERT_GE(window->GetConnection()->RunQueryIntoGrid(select, window->grdCatalog, 1000, 16777216), 0);
+        QApplication::processEvents();
+    }
+    QStringList BoxTexts() const
+    {
+        QStringList texts;
+        for (const BoxRequest &r : boxes.Requests())
+            texts << r.text;
+        return texts;
+    }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshSqliteDb lite;
+    std::unique_ptr<FreshPostgresDb> pg;
+    QPointer<TfrmWork> window;
+};
+
+const QString kNotEditable = QStringLiteral(
+    "This result set is NOT editable. Following rules apply in order to edit a result set.\r\n* Query must come from "
+    "only one table\r\n* Primary key of the table must be in the SELECT clause\r\n* No function calls are used in the "
+    "SELECT statement");
+
+TEST_P(RowEditWindow, DoubleClickUpdatesExactlyTheClickedRowAndFindsItAgain)
+{
+    ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
+    // Hidden columns still count: the key stays known with "id a" hidden.
+    Grid()->HideColumn(1);
+    QString oldName, oldKey, firstPane, secondPane;
+    InEditor([&](TfrmInsertUpdate *editor) {
+        oldName = OldValue(editor, "name");
+        oldKey = OldValue(editor, "id a");
+        SetNewValue(editor, "name", "Bobby");
+        SetNewValue(editor, "born", "2024-02-29");
+        firstPane = RunEditor(editor);
+        // The old values now hold the new ones: Execute finds the row again.
+        editor->ShowGeneratedSql();
+        secondPane = RunEditor(editor);
+    });
+    DoubleClickResult(2, 2); // name of Bob's row (column 1 hidden)
+    EXPECT_EQ(oldName, "Bob");
+    EXPECT_EQ(oldKey, "1");
+    EXPECT_EQ(firstPane, "--  Successfully updated a record");
+    EXPECT_EQ(secondPane, "--  Successfully updated a record");
+    EXPECT_EQ(MyTable(), "Ann,Bobby,O'Brien");
+    // A typed date is stored as that date.
+    EXPECT_EQ(Scalar(Pg() ? "select to_char(born, 'YYYY-MM-DD') from \"my table\" where name = 'Bobby'"
+                          : "select typeof(born) || ' ' || born from \"my table\" where name = 'Bobby'"),
+              Pg() ? "2024-02-29" : "text 2024-02-29");
+    EXPECT_EQ(Scalar("select count(*) from \"my table\" where born is null"), "1");
+    // The grid row shows the new values; the hidden column stays hidden.
+    EXPECT_EQ(Grid()->GetHiddenColumnFlags().left(3), "NYN");
+    Grid()->ShowAllColumns();
+    EXPECT_EQ(Grid()->GetCell(3, 2), "Bobby");
+    EXPECT_EQ(Grid()->GetCell(5, 2), "2024-02-29");
+
+    // A changed key is found by its old value; a quote in a value round-trips.
+    InEditor([&](TfrmInsertUpdate *editor) {
+        SetNewValue(editor, "Line No", "5");
+        SetNewValue(editor, "name", "O'Neil");
+        firstPane = RunEditor(editor);
+    });
+    DoubleClickResult(3, 2);
+    EXPECT_EQ(firstPane, "--  Successfully updated a record");
+    EXPECT_EQ(Scalar("select name from \"my table\" where \"id a\" = 1 and \"Line No\" = 5"), "O'Neil");
+    EXPECT_EQ(Scalar("select count(*) from \"my table\" where \"Line No\" = 2"), "0");
+    EXPECT_EQ(Grid()->GetCell(2, 2), "5");
+    EXPECT_EQ(BoxTexts(), QStringList());
+}
+
+TEST_P(RowEditWindow, RefusedEditsLeaveEveryRowUnchanged)
+{
+    const QString before = MyTable();
+    // Without the key columns the row cannot be told apart.
+    ASSERT_TRUE(Run("select name from \"my table\""));
+    DoubleClickResult(1, 1);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(BoxTexts().last().startsWith("No primary key defined on the table.")) << BoxTexts().last().toStdString();
+
+    // A join is no single-table result: the editor never opens.
+    ASSERT_TRUE(Run("select t.name, k.b from \"my table\" t inner join \"no key\" k on k.a = t.\"id a\""));
+    DoubleClickResult(1, 1);
+    EXPECT_EQ(BoxTexts().last(), kNotEditable);
+    ASSERT_TRUE(Run("select t.name from \"my table\" t, \"no key\" k where k.a = t.\"id a\""));
+    DoubleClickResult(1, 1);
+    EXPECT_EQ(BoxTexts().last(), kNotEditable);
+    EXPECT_EQ(boxes.Count(), 3);
+    EXPECT_EQ(MyTable(), before);
+
+    // A row deleted behind the window is not found: nothing changes.
+    ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
+    ASSERT_EQ(Exec("delete from \"my table\" where \"id a\" = 1 and \"Line No\" = 2"), "");
+    QString pane;
+    InEditor([&](TfrmInsertUpdate *editor) {
+        SetNewValue(editor, "name", "Ghost");
+        pane = RunEditor(editor);
+    });
+    DoubleClickResult(3, 2);
+    EXPECT_TRUE((pane + BoxTexts().join('\n')).contains("No row matches; it may have been changed or deleted"))
+        << pane.toStdString();
+    EXPECT_EQ(MyTable(), "Ann,O'Brien");
+    EXPECT_EQ(Grid()->GetCell(3, 2), "Bob"); // the grid keeps what it showed
+}
+
+TEST_P(RowEditWindow, KeylessDuplicatesAreRefusedAndANullKeyIsFoundByIsNull)
+{
+    ASSERT_TRUE(Run("select * from \"no key\" order by b"));
+    // No key: nothing chosen means every column, after a question.
+    uitest::WhenVisible("frmSelectPK", [](QWidget *w) { static_cast<TfrmSelectPK *>(w)->btnOk->click(); });
+    boxes.QueueAnswer(0);
+    QString pane;
+    InEditor([&](TfrmInsertUpdate *editor) {
+        SetNewValue(editor, "b", "w");
+        pane = RunEditor(editor);
+    });
+    DoubleClickResult(2, 1);
+    EXPECT_TRUE((pane + BoxTexts().join('\n')).contains("2 rows match; nothing was changed")) << pane.toStdString();
+    EXPECT_EQ(Scalar("select count(*) from \"no key\" where b = 'x'"), "2");
+    EXPECT_EQ(Scalar("select count(*) from \"no key\" where b = 'w'"), "0");
+
+    // The row with a NULL in it: NULL, not the empty text, in the condition.
+    InEditor([&](TfrmInsertUpdate *editor) {
+        SetNewValue(editor, "b", "zz");
+        pane = RunEditor(editor);
+    });
+    DoubleClickResult(2, 4);
+    EXPECT_EQ(pane, "--  Successfully updated a record");
+    EXPECT_EQ(Scalar("select b from \"no key\" where a is null"), "zz");
+    EXPECT_EQ(Grid()->GetCell(2, 4), "zz");
+    EXPECT_TRUE(Grid()->GridModel()->IsNull(1, 4)); // still NULL after the write-back
+    // The other distinct row is editable too.
+    InEditor([&](TfrmInsertUpdate *editor) {
+        SetNewValue(editor, "b", "yy");
+        pane = RunEditor(editor);
+    });
+    DoubleClickResult(1, 3);
+    EXPECT_EQ(pane, "--  Successfully updated a record");
+    EXPECT_EQ(Scalar("select a from \"no key\" where b = 'yy'"), "2");
+    EXPECT_EQ(Scalar("select count(*) from \"no key\""), "4");
+}
+
+TEST_P(RowEditWindow, FormViewSavesOnlyTheChangedFieldOfARowWithALongNote)
+{
+    const QString longNote(40000, QLatin1Char('n'));
+    ASSERT_EQ(Exec("update \"my table\" set note = '" + longNote + "' where \"Line No\" = 1 and \"id a\" = 1"), "");
+    GlobalResultDisplayMode = 2;
+    ASSERT_TRUE(Run("select \"id a\", \"Line No\", name, note from \"my table\" order by \"id a\", \"Line No\""));
+    QWidget *page = window->activeResultPages->currentWidget();
+    QScrollArea *scroll = page->findChild<QScrollArea *>("sbxForm");
+    ASSERT_NE(scroll, nullptr);
+    auto *name = scroll->widget()->findChild<QLineEdit *>("txtField3");
+    auto *note = scroll->widget()->findChild<QWidget *>("txtField4");
+    ASSERT_TRUE(name && note);
+    EXPECT_TRUE(note->property("cut").toBool()); // cut for showing, so read-only
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, "Anna");
+    auto *save = page->findChild<QPushButton *>("btnSaveRecord");
+    ASSERT_NE(save, nullptr);
+    save->click();
+    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(Scalar("select name from \"my table\" where \"id a\" = 1 and \"Line No\" = 1"), "Anna");
+    EXPECT_EQ(Scalar("select length(note) from \"my table\" where \"id a\" = 1 and \"Line No\" = 1"), "40000");
+    EXPECT_EQ(Grid()->GetCell(3, 1), "Anna");
+    EXPECT_EQ(Grid()->GetCell(4, 1).size(), 40000);
+    EXPECT_EQ(MyTable(), "Anna,Bob,O'Brien");
+}
+
+TEST_P(RowEditWindow, CatalogGridDoubleClickUpdatesTheRowOrInsertsOnAnEmptyTable)
+{
+    Browse("my table", "select * from \"my table\" order by \"id a\", \"Line No\"");
+    window->grdCatalog->SortByHeader(3); // by name, descending after ascending: rows move, marks follow
+    window->grdCatalog->SortByHeader(3);
+    ASSERT_EQ(window->grdCatalog->GetGridCellText(3, 1), "O'Brien");
+    EXPECT_TRUE(window->grdCatalog->IsGridCellNull(4, 1));   // O'Brien's note
+    EXPECT_FALSE(window->grdCatalog->IsGridCellNull(4, 3));  // Ann's
+    QString pane, oldName;
+    InEditor([&](TfrmInsertUpdate *editor) {
+        oldName = OldValue(editor, "name");
+        SetNewValue(editor, "note", "now set");
+        pane = RunEditor(editor);
+    });
+    DoubleClickCatalog(3, 1);
+    EXPECT_EQ(oldName, "O'Brien");
+    EXPECT_EQ(pane, "--  Successfully updated a record");
+    EXPECT_EQ(Scalar("select note from \"my table\" where \"id a\" = 2"), "now set");
+    EXPECT_EQ(Scalar("select count(*) from \"my table\" where note = 'now set'"), "1");
+    EXPECT_EQ(window->grdCatalog->GetGridCellText(4, 1), "now set");
+    EXPECT_FALSE(window->grdCatalog->IsGridCellNull(4, 1));
+
+    // An empty row (the browse of an empty table) opens the insert editor.
+    ASSERT_EQ(Exec("create table empty1 (id integer primary key, label varchar(10))"), "");
+    Browse("empty1", "select * from empty1");
+    window->grdCatalog->SetRowCount(2); // one empty row as a browse shows it
+    InEditor([&](TfrmInsertUpdate *editor) {
+        EXPECT_NE(qobject_cast<TfrmOnlyInsert *>(editor), nullptr);
+        SetNewValue(editor, "id", "7");
+        SetNewValue(editor, "label", "seven");
+        pane = RunEditor(editor);
+    });
+    DoubleClickCatalog(1, 1);
+    EXPECT_EQ(pane, "--  Successfully inserted a new record");
+    EXPECT_EQ(Scalar("select label from empty1 where id = 7"), "seven");
+
+    // The grid hidden (no browse shown): the key question is refused.
+    window->ShowCatalogDetailView(2);
+    EXPECT_FALSE(window->EnsureEditKey());
+    EXPECT_EQ(BoxTexts().last(), "You must browse the data before editing its rows");
+}
+
+TEST_P(RowEditWindow, EditsAreRefusedWhileARunOrFillHoldsTheConnection)
+{
+    Browse("my table", "select * from \"my table\" order by \"id a\", \"Line No\"");
+    ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
+    QPointer<TVirtualStringGrid> result = Grid();
+    const QString before = MyTable();
+    // Every way into an edit answers with the busy box, and nothing runs.
+    auto expectRefusals = [&](bool withResultGrid) {
+        const int shown = boxes.Count();
+        window->grdCatalogDblClick(1);
+        EXPECT_EQ(boxes.Count(), shown + 1);
+        EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
+        window->grdCatalog->setCurrentCell(0, 0);
+        window->UpdateBrowseRow();
+        window->InsertBrowseRow();
+        EXPECT_EQ(boxes.Count(), shown + 3);
+        if (withResultGrid) {
+            ASSERT_TRUE(result);
+            window->ResultGridDblClick(result, 3, 1);
+            EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
+            QMap<int, QString> fields{{3, QStringLiteral("Changed")}};
+            EXPECT_FALSE(window->SaveFormRecord(result, fields, 1));
+            EXPECT_EQ(boxes.Count(), shown + 5);
+        }
+        EXPECT_EQ(BoxTexts().mid(shown).filter(TDirectDB::BusyText()).size(), boxes.Count() - shown);
+    };
+    {
+        // A fill of another grid holds the connection.
+        TConnectionBusyHold hold(window->GetConnection());
+        expectRefusals(true);
+    }
+    if (Pg()) {
+        // A run of the window holds it.
+        window->txtQuery->setText("select pg_sleep(3)");
+        window->btnRunQuery->click();
+        ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
+        expectRefusals(result != nullptr);
+        EXPECT_TRUE(window->IsRunning());
+        ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 30000));
+    }
+    EXPECT_EQ(MyTable(), before);
+    EXPECT_EQ(Scalar("select name from \"my table\" where \"id a\" = 1 and \"Line No\" = 1"), "Ann");
+}
+
+TEST_P(RowEditWindow, ManualCommitRollbackUndoesAnAcceptedEdit)
+{
+    boxes.QueueAnswer(0); // Yes, auto-commit off
+    window->ToggleAutoCommit();
+    ASSERT_FALSE(window->GetConnection()->options.autoCommit);
+    ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
+    QString pane;
+    InEditor([&](TfrmInsertUpdate *editor) {
+        SetNewValue(editor, "name", "Bobby");
+        pane = RunEditor(editor);
+    });
+    DoubleClickResult(3, 2);
+    EXPECT_TRUE(pane.contains("1 row(s) changed; not committed yet")) << pane.toStdString();
+    EXPECT_EQ(Grid()->GetCell(3, 2), "Bobby");
+    // The window's own transaction sees the change.
+    ASSERT_TRUE(Run("select name from \"my table\" where \"Line No\" = 2"));
+    EXPECT_EQ(Grid()->GetCell(1, 1), "Bobby");
+    boxes.QueueAnswer(0); // Yes, roll back
+    window->pmRollbackClick();
+    ASSERT_TRUE(Run("select name from \"my table\" where \"Line No\" = 2"));
+    EXPECT_EQ(Grid()->GetCell(1, 1), "Bob");
+    EXPECT_EQ(MyTable(), "Ann,Bob,O'Brien");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RowEditWindow, ::testing::Values("sqlite", "postgres"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
+
+} // namespace
