@@ -648,6 +648,7 @@ bool TfrmWork::FormCloseQuery()
 void TfrmWork::FormClose()
 {
     SaveCatalogCacheAtClose();
+    SaveNodeComments();
     qDeleteAll(querySets);
     querySets.clear();
     ClearResultTabs();
@@ -662,6 +663,7 @@ TfrmWork::~TfrmWork()
         m_runner->CancelAndWait();
     }
     m_destroyed = true;
+    SaveNodeComments();
     FormDestroy();
 }
 
@@ -728,6 +730,10 @@ bool TfrmWork::event(QEvent *e)
     case 3041:
     case 3042:
     case 3046:
+        if (message == 3046 && m->WParam() == 1) {
+            OnChildDialogDone(m->WParam(), m->LParam());
+            break;
+        }
         if (const auto &handler = QueryWindowServices().windowMessage)
             m->Result = handler(this, message, m->WParam(), m->LParam());
         break;

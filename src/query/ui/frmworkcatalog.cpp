@@ -138,6 +138,7 @@ void TfrmWork::BuildCatalogBrowser()
     pnlListNComment->layout()->addWidget(lstCatalog);
 
     connect(grdCatalog, &TCatalogGrid::DataRowDoubleClicked, this, &TfrmWork::grdCatalogDblClick);
+    BuildCatalogActions();
     PlaceCatalogTree(false, integratedLayout);
 }
 
@@ -608,6 +609,7 @@ void TfrmWork::RefreshCatalog(bool force)
         FillDataTypeNodes();
     }
     AddExtensionNodes();
+    RefreshCommentTableState();
     SetStatusPanelText(4, QString());
     tipsListStale = true;
     refreshInProgress = false;
@@ -1016,6 +1018,9 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
         ShowDriverInformation();
         catalogNodeKind = 0;
     }
+    if (kind == Kind::BrowseData && !busy)
+        BrowseDataNodeSelected(node);
+    LoadNodeComments(node);
     SetBusyCursor(false);
     if (showCatalogDetailsTab) {
         pgcMain->setCurrentWidget(tbCatalog);
@@ -1087,6 +1092,7 @@ void TfrmWork::CatalogDisconnecting(bool manualCommit)
 {
     if (manualCommit && connection && connection->connected && catalogCaching && catalogChanged)
         SaveCatalogCache();
+    SaveNodeComments();
     ResetCatalogTree();
     ClearTableCollections();
     ProcedureList.DeleteAll();

@@ -1,5 +1,6 @@
 #include "results/ui/gridcells.h"
 
+#include "results/gridsort.h"
 #include "results/resultcells.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -9,6 +10,9 @@ QString GetGridCellText(QWidget *grid, int column, int row)
 {
     if (auto *virtualGrid = qobject_cast<TVirtualStringGrid *>(grid))
         return virtualGrid->GetCell(column, row);
+    // A string grid with its own coordinates (the catalog's browse grid).
+    if (auto *access = dynamic_cast<TGridCellAccess *>(grid))
+        return access->GetGridCellText(column, row);
     if (auto *table = qobject_cast<QTableWidget *>(grid)) {
         const QTableWidgetItem *item = table->item(row, column);
         return item ? item->text() : QString();
@@ -20,6 +24,10 @@ void SetGridCellText(QWidget *grid, int column, int row, const QString &text)
 {
     if (auto *virtualGrid = qobject_cast<TVirtualStringGrid *>(grid)) {
         virtualGrid->SetCell(column, row, text);
+        return;
+    }
+    if (auto *access = dynamic_cast<TGridCellAccess *>(grid)) {
+        access->SetGridCellText(column, row, text);
         return;
     }
     if (auto *table = qobject_cast<QTableWidget *>(grid)) {
