@@ -36,6 +36,8 @@ class TDBPlugin;
 class IGridCellSource;
 class QTreeWidget;
 class TCommentsPanel;
+class QMimeData;
+struct TTableExportRequest;
 class TObjectComments;
 struct TCatPrint;
 class TDBTable;
@@ -292,6 +294,7 @@ public:
     QMenu *mnuAdditionalTasks = nullptr; // "Additional Tasks" of the tree pop-up
     TCommentsPanel *pnlComments = nullptr;
     std::shared_ptr<TObjectComments> objectComments;
+    bool commentTableLooked = false;
     void BuildCatalogActions();
     QAction *CatalogAction(const QString &objectName) const;
     void ppmMainPopup();
@@ -317,6 +320,13 @@ public:
     void SaveNodeComments();
     // A child window is through: 1 the database search closed (its catalog copy goes).
     void OnChildDialogDone(qintptr wParam, qintptr lParam);
+    // Tables dragged between windows' catalog trees and files dropped from the shell.
+    QString TableDragSourceId() const;
+    bool StartTableDrag(); // from the selected tree node; false when the rules refuse
+    void DropOnWindow(const QMimeData *mime);
+    qint64 lastCatalogSelectionMs = 0;
+    // The export wizard for a table dropped from another window; unset: not available.
+    std::function<void(const TTableExportRequest &)> tableExport;
     // The custom-query runner for a script (caption, script); replaced by tests.
     std::function<void(const QString &, const QString &)> showScriptRunner;
 

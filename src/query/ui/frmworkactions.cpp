@@ -14,6 +14,7 @@
 #include "browser/objectcomments.h"
 #include "browser/statementgen.h"
 #include "browser/tablebrowser.h"
+#include "browser/tabledrag.h"
 #include "browser/ui/cataloggrid.h"
 #include "browser/ui/commentspanel.h"
 #include "catalog/admintask.h"
@@ -30,6 +31,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
+#include <QDrag>
+#include <QMimeData>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QInputDialog>
@@ -108,6 +112,78 @@ protected:
 private:
     TfrmWork *m_window;
     TCatalogGrid *m_grid;
+};
+
+// Drags out of the catalog tree, drops on the tree and on the window.
+class TCatalogDragDrop : public QObject
+{
+public:
+    explicit TCatalogDragDrop(TfrmWork *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(e);
+            m_pressed = mouse->button() == Qt::LeftButton && watched == m_window->trvCatalog->viewport()
+                        && m_window->trvCatalog->indexAt(mouse->position().toPoint()).isValid()
+                        && MayStartTableDrag(QDateTime::currentMSecsSinceEpoch() - m_window->lastCatalogSelectionMs);
+            m_pressPoint = mouse->position().toPoint();
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressed = false;
+            return false;
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(e);
+            if (m_pressed && (mouse->buttons() & Qt::LeftButton)
+                && TableDragDistanceReached(m_pressPoint, mouse->position().toPoint())) {
+                m_pressed = false;
+                m_window->StartTableDrag();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(e);
+            TTableDragData data;
+            const QMimeData *mime = drag->mimeData();
+            const bool table = DecodeTableDrag(mime, &data);
+            // A table from this window's own tree is not taken.
+            if ((table && data.sourceWindow != m_window->TableDragSourceId()) || (!table && mime->hasUrls()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(e);
+            drop->acceptProposedAction();
+            // The drop finishes first; the wizards open afterwards.
+            auto *copy = new QMimeData;
+            for (const QString &format : drop->mimeData()->formats())
+                copy->setData(format, drop->mimeData()->data(format));
+            QMetaObject::invokeMethod(
+                m_window,
+                [window = QPointer<TfrmWork>(m_window), copy] {
+                    if (window)
+                        window->DropOnWindow(copy);
+                    delete copy;
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    TfrmWork *m_window;
+    bool m_pressed = false;
+    QPoint m_pressPoint;
 };
 
 QString ParentCaption(const TCatalogNode *node)
@@ -217,6 +293,16 @@ void TfrmWork::BuildCatalogActions()
     auto *mouse = new TCatalogGridMouse(this, grdCatalog);
     grdCatalog->viewport()->installEventFilter(mouse);
     grdCatalog->horizontalHeader()->viewport()->installEventFilter(mouse);
+
+    auto *dragDrop = new TCatalogDragDrop(this);
+    trvCatalog->setDragEnabled(false); // drags start here, by the rules of a table drag
+    trvCatalog->setAcceptDrops(true);
+    trvCatalog->viewport()->setAcceptDrops(true);
+    trvCatalog->viewport()->installEventFilter(dragDrop);
+    setAcceptDrops(true);
+    installEventFilter(dragDrop);
+    connect(trvCatalog->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { lastCatalogSelectionMs = QDateTime::currentMSecsSinceEpoch(); });
 
     pnlComments = new TCommentsPanel(pnlListNComment);
     pnlListNComment->layout()->addWidget(pnlComments);
@@ -511,7 +597,9 @@ void TfrmWork::RefreshCommentTableState()
         pnlComments->SaveRemote();
     }
     objectComments = std::make_shared<TObjectComments>(connection.get(), plugin, ConnectionKey(connection.get()));
-    objectComments->RefreshTableState();
+    // The comment table is looked for when comments are first shown, so a
+    // refresh from the cache lists nothing.
+    commentTableLooked = false;
     pnlComments->SetComments(objectComments.get());
 }
 
@@ -524,6 +612,10 @@ void TfrmWork::LoadNodeComments(TCatalogNode *node)
     pnlComments->setVisible(applies && objectComments);
     if (!objectComments)
         return;
+    if (applies && !commentTableLooked) {
+        objectComments->RefreshTableState();
+        commentTableLooked = true;
+    }
     QString label, object, part, code;
     const QString table = selectedTable ? selectedTable->GetQualifiedName() : QString();
     if (applies) {
@@ -574,4 +666,61 @@ void TfrmWork::OnChildDialogDone(qintptr wParam, qintptr lParam)
     delete searchWindow.data();
     searchWindow = nullptr;
     searchContext.reset();
+}
+
+// ---- drag and drop ----------------------------------------------------------------------------
+
+QString TfrmWork::TableDragSourceId() const
+{
+    return QStringLiteral("tabrix-query-window-") + QString::number(quintptr(this), 16);
+}
+
+bool TfrmWork::StartTableDrag()
+{
+    TCatalogNode *node = SelectedCatalogNode();
+    if (!node || node->Level() < 2 || !selectedTable)
+        return false;
+    const QString parent = ParentCaption(node);
+    const bool columnInIntegrated = integratedLayout && pgcMain->currentWidget() == tbQuery
+                                    && parent == QLatin1String("Fields");
+    if (parent != QLatin1String("Tables") && parent != QLatin1String("Views") && !columnInIntegrated)
+        return false;
+    auto *drag = new QDrag(trvCatalog);
+    drag->setMimeData(EncodeTableDrag({TableDragSourceId(), selectedTable->GetOwner(), selectedTable->GetName()}));
+    drag->exec(Qt::CopyAction);
+    return true;
+}
+
+void TfrmWork::DropOnWindow(const QMimeData *mime)
+{
+    if (!mime)
+        return;
+    TTableDragData data;
+    if (DecodeTableDrag(mime, &data)) {
+        if (data.sourceWindow == TableDragSourceId())
+            return;
+        TfrmWork *source = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *work = qobject_cast<TfrmWork *>(w); work && work->TableDragSourceId() == data.sourceWindow)
+                source = work;
+        if (!source) {
+            ShowError(QStringLiteral("The window the table came from is closed"));
+            return;
+        }
+        TTableExportRequest request;
+        if (!PrepareTableExport(data, source->GetConnection(), connection.get(), &request))
+            return;
+        if (tableExport)
+            tableExport(request);
+        else
+            ShowInfo(FeatureNotAvailableText());
+        return;
+    }
+    if (mime->hasUrls()) {
+        TFileDropHooks hooks;
+        hooks.dataBag = [this](const QString &file) { ShowDataBagExport(file); };
+        hooks.textImport = [this](const QString &file) { ShowTextImportWizard(file); };
+        hooks.excelImport = [this](const QString &file) { ShowExcelImporter(file); };
+        ImportDroppedFiles(mime->urls(), hooks);
+    }
 }

@@ -7,15 +7,19 @@
 #include "app/settingsstore.h"
 #include "browser/catalogtreemodel.h"
 #include "browser/objectcomments.h"
+#include "browser/tabledrag.h"
 #include "browser/ui/cataloggrid.h"
 #include "browser/ui/commentspanel.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
+#include "query/querytools.h"
 #include "results/ui/frmbdfilter.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -334,4 +338,51 @@ TEST_F(SqliteCatalogActions, AClosedBrowseColumnStaysOutOfLaterBrowses)
     // Closing the last column works the list out again.
     window->CloseBrowseColumn(1);
     EXPECT_EQ(GridRows().value(0), QStringLiteral("1|one"));
+}
+
+TEST_F(SqliteCatalogActions, DroppedTablesGoToTheExportAndDroppedFilesToTheImports)
+{
+    // A second window on another database takes a table from the first.
+    FreshSqliteDb other;
+    ASSERT_EQ(db.Exec(QStringLiteral("create table \"lite table\" (v integer)")), QString());
+    QPointer<TfrmWork> target = OpenWindow(other.ConnectionString());
+    ASSERT_TRUE(target && target->connected);
+    QList<TTableExportRequest> exports;
+    target->tableExport = [&](const TTableExportRequest &r) { exports << r; };
+    window->tableExport = target->tableExport;
+
+    std::unique_ptr<QMimeData> mime(EncodeTableDrag({window->TableDragSourceId(), QString(), QStringLiteral("lite table")}));
+    window->DropOnWindow(mime.get()); // its own table: nothing
+    EXPECT_TRUE(exports.isEmpty());
+    target->DropOnWindow(mime.get());
+    ASSERT_EQ(exports.size(), 1);
+    EXPECT_EQ(exports[0].sourceQuery, QStringLiteral("select * from \"lite table\""));
+    EXPECT_EQ(exports[0].source, window->GetConnection());
+    EXPECT_EQ(exports[0].target, target->GetConnection());
+    EXPECT_TRUE(exports[0].targetTable.isEmpty());
+
+    // Files: the text import for a.CSV, then the error box for b.pdf.
+    const QString folder = testenv::NewFolder(QStringLiteral("drops"));
+    QStringList imported;
+    TQueryToolServices savedTools = QueryToolServices();
+    QueryToolServices().textImportWizard = [&](TfrmWork *, TTextImporter &holder) { imported << holder.sourceFileName; };
+    QList<QUrl> urls;
+    for (const char *name : {"a.CSV", "b.pdf"}) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\n");
+        urls << QUrl::fromLocalFile(f.fileName());
+    }
+    QMimeData files;
+    files.setUrls(urls);
+    const int before = boxes.Count();
+    target->DropOnWindow(&files);
+    QueryToolServices() = savedTools;
+    EXPECT_EQ(imported, QStringList{folder + QStringLiteral("/a.CSV")});
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_TRUE(boxes.Requests().last().text.contains(QStringLiteral("b.pdf")));
+
+    target->txtQuery->setModified(false);
+    target->close();
+    delete target.data();
 }
