@@ -12,6 +12,7 @@
 #include "browser/catalogtreemodel.h"
 #include "browser/ui/cataloggrid.h"
 #include "catalog/dbplugin.h"
+#include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
 
 #include <QAction>
@@ -53,6 +54,8 @@ protected:
         saved = QueryWindowServices();
         InstallRunPreparation();
         InstallPluginServices();
+        // The shipped plug-ins, whichever test loaded the collection first.
+        GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
         TCommandLineOptions options;
         options.ConnectionString = pg.ConnectionString();
         options.PluginAlias = QStringLiteral("PostgreSQL");
