@@ -650,6 +650,7 @@ bool TfrmWork::FormCloseQuery()
 void TfrmWork::FormClose()
 {
     SaveCatalogCacheAtClose();
+    SaveNodeComments();
     qDeleteAll(querySets);
     querySets.clear();
     ClearResultTabs();
@@ -664,6 +665,7 @@ TfrmWork::~TfrmWork()
         m_runner->CancelAndWait();
     }
     m_destroyed = true;
+    SaveNodeComments();
     FormDestroy();
 }
 
@@ -730,6 +732,10 @@ bool TfrmWork::event(QEvent *e)
     case 3041:
     case 3042:
     case 3046:
+        if (message == 3046 && m->WParam() == 1) {
+            OnChildDialogDone(m->WParam(), m->LParam());
+            break;
+        }
         if (const auto &handler = QueryWindowServices().windowMessage)
             m->Result = handler(this, message, m->WParam(), m->LParam());
         break;

@@ -35,6 +35,10 @@ class QsciScintilla;
 class TDBPlugin;
 class IGridCellSource;
 class QTreeWidget;
+class TCommentsPanel;
+class QMimeData;
+struct TTableExportRequest;
+class TObjectComments;
 struct TCatPrint;
 class TDBTable;
 class TDirectDB;
@@ -283,6 +287,48 @@ public:
     // The connection is held by a run: only what is loaded is used.
     bool CatalogConnectionBusy();
     void grdCatalogDblClick(int gridRow);
+
+    // ---- catalog actions: pop-ups, generators, browsing, comments ----------------
+    QMenu *ppmMain = nullptr;            // the catalog tree's pop-up
+    QMenu *ppmAdditionalTasks = nullptr; // the catalog grid's pop-up
+    QMenu *mnuAdditionalTasks = nullptr; // "Additional Tasks" of the tree pop-up
+    TCommentsPanel *pnlComments = nullptr;
+    std::shared_ptr<TObjectComments> objectComments;
+    bool commentTableLooked = false;
+    void BuildCatalogActions();
+    QAction *CatalogAction(const QString &objectName) const;
+    void ppmMainPopup();
+    void ppmAdditionalTasksPopup();
+    void GenerateStatement(int kind); // a TStatementKind
+    void GenerateSelectStatement(const QString &prefix);
+    void ShowCreateTableScript();
+    bool BrowseTableData(const QString &name);
+    void BrowseDataNodeSelected(TCatalogNode *node);
+    // The browse grid's header close mark: the column leaves the table's browse list.
+    void CloseBrowseColumn(int gridColumn);
+    void ApplyBrowseFilter();
+    void ClearBrowseFilter();
+    void BrowseRowOperation(int operation); // 0 update, 1 insert, 2 delete
+    void RebuildIndex(const QString &indexName);
+    void RunProcedureWizard();
+    void BuildAdditionalTasksMenu();
+    void RunAdminTask(const QString &taskName);
+    void FindCatalogNode();
+    void LoadNodeComments(TCatalogNode *node);
+    void RefreshCommentTableState();
+    // Saves the shown object's changed comments and lets go of the connection's comments.
+    void SaveNodeComments();
+    // A child window is through: 1 the database search closed (its catalog copy goes).
+    void OnChildDialogDone(qintptr wParam, qintptr lParam);
+    // Tables dragged between windows' catalog trees and files dropped from the shell.
+    QString TableDragSourceId() const;
+    bool StartTableDrag(); // from the selected tree node; false when the rules refuse
+    void DropOnWindow(const QMimeData *mime);
+    qint64 lastCatalogSelectionMs = 0;
+    // The export wizard for a table dropped from another window; unset: not available.
+    std::function<void(const TTableExportRequest &)> tableExport;
+    // The custom-query runner for a script (caption, script); replaced by tests.
+    std::function<void(const QString &, const QString &)> showScriptRunner;
 
     TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
     TQueryRunner *Runner() const { return m_runner.get(); }

@@ -138,6 +138,7 @@ void TfrmWork::BuildCatalogBrowser()
     pnlListNComment->layout()->addWidget(lstCatalog);
 
     connect(grdCatalog, &TCatalogGrid::DataRowDoubleClicked, this, &TfrmWork::grdCatalogDblClick);
+    BuildCatalogActions();
     PlaceCatalogTree(false, integratedLayout);
 }
 
@@ -609,6 +610,7 @@ void TfrmWork::RefreshCatalog(bool force)
         FillDataTypeNodes();
     }
     AddExtensionNodes();
+    RefreshCommentTableState();
     SetStatusPanelText(4, QString());
     tipsListStale = true;
     SetTipsListStale();
@@ -1019,6 +1021,9 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
         ShowDriverInformation();
         catalogNodeKind = 0;
     }
+    if (kind == Kind::BrowseData && !busy)
+        BrowseDataNodeSelected(node);
+    LoadNodeComments(node);
     SetBusyCursor(false);
     if (showCatalogDetailsTab) {
         pgcMain->setCurrentWidget(tbCatalog);
@@ -1100,6 +1105,7 @@ void TfrmWork::CatalogDisconnecting(bool manualCommit)
 {
     if (manualCommit && connection && connection->connected && catalogCaching && catalogChanged)
         SaveCatalogCache();
+    SaveNodeComments();
     ResetCatalogTree();
     ClearTableCollections();
     ProcedureList.DeleteAll();

@@ -1,0 +1,726 @@
+// The query window's actions on catalog objects: the tree's and the grid's
+// pop-ups, statement templates, table browsing with its filter, the browse
+// grid's row edits, index rebuilds, plug-in tasks and the comments panel.
+#include "query/ui/frmwork.h"
+
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/startupsettings.h"
+#include "app/tabrixconfig.h"
+#include "app/ui/frmsqlscript.h"
+#include "app/ui/iquerywindow.h"
+#include "browser/catalogtasks.h"
+#include "browser/catalogtreemodel.h"
+#include "browser/objectcomments.h"
+#include "browser/statementgen.h"
+#include "browser/tablebrowser.h"
+#include "browser/tabledrag.h"
+#include "browser/ui/cataloggrid.h"
+#include "browser/ui/commentspanel.h"
+#include "catalog/admintask.h"
+#include "catalog/dbplugin.h"
+#include "catalog/ui/frmadmintask.h"
+#include "catalog/ui/frmcustomquery.h"
+#include "dbaccess/directdb.h"
+#include "query/connectionkey.h"
+#include "query/querytools.h"
+#include "query/querywindowservices.h"
+#include "results/ui/frmbdfilter.h"
+#include "results/ui/roweditops.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDrag>
+#include <QMimeData>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QInputDialog>
+#include <QLayout>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTreeView>
+#include <Qsci/qsciscintilla.h>
+
+using Kind = TCatalogNodeKind;
+
+namespace {
+
+// The table's filter dialog as the browse reads it: asked with the same
+// table text the dialog was shown for, so that an owner-qualified table keeps
+// its filter.
+class TTableFilterSource : public TBrowseFilterSource
+{
+public:
+    TTableFilterSource(TfrmBDFilter *filter, TDBTable *table, TDirectDB *db) : m_filter(filter), m_table(table), m_db(db) {}
+    QString GetWhereClause(const QString &) override
+    {
+        const QString owner = m_table->GetOwner();
+        const QString text = m_db && m_db->hasSchemaTerm && !owner.isEmpty()
+                                 ? owner + QLatin1Char('.') + m_table->GetName()
+                                 : m_table->GetName();
+        return m_filter->GetWhereClause(text);
+    }
+
+private:
+    TfrmBDFilter *m_filter;
+    TDBTable *m_table;
+    TDirectDB *m_db;
+};
+
+// Mouse releases on the catalog grid: the header's close mark and the
+// zoom mark of long cells.
+class TCatalogGridMouse : public QObject
+{
+public:
+    TCatalogGridMouse(TfrmWork *window, TCatalogGrid *grid) : QObject(grid), m_window(window), m_grid(grid) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() != QEvent::MouseButtonRelease)
+            return false;
+        auto *mouse = static_cast<QMouseEvent *>(e);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const QPoint pos = mouse->position().toPoint();
+        QHeaderView *header = m_grid->horizontalHeader();
+        if (watched == header->viewport()) {
+            const int section = header->logicalIndexAt(pos);
+            if (section < 0)
+                return false;
+            const QRect cell(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
+            if (TTableBrowser::InCloseMark(cell, pos))
+                m_window->CloseBrowseColumn(section + 1);
+            return false;
+        }
+        if (watched == m_grid->viewport()) {
+            const QModelIndex at = m_grid->indexAt(pos);
+            if (!at.isValid())
+                return false;
+            const QString text = m_grid->GetGridCellText(at.column() + 1, at.row() + 1);
+            const QPoint inCell = pos - m_grid->visualRect(at).topLeft();
+            const int maxCell = TabrixConfiguration::Instance()->GetMaxCellSizeForGrid();
+            if (maxCell > 0 && text.size() > maxCell && inCell.x() > 0 && inCell.x() < 16 && inCell.y() > 0
+                && inCell.y() < 16)
+                m_window->ShowZoomWindow(text, m_grid->ColumnSqlType(at.column()));
+        }
+        return false;
+    }
+
+private:
+    TfrmWork *m_window;
+    TCatalogGrid *m_grid;
+};
+
+// Drags out of the catalog tree, drops on the tree and on the window.
+class TCatalogDragDrop : public QObject
+{
+public:
+    explicit TCatalogDragDrop(TfrmWork *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            auto *mouse = static_cast<QMouseEvent *>(e);
+            m_pressed = mouse->button() == Qt::LeftButton && watched == m_window->trvCatalog->viewport()
+                        && m_window->trvCatalog->indexAt(mouse->position().toPoint()).isValid()
+                        && MayStartTableDrag(QDateTime::currentMSecsSinceEpoch() - m_window->lastCatalogSelectionMs);
+            m_pressPoint = mouse->position().toPoint();
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            m_pressed = false;
+            return false;
+        case QEvent::MouseMove: {
+            auto *mouse = static_cast<QMouseEvent *>(e);
+            if (m_pressed && (mouse->buttons() & Qt::LeftButton)
+                && TableDragDistanceReached(m_pressPoint, mouse->position().toPoint())) {
+                m_pressed = false;
+                m_window->StartTableDrag();
+                return true;
+            }
+            return false;
+        }
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(e);
+            TTableDragData data;
+            const QMimeData *mime = drag->mimeData();
+            const bool table = DecodeTableDrag(mime, &data);
+            // A table from this window's own tree is not taken.
+            if ((table && data.sourceWindow != m_window->TableDragSourceId()) || (!table && mime->hasUrls()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(e);
+            drop->acceptProposedAction();
+            // The drop finishes first; the wizards open afterwards.
+            auto *copy = new QMimeData;
+            for (const QString &format : drop->mimeData()->formats())
+                copy->setData(format, drop->mimeData()->data(format));
+            QMetaObject::invokeMethod(
+                m_window,
+                [window = QPointer<TfrmWork>(m_window), copy] {
+                    if (window)
+                        window->DropOnWindow(copy);
+                    delete copy;
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    TfrmWork *m_window;
+    bool m_pressed = false;
+    QPoint m_pressPoint;
+};
+
+QString ParentCaption(const TCatalogNode *node)
+{
+    return node && node->parent ? node->parent->text : QString();
+}
+
+} // namespace
+
+QAction *TfrmWork::CatalogAction(const QString &objectName) const
+{
+    for (QMenu *menu : {ppmMain, ppmAdditionalTasks})
+        if (menu)
+            if (auto *a = menu->findChild<QAction *>(objectName))
+                return a;
+    return nullptr;
+}
+
+void TfrmWork::BuildCatalogActions()
+{
+    auto add = [this](QMenu *menu, const char *name, const QString &caption, std::function<void()> handler) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        a->setParent(menu);
+        connect(a, &QAction::triggered, this, [handler] { handler(); });
+        return a;
+    };
+
+    ppmMain = new QMenu(this);
+    ppmMain->setObjectName(QStringLiteral("ppmMain"));
+    add(ppmMain, "Refresh1", QStringLiteral("Refresh"), [this] { RefreshCatalog(true); });
+    add(ppmMain, "Copytoclipboard1", QStringLiteral("Copy to clipboard"), [this] {
+        if (TCatalogNode *node = SelectedCatalogNode())
+            QApplication::clipboard()->setText(node->text);
+    });
+    ppmMain->addSeparator();
+    QMenu *gen = ppmMain->addMenu(QStringLiteral("Generate Code"));
+    gen->setObjectName(QStringLiteral("ppmGenCode"));
+    gen->menuAction()->setObjectName(QStringLiteral("GenerateCode1"));
+    gen->menuAction()->setParent(ppmMain);
+    const struct {
+        const char *name;
+        const char *caption;
+        TStatementKind kind;
+    } generators[] = {{"SELECTstatement1", "SELECT statement", TStatementKind::Select},
+                      {"INSERTstatement1", "INSERT statement", TStatementKind::Insert},
+                      {"UPDATEstatement1", "UPDATE statement", TStatementKind::Update},
+                      {"DELETEstatement1", "DELETE statement", TStatementKind::Delete},
+                      {"CREATEVIEWstatement1", "CREATE VIEW statement", TStatementKind::CreateView},
+                      {"DROPTABLEstatement1", "DROP TABLE statement", TStatementKind::DropTable},
+                      {"DROPVIEWstatement1", "DROP VIEW statement", TStatementKind::DropView}};
+    for (const auto &g : generators) {
+        const int kind = int(g.kind);
+        QAction *a = add(gen, g.name, QLatin1String(g.caption), [this, kind] { GenerateStatement(kind); });
+        a->setParent(ppmMain);
+    }
+    add(ppmMain, "GenerateCREATETABLE1", QStringLiteral("Generate CREATE TABLE Statement..."),
+        [this] { ShowCreateTableScript(); });
+    add(ppmMain, "RebuildIndex1", QStringLiteral("Rebuild Index..."), [this] {
+        if (TCatalogNode *node = SelectedCatalogNode())
+            RebuildIndex(node->text);
+    });
+    QAction *runProc = add(ppmMain, "RunProcedure1", QStringLiteral("Run Procedure..."), [this] { RunProcedureWizard(); });
+    // The stored-procedure wizard is not part of this build.
+    runProc->setEnabled(false);
+    runProc->setToolTip(FeatureNotAvailableText());
+    mnuAdditionalTasks = ppmMain->addMenu(QStringLiteral("Additional Tasks"));
+    mnuAdditionalTasks->setObjectName(QStringLiteral("AdditionalTask1"));
+    mnuAdditionalTasks->menuAction()->setObjectName(QStringLiteral("AdditionalTasks1"));
+    mnuAdditionalTasks->menuAction()->setParent(ppmMain);
+    ppmMain->addSeparator();
+    add(ppmMain, "Find1", QStringLiteral("Find..."), [this] { FindCatalogNode(); });
+    add(ppmMain, "ExpandView1", QStringLiteral("Expand View"), [this] {
+        if (TCatalogNode *node = SelectedCatalogNode())
+            trvCatalog->expandRecursively(catalogModel->IndexOf(node), 1);
+    });
+    add(ppmMain, "CollapseView1", QStringLiteral("Collapse View"), [this] {
+        trvCatalog->collapseAll();
+        trvCatalog->expand(catalogModel->IndexOf(catalogModel->Root()));
+    });
+    ppmMain->setToolTipsVisible(true);
+    connect(trvCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        ppmMainPopup();
+        ppmMain->popup(trvCatalog->viewport()->mapToGlobal(at));
+    });
+
+    ppmAdditionalTasks = new QMenu(this);
+    ppmAdditionalTasks->setObjectName(QStringLiteral("ppmAdditionalTasks"));
+    add(ppmAdditionalTasks, "Updaterecord1", QStringLiteral("Update record..."), [this] { BrowseRowOperation(0); });
+    add(ppmAdditionalTasks, "Insertnewrecord1", QStringLiteral("Insert new record..."), [this] { BrowseRowOperation(1); });
+    add(ppmAdditionalTasks, "Deletecurrentrecord1", QStringLiteral("Delete current record"),
+        [this] { BrowseRowOperation(2); });
+    ppmAdditionalTasks->addSeparator();
+    QAction *apply = add(ppmAdditionalTasks, "ppmApplyFilter", QStringLiteral("Apply filter..."), [this] { ApplyBrowseFilter(); });
+    QAction *clear = add(ppmAdditionalTasks, "ppmClearFilter", QStringLiteral("Clear filter"), [this] { ClearBrowseFilter(); });
+    Q_UNUSED(apply);
+    clear->setEnabled(false);
+    ppmAdditionalTasks->addSeparator();
+    add(ppmAdditionalTasks, "GenerateCREATETABLEstatement2", QStringLiteral("Generate CREATE TABLE statement..."),
+        [this] { ShowCreateTableScript(); });
+    grdCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        ppmAdditionalTasksPopup();
+        ppmAdditionalTasks->popup(grdCatalog->viewport()->mapToGlobal(at));
+    });
+
+    auto *mouse = new TCatalogGridMouse(this, grdCatalog);
+    grdCatalog->viewport()->installEventFilter(mouse);
+    grdCatalog->horizontalHeader()->viewport()->installEventFilter(mouse);
+
+    auto *dragDrop = new TCatalogDragDrop(this);
+    trvCatalog->setDragEnabled(false); // drags start here, by the rules of a table drag
+    trvCatalog->setAcceptDrops(true);
+    trvCatalog->viewport()->setAcceptDrops(true);
+    trvCatalog->viewport()->installEventFilter(dragDrop);
+    setAcceptDrops(true);
+    installEventFilter(dragDrop);
+    connect(trvCatalog->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { lastCatalogSelectionMs = QDateTime::currentMSecsSinceEpoch(); });
+
+    pnlComments = new TCommentsPanel(pnlListNComment);
+    pnlListNComment->layout()->addWidget(pnlComments);
+    pnlComments->setVisible(false);
+}
+
+// ---- the pop-ups ------------------------------------------------------------------------------
+
+void TfrmWork::ppmMainPopup()
+{
+    TCatalogNode *node = SelectedCatalogNode();
+    const int level = node ? node->Level() : 0;
+    TCatalogNode *level2 = node ? node->AncestorAt(2) : nullptr;
+    const int nodeClass = CatalogNodeClass(level, ParentCaption(node), ParentCaption(level2));
+    const bool indexQueries = plugin && plugin->SupportsDropIndex() && plugin->SupportsCreateIndex();
+    const bool level2UnderTables = level == 2 && ParentCaption(node) == QLatin1String("Tables");
+    const TTreePopupState state = TreePopupState(nodeClass, plugin != nullptr, indexQueries, level2UnderTables);
+
+    CatalogAction(QStringLiteral("GenerateCREATETABLE1"))->setVisible(state.newTable);
+    CatalogAction(QStringLiteral("GenerateCode1"))->setVisible(state.generateCode);
+    CatalogAction(QStringLiteral("DROPTABLEstatement1"))->setVisible(state.dropTable);
+    CatalogAction(QStringLiteral("DROPVIEWstatement1"))->setVisible(state.dropView);
+    CatalogAction(QStringLiteral("RunProcedure1"))->setVisible(state.runProcedure);
+    QAction *rebuild = CatalogAction(QStringLiteral("RebuildIndex1"));
+    rebuild->setVisible(state.rebuildIndex);
+    rebuild->setEnabled(true);
+    if (state.rebuildIndex && selectedTable)
+        rebuild->setEnabled(RebuildIndexEnabled(selectedTable, connection.get(), plugin, node->text));
+    BuildAdditionalTasksMenu();
+    mnuAdditionalTasks->menuAction()->setVisible(!mnuAdditionalTasks->actions().isEmpty());
+}
+
+void TfrmWork::ppmAdditionalTasksPopup()
+{
+    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
+    for (const char *name : {"Updaterecord1", "Insertnewrecord1", "Deletecurrentrecord1", "ppmApplyFilter", "ppmClearFilter"})
+        CatalogAction(QLatin1String(name))->setVisible(tableNode != nullptr);
+    if (!tableNode)
+        return;
+    if (TDBTable *table = TableOfNode(tableNode))
+        CatalogAction(QStringLiteral("ppmClearFilter"))->setEnabled(table->filterDialog != nullptr);
+}
+
+// ---- statement templates ----------------------------------------------------------------------
+
+void TfrmWork::GenerateStatement(int kind)
+{
+    const auto statement = TStatementKind(kind);
+    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
+    if (!tableNode) {
+        ShowError(TStatementGenerator::NoTableMessage());
+        return;
+    }
+    TDBTable *table = TableOfNode(tableNode);
+    if (!table)
+        return;
+    TStatementGenerator generator(connection.get(), plugin, GlobalParamChar);
+    QString text = generator.Generate(statement, table);
+    if (text.isEmpty()) {
+        if (!generator.Error().isEmpty())
+            ShowError(generator.Error());
+        return;
+    }
+    // The formatter comes with the editor assistance; without it the text goes in as written.
+    const auto &format = QueryWindowServices().formatSql;
+    if (TStatementGenerator::PassesFormatter(statement) && format)
+        text = format(text, QStringLiteral("\r\n"));
+    txtQuery->replaceSelectedText(text);
+    ShowQueryTab();
+}
+
+void TfrmWork::GenerateSelectStatement(const QString &prefix)
+{
+    GenerateStatement(int(prefix.isEmpty() ? TStatementKind::Select : TStatementKind::CreateView));
+}
+
+void TfrmWork::ShowCreateTableScript()
+{
+    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
+    if (!tableNode)
+        return;
+    TStatementGenerator generator(connection.get(), plugin, GlobalParamChar);
+    QString script, caption;
+    SetBusyCursor(true);
+    const bool ok = generator.CreateTableScript(TableList, tableNode->text, &script, &caption);
+    SetBusyCursor(false);
+    if (!ok) {
+        if (!generator.Error().isEmpty())
+            ShowError(generator.Error());
+        return;
+    }
+    if (showScriptRunner) {
+        showScriptRunner(caption, script);
+        return;
+    }
+    TfrmSQLScript window(this);
+    window.EditScript(caption, script);
+}
+
+// ---- browsing ---------------------------------------------------------------------------------
+
+bool TfrmWork::BrowseTableData(const QString &name)
+{
+    Q_UNUSED(name); // the selected table is browsed, quoted part by part
+    if (!selectedTable) {
+        ShowInfo(TTableBrowser::NoTableMessage());
+        return false;
+    }
+    grdCatalog->ResetSort();
+    std::unique_ptr<TTableFilterSource> filter;
+    if (auto *dialog = dynamic_cast<TfrmBDFilter *>(selectedTable->filterDialog.get()))
+        filter = std::make_unique<TTableFilterSource>(dialog, selectedTable, connection.get());
+    TTableBrowser browser(connection.get(), plugin);
+    const TBrowseOutcome outcome = browser.Browse(selectedTable, filter.get(), TBrowseSettings::Current(), grdCatalog);
+    if (outcome.ran)
+        grdCatalog->resizeColumnsToContents();
+    if (!outcome.leftOut.isEmpty())
+        ShowStatusMessage(TTableBrowser::HintText(outcome.leftOut).simplified());
+    return outcome.filtered;
+}
+
+void TfrmWork::CloseBrowseColumn(int gridColumn)
+{
+    if (!TabrixConfiguration::Instance()->GetColumnHidingEnabled() || gridColumn < 1)
+        return;
+    if (!selectedTable) {
+        ShowInfo(TTableBrowser::NoTableMessage());
+        return;
+    }
+    QStringList captions;
+    for (int c = 0; c < grdCatalog->GridColumnCount(); ++c)
+        captions << grdCatalog->GetGridCellText(c, 0);
+    QString error;
+    TTableBrowser browser(connection.get(), plugin);
+    if (!browser.CloseColumn(selectedTable, captions, gridColumn, &error)) {
+        ShowError(error);
+        return;
+    }
+    BrowseTableData(selectedTable->GetQualifiedName());
+}
+
+void TfrmWork::BrowseDataNodeSelected(TCatalogNode *node)
+{
+    if (!node || !node->parent)
+        return;
+    const bool filtered = BrowseTableData(node->parent->text);
+    catalogModel->SetIcon(node, TBrowseOutcome{false, filtered, {}, {}, -1}.NodeImage());
+}
+
+void TfrmWork::ApplyBrowseFilter()
+{
+    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
+    TDBTable *table = tableNode ? TableOfNode(tableNode) : nullptr;
+    if (!table)
+        return;
+    TfrmBDFilter *filter = TfrmBDFilter::ForTable(table, connection.get());
+    if (!filter)
+        return;
+    filter->Execute(table->GetHolder());
+    selectedTable = table;
+    const bool filtered = BrowseTableData(tableNode->text);
+    if (TCatalogNode *browse = GetBrowseDataNode(tableNode))
+        catalogModel->SetIcon(browse, filtered ? 13 : 49);
+}
+
+void TfrmWork::ClearBrowseFilter()
+{
+    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
+    if (!tableNode || !selectedTable)
+        return;
+    selectedTable->filterDialog.reset();
+    const bool filtered = BrowseTableData(tableNode->text);
+    if (TCatalogNode *browse = GetBrowseDataNode(tableNode))
+        catalogModel->SetIcon(browse, filtered ? 13 : 49);
+}
+
+void TfrmWork::BrowseRowOperation(int operation)
+{
+    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
+    TDBTable *table = tableNode ? TableOfNode(tableNode) : nullptr;
+    if (!table)
+        return;
+    if (CatalogConnectionBusy()) {
+        ShowError(TDirectDB::BusyText());
+        return;
+    }
+    // Grid rows count the header as row 0, as the editing reads them.
+    const int row = grdCatalog->currentRow() + 1;
+    bool changed = false;
+    switch (operation) {
+    case 0:
+        if (row >= 1)
+            UpdateBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), plugin, this, 1);
+        return; // the grid shows the new values
+    case 1:
+        changed = InsertBrowseRow(table->GetHolder(), connection.get(), plugin, this);
+        break;
+    default:
+        if (row >= 1)
+            changed = DeleteBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), this, 1);
+        break;
+    }
+    if (changed) {
+        selectedTable = table;
+        const bool filtered = BrowseTableData(tableNode->text);
+        if (TCatalogNode *browse = GetBrowseDataNode(tableNode))
+            catalogModel->SetIcon(browse, filtered ? 13 : 49);
+    }
+}
+
+// ---- indexes, procedures, plug-in tasks -------------------------------------------------------
+
+void TfrmWork::RebuildIndex(const QString &indexName)
+{
+    if (!plugin || !selectedTable)
+        return;
+    if (CatalogConnectionBusy()) {
+        ShowError(TDirectDB::BusyText());
+        return;
+    }
+    const QString script = RebuildIndexScript(plugin, connection.get(), selectedTable, indexName);
+    const QString caption = QStringLiteral("Rebuilding Index: ") + indexName;
+    if (showScriptRunner) {
+        showScriptRunner(caption, script);
+        return;
+    }
+    TfrmCustomQuery runner(this);
+    runner.Execute(connection.get(), script, caption);
+}
+
+void TfrmWork::RunProcedureWizard()
+{
+    // Reached only when the stored-procedure wizard is available.
+}
+
+void TfrmWork::BuildAdditionalTasksMenu()
+{
+    mnuAdditionalTasks->clear();
+    for (const TAdditionalTaskItem &item : AdditionalTaskItems(plugin)) {
+        if (item.separator) {
+            mnuAdditionalTasks->addSeparator();
+            continue;
+        }
+        QAction *a = mnuAdditionalTasks->addAction(item.caption);
+        a->setData(item.taskName);
+        const QString task = item.taskName;
+        connect(a, &QAction::triggered, this, [this, task] { RunAdminTask(task); });
+    }
+}
+
+void TfrmWork::RunAdminTask(const QString &taskName)
+{
+    TPluginHolder holder;
+    if (selectedTable) {
+        if (!CatalogConnectionBusy())
+            selectedTable->LoadDetails(plugin, false);
+        holder.schema = selectedTable->GetOwner();
+        holder.objectName = selectedTable->GetName();
+        holder.fullObjectName = selectedTable->GetQualifiedName();
+        holder.table = selectedTable;
+    }
+    TfrmAdminTask window(this);
+    window.Execute(connection.get(), plugin, holder, taskName);
+}
+
+void TfrmWork::FindCatalogNode()
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find object:"),
+                                               QLineEdit::Normal, QString(), &ok);
+    if (!ok || text.trimmed().isEmpty())
+        return;
+    if (TCatalogNode *node = FindNodeByText(text.trimmed()))
+        SelectCatalogNode(node);
+    else
+        ShowInfo(QStringLiteral("Object not found: ") + text.trimmed());
+}
+
+// ---- comments ---------------------------------------------------------------------------------
+
+void TfrmWork::RefreshCommentTableState()
+{
+    if (!connection || !connection->connected) {
+        objectComments.reset();
+        if (pnlComments)
+            pnlComments->SetComments(nullptr);
+        return;
+    }
+    // A refresh may follow a new connect: the comments are made afresh for it.
+    if (pnlComments && objectComments) {
+        pnlComments->SaveLocal();
+        pnlComments->SaveRemote();
+    }
+    objectComments = std::make_shared<TObjectComments>(connection.get(), plugin, ConnectionKey(connection.get()));
+    // The comment table is looked for when comments are first shown, so a
+    // refresh from the cache lists nothing.
+    commentTableLooked = false;
+    pnlComments->SetComments(objectComments.get());
+}
+
+void TfrmWork::LoadNodeComments(TCatalogNode *node)
+{
+    if (!pnlComments)
+        return;
+    const int kind = catalogNodeKind;
+    const bool applies = node && (kind == 5 || kind == 7 || kind == 8 || kind == 10 || kind == 11);
+    pnlComments->setVisible(applies && objectComments);
+    if (!objectComments)
+        return;
+    if (applies && !commentTableLooked) {
+        objectComments->RefreshTableState();
+        commentTableLooked = true;
+    }
+    QString label, object, part, code;
+    const QString table = selectedTable ? selectedTable->GetQualifiedName() : QString();
+    if (applies) {
+        switch (kind) {
+        case 5:
+            label = QStringLiteral("Table - ") + table, object = table, code = QStringLiteral("TB");
+            break;
+        case 10:
+            label = QStringLiteral("Column - ") + table + QStringLiteral(" (") + node->text + QLatin1Char(')');
+            object = table, part = node->text, code = QStringLiteral("TF");
+            break;
+        case 7:
+            label = QStringLiteral("View - ") + node->text, object = node->text, code = QStringLiteral("VW");
+            break;
+        case 8:
+            label = QStringLiteral("Procedure - ") + node->text, object = node->text, code = QStringLiteral("PR");
+            break;
+        default:
+            label = QStringLiteral("Index - ") + table + QStringLiteral(" (") + node->text + QLatin1Char(')');
+            object = table, part = node->text, code = QStringLiteral("IN");
+            break;
+        }
+    }
+    pnlComments->ShowObject(label, object, part, code);
+}
+
+void TfrmWork::SaveNodeComments()
+{
+    if (!pnlComments)
+        return;
+    if (objectComments) {
+        pnlComments->SaveLocal();
+        pnlComments->SaveRemote();
+    }
+    pnlComments->SetComments(nullptr);
+    pnlComments->setVisible(false);
+    objectComments.reset();
+}
+
+// ---- child windows ----------------------------------------------------------------------------
+
+void TfrmWork::OnChildDialogDone(qintptr wParam, qintptr lParam)
+{
+    Q_UNUSED(lParam);
+    if (wParam != 1)
+        return;
+    // The window goes before the catalog copy it was lent.
+    delete searchWindow.data();
+    searchWindow = nullptr;
+    searchContext.reset();
+}
+
+// ---- drag and drop ----------------------------------------------------------------------------
+
+QString TfrmWork::TableDragSourceId() const
+{
+    return QStringLiteral("tabrix-query-window-") + QString::number(quintptr(this), 16);
+}
+
+bool TfrmWork::StartTableDrag()
+{
+    TCatalogNode *node = SelectedCatalogNode();
+    if (!node || node->Level() < 2 || !selectedTable)
+        return false;
+    const QString parent = ParentCaption(node);
+    const bool columnInIntegrated = integratedLayout && pgcMain->currentWidget() == tbQuery
+                                    && parent == QLatin1String("Fields");
+    if (parent != QLatin1String("Tables") && parent != QLatin1String("Views") && !columnInIntegrated)
+        return false;
+    auto *drag = new QDrag(trvCatalog);
+    drag->setMimeData(EncodeTableDrag({TableDragSourceId(), selectedTable->GetOwner(), selectedTable->GetName()}));
+    drag->exec(Qt::CopyAction);
+    return true;
+}
+
+void TfrmWork::DropOnWindow(const QMimeData *mime)
+{
+    if (!mime)
+        return;
+    TTableDragData data;
+    if (DecodeTableDrag(mime, &data)) {
+        if (data.sourceWindow == TableDragSourceId())
+            return;
+        TfrmWork *source = nullptr;
+        for (QWidget *w : QApplication::allWidgets())
+            if (auto *work = qobject_cast<TfrmWork *>(w); work && work->TableDragSourceId() == data.sourceWindow)
+                source = work;
+        if (!source) {
+            ShowError(QStringLiteral("The window the table came from is closed"));
+            return;
+        }
+        TTableExportRequest request;
+        if (!PrepareTableExport(data, source->GetConnection(), connection.get(), &request))
+            return;
+        if (tableExport)
+            tableExport(request);
+        else
+            ShowInfo(FeatureNotAvailableText());
+        return;
+    }
+    if (mime->hasUrls()) {
+        TFileDropHooks hooks;
+        hooks.dataBag = [this](const QString &file) { ShowDataBagExport(file); };
+        hooks.textImport = [this](const QString &file) { ShowTextImportWizard(file); };
+        hooks.excelImport = [this](const QString &file) { ShowExcelImporter(file); };
+        ImportDroppedFiles(mime->urls(), hooks);
+    }
+}

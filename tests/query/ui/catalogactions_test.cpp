@@ -1,0 +1,388 @@
+// Acting on catalog objects through the query window: the tree's pop-up by
+// node class, statement templates into the editor, browsing into the catalog
+// grid with filter and row edits, hostile names, and the comments panel.
+#include "querywindow_support.h"
+#include "../../dbaccess/dbtestsupport.h"
+
+#include "app/settingsstore.h"
+#include "browser/catalogtreemodel.h"
+#include "browser/objectcomments.h"
+#include "browser/tabledrag.h"
+#include "browser/ui/cataloggrid.h"
+#include "browser/ui/commentspanel.h"
+#include "catalog/dbtable.h"
+#include "dbaccess/directdb.h"
+#include "query/connectionkey.h"
+#include "query/querytools.h"
+#include "results/ui/frmbdfilter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+
+using namespace querytest;
+using Kind = TCatalogNodeKind;
+
+namespace {
+
+TCatalogNode *Child(TCatalogNode *parent, const QString &text)
+{
+    if (parent)
+        for (int i = 0; i < parent->ChildCount(); ++i)
+            if (parent->Child(i)->text == text)
+                return parent->Child(i);
+    return nullptr;
+}
+
+TfrmWork *OpenWindow(const QString &connectionString)
+{
+    TCommandLineOptions options;
+    options.ConnectionString = connectionString;
+    return CreateQueryWindow(nullptr, options);
+}
+
+} // namespace
+
+class SqliteCatalogActions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char *sql :
+             {"create table t (k integer)", "insert into t values (7)",
+              "create table \"my table\" (a integer, \"b c\" varchar(20), notes text, primary key (a, \"b c\"))",
+              "insert into \"my table\" values (1, 'one', 'n1')", "insert into \"my table\" values (2, 'two', 'n2')",
+              "insert into \"my table\" values (3, 'three', 'n3')", "create table nokey (v integer)",
+              "create view vw as select a from \"my table\"",
+              "create table \"x\"\"; drop table t; --\" (q integer)", "insert into \"x\"\"; drop table t; --\" values (5)",
+              "create table \"a.b\" (dot integer)", "insert into \"a.b\" values (6)",
+              "create table \"sel ect\" (\"c\"\"d\" integer)", "insert into \"sel ect\" values (8)"})
+            ASSERT_EQ(db.Exec(QLatin1String(sql)), QString()) << sql;
+        window = OpenWindow(db.ConnectionString());
+        ASSERT_TRUE(window && window->connected);
+        window->pgcMain->setCurrentWidget(window->tbCatalog);
+    }
+    void TearDown() override
+    {
+        boxes.QueueAnswer(0);
+        if (window) {
+            window->txtQuery->setModified(false);
+            window->close();
+            delete window.data();
+        }
+    }
+    TCatalogNode *Table(const QString &text)
+    {
+        return Child(window->catalogModel->RootChild(Kind::TablesFolder), text);
+    }
+    void Select(TCatalogNode *node) { window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(node)); }
+    void Expand(TCatalogNode *node) { window->trvCatalog->expand(window->catalogModel->IndexOf(node)); }
+    QAction *Item(const char *name) { return window->CatalogAction(QLatin1String(name)); }
+    // The browse grid's data rows, cells of each row joined by "|".
+    QStringList GridRows()
+    {
+        QStringList rows;
+        TCatalogGrid *g = window->grdCatalog;
+        for (int r = 1; r < g->GridRowCount(); ++r) {
+            QStringList cells;
+            for (int c = 1; c < g->GridColumnCount(); ++c)
+                cells << g->GetGridCellText(c, r);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+    TCatalogNode *BrowseNodeOf(TCatalogNode *table)
+    {
+        Expand(table);
+        return table->ChildByKind(Kind::BrowseData);
+    }
+
+    TestSettingsFile settings;
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshSqliteDb db;
+    QPointer<TfrmWork> window;
+};
+
+TEST_F(SqliteCatalogActions, TreePopupFollowsTheNodeClass)
+{
+    TCatalogNode *table = Table(QStringLiteral("my table"));
+    TCatalogNode *view = Child(window->catalogModel->RootChild(Kind::ViewsFolder), QStringLiteral("vw"));
+    ASSERT_TRUE(table && view);
+    const struct {
+        TCatalogNode *node;
+        bool generate, dropTable, dropView, createTable;
+    } cases[] = {{window->catalogModel->Root(), false, false, false, false},
+                 {window->catalogModel->RootChild(Kind::TablesFolder), false, false, false, false},
+                 {table, true, true, false, true},
+                 {view, true, false, true, false}};
+    for (const auto &c : cases) {
+        Select(c.node);
+        window->ppmMainPopup();
+        SCOPED_TRACE(c.node->text.toStdString());
+        EXPECT_EQ(Item("GenerateCode1")->isVisible(), c.generate);
+        EXPECT_EQ(Item("DROPTABLEstatement1")->isVisible(), c.dropTable);
+        EXPECT_EQ(Item("DROPVIEWstatement1")->isVisible(), c.dropView);
+        EXPECT_EQ(Item("GenerateCREATETABLE1")->isVisible(), c.createTable);
+        EXPECT_FALSE(Item("RunProcedure1")->isVisible());
+        EXPECT_FALSE(Item("RebuildIndex1")->isVisible());
+        EXPECT_TRUE(Item("Find1")->isVisible());
+    }
+    // An item of a window this build lacks stays disabled and says why.
+    EXPECT_FALSE(Item("RunProcedure1")->isEnabled());
+    EXPECT_FALSE(Item("RunProcedure1")->toolTip().isEmpty());
+
+    // The grid's pop-up offers the record and filter items only under a table.
+    Select(window->catalogModel->Root());
+    window->ppmAdditionalTasksPopup();
+    EXPECT_FALSE(Item("ppmApplyFilter")->isVisible());
+    EXPECT_FALSE(Item("Deletecurrentrecord1")->isVisible());
+    Select(table);
+    window->ppmAdditionalTasksPopup();
+    EXPECT_TRUE(Item("ppmApplyFilter")->isVisible());
+    EXPECT_TRUE(Item("Updaterecord1")->isVisible());
+    EXPECT_FALSE(Item("ppmClearFilter")->isEnabled());
+}
+
+TEST_F(SqliteCatalogActions, GeneratorsWriteIntoTheEditorForTableAndColumnNodes)
+{
+    TCatalogNode *table = Table(QStringLiteral("my table"));
+    ASSERT_TRUE(table);
+    Expand(table);
+    TCatalogNode *fields = table->ChildByKind(Kind::Fields);
+    Expand(fields);
+    ASSERT_TRUE(fields && fields->ChildCount() == 3);
+
+    QString fromTable;
+    for (TCatalogNode *node : {table, fields->Child(1)}) {
+        Select(node);
+        window->pgcMain->setCurrentWidget(window->tbCatalog);
+        window->txtQuery->clear();
+        Item("SELECTstatement1")->trigger();
+        const QString text = window->txtQuery->text();
+        EXPECT_EQ(window->pgcMain->currentWidget(), window->tbQuery);
+        EXPECT_TRUE(text.contains(QStringLiteral("\"my table\""))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("::a"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("::b_c"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("\"b c\""))) << text.toStdString();
+        if (fromTable.isEmpty())
+            fromTable = text;
+        else
+            EXPECT_EQ(text, fromTable) << "a column node stands for its table";
+    }
+
+    // The generated statement runs with its markers' values and finds the row.
+    QString select = fromTable;
+    select.replace(QStringLiteral("::a"), QStringLiteral("2")).replace(QStringLiteral("::b_c"), QStringLiteral("'two'"));
+    EXPECT_EQ(db.Exec(select), QString()) << select.toStdString();
+
+    // DROP TABLE goes in as it is; a selection is replaced.
+    Select(table);
+    window->txtQuery->setText(QStringLiteral("keep OLD keep"));
+    window->txtQuery->setSelection(0, 5, 0, 8);
+    Item("DROPTABLEstatement1")->trigger();
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("keep DROP TABLE \"my table\" keep"));
+
+    // Without a key, no WHERE at all.
+    Select(Table(QStringLiteral("nokey")));
+    window->txtQuery->clear();
+    Item("DELETEstatement1")->trigger();
+    EXPECT_FALSE(window->txtQuery->text().contains(QStringLiteral("WHERE"), Qt::CaseInsensitive))
+        << window->txtQuery->text().toStdString();
+
+    // No table selected: the error box, the editor untouched.
+    Select(window->catalogModel->Root());
+    window->txtQuery->setText(QStringLiteral("x"));
+    const int before = boxes.Count();
+    window->GenerateStatement(0);
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("You must select a table or view to generate SELECT statement"));
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("x"));
+
+    // "Generate CREATE TABLE Statement..." hands the script over.
+    QString caption, script;
+    window->showScriptRunner = [&](const QString &c, const QString &s) { caption = c, script = s; };
+    Select(table);
+    Item("GenerateCREATETABLE1")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("CREATE TABLE statement for my table"));
+    EXPECT_TRUE(script.contains(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive)) << script.toStdString();
+}
+
+TEST_F(SqliteCatalogActions, BrowseDataFillsTheGridForHostileNamesAndTheVictimSurvives)
+{
+    const struct {
+        const char *table;
+        QString row;
+    } cases[] = {{"my table", QStringLiteral("1|one")},
+                 {"x\"; drop table t; --", QStringLiteral("5")},
+                 {"a.b", QStringLiteral("6")},
+                 {"sel ect", QStringLiteral("8")}};
+    for (const auto &c : cases) {
+        TCatalogNode *table = Table(QString::fromUtf8(c.table));
+        ASSERT_TRUE(table) << c.table;
+        TCatalogNode *browse = BrowseNodeOf(table);
+        ASSERT_TRUE(browse) << c.table;
+        Select(browse);
+        EXPECT_EQ(GridRows().value(0), c.row) << c.table;
+        EXPECT_EQ(browse->icon, 49) << c.table;
+    }
+    EXPECT_EQ(db.Exec(QStringLiteral("select k from t")), QString());
+    EXPECT_EQ(GridRows().size(), 1);
+}
+
+TEST_F(SqliteCatalogActions, FilterAppliesAndClearsWithTheNodeImage)
+{
+    TCatalogNode *table = Table(QStringLiteral("my table"));
+    TCatalogNode *browse = BrowseNodeOf(table);
+    Select(browse);
+    ASSERT_EQ(GridRows().size(), 3);
+
+    // The filter dialog is answered while it is up.
+    QTimer::singleShot(0, window, [this] {
+        TDBTable *t = window->SelectedTable();
+        auto *dialog = t ? dynamic_cast<TfrmBDFilter *>(t->filterDialog.get()) : nullptr;
+        if (!dialog)
+            return;
+        dialog->txtMain->setText(QStringLiteral("  WHERE a >= 2"));
+        dialog->btnOk->click();
+    });
+    window->ApplyBrowseFilter();
+    EXPECT_EQ(GridRows(), (QStringList{"2|two", "3|three"}));
+    EXPECT_EQ(browse->icon, 13);
+    window->ppmAdditionalTasksPopup();
+    EXPECT_TRUE(Item("ppmClearFilter")->isEnabled());
+
+    // The filter holds for the next browse of the table.
+    Select(table);
+    Select(browse);
+    EXPECT_EQ(GridRows().size(), 2);
+    EXPECT_EQ(browse->icon, 13);
+
+    Item("ppmClearFilter")->trigger();
+    EXPECT_EQ(GridRows().size(), 3);
+    EXPECT_EQ(browse->icon, 49);
+    EXPECT_FALSE(window->SelectedTable()->filterDialog);
+}
+
+TEST_F(SqliteCatalogActions, DeleteCurrentRecordDeletesAfterYesAndBrowsesAgain)
+{
+    TCatalogNode *browse = BrowseNodeOf(Table(QStringLiteral("my table")));
+    Select(browse);
+    ASSERT_EQ(GridRows().size(), 3);
+    window->grdCatalog->setCurrentCell(1, 0);
+    boxes.QueueAnswer(1); // No
+    Item("Deletecurrentrecord1")->trigger();
+    EXPECT_EQ(GridRows().size(), 3);
+    boxes.QueueAnswer(0); // Yes
+    boxes.QueueAnswer(0); // the outcome
+    Item("Deletecurrentrecord1")->trigger();
+    EXPECT_EQ(GridRows(), (QStringList{"1|one", "3|three"}));
+    EXPECT_EQ(db.Exec(QStringLiteral("select * from \"my table\" where a = 2")), QString());
+}
+
+TEST_F(SqliteCatalogActions, LocalCommentsFollowTheSelectionAndPersist)
+{
+    TCatalogNode *table = Table(QStringLiteral("my table"));
+    TCatalogNode *other = Table(QStringLiteral("nokey"));
+    Expand(table);
+    TCatalogNode *fields = table->ChildByKind(Kind::Fields);
+    Expand(fields);
+    TCatalogNode *column = Child(fields, QStringLiteral("b c"));
+    ASSERT_TRUE(column);
+
+    Select(table);
+    ASSERT_TRUE(window->pnlComments && window->pnlComments->isVisibleTo(window));
+    window->pnlComments->LocalMemo()->setPlainText(QStringLiteral("Tabellé note"));
+    window->pnlComments->LocalMemo()->document()->setModified(true);
+    Select(column);
+    window->pnlComments->LocalMemo()->setPlainText(QStringLiteral("column note"));
+    window->pnlComments->LocalMemo()->document()->setModified(true);
+    Select(other);
+    EXPECT_TRUE(window->pnlComments->LocalMemo()->toPlainText().isEmpty());
+
+    const UserComments store(ConnectionKey(window->GetConnection()));
+    EXPECT_TRUE(store.GetLocalFileName(QStringLiteral("my table"), QString()).endsWith(QStringLiteral("/my table.qcm")));
+    EXPECT_TRUE(QFile::exists(store.GetLocalFileName(QStringLiteral("my table"), QString())));
+    EXPECT_TRUE(QFile::exists(store.GetLocalFileName(QStringLiteral("my table"), QStringLiteral("b c"))));
+    Select(table);
+    EXPECT_EQ(window->pnlComments->LocalMemo()->toPlainText().trimmed(), QStringLiteral("Tabellé note"));
+    Select(column);
+    EXPECT_EQ(window->pnlComments->LocalMemo()->toPlainText().trimmed(), QStringLiteral("column note"));
+
+    // A node without comments hides the panel.
+    Select(window->catalogModel->RootChild(Kind::TablesFolder));
+    EXPECT_FALSE(window->pnlComments->isVisibleTo(window));
+}
+
+TEST_F(SqliteCatalogActions, AClosedBrowseColumnStaysOutOfLaterBrowses)
+{
+    TCatalogNode *table = Table(QStringLiteral("my table"));
+    TCatalogNode *browse = BrowseNodeOf(table);
+    Select(browse);
+    // The long column was left out by the first browse.
+    ASSERT_EQ(window->grdCatalog->GetGridCellText(2, 0), QStringLiteral("b c"));
+    EXPECT_EQ(window->grdCatalog->GridColumnCount(), 3);
+    window->CloseBrowseColumn(2);
+    EXPECT_EQ(GridRows().value(0), QStringLiteral("1"));
+    EXPECT_EQ(window->SelectedTable()->browseColumns, QStringLiteral("\"a\""));
+    Select(table);
+    Select(browse);
+    EXPECT_EQ(GridRows().value(0), QStringLiteral("1"));
+
+    // Closing the last column works the list out again.
+    window->CloseBrowseColumn(1);
+    EXPECT_EQ(GridRows().value(0), QStringLiteral("1|one"));
+}
+
+TEST_F(SqliteCatalogActions, DroppedTablesGoToTheExportAndDroppedFilesToTheImports)
+{
+    // A second window on another database takes a table from the first.
+    FreshSqliteDb other;
+    ASSERT_EQ(db.Exec(QStringLiteral("create table \"lite table\" (v integer)")), QString());
+    QPointer<TfrmWork> target = OpenWindow(other.ConnectionString());
+    ASSERT_TRUE(target && target->connected);
+    QList<TTableExportRequest> exports;
+    target->tableExport = [&](const TTableExportRequest &r) { exports << r; };
+    window->tableExport = target->tableExport;
+
+    std::unique_ptr<QMimeData> mime(EncodeTableDrag({window->TableDragSourceId(), QString(), QStringLiteral("lite table")}));
+    window->DropOnWindow(mime.get()); // its own table: nothing
+    EXPECT_TRUE(exports.isEmpty());
+    target->DropOnWindow(mime.get());
+    ASSERT_EQ(exports.size(), 1);
+    EXPECT_EQ(exports[0].sourceQuery, QStringLiteral("select * from \"lite table\""));
+    EXPECT_EQ(exports[0].source, window->GetConnection());
+    EXPECT_EQ(exports[0].target, target->GetConnection());
+    EXPECT_TRUE(exports[0].targetTable.isEmpty());
+
+    // Files: the text import for a.CSV, then the error box for b.pdf.
+    const QString folder = testenv::NewFolder(QStringLiteral("drops"));
+    QStringList imported;
+    TQueryToolServices savedTools = QueryToolServices();
+    QueryToolServices().textImportWizard = [&](TfrmWork *, TTextImporter &holder) { imported << holder.sourceFileName; };
+    QList<QUrl> urls;
+    for (const char *name : {"a.CSV", "b.pdf"}) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x\n");
+        urls << QUrl::fromLocalFile(f.fileName());
+    }
+    QMimeData files;
+    files.setUrls(urls);
+    const int before = boxes.Count();
+    target->DropOnWindow(&files);
+    QueryToolServices() = savedTools;
+    EXPECT_EQ(imported, QStringList{folder + QStringLiteral("/a.CSV")});
+    ASSERT_EQ(boxes.Count(), before + 1);
+    EXPECT_TRUE(boxes.Requests().last().text.contains(QStringLiteral("b.pdf")));
+
+    target->txtQuery->setModified(false);
+    target->close();
+    delete target.data();
+}
