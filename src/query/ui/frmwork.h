@@ -308,6 +308,9 @@ public:
     void CloseBrowseColumn(int gridColumn);
     void ApplyBrowseFilter();
     void ClearBrowseFilter();
+    // Browses the table of the node again and marks its "Browse Data" node
+    // filtered (13) or not (49).
+    void BrowseTableAgain(TCatalogNode *tableNode);
     void BrowseRowOperation(int operation); // 0 update, 1 insert, 2 delete
     void RebuildIndex(const QString &indexName);
     void RunProcedureWizard();

@@ -474,6 +474,13 @@ void TfrmWork::ClearBrowseFilter()
     if (!tableNode || !selectedTable)
         return;
     selectedTable->filterDialog.reset();
+    BrowseTableAgain(tableNode);
+}
+
+void TfrmWork::BrowseTableAgain(TCatalogNode *tableNode)
+{
+    if (!tableNode)
+        return;
     const bool filtered = BrowseTableData(tableNode->text);
     if (TCatalogNode *browse = GetBrowseDataNode(tableNode))
         catalogModel->SetIcon(browse, filtered ? 13 : 49);
@@ -495,21 +502,19 @@ void TfrmWork::BrowseRowOperation(int operation)
     switch (operation) {
     case 0:
         if (row >= 1)
-            UpdateBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), plugin, this, 1);
+            ::UpdateBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), plugin, this, 1);
         return; // the grid shows the new values
     case 1:
-        changed = InsertBrowseRow(table->GetHolder(), connection.get(), plugin, this);
+        changed = ::InsertBrowseRow(table->GetHolder(), connection.get(), plugin, this);
         break;
     default:
         if (row >= 1)
-            changed = DeleteBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), this, 1);
+            changed = ::DeleteBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), this, 1);
         break;
     }
     if (changed) {
         selectedTable = table;
-        const bool filtered = BrowseTableData(tableNode->text);
-        if (TCatalogNode *browse = GetBrowseDataNode(tableNode))
-            catalogModel->SetIcon(browse, filtered ? 13 : 49);
+        BrowseTableAgain(tableNode);
     }
 }
 

@@ -147,7 +147,8 @@ void TfrmWork::InsertBrowseRow()
     TDBTable *table = BrowsedTable();
     if (!table || ConnectionHeld(this, connection.get()))
         return;
-    ::InsertBrowseRow(table->holder, connection.get(), plugin, this);
+    if (::InsertBrowseRow(table->holder, connection.get(), plugin, this))
+        BrowseTableAgain(GetTableNodeOf(SelectedCatalogNode()));
 }
 
 void TfrmWork::UpdateBrowseRow()
