@@ -45,6 +45,7 @@ class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
 class TVirtualStringGrid;
+class TRelationDiagramView;
 class TWindowInsight;
 class THistoryModel;
 class TfrmCmdHistory;
@@ -311,6 +312,11 @@ public:
     // Browses the table of the node again and marks its "Browse Data" node
     // filtered (13) or not (49).
     void BrowseTableAgain(TCatalogNode *tableNode);
+    // ---- relationship diagram ------------------------------------------------
+    // The diagram panel inside pnlRelations (made on first use).
+    TRelationDiagramView *relationDiagram = nullptr;
+    // Shows the diagram centred on the table of a "Manage Relationship" node.
+    void ShowRelationDiagram(TDBTable *table);
     void BrowseRowOperation(int operation); // 0 update, 1 insert, 2 delete
     void RebuildIndex(const QString &indexName);
     void RunProcedureWizard();

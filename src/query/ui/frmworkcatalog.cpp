@@ -1023,6 +1023,8 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
     }
     if (kind == Kind::BrowseData && !busy)
         BrowseDataNodeSelected(node);
+    if (kind == Kind::ManageRelationship && !busy)
+        ShowRelationDiagram(selectedTable);
     LoadNodeComments(node);
     SetBusyCursor(false);
     if (showCatalogDetailsTab) {

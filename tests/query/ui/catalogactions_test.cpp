@@ -10,6 +10,8 @@
 #include "browser/tabledrag.h"
 #include "browser/ui/cataloggrid.h"
 #include "browser/ui/commentspanel.h"
+#include "design/tablerect.h"
+#include "design/ui/relationdiagramview.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
@@ -385,4 +387,30 @@ TEST_F(SqliteCatalogActions, DroppedTablesGoToTheExportAndDroppedFilesToTheImpor
     target->txtQuery->setModified(false);
     target->close();
     delete target.data();
+}
+
+TEST_F(SqliteCatalogActions, ManageRelationshipShowsTheDiagramAroundTheTable)
+{
+    ASSERT_EQ(db.Exec(QStringLiteral("create table lines (id integer primary key, a integer, bc varchar(20), "
+                                     "foreign key (a, bc) references \"my table\" (a, \"b c\"))")),
+              QString());
+    window->RefreshCatalog(true);
+    TCatalogNode *table = Table(QStringLiteral("my table"));
+    ASSERT_TRUE(table);
+    Expand(table);
+    TCatalogNode *manage = table->ChildByKind(Kind::ManageRelationship);
+    ASSERT_TRUE(manage);
+    Select(manage);
+    ASSERT_TRUE(window->relationDiagram);
+    EXPECT_TRUE(window->pnlRelations->isVisibleTo(window));
+    // The table itself and its child table, joined by one relation.
+    ASSERT_EQ(window->relationDiagram->Diagram().Boxes().size(), 2);
+    EXPECT_EQ(window->relationDiagram->Diagram().Boxes().first()->GetTable(), window->selectedTable);
+    // Another table's node re-centres the same panel.
+    TCatalogNode *lines = Table(QStringLiteral("lines"));
+    ASSERT_TRUE(lines);
+    Expand(lines);
+    Select(lines->ChildByKind(Kind::ManageRelationship));
+    EXPECT_EQ(window->relationDiagram->Diagram().Boxes().size(), 2);
+    EXPECT_EQ(window->relationDiagram->Diagram().Boxes().first()->GetTable(), window->selectedTable);
 }
