@@ -12,3 +12,20 @@ insert into t select i, printf('name%07d', i), round((i * 1.25) % 100000, 2), i 
        printf('2024-01-%02d 10:%02d:%02d', i % 28 + 1, i % 60, i % 60), printf('description %011d', i) from n;
 SQL
 }
+
+# bench_prepare TARGET NAME: builds TARGET with the benchmarks on into $build
+# (the caller sets top and build), then makes a private home, data, config,
+# runtime and temporary folder in $work (removed on exit) with an empty user
+# data source list, so that a run touches none of the user's own files.
+bench_prepare() {
+  cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
+  cmake --build "$build" --target "$1" > /dev/null
+  [ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
+  work=$(mktemp -d "/tmp/tabrix-$2-bench.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  mkdir -p "$work/home" "$work/data" "$work/config" "$work/tmp"
+  mkdir -p -m 700 "$work/runtime"
+  export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+  export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
+  : > "$ODBCINI"
+}

@@ -8,22 +8,13 @@
 # Bars: showing and each narrowing under 30 ms; the word breaker under 1 ms.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common.sh"
 top=$(cd "$here/../.." && pwd)
 build=${TABRIX_BUILD_DIR:-$top/build}
 count=${1:-20000}
 
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target tips_bench > /dev/null
-[ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tabrix-tips-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/data" "$work/config" "$work/tmp"
-mkdir -p -m 700 "$work/runtime"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
-: > "$ODBCINI"
+bench_prepare tips_bench tips
 
 echo "Making a SQLite database of $count tables ..."
 { echo "begin;"; for i in $(seq 1 "$count"); do echo "create table tbl_$i (id integer, name text);"; done; echo "commit;"; } \

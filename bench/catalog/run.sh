@@ -7,6 +7,7 @@
 # Bar: the large catalog in under 3 s, at most 2.5 times the time of the small one.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common.sh"
 top=$(cd "$here/../.." && pwd)
 build=${TABRIX_BUILD_DIR:-$top/build}
 small=${1:-5000}
@@ -14,17 +15,7 @@ large=${2:-10000}
 runs=3
 
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target catalog_bench > /dev/null
-[ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tabrix-catalog-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/data" "$work/config" "$work/tmp"
-mkdir -p -m 700 "$work/runtime"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
-: > "$ODBCINI"
+bench_prepare catalog_bench catalog
 
 make_db() { # FILE COUNT
     echo "Making a SQLite database of $2 tables ..."

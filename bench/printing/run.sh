@@ -17,17 +17,7 @@ runs=3
 
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
 command -v pdfinfo >/dev/null || { echo "pdfinfo is missing (poppler-utils)" >&2; exit 1; }
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target printing_bench > /dev/null
-[ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tabrix-printing-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/data" "$work/config" "$work/tmp"
-mkdir -p -m 700 "$work/runtime"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
-: > "$ODBCINI"
+bench_prepare printing_bench printing
 
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
 best() { sort -n | head -n 1; }

@@ -17,17 +17,7 @@ build=${TABRIX_BUILD_DIR:-$top/build}
 rows=${1:-1000000}
 
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target grid_sort_bench > /dev/null
-[ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tabrix-gridsort-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/data" "$work/config" "$work/tmp"
-mkdir -p -m 700 "$work/runtime"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
-: > "$ODBCINI"
+bench_prepare grid_sort_bench gridsort
 
 bench_table "$work/bench.db" "$rows"
 "$build/bench/grid_sort_bench" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;" "select a, b, c from t" > "$work/out"
