@@ -120,6 +120,7 @@ void TQueryRunner::Start(const QString &text, const QString &typedText, const TR
     m_pendingLost = false;
     const quint64 generation = ++m_generation;
     m_active = true;
+    m_activeGeneration = generation;
     m_busyHold = std::make_unique<TConnectionBusyHold>(m_host->RunConnection());
 
     QPointer<TQueryRunner> alive(this);
@@ -357,6 +358,7 @@ void TQueryRunner::EndRun()
     if (!m_active)
         return;
     m_active = false;
+    m_activeGeneration = 0;
     m_busyHold.reset();
     m_host->FinishQueryRun();
 }
@@ -369,14 +371,18 @@ void TQueryRunner::CancelRun()
     if (!m_cancelTask)
         m_cancelTask = std::make_unique<TCancelQueryThread>(this);
     m_cancelConnection = db;
+    m_cancelGeneration = m_activeGeneration.load();
     m_cancelTask->Starting();
     new ManualThread(m_cancelTask.get());
 }
 
 void TQueryRunner::CancelRunningStatement()
 {
-    if (m_cancelConnection)
+    const quint64 run = m_cancelGeneration.load();
+    if (m_cancelConnection && run != 0 && run == m_activeGeneration.load())
         m_cancelConnection->Cancel();
+    else if (m_cancelConnection)
+        DebugLog(QStringLiteral("Cancel request arrived after its run had ended; nothing sent"));
     // The status text and the cursor belong to the user-interface thread.
     QMetaObject::invokeMethod(this, [this] { CleanUpCancel(); }, Qt::QueuedConnection);
 }

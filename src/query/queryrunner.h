@@ -154,6 +154,11 @@ private:
     bool m_pendingLost = false;
     bool m_inOutcome = false; // OnStatementFinished is showing an outcome
     quint64 m_generation = 0;
+    // The run that is under way (0 between runs) and the run a cancel request
+    // was made for, read by the cancel thread: a request that arrives after
+    // its run has ended must not cancel a statement of the next run.
+    std::atomic<quint64> m_activeGeneration{0};
+    std::atomic<quint64> m_cancelGeneration{0};
     Qt::HANDLE m_executionThread = nullptr;
 
     // The worker of the current run: it frees itself; the handles stay valid.
