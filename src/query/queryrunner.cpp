@@ -379,10 +379,14 @@ void TQueryRunner::CancelRun()
 void TQueryRunner::CancelRunningStatement()
 {
     const quint64 run = m_cancelGeneration.load();
-    if (m_cancelConnection && run != 0 && run == m_activeGeneration.load())
-        m_cancelConnection->Cancel();
-    else if (m_cancelConnection)
+    if (m_cancelConnection && run != 0 && run == m_activeGeneration.load()) {
+        if (m_cancelSentGeneration.exchange(run) != run)
+            m_cancelConnection->Cancel();
+        else
+            DebugLog(QStringLiteral("A cancel was already sent for this run; nothing sent again"));
+    } else if (m_cancelConnection) {
         DebugLog(QStringLiteral("Cancel request arrived after its run had ended; nothing sent"));
+    }
     // The status text and the cursor belong to the user-interface thread.
     QMetaObject::invokeMethod(this, [this] { CleanUpCancel(); }, Qt::QueuedConnection);
 }

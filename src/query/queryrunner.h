@@ -159,6 +159,9 @@ private:
     // its run has ended must not cancel a statement of the next run.
     std::atomic<quint64> m_activeGeneration{0};
     std::atomic<quint64> m_cancelGeneration{0};
+    // The run a cancel was last sent for: one cancel per run, since a second
+    // one that the server handles late would stop the next statement.
+    std::atomic<quint64> m_cancelSentGeneration{0};
     Qt::HANDLE m_executionThread = nullptr;
 
     // The worker of the current run: it frees itself; the handles stay valid.

@@ -752,6 +752,8 @@ public:
     // The printer chosen by Print Setup (one of the window's own when it has
     // no main window).
     QPrinter &CurrentPrinter();
+    // The window's own printer when it has no main window (made on first use).
+    std::shared_ptr<QPrinter> ownPrinter;
     // The grid print command on any grid (result grid, catalog grid).
     void PrintGrid(IGridCellSource &grid, const QString &sqlText, bool askPrinter);
     // Result grid pop-up "Print results".

@@ -23,10 +23,9 @@ QPrinter &TfrmWork::CurrentPrinter()
 {
     if (TMainMenu *menu = TMainMenu::Of(window()))
         return menu->Printer();
-    static std::unique_ptr<QPrinter> own;
-    if (!own)
-        own = std::make_unique<QPrinter>();
-    return *own;
+    if (!ownPrinter)
+        ownPrinter = std::make_shared<QPrinter>();
+    return *ownPrinter;
 }
 
 void TfrmWork::AddPrintCommands()
