@@ -827,6 +827,8 @@ private:
     bool ConnectFirst();
     bool LayoutEventFilter(QObject *watched, QEvent *e);
     bool AskTerminatorQuestion(const QString &text);
+    // A tool that works on the editor's text (the selection, else all of it).
+    void RunOnEditorText(const std::function<void(TfrmWork *, const QString &)> &tool);
     void ApplyTabImages();
     void CatalogSplitterMoved();
 };

@@ -66,6 +66,31 @@ void guarded(F &&call)
         ShowError(QString::fromLocal8Bit(e.what()));
     }
 }
+
+// Runs an installed tool with `args` once `ready` (usually the window's
+// connect) agrees; a tool that is not installed gives the not-available box.
+template <typename Tool, typename Ready, typename... Args>
+void runTool(const Tool &tool, Ready &&ready, Args &&...args)
+{
+    if (!tool) {
+        notAvailable();
+        return;
+    }
+    if (ready())
+        guarded([&] { tool(std::forward<Args>(args)...); });
+}
+
+// The tools that work on the window's catalog: they get a context of their
+// own for the call.
+template <typename Tool>
+void runCatalogTool(const Tool &tool, TfrmWork *window, const QString &logLine)
+{
+    runTool(tool, [&] {
+        if (!logLine.isEmpty())
+            DebugLog(logLine);
+        return true;
+    }, window, TCatalogContext{window->GetConnection(), window->plugin, nullptr, nullptr});
+}
 } // namespace
 
 bool TfrmWork::ConnectFirst()
@@ -110,39 +135,22 @@ void TfrmWork::UpdateToolEntries()
 
 void TfrmWork::ShowBackupWizard()
 {
-    const auto &tool = QueryToolServices().backupWizard;
-    if (!tool)
-        return notAvailable();
-    auto context = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
-    guarded([&] { tool(this, *context); });
+    runCatalogTool(QueryToolServices().backupWizard, this, QString());
 }
 
 void TfrmWork::ShowDataBagsExporter()
 {
-    const auto &tool = QueryToolServices().dataBagsExporter;
-    if (!tool)
-        return notAvailable();
-    DebugLog(QStringLiteral("About to display DataBags wizard"));
-    auto context = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
-    guarded([&] { tool(this, *context); });
+    runCatalogTool(QueryToolServices().dataBagsExporter, this, QStringLiteral("About to display DataBags wizard"));
 }
 
 void TfrmWork::ShowScriptingWizard()
 {
-    const auto &tool = QueryToolServices().scriptingWizard;
-    if (!tool)
-        return notAvailable();
-    DebugLog(QStringLiteral("About to display scripting wizard"));
-    auto context = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
-    guarded([&] { tool(this, *context); });
+    runCatalogTool(QueryToolServices().scriptingWizard, this, QStringLiteral("About to display scripting wizard"));
 }
 
 void TfrmWork::ShowDataBagCreator(const QString &table, const QString &folder)
 {
-    const auto &tool = QueryToolServices().dataBagCreator;
-    if (!tool)
-        return notAvailable();
-    guarded([&] { tool(this, table, folder); });
+    runTool(QueryToolServices().dataBagCreator, [] { return true; }, this, table, folder);
 }
 
 qintptr TfrmWork::OnDataBagDrop(qintptr, qintptr lParam)
@@ -164,12 +172,7 @@ qintptr TfrmWork::OnDataBagDrop(qintptr, qintptr lParam)
 
 void TfrmWork::ShowERDiagram()
 {
-    const auto &tool = QueryToolServices().erDiagram;
-    if (!tool)
-        return notAvailable();
-    if (!ConnectFirst())
-        return;
-    guarded([&] { tool(this); });
+    runTool(QueryToolServices().erDiagram, [this] { return ConnectFirst(); }, this);
 }
 
 void TfrmWork::ExportResultGrid()
@@ -224,40 +227,31 @@ void TfrmWork::ShowInsertScriptExport()
 
 void TfrmWork::ShowDataScriptingWizard(const QString &sql, const QString &table)
 {
-    const auto &tool = QueryToolServices().dataScriptingWizard;
-    if (!tool)
-        return notAvailable();
-    if (!ConnectFirst())
-        return;
-    guarded([&] { tool(this, sql, table); });
+    runTool(QueryToolServices().dataScriptingWizard, [this] { return ConnectFirst(); }, this, sql, table);
 }
 
 void TfrmWork::ShowHTMLPublisher()
 {
-    const auto &tool = QueryToolServices().htmlPublisher;
-    if (!tool)
-        return notAvailable();
-    if (!ConnectFirst())
-        return;
-    const QString text = EditorText();
-    if (!AskTerminatorQuestion(text))
-        return;
-    activeTextResult->clear();
-    guarded([&] { tool(this, text); });
+    RunOnEditorText(QueryToolServices().htmlPublisher);
 }
 
 void TfrmWork::ShowExportWizard()
 {
-    const auto &tool = QueryToolServices().exportWizard;
-    if (!tool)
-        return notAvailable();
-    if (!ConnectFirst())
-        return;
-    const QString text = EditorText();
-    if (!AskTerminatorQuestion(text))
-        return;
-    activeTextResult->clear();
-    guarded([&] { tool(this, text); });
+    RunOnEditorText(QueryToolServices().exportWizard);
+}
+
+void TfrmWork::RunOnEditorText(const std::function<void(TfrmWork *, const QString &)> &tool)
+{
+    QString text;
+    runTool(tool, [&] {
+        if (!ConnectFirst())
+            return false;
+        text = EditorText();
+        if (!AskTerminatorQuestion(text))
+            return false;
+        activeTextResult->clear();
+        return true;
+    }, this, text);
 }
 
 namespace {
@@ -300,30 +294,17 @@ void TfrmWork::ShowExcelImporter(const QString &sourceFile)
 
 void TfrmWork::ShowDataBagExport(const QString &file)
 {
-    const auto &tool = QueryToolServices().dataBagExport;
-    if (!tool)
-        return notAvailable();
-    guarded([&] { tool(this, file); });
+    runTool(QueryToolServices().dataBagExport, [] { return true; }, this, file);
 }
 
 void TfrmWork::ShowScheduler()
 {
-    const auto &tool = QueryToolServices().scheduler;
-    if (!tool)
-        return notAvailable();
-    if (!ConnectFirst())
-        return;
-    guarded([&] { tool(this); });
+    runTool(QueryToolServices().scheduler, [this] { return ConnectFirst(); }, this);
 }
 
 void TfrmWork::ShowScripter()
 {
-    const auto &tool = QueryToolServices().scripter;
-    if (!tool)
-        return notAvailable();
-    if (!ConnectFirst())
-        return;
-    guarded([&] { tool(this); });
+    runTool(QueryToolServices().scripter, [this] { return ConnectFirst(); }, this);
 }
 
 void TfrmWork::ShowDatabaseSearch()
