@@ -210,43 +210,32 @@ void TCatalogReport::DetailList(int *y, const QString &heading, int firstRowOffs
     }
 }
 
-void TCatalogReport::ColumnHeader(int y)
+void TCatalogReport::HeadingRow(int y, std::initializer_list<std::pair<int, const char *>> headings)
 {
     SetFont(QStringLiteral("Arial"), 8, true, false, true);
-    Text(1000, y, QStringLiteral("Name"));
-    Text(3500, y, QStringLiteral("Data Type"));
-    Text(5000, y, QStringLiteral("Size"));
-    Text(7000, y, QStringLiteral("Nullable"));
+    for (const auto &[x, text] : headings)
+        Text(x, y, QString::fromLatin1(text));
+}
+
+void TCatalogReport::ColumnHeader(int y)
+{
+    HeadingRow(y, {{1000, "Name"}, {3500, "Data Type"}, {5000, "Size"}, {7000, "Nullable"}});
 }
 
 void TCatalogReport::IndexHeader(int y)
 {
-    SetFont(QStringLiteral("Arial"), 8, true, false, true);
-    Text(1000, y, QStringLiteral("Name"));
-    Text(3000, y, QStringLiteral("Columns"));
-    Text(5500, y, QStringLiteral("Unique"));
-    Text(6250, y, QStringLiteral("Ascending"));
-    Text(7000, y, QStringLiteral("Pages"));
+    HeadingRow(y, {{1000, "Name"}, {3000, "Columns"}, {5500, "Unique"}, {6250, "Ascending"}, {7000, "Pages"}});
 }
 
 void TCatalogReport::ParameterHeader(int y)
 {
-    SetFont(QStringLiteral("Arial"), 8, true, false, true);
-    Text(1000, y, QStringLiteral("Parameter"));
-    Text(2500, y, QStringLiteral("Data Type"));
-    Text(4000, y, QStringLiteral("Type"));
-    Text(5500, y, QStringLiteral("Size"));
-    Text(6500, y, QStringLiteral("Nullable"));
+    HeadingRow(y, {{1000, "Parameter"}, {2500, "Data Type"}, {4000, "Type"}, {5500, "Size"}, {6500, "Nullable"}});
 }
 
 void TCatalogReport::DataTypeHeader(int y)
 {
-    SetFont(QStringLiteral("Arial"), 8, true, false, true);
-    Text(1000, y, QStringLiteral("Name"));
-    Text(2500, y, QStringLiteral("Max Size"));
-    Text(3200, y, QStringLiteral("Auto Increment"));
-    Text(4200, y, QStringLiteral("Nullable"));
-    Text(5000, y, QStringLiteral("Searchable"));
+    HeadingRow(y, {{1000, "Name"}, {2500, "Max Size"}, {3200, "Auto Increment"}, {4200, "Nullable"},
+                   {5000, "Searchable"}});
 }
 
 void TCatalogReport::PrintTitlePage()

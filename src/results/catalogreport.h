@@ -1,4 +1,6 @@
 #pragma once
+#include <initializer_list>
+#include <utility>
 #include "results/pagecanvas.h"
 
 #include "dbaccess/typeinfo.h"
@@ -85,6 +87,8 @@ private:
     void Text(int x, int y, const QString &text);
     void DetailList(int *y, const QString &heading, int firstRowOffset, int rows,
                     const std::function<void(int y)> &header, const std::function<void(int y, int row)> &row);
+    // One row of column headings: each text at its x position.
+    void HeadingRow(int y, std::initializer_list<std::pair<int, const char *>> headings);
     void ColumnHeader(int y);
     void IndexHeader(int y);
     void ParameterHeader(int y);
