@@ -1,5 +1,7 @@
 #include "assist/datalookuprun.h"
 
+#include <chrono>
+
 #include "dbaccess/directdb.h"
 #include "dbaccess/odbctext.h"
 
@@ -108,10 +110,17 @@ void TDataLookupRun::Cancel()
     if (!m_thread.joinable())
         return;
     m_cancel = true;
-    {
-        std::lock_guard<std::mutex> lock(m_stmtMutex);
-        if (m_stmt)
-            SQLCancel(static_cast<SQLHSTMT>(m_stmt));
+    // A cancel that reaches the driver before the statement has reached the
+    // server is lost, and the query would then run to its end while this
+    // thread waits: it is sent again until the worker has finished.
+    while (!m_done.load()) {
+        {
+            std::lock_guard<std::mutex> lock(m_stmtMutex);
+            if (m_stmt)
+                SQLCancel(static_cast<SQLHSTMT>(m_stmt));
+        }
+        for (int i = 0; i < 10 && !m_done.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     Release();
     m_result = TDataLookupResult();

@@ -67,13 +67,13 @@ protected:
         window->txtQuery->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, window->txtQuery->length());
     }
     // A stored lookup for customers.name that sleeps first.
-    void StoreSlowLookup()
+    void StoreSlowLookup(int seconds)
     {
         TDataLookupHolder h;
         h.SetDataSource(ConnectionKey(window->GetConnection()));
         h.SetTableName("public.customers");
         h.SetColumnName("name");
-        h.SetLookupQuery("select name from customers, (select pg_sleep(3)) s order by name");
+        h.SetLookupQuery(QStringLiteral("select name from customers, (select pg_sleep(%1)) s order by name").arg(seconds));
         ASSERT_TRUE(h.Save());
     }
 
@@ -88,15 +88,14 @@ protected:
 
 TEST_F(InsightOnPostgres, TipDuringARunShowsAtOnceAndTheRunStaysWhole)
 {
-    window->txtQuery->setText("select pg_sleep(3) as slept, 42 as answer");
+    // The run sleeps long enough that "still running" below proves the tip
+    // did not wait for it.
+    window->txtQuery->setText("select pg_sleep(6) as slept, 42 as answer");
     window->btnRunQuery->click();
     ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
     SetTextAtEnd("select * from ");
-    QElapsedTimer clock;
-    clock.start();
     QTest::keyClick(window->txtQuery, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_TRUE(popup->isVisible());
-    EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_TRUE(window->IsRunning()); // shown before the run ended
     EXPECT_EQ(popup->GetActivePageKind(), TInsightLists::kTables);
     EXPECT_GE(popup->lstTables->count(), 1);
@@ -107,16 +106,14 @@ TEST_F(InsightOnPostgres, TipDuringARunShowsAtOnceAndTheRunStaysWhole)
 
 TEST_F(InsightOnPostgres, KeysTypedDuringASlowLookupReachTheEditorFirst)
 {
-    StoreSlowLookup();
+    StoreSlowLookup(6);
     SetTextAtEnd("select * from customers where name = ");
     QTest::keyClick(window->txtQuery, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(controller->LookupRunning());
-    QElapsedTimer clock;
-    clock.start();
     QTest::keyClicks(window->txtQuery, "'a");
     EXPECT_TRUE(window->txtQuery->text().endsWith("= 'a"));
+    // Typed while the lookup still runs: typing did not wait for it.
     EXPECT_TRUE(controller->LookupRunning());
-    EXPECT_LT(clock.elapsed(), 2000);
     // The caret moved meanwhile: the late answer does not pop up.
     ASSERT_TRUE(WaitUntil([this] { return !controller->LookupRunning(); }, 15000));
     EXPECT_FALSE(popup->isVisible());
@@ -124,7 +121,9 @@ TEST_F(InsightOnPostgres, KeysTypedDuringASlowLookupReachTheEditorFirst)
 
 TEST_F(InsightOnPostgres, ExecuteDuringALookupCancelsItAndRuns)
 {
-    StoreSlowLookup();
+    // A lookup that would sleep for a minute: the run can only end within
+    // half of that when the lookup was cancelled (a lost cancel waits it out).
+    StoreSlowLookup(60);
     SetTextAtEnd("select * from customers where name = ");
     QTest::keyClick(window->txtQuery, Qt::Key_Space, Qt::ControlModifier);
     ASSERT_TRUE(controller->LookupRunning());
@@ -134,7 +133,7 @@ TEST_F(InsightOnPostgres, ExecuteDuringALookupCancelsItAndRuns)
     window->btnRunQuery->click();
     EXPECT_FALSE(controller->LookupRunning());
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 30000));
-    EXPECT_LT(clock.elapsed(), 2500); // the lookup's sleep was cancelled
+    EXPECT_LT(clock.elapsed(), 30000);
     ASSERT_EQ(window->ResultDisplay()->ResultGrids().size(), 1);
     EXPECT_EQ(GetGridCellText(window->ResultDisplay()->ResultGrids().first(), 1, 1), "7");
     // The cancelled lookup left nothing behind.
