@@ -444,3 +444,44 @@ TEST_F(SqliteCatalogTasks, RunProcedureHandsTheModelsOwnerAndName)
     window->RunProcedureWizard();
     EXPECT_EQ(calls.size(), 1);
 }
+
+TEST(PostgresCatalogTasks, RunProcedureHandsASchemaQualifiedProcedureOverUnsplit)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    for (const char *sql : {"create schema \"sales.dept\"",
+                            "create function \"sales.dept\".\"add.one\"(x integer) returns integer as 'select x + 1' "
+                            "language sql"})
+        ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
+    const TQueryToolServices savedTools = QueryToolServices();
+    QStringList calls;
+    QueryToolServices().procedureWizard = [&](TfrmWork *, const QString &owner, const QString &name,
+                                              const TCatalogContext &) { calls << owner + QLatin1Char('|') + name; };
+    TCommandLineOptions options;
+    options.ConnectionString = pg.ConnectionString();
+    QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(window && window->connected);
+    window->pgcMain->setCurrentWidget(window->tbCatalog);
+    TCatalogNode *folder = window->catalogModel->RootChild(Kind::ProceduresFolder);
+    ASSERT_TRUE(folder);
+    window->trvCatalog->expand(window->catalogModel->IndexOf(folder));
+    TCatalogNode *proc = nullptr;
+    for (int i = 0; i < folder->ChildCount(); ++i)
+        if (folder->Child(i)->name == QStringLiteral("add.one"))
+            proc = folder->Child(i);
+    ASSERT_TRUE(proc);
+    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(proc));
+    window->ppmMainPopup();
+    QAction *run = window->CatalogAction(QStringLiteral("RunProcedure1"));
+    ASSERT_TRUE(run->isVisible() && run->isEnabled());
+    run->trigger();
+    EXPECT_EQ(calls, QStringList{"sales.dept|add.one"});
+
+    QueryToolServices() = savedTools;
+    boxes.QueueAnswer(0);
+    window->txtQuery->setModified(false);
+    delete window.data();
+}
