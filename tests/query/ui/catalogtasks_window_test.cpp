@@ -11,6 +11,7 @@
 #include "catalog/dbplugin.h"
 #include "catalog/dbtable.h"
 #include "catalog/plugincollection.h"
+#include "catalog/ui/frmadmintask.h"
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
 #include "results/ui/frmzoom.h"
@@ -29,6 +30,8 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
+#include <Qsci/qsciscintilla.h>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -207,6 +210,27 @@ TEST_F(SqliteCatalogTasks, IndexAndStatisticsTasksRefuseWithoutATable)
         Admin(name)->trigger();
         ASSERT_EQ(boxes.Count(), before + 1) << name;
         EXPECT_EQ(LastBox(), QStringLiteral("Please select a table for which you wish to create the index for"));
+    }
+
+    // With a table the plug-in's task window comes up for it.
+    auto plugins = LoadSqlitePlugin(QStringLiteral("taskplugin"), nullptr);
+    ASSERT_TRUE(plugins);
+    window->plugin = plugins->FindByAlias(QStringLiteral("SQLite"));
+    ASSERT_TRUE(window->plugin);
+    Select(Table(QStringLiteral("my table")));
+    ASSERT_TRUE(window->SelectedTable());
+    for (const char *name : {"UpdateStatistics1", "CreateNewIndex1"}) {
+        QString shown;
+        QTimer::singleShot(0, window, [&shown] {
+            if (auto *task = qobject_cast<TfrmAdminTask *>(QApplication::activeModalWidget())) {
+                shown = task->txtQuery->text();
+                task->reject();
+            }
+        });
+        const int before = boxes.Count();
+        Admin(name)->trigger();
+        EXPECT_EQ(boxes.Count(), before) << name;
+        EXPECT_TRUE(shown.contains(QStringLiteral("\"my table\""))) << name << ": " << shown.toStdString();
     }
 }
 
