@@ -1,4 +1,7 @@
 #pragma once
+#include <QColor>
+#include <QPoint>
+#include <QSize>
 #include <QString>
 
 #include <functional>
@@ -82,6 +85,18 @@ struct TQueryToolServices {
     std::function<bool(TfrmWork *)> newTableDesigner;
     std::function<void(TfrmWork *, const QString &table)> testDataWizard;
     std::function<void(TfrmWork *)> multiInsert;
+    // The stored-procedure wizard for one procedure (owner and name as the
+    // catalog holds them) over the window's catalog.
+    std::function<void(TfrmWork *, const QString &owner, const QString &name, const TCatalogContext &)> procedureWizard;
+    // The DataBag drop targets offered while a table is dragged out of the
+    // catalog tree: one target shown at a screen point with its colour and
+    // caption; a drop on it sends message 3044 with `kind` to `window`. Both
+    // targets hidden again when the drag ends. A target is `DropTargetSize`
+    // large. Without them a drag offers no target.
+    std::function<void(TfrmWork *window, const QPoint &screenPoint, const QColor &colour, const QString &caption,
+                       int kind)>
+        showDropTarget;
+    std::function<void()> hideDropTargets;
 
     // From the catalog browser: the qualified name of the selected catalog
     // table ("" when none), the table count of the window's catalog, and the
@@ -90,6 +105,9 @@ struct TQueryToolServices {
     std::function<int(TfrmWork *)> catalogTableCount;
     std::function<void(TfrmWork *)> refreshCatalog;
 };
+
+// The size of a DataBag drop target.
+inline constexpr QSize DropTargetSize(180, 60);
 
 // The process-wide entries (empty until a part installs them).
 TQueryToolServices &QueryToolServices();

@@ -446,6 +446,7 @@ void TfrmWork::BuildDesign()
     UpdateToolEntries();
     AttachInsight();
     AddCatalogPrintCommands();
+    BuildCatalogTasks();
 }
 
 void TfrmWork::FormCreate()

@@ -20,6 +20,7 @@
 
 class QAction;
 class QComboBox;
+class QDrag;
 class QFileDialog;
 class QTableView;
 class QUrl;
@@ -338,6 +339,38 @@ public:
     std::function<void(const TTableExportRequest &)> tableExport;
     // The custom-query runner for a script (caption, script); replaced by tests.
     std::function<void(const QString &, const QString &)> showScriptRunner;
+
+    // ---- catalog tasks: the Admin Tasks button, DataBag drop targets during a
+    // table drag, the pop-ups' small commands (frmworktasks.cpp) ------------------
+    QToolButton *btnTasks = nullptr;
+    QMenu *ppmAdminTask = nullptr;
+    QMenu *mnuAdminAdditionalTasks = nullptr; // "Additional Tasks" of ppmAdminTask
+    QAction *Zoom3 = nullptr;                 // "Zoom ..." of the object list
+    QAction *Debug1 = nullptr;                // "Debug" of the editor pop-up
+    // A table drag from the tree is under way; the drop targets are up.
+    bool tableDragging = false;
+    bool dropTargetsShown = false;
+    // Runs a table drag to its end (QDrag::exec); replaced by tests.
+    std::function<void(QDrag *)> runTableDrag;
+    // Makes the button, the Admin Tasks pop-up and the pop-ups' further items (once, at creation).
+    void BuildCatalogTasks();
+    QAction *AdminTaskAction(const QString &objectName) const;
+    void btnTasksClick();
+    void ppmAdminTaskPopup();
+    void CreateNewIndex1Click();
+    void UpdateStatistics1Click();
+    // The plug-in's custom tasks into `menu`: the one builder of both "Additional Tasks" menus.
+    void FillAdditionalTasksMenu(QMenu *menu);
+    // The tree pop-up's items of this area as it opens: `tableNode` a node of
+    // class 1, `level2UnderTables` a table node itself.
+    void ppmMainTasksPopup(bool tableNode, bool level2UnderTables);
+    void CreateDataBag1Click();
+    void Zoom3Click();
+    void Debug1Click();
+    void ShowInsertScriptsOfTable();
+    // Drop targets while a table from this tree is dragged (Catalog tab only).
+    void ShowDataBagDropTargets();
+    void trvCatalogEndDrag();
 
     TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
     TQueryRunner *Runner() const { return m_runner.get(); }

@@ -151,11 +151,14 @@ protected:
             TTableDragData data;
             const QMimeData *mime = drag->mimeData();
             const bool table = DecodeTableDrag(mime, &data);
-            // A table from this window's own tree is not taken.
+            // A table from this window's own tree is not taken; it offers
+            // the DataBag drop targets instead.
             if ((table && data.sourceWindow != m_window->TableDragSourceId()) || (!table && mime->hasUrls()))
                 drag->acceptProposedAction();
             else
                 drag->ignore();
+            if (table && data.sourceWindow == m_window->TableDragSourceId())
+                m_window->ShowDataBagDropTargets();
             return true;
         }
         case QEvent::Drop: {
@@ -333,6 +336,7 @@ void TfrmWork::ppmMainPopup()
         rebuild->setEnabled(RebuildIndexEnabled(selectedTable, connection.get(), plugin, node->text));
     BuildAdditionalTasksMenu();
     mnuAdditionalTasks->menuAction()->setVisible(!mnuAdditionalTasks->actions().isEmpty());
+    ppmMainTasksPopup(state.newTable, level2UnderTables);
 }
 
 void TfrmWork::ppmAdditionalTasksPopup()
@@ -538,24 +542,10 @@ void TfrmWork::RebuildIndex(const QString &indexName)
     runner.Execute(connection.get(), script, caption);
 }
 
-void TfrmWork::RunProcedureWizard()
-{
-    // Reached only when the stored-procedure wizard is available.
-}
-
 void TfrmWork::BuildAdditionalTasksMenu()
 {
-    mnuAdditionalTasks->clear();
-    for (const TAdditionalTaskItem &item : AdditionalTaskItems(plugin)) {
-        if (item.separator) {
-            mnuAdditionalTasks->addSeparator();
-            continue;
-        }
-        QAction *a = mnuAdditionalTasks->addAction(item.caption);
-        a->setData(item.taskName);
-        const QString task = item.taskName;
-        connect(a, &QAction::triggered, this, [this, task] { RunAdminTask(task); });
-    }
+    FillAdditionalTasksMenu(mnuAdditionalTasks);
+    FillAdditionalTasksMenu(mnuAdminAdditionalTasks);
 }
 
 void TfrmWork::RunAdminTask(const QString &taskName)
@@ -692,7 +682,13 @@ bool TfrmWork::StartTableDrag()
         return false;
     auto *drag = new QDrag(trvCatalog);
     drag->setMimeData(EncodeTableDrag({TableDragSourceId(), selectedTable->GetOwner(), selectedTable->GetName()}));
-    drag->exec(Qt::CopyAction);
+    tableDragging = true;
+    ShowDataBagDropTargets();
+    if (runTableDrag)
+        runTableDrag(drag);
+    else
+        drag->exec(Qt::CopyAction);
+    trvCatalogEndDrag();
     return true;
 }
 
