@@ -19,6 +19,7 @@
 #include "results/gridroles.h"
 #include "results/ui/virtualstringgrid.h"
 
+#include <QImage>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -133,6 +134,18 @@ protected:
         g->scrollTo(index);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).topLeft() + offset);
     }
+    // Pixels of exactly `color` in the text part of a cell (right of the plus box).
+    int TextPixels(int column, int row, const QColor &color)
+    {
+        TCatalogGrid *g = window->grdCatalog;
+        const QRect cell = g->visualRect(g->model()->index(row - 1, column - 1));
+        const QImage image = g->viewport()->grab(cell).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 12; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)) == color ? 1 : 0;
+        return count;
+    }
     int Tabs() const { return window->activeResultPages->count(); }
     TVirtualStringGrid *ResultGrid() const { return window->GetActiveVirtualGrid(); }
 
@@ -167,6 +180,10 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
 
     const int row = Row(parentId, QStringLiteral("2"));
     ASSERT_GT(row, 0);
+    // Its values are drawn blue beside the box, the others black.
+    EXPECT_GT(TextPixels(parentId, row, Qt::blue), 0);
+    EXPECT_EQ(TextPixels(id, row, Qt::blue), 0);
+    EXPECT_EQ(TextPixels(id, row, Qt::red), 0);
     const int tabs = Tabs();
     // Outside the box (the text beside it, the box's own edge): nothing.
     for (const QPoint at : {QPoint(20, 5), QPoint(10, 5), QPoint(5, 10), QPoint(0, 5)}) {
@@ -211,6 +228,7 @@ TEST_F(PostgresCatalogDrill, AKeyWithSeveralTargetsOffersTheParentFirstThenTheCh
     const int parentId = Column(QStringLiteral("id"));
     EXPECT_TRUE(HeaderRole(parentId, GridRoles::HasDrillDownRole).toBool());
     EXPECT_EQ(HeaderRole(parentId, GridRoles::ChildKeyCountRole).toInt(), 2); // child and mid
+    EXPECT_GT(TextPixels(parentId, 1, Qt::red), 0);
     int tabs = Tabs();
 
     ASSERT_TRUE(Browse(QStringLiteral("mid")));
@@ -249,6 +267,7 @@ TEST_F(PostgresCatalogDrill, DrillDownSwitchedOffDrawsNoMarksAndDrillsNowhere)
     const int parentId = Column(QStringLiteral("parent_id"));
     ASSERT_GT(parentId, 0);
     EXPECT_FALSE(HeaderRole(parentId, GridRoles::HasDrillDownRole).toBool());
+    EXPECT_EQ(TextPixels(parentId, Row(parentId, QStringLiteral("1")), Qt::blue), 0);
     const int tabs = Tabs();
     ClickCell(parentId, Row(parentId, QStringLiteral("1")), QPoint(5, 5));
     EXPECT_EQ(Tabs(), tabs);
