@@ -35,7 +35,10 @@ bool TTableBrowser::SelectList(TDBTable *table, const TBrowseSettings &settings,
                                QString *error)
 {
     leftOut->clear();
-    if (!table->browseColumns.isEmpty()) {
+    // A list once chosen stays, even the empty one the header close mark
+    // leaves after the last column (its query then fails and shows the error
+    // display); only a list never chosen (null) is worked out.
+    if (!table->browseColumns.isNull()) {
         *list = table->browseColumns;
         return true;
     }
@@ -154,6 +157,7 @@ bool TTableBrowser::CloseColumn(TDBTable *table, const QStringList &captions, in
             return false;
         kept << quoted;
     }
-    table->browseColumns = kept.join(QStringLiteral(", "));
+    // Not null even when empty: the last column closed stays closed.
+    table->browseColumns = kept.isEmpty() ? QStringLiteral("") : kept.join(QStringLiteral(", "));
     return true;
 }

@@ -2,9 +2,28 @@
 
 #include "app/debuglog.h"
 #include "app/sqltext.h"
+#include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/sqltypeclass.h"
 #include "dbaccess/typeinfo.h"
+
+std::unique_ptr<TResultGridObject> TResultGridObject::ForColumn(const QString &columnName, int sqlType, TDBTable *table)
+{
+    auto object = std::make_unique<TResultGridObject>();
+    object->columnName = columnName;
+    object->columnSqlType = sqlType;
+    if (table) {
+        if (TDBFields *field = table->FindField(columnName, false)) {
+            object->childKeys = table->GetDependentColumns(field->Name);
+            object->parentKey = table->GetForeignKeyTarget(field->Name);
+            object->columnName = field->Name;
+            object->columnTypeName = field->TypeName;
+            object->columnSqlType = field->SQLType;
+            object->hasTargets = !object->childKeys.isEmpty() || !object->parentKey.isEmpty();
+        }
+    }
+    return object;
+}
 
 namespace {
 QStringList keyLines(const QString &keys)

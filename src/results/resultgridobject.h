@@ -2,6 +2,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class TDBTable;
 class TDirectDB;
 
 // What a grid keeps about one of its columns besides the cells: the width it
@@ -20,6 +23,13 @@ public:
     QString columnName;
     QString columnTypeName;
     int columnSqlType = 0;
+
+    // The object of a grid column named `columnName` whose values the grid
+    // fill described as `sqlType`. With `table` (the one catalog table the
+    // grid shows, its details loaded) a column of that table takes the
+    // table's record and its drill-down keys: the columns referring to it
+    // and the parent column it refers to.
+    static std::unique_ptr<TResultGridObject> ForColumn(const QString &columnName, int sqlType, TDBTable *table);
 
     static QString TableOfKey(const QString &key);
     static QString ColumnOfKey(const QString &key);

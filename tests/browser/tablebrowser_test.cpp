@@ -126,6 +126,17 @@ TEST_P(TableBrowserTest, TheFilterSeamAndTheCloseMarkShapeLaterBrowses)
     EXPECT_EQ(grid.ColumnCount(), 2);
     EXPECT_EQ(grid.Cell(1, 0), QStringLiteral("title"));
     EXPECT_EQ(browser.Browse(pics, nullptr, settings, &grid).query, closed.query);
+
+    // Closing the last column keeps the empty list: later browses do not
+    // work the full list out again.
+    ASSERT_TRUE(browser.CloseColumn(pics, grid.Header(), 1, &error)) << error.toStdString();
+    EXPECT_TRUE(pics->browseColumns.isEmpty());
+    EXPECT_FALSE(pics->browseColumns.isNull());
+    QString query, leftOut;
+    bool withFilter = false;
+    ASSERT_TRUE(browser.BuildQuery(pics, nullptr, settings, &query, &withFilter, &leftOut, &error));
+    EXPECT_TRUE(query.startsWith(QStringLiteral("select  from "))) << query.toStdString();
+    EXPECT_EQ(leftOut, QString());
 }
 
 TEST_P(TableBrowserTest, AFailingBrowseShowsTheErrorDisplayAndRefusalsTouchNothing)

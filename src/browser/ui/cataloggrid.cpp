@@ -30,11 +30,47 @@ void TCatalogGrid::ClearData()
     setColumnCount(0);
     m_sqlTypes.clear();
     m_nullCells.clear();
+    m_headerObjects.clear();
+}
+
+void TCatalogGrid::SetHeaderObject(int gridColumn, std::unique_ptr<TResultGridObject> object)
+{
+    if (gridColumn < 1 || gridColumn > columnCount())
+        return;
+    QTableWidgetItem *header = ItemAt(gridColumn, 0, true);
+    header->setData(GridRoles::HasDrillDownRole, object && object->hasTargets);
+    header->setData(GridRoles::ChildKeyCountRole, object ? object->GetChildCount() : 0);
+    if (object)
+        m_headerObjects[gridColumn] = std::move(object);
+    else
+        m_headerObjects.erase(gridColumn);
+    viewport()->update();
+}
+
+TResultGridObject *TCatalogGrid::HeaderObject(int gridColumn) const
+{
+    const auto it = m_headerObjects.find(gridColumn);
+    return it == m_headerObjects.end() ? nullptr : it->second.get();
+}
+
+void TCatalogGrid::FreeHeaderObjects()
+{
+    for (const auto &entry : m_headerObjects) {
+        if (QTableWidgetItem *header = horizontalHeaderItem(entry.first - 1)) {
+            header->setData(GridRoles::HasDrillDownRole, QVariant());
+            header->setData(GridRoles::ChildKeyCountRole, QVariant());
+        }
+    }
+    m_headerObjects.clear();
+    viewport()->update();
 }
 
 void TCatalogGrid::SetColumnCount(int count)
 {
     setColumnCount(qMax(0, count - 1));
+    // Objects of columns that are gone go with them.
+    while (!m_headerObjects.empty() && m_headerObjects.rbegin()->first > columnCount())
+        m_headerObjects.erase(std::prev(m_headerObjects.end()));
 }
 
 void TCatalogGrid::SetRowCount(qint64 count)

@@ -1,10 +1,14 @@
 #pragma once
 #include "dbaccess/gridsink.h"
 #include "results/gridsort.h"
+#include "results/resultgridobject.h"
 
 #include <QHash>
 #include <QSet>
 #include <QTableWidget>
+
+#include <map>
+#include <memory>
 
 // The catalog grid of the Catalog tab: browsed rows and plug-in grids. In
 // grid coordinates row 0 is the header row (the horizontal header) and
@@ -55,6 +59,13 @@ public:
     // The SQL type of data column `index`; 0 when the fill did not tell.
     int ColumnSqlType(int index) const { return m_sqlTypes.value(index); }
 
+    // The header object of a column (grid column 1 and up): what drill-down
+    // reaches from it. The grid owns it; a new fill frees them all. The header
+    // roles of the drill-down mark follow the object.
+    void SetHeaderObject(int gridColumn, std::unique_ptr<TResultGridObject> object);
+    TResultGridObject *HeaderObject(int gridColumn) const;
+    void FreeHeaderObjects();
+
 signals:
     // A double click on a data row (grid row, 1 and up).
     void DataRowDoubleClicked(int gridRow);
@@ -70,4 +81,5 @@ private:
     bool m_ascending = false;
     QHash<int, int> m_sqlTypes; // data column -> SQL type
     QHash<QString, QSet<int>> m_nullCells; // row-number text -> grid columns holding NULL
+    std::map<int, std::unique_ptr<TResultGridObject>> m_headerObjects; // grid column -> object
 };

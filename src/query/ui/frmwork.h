@@ -52,6 +52,7 @@ class THistoryModel;
 class TfrmCmdHistory;
 class QLineEdit;
 class TCatalogGrid;
+class TResultGridObject;
 class TCatalogTreeModel;
 class TCatalogLoader;
 class TDBTable;
@@ -700,7 +701,7 @@ public:
                            const QPoint &globalPos);
     void ResultGridHeaderMouseUp(TVirtualStringGrid *grid, int column, const QPoint &posInSection);
     void FitColumnWidths(TVirtualStringGrid *grid) override;
-    void ShowQuickMath(TVirtualStringGrid *grid, const QPoint &globalPos);
+    void ShowQuickMath(QTableView *grid, const QPoint &globalPos);
     // The grid of the active result tab (grid or form mode); null when none.
     TVirtualStringGrid *GetActiveVirtualGrid() const;
     void Copytoclipboard3Click();
@@ -767,6 +768,28 @@ public:
     // catalog grid's current row, which shows the values afterwards.
     void InsertBrowseRow();
     void UpdateBrowseRow();
+
+    // ---- drill-down and Quick Math from the catalog grid, and the drill-down
+    // steps it shares with the result grids (frmworkcatalogdrill.cpp; the
+    // shared steps in frmworkgrids.cpp) ------------------------------------------
+    // The catalog table whose keys give a grid's drill-down targets, details
+    // loaded: `known` when given, else the one table of a single-table
+    // `statement`; null when drill-down does not apply.
+    TDBTable *DrillDownTable(const QString &statement, TDBTable *known = nullptr);
+    // Runs the drill-down of a value to `target` (-1 parent, n child n) into a
+    // new result tab; refused while the connection is busy, nothing for NULL.
+    bool DrillDownTo(const TResultGridObject *object, const QString &value, bool isNull, int target);
+    // One target runs at once; several pop up the menu `ppmDrillDown` (parent
+    // first, Tag -1, then the child tables, Tag n) whose items run theirs.
+    void OfferDrillDown(const TResultGridObject &object, const QPoint &globalPos,
+                        const std::function<void(int target)> &run);
+    // Header objects of the catalog grid's columns: drill-down targets from
+    // `table`, or from the one table of `statement` when `table` is null.
+    void CreateCatalogGridHeaderObjects(const QString &statement, TDBTable *table);
+    // A left-button release on a data cell of the catalog grid (grid
+    // coordinates; `posInCell` from the cell's top-left corner): the zoom
+    // mark, the drill-down mark, then Quick Math for the selection.
+    void CatalogGridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &globalPos);
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }

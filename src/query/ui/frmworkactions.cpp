@@ -69,8 +69,8 @@ private:
     TDirectDB *m_db;
 };
 
-// Mouse releases on the catalog grid: the header's close mark and the
-// zoom mark of long cells.
+// Mouse releases on the catalog grid: the header's close mark; on data
+// cells the zoom mark, the drill-down mark and Quick Math.
 class TCatalogGridMouse : public QObject
 {
 public:
@@ -97,14 +97,9 @@ protected:
         }
         if (watched == m_grid->viewport()) {
             const QModelIndex at = m_grid->indexAt(pos);
-            if (!at.isValid())
-                return false;
-            const QString text = m_grid->GetGridCellText(at.column() + 1, at.row() + 1);
-            const QPoint inCell = pos - m_grid->visualRect(at).topLeft();
-            const int maxCell = TabrixConfiguration::Instance()->GetMaxCellSizeForGrid();
-            if (maxCell > 0 && text.size() > maxCell && inCell.x() > 0 && inCell.x() < 16 && inCell.y() > 0
-                && inCell.y() < 16)
-                m_window->ShowZoomWindow(text, m_grid->ColumnSqlType(at.column()));
+            if (at.isValid())
+                m_window->CatalogGridMouseUp(at.column() + 1, at.row() + 1, pos - m_grid->visualRect(at).topLeft(),
+                                             mouse->globalPosition().toPoint());
         }
         return false;
     }
@@ -421,8 +416,10 @@ bool TfrmWork::BrowseTableData(const QString &name)
         filter = std::make_unique<TTableFilterSource>(dialog, selectedTable, connection.get());
     TTableBrowser browser(connection.get(), plugin);
     const TBrowseOutcome outcome = browser.Browse(selectedTable, filter.get(), TBrowseSettings::Current(), grdCatalog);
-    if (outcome.ran)
+    if (outcome.ran) {
         grdCatalog->resizeColumnsToContents();
+        CreateCatalogGridHeaderObjects(outcome.query, selectedTable);
+    }
     if (!outcome.leftOut.isEmpty())
         ShowStatusMessage(TTableBrowser::HintText(outcome.leftOut).simplified());
     return outcome.filtered;

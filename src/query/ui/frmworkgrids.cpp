@@ -393,33 +393,29 @@ TDBTable *TfrmWork::FindQueryTable(const QString &statement)
     return TableList.FindForEditorWord(name, ownerTerm, quote);
 }
 
+TDBTable *TfrmWork::DrillDownTable(const QString &statement, TDBTable *known)
+{
+    if (TableList.Count() == 0 || !TabrixConfiguration::Instance()->GetDrillDownEnabled() || !connection
+        || !connection->connected || connection->IsBusy())
+        return nullptr;
+    TDBTable *table = known;
+    if (!table && IsSingleTableSelect(statement))
+        table = FindQueryTable(statement);
+    if (table)
+        table->LoadDetails(plugin, false);
+    return table;
+}
+
 void TfrmWork::CreateGridHeaderObjects(TVirtualStringGrid *grid, const QString &statement)
 {
     if (!grid)
         return;
     TVirtualGridModel *model = grid->GridModel();
-    TDBTable *table = nullptr;
-    if (TableList.Count() > 0 && TabrixConfiguration::Instance()->GetDrillDownEnabled() && connection
-        && connection->connected && !connection->IsBusy() && IsSingleTableSelect(statement))
-        table = FindQueryTable(statement);
-    if (table)
-        table->LoadDetails(plugin, false);
+    TDBTable *table = DrillDownTable(statement);
     for (int c = 1; c < grid->GridColumnCount(); ++c) {
-        auto object = std::make_unique<TResultGridObject>();
         const QString header = grid->GetCell(c, 0);
-        object->columnName = ColumnNameOfHeaderCell(header);
-        object->columnSqlType = SqlTypeOfHeaderCell(header);
-        if (table) {
-            if (TDBFields *field = table->FindField(object->columnName, false)) {
-                object->childKeys = table->GetDependentColumns(field->Name);
-                object->parentKey = table->GetForeignKeyTarget(field->Name);
-                object->columnName = field->Name;
-                object->columnTypeName = field->TypeName;
-                object->columnSqlType = field->SQLType;
-                object->hasTargets = !object->childKeys.isEmpty() || !object->parentKey.isEmpty();
-            }
-        }
-        model->SetHeaderObject(c, std::move(object));
+        model->SetHeaderObject(
+            c, TResultGridObject::ForColumn(ColumnNameOfHeaderCell(header), SqlTypeOfHeaderCell(header), table));
     }
 }
 
@@ -527,30 +523,11 @@ void TfrmWork::ResultGridMouseUp(TVirtualStringGrid *grid, int column, int row, 
         TResultGridObject *object = grid->GridModel()->HeaderObject(column);
         if (!object || object->GetDrillDownTargetCount() == 0)
             return;
-        if (object->GetDrillDownTargetCount() == 1) {
-            DrillDown(grid, column, row, object->HasParentKey() ? -1 : 0);
-        } else {
-            auto *menu = findChild<QMenu *>(QStringLiteral("ppmDrillDown"));
-            if (!menu) {
-                menu = new QMenu(this);
-                menu->setObjectName(QStringLiteral("ppmDrillDown"));
-            }
-            menu->clear();
-            QPointer<TVirtualStringGrid> target = grid;
-            const auto addEntry = [&](const QString &caption, int tag) {
-                QAction *action = menu->addAction(caption);
-                action->setProperty("Tag", tag);
-                connect(action, &QAction::triggered, this, [this, target, column, row, tag] {
-                    if (target)
-                        DrillDown(target, column, row, tag);
-                });
-            };
-            if (object->HasParentKey())
-                addEntry(object->GetParentTable(), -1);
-            for (int n = 0; n < object->GetChildCount(); ++n)
-                addEntry(object->GetChildTable(n), n);
-            menu->popup(globalPos);
-        }
+        QPointer<TVirtualStringGrid> target = grid;
+        OfferDrillDown(*object, globalPos, [this, target, column, row](int tag) {
+            if (target)
+                DrillDown(target, column, row, tag);
+        });
     }
     ShowQuickMath(grid, globalPos);
 }
@@ -581,7 +558,7 @@ void TfrmWork::FitColumnWidths(TVirtualStringGrid *grid)
     }
 }
 
-void TfrmWork::ShowQuickMath(TVirtualStringGrid *grid, const QPoint &globalPos)
+void TfrmWork::ShowQuickMath(QTableView *grid, const QPoint &globalPos)
 {
     if (!grid || !TabrixConfiguration::Instance()->GetQuickMathEnabled())
         return;
@@ -590,7 +567,7 @@ void TfrmWork::ShowQuickMath(TVirtualStringGrid *grid, const QPoint &globalPos)
         return;
     QStringList values;
     for (int row = sel.top; row <= sel.bottom; ++row)
-        values << grid->GetCell(sel.left, row);
+        values << gridCell(grid, sel.left, row);
     const auto math = ComputeQuickMath(values);
     if (!math || !frmUserHints)
         return;
@@ -1140,26 +1117,60 @@ void TfrmWork::ShowZoomWindow(const QString &value, int sqlType)
 
 void TfrmWork::DrillDown(TVirtualStringGrid *grid, int column, int row, int target)
 {
-    TDirectDB *db = connection.get();
-    if (!grid || !db || !db->connected)
+    if (!grid)
         return;
+    DrillDownTo(grid->GridModel()->HeaderObject(column), grid->GetCell(column, row),
+                grid->GridModel()->IsNull(column, row), target);
+}
+
+bool TfrmWork::DrillDownTo(const TResultGridObject *object, const QString &value, bool isNull, int target)
+{
+    TDirectDB *db = connection.get();
+    if (!db || !db->connected)
+        return false;
     if (db->IsBusy() || m_running) {
         ShowError(TDirectDB::BusyText());
-        return;
+        return false;
     }
-    TResultGridObject *object = grid->GridModel()->HeaderObject(column);
-    if (!object)
-        return;
     // NULL leads nowhere: no row equals it.
-    if (grid->GridModel()->IsNull(column, row))
-        return;
-    const QString value = grid->GetCell(column, row);
+    if (!object || isNull)
+        return false;
     const QString query = object->BuildDrillDownQuery(target, db);
     if (query.isEmpty())
-        return;
+        return false;
     SetBusyCursor(true);
-    ShowDrillDownResult(query, value, object->columnSqlType, object->BuildDrillDownQuery(target, value, db));
+    const bool shown =
+        ShowDrillDownResult(query, value, object->columnSqlType, object->BuildDrillDownQuery(target, value, db));
     SetBusyCursor(false);
+    return shown;
+}
+
+void TfrmWork::OfferDrillDown(const TResultGridObject &object, const QPoint &globalPos,
+                              const std::function<void(int target)> &run)
+{
+    const int targets = object.GetDrillDownTargetCount();
+    if (targets == 0)
+        return;
+    if (targets == 1) {
+        run(object.HasParentKey() ? -1 : 0);
+        return;
+    }
+    auto *menu = findChild<QMenu *>(QStringLiteral("ppmDrillDown"));
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("ppmDrillDown"));
+    }
+    menu->clear();
+    const auto addEntry = [&](const QString &caption, int tag) {
+        QAction *action = menu->addAction(caption);
+        action->setProperty("Tag", tag);
+        connect(action, &QAction::triggered, this, [run, tag] { run(tag); });
+    };
+    if (object.HasParentKey())
+        addEntry(object.GetParentTable(), -1);
+    for (int n = 0; n < object.GetChildCount(); ++n)
+        addEntry(object.GetChildTable(n), n);
+    menu->popup(globalPos);
 }
 
 bool TfrmWork::ShowDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &shownQuery)

@@ -337,9 +337,22 @@ TEST_F(SqliteCatalogActions, AClosedBrowseColumnStaysOutOfLaterBrowses)
     Select(browse);
     EXPECT_EQ(GridRows().value(0), QStringLiteral("1"));
 
-    // Closing the last column works the list out again.
+    // Closing the last column leaves an empty select list: its query fails
+    // and shows the error display, now and in later browses of the table.
     window->CloseBrowseColumn(1);
-    EXPECT_EQ(GridRows().value(0), QStringLiteral("1|one"));
+    EXPECT_TRUE(window->SelectedTable()->browseColumns.isEmpty());
+    const QStringList errorDisplay{QStringLiteral("Error Message"), QStringLiteral("Browse data generated in an error.")};
+    const auto shown = [this] {
+        TCatalogGrid *g = window->grdCatalog;
+        return QStringList{g->GetGridCellText(1, 0), g->GetGridCellText(1, 1)};
+    };
+    EXPECT_EQ(window->grdCatalog->GridColumnCount(), 2);
+    EXPECT_EQ(window->grdCatalog->GridRowCount(), 3);
+    EXPECT_EQ(shown(), errorDisplay);
+    EXPECT_FALSE(window->grdCatalog->GetGridCellText(1, 2).isEmpty());
+    Select(table);
+    Select(browse);
+    EXPECT_EQ(shown(), errorDisplay);
 }
 
 TEST_F(SqliteCatalogActions, DroppedTablesGoToTheExportAndDroppedFilesToTheImports)

@@ -1,0 +1,320 @@
+// Drill-down and Quick Math from the catalog grid on PostgreSQL: a browsed
+// table's key columns carry the drill-down marks of the result grids, a click
+// in a cell's plus box opens the associated rows in a result tab, and a
+// numeric selection gets the Quick Math hint.
+#include "query/ui/querywindow_support.h"
+
+#include "query/querywindowservices.h"
+#include "query/ui/pluginservices.h"
+#include "query/ui/runpreparation.h"
+
+#include "app/datafolder.h"
+#include "app/settingsstore.h"
+#include "app/tabrixconfig.h"
+#include "app/ui/frmuserhints.h"
+#include "browser/catalogtreemodel.h"
+#include "browser/ui/cataloggrid.h"
+#include "catalog/plugincollection.h"
+#include "dbaccess/directdb.h"
+#include "results/gridroles.h"
+#include "results/ui/virtualstringgrid.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeView>
+
+using namespace querytest;
+using Kind = TCatalogNodeKind;
+
+namespace {
+
+class PostgresCatalogDrill : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TABRIX_REQUIRE_POSTGRES();
+        ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+        // parent <- child.parent_id; mid.id both refers to parent and is
+        // referred to by leaf.mid_id (two targets).
+        for (const char *sql : {"create table parent (id integer primary key, name text)",
+                                "create table child (id integer primary key, parent_id integer references parent(id), "
+                                "amount numeric(10,2), note text)",
+                                "create table mid (id integer primary key references parent(id))",
+                                "create table leaf (id integer primary key, mid_id integer references mid(id))",
+                                "insert into parent values (1, 'one'), (2, 'two'), (3, 'three')",
+                                "insert into child values (10, 1, 1.5, 'x'), (11, 2, 2.5, 'y'), (12, null, 3, 'z')",
+                                "insert into mid values (1), (2)",
+                                "insert into leaf values (100, 2), (101, 2)"})
+            ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
+        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
+        OpenSettingsStore();
+        drillDownWas = TabrixConfiguration::Instance()->GetDrillDownEnabled();
+        quickMathWas = TabrixConfiguration::Instance()->GetQuickMathEnabled();
+        TabrixConfiguration::Instance()->SetDrillDownEnabled(true);
+        TabrixConfiguration::Instance()->SetQuickMathEnabled(true);
+        saved = QueryWindowServices();
+        InstallRunPreparation();
+        InstallPluginServices();
+        GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+        hintsWas = frmUserHints;
+        frmUserHints = &hints;
+        TCommandLineOptions options;
+        options.ConnectionString = pg.ConnectionString();
+        options.PluginAlias = QStringLiteral("PostgreSQL");
+        window = CreateQueryWindow(nullptr, options);
+        ASSERT_TRUE(window && window->connected && window->plugin);
+        window->resize(1000, 700);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->pgcMain->setCurrentWidget(window->tbCatalog);
+    }
+    void TearDown() override
+    {
+        boxes.QueueAnswer(0);
+        if (window) {
+            window->txtQuery->setModified(false);
+            delete window.data();
+        }
+        frmUserHints = hintsWas;
+        if (TabrixConfiguration *config = TabrixConfiguration::Instance()) {
+            config->SetDrillDownEnabled(drillDownWas);
+            config->SetQuickMathEnabled(quickMathWas);
+        }
+        QueryWindowServices() = saved;
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+
+    // Browses public.<name> through its "Browse Data" node.
+    TCatalogGrid *Browse(const QString &name)
+    {
+        TCatalogNode *tables = window->catalogModel->RootChild(Kind::TablesFolder);
+        TCatalogNode *table = nullptr;
+        for (int i = 0; tables && i < tables->ChildCount(); ++i)
+            if (tables->Child(i)->text == QStringLiteral("public.") + name)
+                table = tables->Child(i);
+        if (!table)
+            return nullptr;
+        window->trvCatalog->expand(window->catalogModel->IndexOf(table));
+        TCatalogNode *browse = table->ChildByKind(Kind::BrowseData);
+        if (!browse)
+            return nullptr;
+        // Selecting another node first makes the browse node's selection a change.
+        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(table));
+        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(browse));
+        return window->grdCatalog;
+    }
+    int Column(const QString &caption) const
+    {
+        for (int c = 1; c < window->grdCatalog->GridColumnCount(); ++c)
+            if (window->grdCatalog->GetGridCellText(c, 0) == caption)
+                return c;
+        return -1;
+    }
+    int Row(int column, const QString &text) const
+    {
+        for (int r = 1; r < window->grdCatalog->GridRowCount(); ++r)
+            if (window->grdCatalog->GetGridCellText(column, r) == text)
+                return r;
+        return -1;
+    }
+    QVariant HeaderRole(int column, int role) const
+    {
+        return window->grdCatalog->model()->headerData(column - 1, Qt::Horizontal, role);
+    }
+    // A left click at `offset` from the top-left corner of a grid cell.
+    void ClickCell(int column, int row, QPoint offset)
+    {
+        TCatalogGrid *g = window->grdCatalog;
+        const QModelIndex index = g->model()->index(row - 1, column - 1);
+        g->scrollTo(index);
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).topLeft() + offset);
+    }
+    // Pixels of exactly `color` in the text part of a cell (right of the plus box).
+    int TextPixels(int column, int row, const QColor &color)
+    {
+        TCatalogGrid *g = window->grdCatalog;
+        const QRect cell = g->visualRect(g->model()->index(row - 1, column - 1));
+        const QImage image = g->viewport()->grab(cell).toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 12; x < image.width(); ++x)
+                count += QColor(image.pixel(x, y)) == color ? 1 : 0;
+        return count;
+    }
+    int Tabs() const { return window->activeResultPages->count(); }
+    TVirtualStringGrid *ResultGrid() const { return window->GetActiveVirtualGrid(); }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshPostgresDb pg;
+    TQueryWindowServices saved;
+    TfrmUserHints hints;
+    QPointer<TfrmUserHints> hintsWas;
+    bool drillDownWas = true;
+    bool quickMathWas = true;
+    QPointer<TfrmWork> window;
+};
+
+} // namespace
+
+TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
+{
+    ASSERT_TRUE(Browse(QStringLiteral("child")));
+    const int parentId = Column(QStringLiteral("parent_id"));
+    const int id = Column(QStringLiteral("id"));
+    const int amount = Column(QStringLiteral("amount"));
+    ASSERT_GT(parentId, 0);
+    ASSERT_GT(amount, 0);
+    // The foreign key leads to its parent only (blue); the others lead nowhere.
+    EXPECT_TRUE(HeaderRole(parentId, GridRoles::HasDrillDownRole).toBool());
+    EXPECT_EQ(HeaderRole(parentId, GridRoles::ChildKeyCountRole).toInt(), 0);
+    EXPECT_FALSE(HeaderRole(id, GridRoles::HasDrillDownRole).toBool());
+    EXPECT_FALSE(HeaderRole(amount, GridRoles::HasDrillDownRole).toBool());
+    ASSERT_TRUE(window->grdCatalog->HeaderObject(parentId));
+    EXPECT_EQ(window->grdCatalog->HeaderObject(parentId)->GetParentTable(), QStringLiteral("public.parent"));
+
+    const int row = Row(parentId, QStringLiteral("2"));
+    ASSERT_GT(row, 0);
+    // Its values are drawn blue beside the box, the others black.
+    EXPECT_GT(TextPixels(parentId, row, Qt::blue), 0);
+    EXPECT_EQ(TextPixels(id, row, Qt::blue), 0);
+    EXPECT_EQ(TextPixels(id, row, Qt::red), 0);
+    const int tabs = Tabs();
+    // Outside the box (the text beside it, the box's own edge): nothing.
+    for (const QPoint at : {QPoint(20, 5), QPoint(10, 5), QPoint(5, 10), QPoint(0, 5)}) {
+        ClickCell(parentId, row, at);
+        EXPECT_EQ(Tabs(), tabs) << at.x() << "," << at.y();
+    }
+    EXPECT_EQ(window->CurrentTab(), TfrmWork::Tab::Catalog);
+    // Inside it: the parent row in a new result tab, which the window shows.
+    ClickCell(parentId, row, QPoint(5, 5));
+    ASSERT_EQ(Tabs(), tabs + 1);
+    ASSERT_TRUE(ResultGrid());
+    EXPECT_EQ(ResultGrid()->GridRowCount(), 2);
+    EXPECT_EQ(ResultGrid()->GetCell(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(ResultGrid()->GetCell(2, 1), QStringLiteral("two"));
+    EXPECT_TRUE(ResultGrid()->GetCell(0, 0).contains(QStringLiteral("= 2"))) << ResultGrid()->GetCell(0, 0).toStdString();
+    EXPECT_NE(window->CurrentTab(), TfrmWork::Tab::Catalog);
+    EXPECT_TRUE(ResultGrid()->isVisible());
+
+    // The NULL key of the third row shows no box and opens nothing.
+    window->pgcMain->setCurrentWidget(window->tbCatalog);
+    const int nullRow = Row(Column(QStringLiteral("note")), QStringLiteral("z"));
+    ASSERT_GT(nullRow, 0);
+    EXPECT_TRUE(window->grdCatalog->GetGridCellText(parentId, nullRow).isEmpty());
+    ClickCell(parentId, nullRow, QPoint(5, 5));
+    EXPECT_EQ(Tabs(), tabs + 1);
+
+    // A held connection refuses with the busy message and opens nothing.
+    {
+        TConnectionBusyHold hold(window->GetConnection());
+        const int before = boxes.Count();
+        window->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_EQ(boxes.Requests().last().text, TDirectDB::BusyText());
+        EXPECT_EQ(Tabs(), tabs + 1);
+    }
+}
+
+TEST_F(PostgresCatalogDrill, AKeyWithSeveralTargetsOffersTheParentFirstThenTheChildren)
+{
+    // parent.id leads to its one child table at once (red: it has child keys).
+    ASSERT_TRUE(Browse(QStringLiteral("parent")));
+    const int parentId = Column(QStringLiteral("id"));
+    EXPECT_TRUE(HeaderRole(parentId, GridRoles::HasDrillDownRole).toBool());
+    EXPECT_EQ(HeaderRole(parentId, GridRoles::ChildKeyCountRole).toInt(), 2); // child and mid
+    EXPECT_GT(TextPixels(parentId, 1, Qt::red), 0);
+    int tabs = Tabs();
+
+    ASSERT_TRUE(Browse(QStringLiteral("mid")));
+    const int id = Column(QStringLiteral("id"));
+    ASSERT_TRUE(HeaderRole(id, GridRoles::HasDrillDownRole).toBool());
+    EXPECT_EQ(HeaderRole(id, GridRoles::ChildKeyCountRole).toInt(), 1);
+    const int row = Row(id, QStringLiteral("2"));
+    ASSERT_GT(row, 0);
+    ClickCell(id, row, QPoint(4, 6));
+    EXPECT_EQ(Tabs(), tabs); // a menu, no run yet
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("ppmDrillDown"));
+    ASSERT_TRUE(menu);
+    const QList<QAction *> items = menu->actions();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items.at(0)->text(), QStringLiteral("public.parent"));
+    EXPECT_EQ(items.at(0)->property("Tag").toInt(), -1);
+    EXPECT_EQ(items.at(1)->text(), QStringLiteral("public.leaf"));
+    EXPECT_EQ(items.at(1)->property("Tag").toInt(), 0);
+    menu->hide();
+    // The menu keeps what was clicked even when the grid is browsed again.
+    ASSERT_TRUE(Browse(QStringLiteral("child")));
+    items.at(1)->trigger();
+    ASSERT_EQ(Tabs(), tabs + 1);
+    ASSERT_TRUE(ResultGrid());
+    EXPECT_EQ(ResultGrid()->GridRowCount(), 3); // leaf 100 and 101
+    EXPECT_EQ(ResultGrid()->GetCell(1, 1), QStringLiteral("100"));
+    items.at(0)->trigger();
+    ASSERT_EQ(Tabs(), tabs + 2);
+    EXPECT_EQ(ResultGrid()->GetCell(2, 1), QStringLiteral("two"));
+}
+
+TEST_F(PostgresCatalogDrill, DrillDownSwitchedOffDrawsNoMarksAndDrillsNowhere)
+{
+    TabrixConfiguration::Instance()->SetDrillDownEnabled(false);
+    ASSERT_TRUE(Browse(QStringLiteral("child")));
+    const int parentId = Column(QStringLiteral("parent_id"));
+    ASSERT_GT(parentId, 0);
+    EXPECT_FALSE(HeaderRole(parentId, GridRoles::HasDrillDownRole).toBool());
+    EXPECT_EQ(TextPixels(parentId, Row(parentId, QStringLiteral("1")), Qt::blue), 0);
+    const int tabs = Tabs();
+    ClickCell(parentId, Row(parentId, QStringLiteral("1")), QPoint(5, 5));
+    EXPECT_EQ(Tabs(), tabs);
+    EXPECT_EQ(window->CurrentTab(), TfrmWork::Tab::Catalog);
+    // Marks made while it was on are not followed once it is off.
+    TabrixConfiguration::Instance()->SetDrillDownEnabled(true);
+    ASSERT_TRUE(Browse(QStringLiteral("child")));
+    ASSERT_TRUE(HeaderRole(parentId, GridRoles::HasDrillDownRole).toBool());
+    TabrixConfiguration::Instance()->SetDrillDownEnabled(false);
+    ClickCell(parentId, Row(parentId, QStringLiteral("1")), QPoint(5, 5));
+    EXPECT_EQ(Tabs(), tabs);
+}
+
+TEST_F(PostgresCatalogDrill, QuickMathSumsANumericSelectionOfTheGrid)
+{
+    ASSERT_TRUE(Browse(QStringLiteral("child")));
+    TCatalogGrid *g = window->grdCatalog;
+    const int amount = Column(QStringLiteral("amount"));
+    const int note = Column(QStringLiteral("note"));
+    ASSERT_GT(amount, 0);
+    const auto select = [g](int left, int top, int right, int bottom) {
+        QAbstractItemModel *model = g->model();
+        g->selectionModel()->select(QItemSelection(model->index(top - 1, left - 1), model->index(bottom - 1, right - 1)),
+                                    QItemSelectionModel::ClearAndSelect);
+    };
+    // A click on the first amount, then a shift click on the last: the hint.
+    ClickCell(amount, 1, QPoint(20, 5));
+    EXPECT_FALSE(hints.isVisible()); // one cell
+    const QModelIndex last = g->model()->index(2, amount - 1);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, Qt::ShiftModifier, g->visualRect(last).topLeft() + QPoint(20, 5));
+    ASSERT_TRUE(hints.isVisible());
+    const QString text = hints.txtMain->toPlainText();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Quick Math"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Sum: 7"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Min: 1.5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Max: 3"))) << text.toStdString();
+
+    // Text, two columns, or Quick Math switched off: nothing.
+    struct Case {
+        int left, right;
+        bool enabled;
+    };
+    for (const Case c : {Case{note, note, true}, Case{amount, note, true}, Case{amount, amount, false}}) {
+        hints.hide();
+        TabrixConfiguration::Instance()->SetQuickMathEnabled(c.enabled);
+        select(c.left, 1, c.right, 3);
+        window->CatalogGridMouseUp(c.left, 3, QPoint(20, 5), QPoint(300, 300));
+        EXPECT_FALSE(hints.isVisible()) << c.left << "-" << c.right << " " << c.enabled;
+    }
+}
