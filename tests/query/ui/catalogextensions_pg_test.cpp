@@ -9,6 +9,7 @@
 
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
+#include "app/startupsettings.h"
 #include "browser/catalogtreemodel.h"
 #include "browser/ui/cataloggrid.h"
 #include "catalog/dbplugin.h"
@@ -178,6 +179,7 @@ TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNam
     Reselect(schemas);
     EXPECT_EQ(ChildTexts(schemas), names);
 
+    GlobalSelectRowInGrid = true;
     const QList<QStringList> tables{{"t_marker"}, {"t_quote"}, {"t_plain", "t_second"}};
     for (int i = 0; i < names.size(); ++i) {
         Select(Child(schemas, names[i]));
@@ -186,6 +188,7 @@ TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNam
         EXPECT_EQ(window->grdCatalog->GetGridCellText(1, 0), QStringLiteral("table_name")) << names[i].toStdString();
         EXPECT_EQ(GridColumn(1), tables[i]) << names[i].toStdString();
         EXPECT_EQ(window->grdCatalog->SortColumn(), -1);
+        EXPECT_EQ(window->grdCatalog->selectionBehavior(), QAbstractItemView::SelectRows);
     }
     // The rows are nothing the pop-up, the comments or a table drag act on.
     window->ppmMainPopup();
@@ -201,7 +204,12 @@ TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNam
 
 TEST_F(PostgresCatalogExtensions, ListAndTextDisplays)
 {
-    Select(Extension(QStringLiteral("Server Facts")));
+    // A placeholder under a list extension goes when it is selected.
+    TCatalogNode *facts = Extension(QStringLiteral("Server Facts"));
+    ASSERT_TRUE(facts);
+    window->catalogModel->AddPlaceholder(facts);
+    Select(facts);
+    EXPECT_EQ(facts->ChildCount(), 0);
     EXPECT_TRUE(window->lstCatalog->isVisibleTo(window));
     EXPECT_EQ(ListHeaders(), (QStringList{"FieldName", "Value"}));
     EXPECT_FALSE(window->lstCatalog->isHeaderHidden());
@@ -242,6 +250,8 @@ TEST_F(PostgresCatalogExtensions, FailingQueriesLeaveTheDisplaysAsTheyWere)
     // The connection still serves the next extension.
     Select(Extension(QStringLiteral("Greeting")));
     EXPECT_EQ(window->txtCatalog->text(), QStringLiteral("Hello, a'b"));
+    EXPECT_EQ(NewBoxes(), 0);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("no_such_table_for_extensions"))) << log.Text().toStdString();
 }
 
 TEST_F(PostgresCatalogExtensions, ARefreshRebuildsTheNodesAndFreesTheRows)
@@ -280,7 +290,7 @@ TEST_F(PostgresCatalogExtensions, ARefreshRebuildsTheNodesAndFreesTheRows)
 TEST_F(PostgresCatalogExtensions, ABusyConnectionRunsNoExtensionQuery)
 {
     TCatalogNode *schemas = Extension(QStringLiteral("Test Schemas"));
-    window->txtQuery->setText(QStringLiteral("select pg_sleep(3)"));
+    window->txtQuery->setText(QStringLiteral("select pg_sleep(5)"));
     window->btnRunQuery->click();
     ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
     Select(schemas);
