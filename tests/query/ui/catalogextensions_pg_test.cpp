@@ -200,6 +200,10 @@ TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNam
 
     EXPECT_EQ(pg.Exec(QStringLiteral("select k from public.t")), QString());
     EXPECT_EQ(NewBoxes(), 0);
+    // A plug-in grid holds no table's rows: a double click edits nothing.
+    window->grdCatalogDblClick(1);
+    ASSERT_EQ(NewBoxes(), 1);
+    EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("No table is selected"));
 }
 
 TEST_F(PostgresCatalogExtensions, ListAndTextDisplays)
