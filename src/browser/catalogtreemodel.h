@@ -19,6 +19,7 @@ enum class TCatalogNodeKind {
     ExtendedTypeFolder,
     DataTypesFolder,
     ExtensionNode,
+    ExtensionRow, // a row a plug-in extension added under an extension node
     Table,
     SystemTable,
     View,

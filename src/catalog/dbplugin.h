@@ -98,6 +98,9 @@ public:
     void ProcessChildExtensions(TDirectDB *connection, TExtendedNode *node);
     const QList<TExtendedNode *> &GetExtendedNodes() const { return m_extendedNodes; }
     void ClearExtendedNodes();
+    // Hands the built first-level nodes to the caller, who then owns them
+    // (a window keeps its own, bound to its own schema); the list is empty after.
+    QList<TExtendedNode *> TakeExtendedNodes();
 
     // A value escaped for a literal whose closing delimiter is `suffix`: the
     // delimiter doubled inside it (and backslashes doubled where the target

@@ -330,6 +330,13 @@ void TDBPlugin::ClearExtendedNodes()
         delete m_extendedNodes.takeLast();
 }
 
+QList<TExtendedNode *> TDBPlugin::TakeExtendedNodes()
+{
+    QList<TExtendedNode *> taken;
+    taken.swap(m_extendedNodes);
+    return taken;
+}
+
 // ---- query getters ----------------------------------------------------------------------
 
 bool TDBPlugin::SectionSupported(const QString &section, const QString &onValue)

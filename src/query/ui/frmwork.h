@@ -2,10 +2,12 @@
 #include "query/queryrunner.h"
 #include "query/historian.h"
 #include "catalog/dbtablecollection.h"
+#include "catalog/extendednode.h"
 #include "query/ui/queryset.h"
 
 #include "app/cmdline.h"
 #include "app/ui/iquerywindow.h"
+#include "results/resultsetrow.h"
 #include "results/ui/resulthost.h"
 
 #include <QDateTime>
@@ -17,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -254,6 +257,27 @@ public:
     void OnCatalogNodeExpanding(TCatalogNode *node);
     void ExpandTableNode(TCatalogNode *node);
     void OnCatalogNodeSelected(TCatalogNode *node);
+
+    // ---- plug-in extension nodes of the catalog tree (frmworkextensions.cpp) ----
+    // The window's own extensions (taken from the plug-in, bound to this
+    // window's schema) and the rows of every node they produced; the tree
+    // nodes only refer to rows. Rows are destroyed before the extensions.
+    std::vector<std::unique_ptr<TExtendedNode>> extensionDefinitions;
+    std::vector<std::unique_ptr<TResultSetRow>> extensionRows;
+    // Forgets rows and extensions; the nodes referring to them must be gone.
+    void ClearExtensionData();
+    TResultSetRow *AddExtensionRow(const QStringList &values, TExtendedNode *origin);
+    // The row a node carries (extension nodes and the rows below them).
+    TResultSetRow *ExtensionRowOf(const TCatalogNode *node) const;
+    // A first-level extension node was selected.
+    void ShowExtendedNode(TCatalogNode *node);
+    // A node an extension added was selected: its first child extension shows.
+    void AddExtendedDetail(TCatalogNode *node);
+    void ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node);
+    void ShowExtendedListView(TExtendedNode *extension, TResultSetRow *row);
+    void ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row);
+    void ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row);
+    void AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension);
     // Loading (each detail at most once per refresh).
     bool LoadTableList(TDBTableCollection &collection, int group, const QString &typeName, bool emptyFirst);
     QString CatalogListingOwner() const;

@@ -314,9 +314,11 @@ void TfrmWork::ppmMainPopup()
     TCatalogNode *node = SelectedCatalogNode();
     const int level = node ? node->Level() : 0;
     TCatalogNode *level2 = node ? node->AncestorAt(2) : nullptr;
-    const int nodeClass = CatalogNodeClass(level, ParentCaption(node), ParentCaption(level2));
+    // Rows an extension added are nothing the pop-up acts on, whatever their captions.
+    const bool extensionRow = node && node->kind == TCatalogNodeKind::ExtensionRow;
+    const int nodeClass = extensionRow ? 6 : CatalogNodeClass(level, ParentCaption(node), ParentCaption(level2));
     const bool indexQueries = plugin && plugin->SupportsDropIndex() && plugin->SupportsCreateIndex();
-    const bool level2UnderTables = level == 2 && ParentCaption(node) == QLatin1String("Tables");
+    const bool level2UnderTables = !extensionRow && level == 2 && ParentCaption(node) == QLatin1String("Tables");
     const TTreePopupState state = TreePopupState(nodeClass, plugin != nullptr, indexQueries, level2UnderTables);
 
     CatalogAction(QStringLiteral("GenerateCREATETABLE1"))->setVisible(state.newTable);

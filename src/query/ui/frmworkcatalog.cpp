@@ -422,8 +422,8 @@ void TfrmWork::ResetCatalogTree()
         catalogModel->AddPlaceholder(n);
     }
     if (plugin) {
-        plugin->ClearExtendedNodes();
         RemoveExtensionNodes();
+        plugin->ClearExtendedNodes();
     }
 }
 
@@ -435,6 +435,8 @@ void TfrmWork::RemoveExtensionNodes()
         return;
     while (root->ChildCount() > types->Row() + 1)
         catalogModel->RemoveNode(root->Child(root->ChildCount() - 1));
+    // No node refers to the rows and extensions any more.
+    ClearExtensionData();
 }
 
 void TfrmWork::FillTableNodes()
@@ -481,11 +483,16 @@ void TfrmWork::AddExtensionNodes()
     if (!plugin || !connection || CatalogConnectionBusy())
         return;
     const QString owner = cmbUsers->currentIndex() > 0 ? cmbUsers->currentText() : QStringLiteral("%");
+    RemoveExtensionNodes();
+    // The window keeps its own extensions: the plug-in is shared by every
+    // window, each bound to its own schema and refreshed on its own.
+    plugin->ClearExtendedNodes();
     plugin->processExtensions(connection.get(), owner, QString());
-    for (TExtendedNode *extension : plugin->GetExtendedNodes()) {
+    for (TExtendedNode *extension : plugin->TakeExtendedNodes()) {
+        extensionDefinitions.emplace_back(extension);
         TCatalogNode *n = catalogModel->AddNode(
             catalogModel->Root(), {extension->name, Kind::ExtensionNode, CatalogFill::kIconExtension, {}, {}, {}});
-        n->data = extension;
+        n->data = AddExtensionRow({extension->name}, extension);
     }
 }
 
@@ -977,6 +984,13 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
         ShowDataTypeDetails(node->name);
         break;
     case Kind::ExtensionNode:
+        catalogNodeKind = 12;
+        ShowExtendedNode(node);
+        break;
+    case Kind::ExtensionRow:
+        catalogNodeKind = 12;
+        AddExtendedDetail(node);
+        break;
     case Kind::ExtendedTypeFolder:
         catalogNodeKind = 12;
         shown = false;

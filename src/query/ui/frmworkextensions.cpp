@@ -1,0 +1,165 @@
+// The query window: the plug-in's extension nodes of the catalog tree and
+// the displays of their queries. The runner does the SQL; the window shows.
+#include "query/ui/frmwork.h"
+
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/startupsettings.h"
+#include "browser/catalogfill.h"
+#include "browser/catalogtreemodel.h"
+#include "browser/extensionrunner.h"
+#include "browser/objectdetails.h"
+#include "browser/ui/cataloggrid.h"
+#include "catalog/dbplugin.h"
+#include "dbaccess/directdb.h"
+
+#include <QApplication>
+#include <Qsci/qsciscintilla.h>
+#include <QTreeWidget>
+
+using Kind = TCatalogNodeKind;
+
+namespace {
+const int kIconExtensionRow = 8;
+
+QStringList ValuesOf(const TResultSetRow *row)
+{
+    return row ? row->Values() : QStringList();
+}
+} // namespace
+
+void TfrmWork::ClearExtensionData()
+{
+    extensionRows.clear();
+    extensionDefinitions.clear();
+}
+
+TResultSetRow *TfrmWork::AddExtensionRow(const QStringList &values, TExtendedNode *origin)
+{
+    auto row = std::make_unique<TResultSetRow>(int(values.size()));
+    for (int c = 0; c < values.size(); ++c)
+        row->SetValue(c, values.at(c));
+    row->SetExtendedNode(origin);
+    extensionRows.push_back(std::move(row));
+    return extensionRows.back().get();
+}
+
+TResultSetRow *TfrmWork::ExtensionRowOf(const TCatalogNode *node) const
+{
+    if (!node || (node->kind != Kind::ExtensionNode && node->kind != Kind::ExtensionRow))
+        return nullptr;
+    return static_cast<TResultSetRow *>(node->data);
+}
+
+void TfrmWork::ShowExtendedNode(TCatalogNode *node)
+{
+    TResultSetRow *row = ExtensionRowOf(node);
+    if (!row)
+        return;
+    TExtendedNode *extension = row->GetExtendedNode();
+    if (!extension) {
+        DebugLog(TExtensionRunner::MissingExtensionLog());
+        return;
+    }
+    // An unfetched placeholder goes before anything shows; under a tree
+    // extension it would keep the rows from being added.
+    if (node->HasPlaceholder())
+        catalogModel->ClearChildren(node);
+    ShowExtendedDisplay(extension, node);
+}
+
+void TfrmWork::AddExtendedDetail(TCatalogNode *node)
+{
+    TResultSetRow *row = ExtensionRowOf(node);
+    if (!row)
+        return;
+    TExtendedNode *extension = row->GetExtendedNode();
+    if (!extension) {
+        DebugLog(TExtensionRunner::MissingExtensionLog());
+        return;
+    }
+    if (extension->children.isEmpty() && plugin)
+        plugin->ProcessChildExtensions(connection.get(), extension);
+    if (!extension->hasChildren || extension->children.isEmpty())
+        return;
+    ShowExtendedDisplay(extension->children.first(), node);
+}
+
+void TfrmWork::ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node)
+{
+    if (!extension || !connection || CatalogConnectionBusy())
+        return;
+    TResultSetRow *row = ExtensionRowOf(node);
+    switch (extension->displayType) {
+    case 0:
+        AddExtendedTreeNodes(node, extension);
+        break;
+    case 1:
+        ShowExtendedListView(extension, row);
+        break;
+    case 2:
+        ShowExtendedGridView(extension, row);
+        break;
+    case 3:
+        ShowExtendedTextView(extension, row);
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmWork::ShowExtendedListView(TExtendedNode *extension, TResultSetRow *row)
+{
+    QStringList labels, values;
+    TExtensionRunner runner(connection.get(), plugin);
+    if (!runner.ListView(extension, ValuesOf(row), &labels, &values))
+        return;
+    TDetailList list;
+    list.columns = {{QStringLiteral("FieldName"), 130}, {QStringLiteral("Value"), 350}};
+    for (int i = 0; i < labels.size(); ++i)
+        list.Add(labels.at(i), values.value(i));
+    ShowDetailList(list);
+    lstCatalog->setHeaderHidden(false);
+    lstCatalog->setToolTip(extension->name);
+    ShowCatalogDetailView(2);
+}
+
+void TfrmWork::ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row)
+{
+    ShowCatalogDetailView(1);
+    ProcessPendingMessages();
+    grdCatalog->ResetSort();
+    TExtensionRunner runner(connection.get(), plugin);
+    if (!runner.GridView(extension, ValuesOf(row), grdCatalog))
+        return;
+    grdCatalog->setSelectionBehavior(GlobalSelectRowInGrid ? QAbstractItemView::SelectRows
+                                                           : QAbstractItemView::SelectItems);
+    grdCatalog->resizeColumnsToContents();
+}
+
+void TfrmWork::ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row)
+{
+    ShowCatalogDetailView(3);
+    QString text;
+    TExtensionRunner runner(connection.get(), plugin);
+    if (!runner.TextView(extension, ValuesOf(row), &text))
+        return;
+    txtCatalog->setText(text);
+    ShowCatalogDetailView(3);
+}
+
+void TfrmWork::AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension)
+{
+    if (!node || node->ChildCount() > 0)
+        return;
+    QList<QStringList> rows;
+    TExtensionRunner runner(connection.get(), plugin);
+    if (!runner.TreeRows(extension, ValuesOf(ExtensionRowOf(node)), &rows) || rows.isEmpty())
+        return;
+    QList<TCatalogNodeSpec> specs;
+    for (const QStringList &values : rows)
+        specs.append({values.value(0), Kind::ExtensionRow, kIconExtensionRow, {}, {}, {}});
+    catalogModel->AddNodes(node, specs);
+    for (int i = 0; i < rows.size(); ++i)
+        node->Child(i)->data = AddExtensionRow(rows.at(i), extension);
+}

@@ -1,0 +1,306 @@
+// The plug-in's extension nodes in the Catalog tab on PostgreSQL, through a
+// test plug-in: a tree over schemas whose rows show their tables in the grid,
+// lists, a text and queries that fail, selected through the tree.
+#include "query/ui/querywindow_support.h"
+
+#include "query/querywindowservices.h"
+#include "query/ui/pluginservices.h"
+#include "query/ui/runpreparation.h"
+
+#include "app/datafolder.h"
+#include "app/settingsstore.h"
+#include "app/startupsettings.h"
+#include "browser/catalogtreemodel.h"
+#include "browser/ui/cataloggrid.h"
+#include "catalog/dbplugin.h"
+#include "catalog/plugincollection.h"
+#include "dbaccess/directdb.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QTreeWidget>
+
+using namespace querytest;
+using Kind = TCatalogNodeKind;
+
+namespace {
+
+const QString kAlias = QStringLiteral("PostgreSQL Extensions Test");
+
+QStringList ChildTexts(const TCatalogNode *node)
+{
+    QStringList texts;
+    if (node)
+        for (int i = 0; i < node->ChildCount(); ++i)
+            texts << node->Child(i)->text;
+    return texts;
+}
+
+TCatalogNode *Child(TCatalogNode *parent, const QString &text)
+{
+    if (parent)
+        for (int i = 0; i < parent->ChildCount(); ++i)
+            if (parent->Child(i)->text == text)
+                return parent->Child(i);
+    return nullptr;
+}
+
+class PostgresCatalogExtensions : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TABRIX_REQUIRE_POSTGRES();
+        ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+        for (const char *sql : {"create schema \"a'b\"", "create schema \"::DATA::001\"", "create schema plain",
+                                "create table \"a'b\".t_quote (v integer)",
+                                "create table \"::DATA::001\".t_marker (v integer)",
+                                "create table plain.t_plain (v integer)", "create table plain.t_second (v integer)",
+                                "create table public.t (k integer)"})
+            ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
+        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
+        OpenSettingsStore();
+        saved = QueryWindowServices();
+        InstallRunPreparation();
+        InstallPluginServices();
+        if (!GetPluginCollection()->FindByAlias(kAlias))
+            GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/query/ui/plugins"));
+        ASSERT_TRUE(GetPluginCollection()->FindByAlias(kAlias));
+        TCommandLineOptions options;
+        options.ConnectionString = pg.ConnectionString();
+        options.PluginAlias = kAlias;
+        // The offer of the shipped PostgreSQL plug-in is declined.
+        boxes.QueueAnswer(1);
+        window = CreateQueryWindow(nullptr, options);
+        ASSERT_TRUE(window && window->connected && window->plugin);
+        ASSERT_EQ(window->plugin->GetAlias(), kAlias);
+        window->pgcMain->setCurrentWidget(window->tbCatalog);
+        boxesBefore = boxes.Count();
+    }
+    void TearDown() override
+    {
+        boxes.QueueAnswer(0);
+        if (window) {
+            window->txtQuery->setModified(false);
+            delete window.data();
+        }
+        QueryWindowServices() = saved;
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+    TCatalogNode *Extension(const QString &name) { return Child(window->catalogModel->Root(), name); }
+    void Select(TCatalogNode *node)
+    {
+        ASSERT_TRUE(node);
+        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(node));
+    }
+    // Selects another node first, so that selecting `node` again is a new selection.
+    void Reselect(TCatalogNode *node)
+    {
+        Select(window->catalogModel->Root());
+        Select(node);
+    }
+    QList<QStringList> ListItems() const
+    {
+        QList<QStringList> items;
+        for (int i = 0; i < window->lstCatalog->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = window->lstCatalog->topLevelItem(i);
+            items.append({item->text(0), item->text(1)});
+        }
+        return items;
+    }
+    QStringList ListHeaders() const
+    {
+        QStringList headers;
+        for (int c = 0; c < window->lstCatalog->columnCount(); ++c)
+            headers << window->lstCatalog->headerItem()->text(c);
+        return headers;
+    }
+    QStringList GridColumn(int gridColumn) const
+    {
+        QStringList cells;
+        for (int r = 1; r < window->grdCatalog->GridRowCount(); ++r)
+            cells << window->grdCatalog->GetGridCellText(gridColumn, r);
+        return cells;
+    }
+    int NewBoxes() const { return boxes.Count() - boxesBefore; }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshPostgresDb pg;
+    TQueryWindowServices saved;
+    QPointer<TfrmWork> window;
+    int boxesBefore = 0;
+};
+
+} // namespace
+
+TEST_F(PostgresCatalogExtensions, ExtensionNodesFollowTheDataTypesFolderEachCarryingItsRow)
+{
+    TCatalogNode *root = window->catalogModel->Root();
+    TCatalogNode *types = window->catalogModel->RootChild(Kind::DataTypesFolder);
+    ASSERT_TRUE(types);
+    QStringList after;
+    for (int i = types->Row() + 1; i < root->ChildCount(); ++i) {
+        TCatalogNode *n = root->Child(i);
+        after << n->text;
+        EXPECT_EQ(n->kind, Kind::ExtensionNode);
+        EXPECT_EQ(n->icon, 22);
+        TResultSetRow *row = window->ExtensionRowOf(n);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->Values(), QStringList{n->text});
+        ASSERT_TRUE(row->GetExtendedNode());
+        EXPECT_EQ(row->GetExtendedNode()->name, n->text);
+    }
+    EXPECT_EQ(after, (QStringList{"Test Schemas", "Server Facts", "No Facts", "Greeting", "Broken List", "Broken Tree"}));
+    EXPECT_EQ(window->extensionRows.size(), size_t(6));
+    // The window owns its extensions; the shared plug-in keeps none.
+    EXPECT_EQ(window->extensionDefinitions.size(), size_t(6));
+    EXPECT_TRUE(window->plugin->GetExtendedNodes().isEmpty());
+}
+
+TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNamesHold)
+{
+    TCatalogNode *schemas = Extension(QStringLiteral("Test Schemas"));
+    Select(schemas);
+    const QStringList names{"::DATA::001", "a'b", "plain"};
+    ASSERT_EQ(ChildTexts(schemas), names);
+    for (int i = 0; i < schemas->ChildCount(); ++i) {
+        TCatalogNode *n = schemas->Child(i);
+        EXPECT_EQ(n->kind, Kind::ExtensionRow);
+        EXPECT_EQ(n->icon, 8);
+        TResultSetRow *row = window->ExtensionRowOf(n);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->Values(), (QStringList{names[i], QStringLiteral("owner of ") + names[i]}));
+        EXPECT_EQ(row->GetExtendedNode(), window->ExtensionRowOf(schemas)->GetExtendedNode());
+    }
+    // A second selection adds nothing.
+    Reselect(schemas);
+    EXPECT_EQ(ChildTexts(schemas), names);
+
+    GlobalSelectRowInGrid = true;
+    const QList<QStringList> tables{{"t_marker"}, {"t_quote"}, {"t_plain", "t_second"}};
+    for (int i = 0; i < names.size(); ++i) {
+        Select(Child(schemas, names[i]));
+        EXPECT_TRUE(window->grdCatalog->isVisibleTo(window));
+        EXPECT_FALSE(window->txtCatalog->isVisibleTo(window));
+        EXPECT_EQ(window->grdCatalog->GetGridCellText(1, 0), QStringLiteral("table_name")) << names[i].toStdString();
+        EXPECT_EQ(GridColumn(1), tables[i]) << names[i].toStdString();
+        EXPECT_EQ(window->grdCatalog->SortColumn(), -1);
+        EXPECT_EQ(window->grdCatalog->selectionBehavior(), QAbstractItemView::SelectRows);
+    }
+    // The rows are nothing the pop-up, the comments or a table drag act on.
+    window->ppmMainPopup();
+    for (const char *item : {"GenerateCode1", "GenerateCREATETABLE1", "RebuildIndex1", "RunProcedure1"})
+        EXPECT_FALSE(window->CatalogAction(QLatin1String(item))->isVisible()) << item;
+    EXPECT_EQ(window->SelectedTable(), nullptr);
+    EXPECT_FALSE(window->StartTableDrag());
+    EXPECT_EQ(window->catalogNodeKind, 12);
+
+    EXPECT_EQ(pg.Exec(QStringLiteral("select k from public.t")), QString());
+    EXPECT_EQ(NewBoxes(), 0);
+    // A plug-in grid holds no table's rows: a double click edits nothing.
+    window->grdCatalogDblClick(1);
+    ASSERT_EQ(NewBoxes(), 1);
+    EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("No table is selected"));
+}
+
+TEST_F(PostgresCatalogExtensions, ListAndTextDisplays)
+{
+    // A placeholder under a list extension goes when it is selected.
+    TCatalogNode *facts = Extension(QStringLiteral("Server Facts"));
+    ASSERT_TRUE(facts);
+    window->catalogModel->AddPlaceholder(facts);
+    Select(facts);
+    EXPECT_EQ(facts->ChildCount(), 0);
+    EXPECT_TRUE(window->lstCatalog->isVisibleTo(window));
+    EXPECT_EQ(ListHeaders(), (QStringList{"FieldName", "Value"}));
+    EXPECT_FALSE(window->lstCatalog->isHeaderHidden());
+    EXPECT_EQ(window->lstCatalog->columnWidth(0), 130);
+    EXPECT_GE(window->lstCatalog->columnWidth(1), 350); // the last column takes the rest
+    EXPECT_EQ(ListItems(), (QList<QStringList>{{"product", "tabrix"}, {"answer", "42"}, {"nothing", ""}}));
+    EXPECT_EQ(window->lstCatalog->toolTip(), QStringLiteral("Server Facts"));
+
+    // No row: the two headers and no items.
+    Select(Extension(QStringLiteral("No Facts")));
+    EXPECT_EQ(ListHeaders(), (QStringList{"FieldName", "Value"}));
+    EXPECT_TRUE(ListItems().isEmpty());
+
+    // The rows of a one-column text run together; NULL adds nothing.
+    Select(Extension(QStringLiteral("Greeting")));
+    EXPECT_TRUE(window->txtCatalog->isVisibleTo(window));
+    EXPECT_FALSE(window->grdCatalog->isVisibleTo(window));
+    EXPECT_EQ(window->txtCatalog->text(), QStringLiteral("Hello, a'b"));
+    EXPECT_EQ(NewBoxes(), 0);
+}
+
+TEST_F(PostgresCatalogExtensions, FailingQueriesLeaveTheDisplaysAsTheyWere)
+{
+    DebugLogCapture log;
+    Select(Extension(QStringLiteral("Server Facts")));
+    const QList<QStringList> facts = ListItems();
+    ASSERT_EQ(facts.size(), 3);
+    Select(Extension(QStringLiteral("Broken List")));
+    EXPECT_EQ(ListItems(), facts);
+    EXPECT_EQ(ListHeaders(), (QStringList{"FieldName", "Value"}));
+
+    TCatalogNode *broken = Extension(QStringLiteral("Broken Tree"));
+    Select(broken);
+    EXPECT_EQ(broken->ChildCount(), 0);
+    EXPECT_TRUE(window->extensionRows.size() == size_t(6));
+    EXPECT_EQ(ListItems(), facts);
+
+    // The connection still serves the next extension.
+    Select(Extension(QStringLiteral("Greeting")));
+    EXPECT_EQ(window->txtCatalog->text(), QStringLiteral("Hello, a'b"));
+    EXPECT_EQ(NewBoxes(), 0);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("no_such_table_for_extensions"))) << log.Text().toStdString();
+}
+
+TEST_F(PostgresCatalogExtensions, ARefreshRebuildsTheNodesAndFreesTheRows)
+{
+    TCatalogNode *schemas = Extension(QStringLiteral("Test Schemas"));
+    Select(schemas);
+    ASSERT_EQ(schemas->ChildCount(), 3);
+    Select(schemas->Child(1));
+    EXPECT_EQ(window->extensionRows.size(), size_t(9));
+
+    window->RefreshCatalog(true);
+    EXPECT_EQ(window->extensionRows.size(), size_t(6));
+    schemas = Extension(QStringLiteral("Test Schemas"));
+    ASSERT_TRUE(schemas);
+    EXPECT_EQ(schemas->ChildCount(), 0);
+    Select(schemas);
+    ASSERT_EQ(ChildTexts(schemas), (QStringList{"::DATA::001", "a'b", "plain"}));
+    Select(schemas->Child(1));
+    EXPECT_EQ(GridColumn(1), QStringList{"t_quote"});
+
+    // Another window on the same plug-in refreshes on its own: this one's
+    // nodes still work.
+    TCommandLineOptions options;
+    options.ConnectionString = pg.ConnectionString();
+    options.PluginAlias = kAlias;
+    boxes.QueueAnswer(1);
+    QPointer<TfrmWork> other = CreateQueryWindow(nullptr, options);
+    ASSERT_TRUE(other && other->connected);
+    other->RefreshCatalog(true);
+    other->txtQuery->setModified(false);
+    delete other.data();
+    Select(schemas->Child(2));
+    EXPECT_EQ(GridColumn(1), (QStringList{"t_plain", "t_second"}));
+}
+
+TEST_F(PostgresCatalogExtensions, ABusyConnectionRunsNoExtensionQuery)
+{
+    TCatalogNode *schemas = Extension(QStringLiteral("Test Schemas"));
+    window->txtQuery->setText(QStringLiteral("select pg_sleep(5)"));
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
+    Select(schemas);
+    EXPECT_EQ(window->StatusPanelText(4), QStringLiteral("The connection is busy running a query"));
+    EXPECT_EQ(schemas->ChildCount(), 0);
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 30000));
+    Reselect(schemas);
+    EXPECT_EQ(schemas->ChildCount(), 3);
+}
