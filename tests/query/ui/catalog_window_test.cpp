@@ -29,27 +29,9 @@ using Kind = TCatalogNodeKind;
 
 namespace {
 
-QStringList ChildTexts(const TCatalogNode *node)
-{
-    QStringList texts;
-    if (node)
-        for (int i = 0; i < node->ChildCount(); ++i)
-            texts << node->Child(i)->text;
-    return texts;
-}
-
 TCatalogNode *Folder(TfrmWork *w, Kind kind)
 {
     return w->catalogModel->RootChild(kind);
-}
-
-TCatalogNode *Child(TCatalogNode *parent, const QString &text)
-{
-    if (parent)
-        for (int i = 0; i < parent->ChildCount(); ++i)
-            if (parent->Child(i)->text == text)
-                return parent->Child(i);
-    return nullptr;
 }
 
 void Expand(TfrmWork *w, TCatalogNode *node)
@@ -78,13 +60,6 @@ QStringList ListRows(TfrmWork *w)
 QString PngPath(const char *name)
 {
     return testenv::TempRoot() + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png");
-}
-
-TfrmWork *OpenWindow(const QString &connectionString)
-{
-    TCommandLineOptions options;
-    options.ConnectionString = connectionString;
-    return CreateQueryWindow(nullptr, options);
 }
 
 void CloseWindow(QPointer<TfrmWork> &w)

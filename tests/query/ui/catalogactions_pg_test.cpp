@@ -24,15 +24,6 @@ using Kind = TCatalogNodeKind;
 
 namespace {
 
-TCatalogNode *Child(TCatalogNode *parent, const QString &text)
-{
-    if (parent)
-        for (int i = 0; i < parent->ChildCount(); ++i)
-            if (parent->Child(i)->text == text)
-                return parent->Child(i);
-    return nullptr;
-}
-
 class PostgresCatalogActions : public ::testing::Test
 {
 protected:

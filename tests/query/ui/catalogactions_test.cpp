@@ -33,22 +33,6 @@ using Kind = TCatalogNodeKind;
 
 namespace {
 
-TCatalogNode *Child(TCatalogNode *parent, const QString &text)
-{
-    if (parent)
-        for (int i = 0; i < parent->ChildCount(); ++i)
-            if (parent->Child(i)->text == text)
-                return parent->Child(i);
-    return nullptr;
-}
-
-TfrmWork *OpenWindow(const QString &connectionString)
-{
-    TCommandLineOptions options;
-    options.ConnectionString = connectionString;
-    return CreateQueryWindow(nullptr, options);
-}
-
 } // namespace
 
 class SqliteCatalogActions : public ::testing::Test

@@ -28,24 +28,6 @@ namespace {
 
 const QString kAlias = QStringLiteral("PostgreSQL Extensions Test");
 
-QStringList ChildTexts(const TCatalogNode *node)
-{
-    QStringList texts;
-    if (node)
-        for (int i = 0; i < node->ChildCount(); ++i)
-            texts << node->Child(i)->text;
-    return texts;
-}
-
-TCatalogNode *Child(TCatalogNode *parent, const QString &text)
-{
-    if (parent)
-        for (int i = 0; i < parent->ChildCount(); ++i)
-            if (parent->Child(i)->text == text)
-                return parent->Child(i);
-    return nullptr;
-}
-
 class PostgresCatalogExtensions : public ::testing::Test
 {
 protected:

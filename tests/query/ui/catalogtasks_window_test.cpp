@@ -41,15 +41,6 @@ using Kind = TCatalogNodeKind;
 
 namespace {
 
-TCatalogNode *Child(TCatalogNode *parent, const QString &text)
-{
-    if (parent)
-        for (int i = 0; i < parent->ChildCount(); ++i)
-            if (parent->Child(i)->text == text)
-                return parent->Child(i);
-    return nullptr;
-}
-
 // The shipped SQLite plug-in, edited by `edit`, loaded from a folder of its own.
 std::unique_ptr<TDBPluginCollection> LoadSqlitePlugin(const QString &folderName,
                                                       const std::function<void(QByteArray &)> &edit)

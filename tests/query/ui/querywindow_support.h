@@ -2,6 +2,7 @@
 #include "startupguard.h"
 // A query window on a fresh SQLite database, and the small waits the tests
 // of the window share.
+#include "browser/catalogtreemodel.h"
 #include "query/ui/frmwork.h"
 #include "query/ui/querywindowfactory.h"
 
@@ -106,5 +107,33 @@ protected:
     FreshSqliteDb db;
     QPointer<TfrmWork> window;
 };
+
+// A query window opened on `connectionString` (no main window).
+inline TfrmWork *OpenWindow(const QString &connectionString)
+{
+    TCommandLineOptions options;
+    options.ConnectionString = connectionString;
+    return CreateQueryWindow(nullptr, options);
+}
+
+// The direct child of a catalog node with exactly that caption.
+inline TCatalogNode *Child(TCatalogNode *parent, const QString &text)
+{
+    if (parent)
+        for (int i = 0; i < parent->ChildCount(); ++i)
+            if (parent->Child(i)->text == text)
+                return parent->Child(i);
+    return nullptr;
+}
+
+// The captions of a catalog node's children, in order.
+inline QStringList ChildTexts(const TCatalogNode *node)
+{
+    QStringList texts;
+    if (node)
+        for (int i = 0; i < node->ChildCount(); ++i)
+            texts << node->Child(i)->text;
+    return texts;
+}
 
 } // namespace querytest
