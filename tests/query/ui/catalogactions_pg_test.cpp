@@ -40,30 +40,18 @@ protected:
                                 "create table public.orders (id integer primary key, customer integer)",
                                 "create index orders_customer on public.orders (customer)"})
             ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
-        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
-        OpenSettingsStore();
-        saved = QueryWindowServices();
-        InstallRunPreparation();
-        InstallPluginServices();
+        environment.emplace();
         // The shipped plug-ins, whichever test loaded the collection first.
         GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
-        TCommandLineOptions options;
-        options.ConnectionString = pg.ConnectionString();
-        options.PluginAlias = QStringLiteral("PostgreSQL");
-        window = CreateQueryWindow(nullptr, options);
+        window = OpenPluginWindow(pg.ConnectionString(), QStringLiteral("PostgreSQL"));
         ASSERT_TRUE(window && window->connected && window->plugin);
         window->pgcMain->setCurrentWidget(window->tbCatalog);
     }
     void TearDown() override
     {
         boxes.QueueAnswer(0);
-        if (window) {
-            window->txtQuery->setModified(false);
-            delete window.data();
-        }
-        QueryWindowServices() = saved;
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
+        DiscardWindow(window);
+        environment.reset();
     }
     TCatalogNode *Table(const QString &text)
     {
@@ -76,7 +64,7 @@ protected:
     StartupValuesGuard values;
     BoxRecorder boxes;
     FreshPostgresDb pg;
-    TQueryWindowServices saved;
+    std::optional<PluginWindowEnvironment> environment;
     QPointer<TfrmWork> window;
 };
 

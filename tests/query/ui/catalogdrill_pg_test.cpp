@@ -50,22 +50,15 @@ protected:
                                 "insert into mid values (1), (2)",
                                 "insert into leaf values (100, 2), (101, 2)"})
             ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
-        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
-        OpenSettingsStore();
+        environment.emplace();
         drillDownWas = TabrixConfiguration::Instance()->GetDrillDownEnabled();
         quickMathWas = TabrixConfiguration::Instance()->GetQuickMathEnabled();
         TabrixConfiguration::Instance()->SetDrillDownEnabled(true);
         TabrixConfiguration::Instance()->SetQuickMathEnabled(true);
-        saved = QueryWindowServices();
-        InstallRunPreparation();
-        InstallPluginServices();
         GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
         hintsWas = frmUserHints;
         frmUserHints = &hints;
-        TCommandLineOptions options;
-        options.ConnectionString = pg.ConnectionString();
-        options.PluginAlias = QStringLiteral("PostgreSQL");
-        window = CreateQueryWindow(nullptr, options);
+        window = OpenPluginWindow(pg.ConnectionString(), QStringLiteral("PostgreSQL"));
         ASSERT_TRUE(window && window->connected && window->plugin);
         window->resize(1000, 700);
         window->show();
@@ -75,18 +68,13 @@ protected:
     void TearDown() override
     {
         boxes.QueueAnswer(0);
-        if (window) {
-            window->txtQuery->setModified(false);
-            delete window.data();
-        }
+        DiscardWindow(window);
         frmUserHints = hintsWas;
         if (TabrixConfiguration *config = TabrixConfiguration::Instance()) {
             config->SetDrillDownEnabled(drillDownWas);
             config->SetQuickMathEnabled(quickMathWas);
         }
-        QueryWindowServices() = saved;
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
+        environment.reset();
     }
 
     // Browses public.<name> through its "Browse Data" node.
@@ -152,7 +140,7 @@ protected:
     StartupValuesGuard values;
     BoxRecorder boxes;
     FreshPostgresDb pg;
-    TQueryWindowServices saved;
+    std::optional<PluginWindowEnvironment> environment;
     TfrmUserHints hints;
     QPointer<TfrmUserHints> hintsWas;
     bool drillDownWas = true;

@@ -41,20 +41,13 @@ protected:
                                 "create table plain.t_plain (v integer)", "create table plain.t_second (v integer)",
                                 "create table public.t (k integer)"})
             ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
-        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
-        OpenSettingsStore();
-        saved = QueryWindowServices();
-        InstallRunPreparation();
-        InstallPluginServices();
+        environment.emplace();
         if (!GetPluginCollection()->FindByAlias(kAlias))
             GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/query/ui/plugins"));
         ASSERT_TRUE(GetPluginCollection()->FindByAlias(kAlias));
-        TCommandLineOptions options;
-        options.ConnectionString = pg.ConnectionString();
-        options.PluginAlias = kAlias;
         // The offer of the shipped PostgreSQL plug-in is declined.
         boxes.QueueAnswer(1);
-        window = CreateQueryWindow(nullptr, options);
+        window = OpenPluginWindow(pg.ConnectionString(), kAlias);
         ASSERT_TRUE(window && window->connected && window->plugin);
         ASSERT_EQ(window->plugin->GetAlias(), kAlias);
         window->pgcMain->setCurrentWidget(window->tbCatalog);
@@ -63,13 +56,8 @@ protected:
     void TearDown() override
     {
         boxes.QueueAnswer(0);
-        if (window) {
-            window->txtQuery->setModified(false);
-            delete window.data();
-        }
-        QueryWindowServices() = saved;
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
+        DiscardWindow(window);
+        environment.reset();
     }
     TCatalogNode *Extension(const QString &name) { return Child(window->catalogModel->Root(), name); }
     void Select(TCatalogNode *node)
@@ -111,7 +99,7 @@ protected:
     StartupValuesGuard values;
     BoxRecorder boxes;
     FreshPostgresDb pg;
-    TQueryWindowServices saved;
+    std::optional<PluginWindowEnvironment> environment;
     QPointer<TfrmWork> window;
     int boxesBefore = 0;
 };

@@ -30,18 +30,12 @@ class PluginWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
-        OpenSettingsStore();
-        saved = QueryWindowServices();
-        InstallRunPreparation();
-        InstallPluginServices();
+        environment.emplace();
     }
     void TearDown() override
     {
         TDirectDB::SetLoginPrompt({});
-        QueryWindowServices() = saved;
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
+        environment.reset();
     }
     // The login prompt picks the data source with the given plug-in alias.
     void LoginWith(const QString &alias)
@@ -67,7 +61,7 @@ protected:
     StartupValuesGuard values;
     BoxRecorder boxes;
     FreshSqliteDb db;
-    TQueryWindowServices saved;
+    std::optional<PluginWindowEnvironment> environment;
 };
 } // namespace
 
@@ -153,21 +147,12 @@ class PluginWindowOnPostgres : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
-        OpenSettingsStore();
-        saved = QueryWindowServices();
-        InstallRunPreparation();
-        InstallPluginServices();
+        environment.emplace();
     }
     void TearDown() override
     {
-        if (window) {
-            window->txtQuery->setModified(false);
-            delete window.data();
-        }
-        QueryWindowServices() = saved;
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
+        DiscardWindow(window);
+        environment.reset();
     }
     static QString AddVariant(const QString &alias, const QString &parameters)
     {
@@ -189,10 +174,7 @@ protected:
     {
         if (alias != QLatin1String("PostgreSQL"))
             boxes.QueueAnswer(1);
-        TCommandLineOptions options;
-        options.ConnectionString = pg.ConnectionString();
-        options.PluginAlias = alias;
-        window = CreateQueryWindow(nullptr, options);
+        window = OpenPluginWindow(pg.ConnectionString(), alias);
         return window && window->connected && window->plugin && window->plugin->GetAlias() == alias;
     }
     bool Run(const QString &script)
@@ -206,7 +188,7 @@ protected:
     StartupValuesGuard values;
     BoxRecorder boxes;
     FreshPostgresDb pg;
-    TQueryWindowServices saved;
+    std::optional<PluginWindowEnvironment> environment;
     QPointer<TfrmWork> window;
 };
 

@@ -7,6 +7,11 @@
 #include "query/ui/querywindowfactory.h"
 
 #include "app/debuglog.h"
+#include "query/ui/runpreparation.h"
+#include "query/ui/pluginservices.h"
+#include "query/querywindowservices.h"
+#include "app/settingsstore.h"
+#include "app/datafolder.h"
 #include "app/startupsettings.h"
 #include "app/windowmessage.h"
 #include "boxes.h"
@@ -23,6 +28,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace querytest {
@@ -134,6 +140,51 @@ inline QStringList ChildTexts(const TCatalogNode *node)
         for (int i = 0; i < node->ChildCount(); ++i)
             texts << node->Child(i)->text;
     return texts;
+}
+
+// What a window test with the program's plug-ins sets up: the test program
+// folder, the settings store, the run preparation and the plug-in services;
+// all undone when it goes.
+class PluginWindowEnvironment
+{
+public:
+    PluginWindowEnvironment()
+    {
+        SetProgramPathOverride(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/tabrix"));
+        OpenSettingsStore();
+        m_saved = QueryWindowServices();
+        InstallRunPreparation();
+        InstallPluginServices();
+    }
+    ~PluginWindowEnvironment()
+    {
+        QueryWindowServices() = m_saved;
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+    PluginWindowEnvironment(const PluginWindowEnvironment &) = delete;
+    PluginWindowEnvironment &operator=(const PluginWindowEnvironment &) = delete;
+
+private:
+    TQueryWindowServices m_saved;
+};
+
+// A query window on `connectionString` under the plug-in `alias`.
+inline TfrmWork *OpenPluginWindow(const QString &connectionString, const QString &alias)
+{
+    TCommandLineOptions options;
+    options.ConnectionString = connectionString;
+    options.PluginAlias = alias;
+    return CreateQueryWindow(nullptr, options);
+}
+
+// Deletes a test's window without the question about its unsaved text.
+inline void DiscardWindow(QPointer<TfrmWork> &window)
+{
+    if (window) {
+        window->txtQuery->setModified(false);
+        delete window.data();
+    }
 }
 
 } // namespace querytest
