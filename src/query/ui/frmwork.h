@@ -252,6 +252,9 @@ public:
     TDBTable *SelectedTable() const { return selectedTable; }
     // The table a node (or its level-2 ancestor) stands for, from either list.
     TDBTable *TableOfNode(TCatalogNode *node) const;
+    // The table of the selected node's table node, when the connection is
+    // free to read it (the busy box otherwise); null without one.
+    TDBTable *SelectedNodeTableToUse(TCatalogNode **tableNode);
     void SetSelectedTableFromNode(TCatalogNode *node);
     void SelectCatalogNode(TCatalogNode *node);
     void OnCatalogNodeExpanding(TCatalogNode *node);
@@ -269,6 +272,9 @@ public:
     TResultSetRow *AddExtensionRow(const QStringList &values, TExtendedNode *origin);
     // The row a node carries (extension nodes and the rows below them).
     TResultSetRow *ExtensionRowOf(const TCatalogNode *node) const;
+    // The extension that produced the node's row; null (logged when the row
+    // names none) otherwise.
+    TExtendedNode *ExtensionOfNode(const TCatalogNode *node) const;
     // A first-level extension node was selected.
     void ShowExtendedNode(TCatalogNode *node);
     // A node an extension added was selected: its first child extension shows.

@@ -489,16 +489,27 @@ void TfrmWork::BrowseTableAgain(TCatalogNode *tableNode)
         catalogModel->SetIcon(browse, filtered ? 13 : 49);
 }
 
-void TfrmWork::BrowseRowOperation(int operation)
+TDBTable *TfrmWork::SelectedNodeTableToUse(TCatalogNode **tableNode)
 {
-    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
-    TDBTable *table = tableNode ? TableOfNode(tableNode) : nullptr;
+    TCatalogNode *node = GetTableNodeOf(SelectedCatalogNode());
+    TDBTable *table = node ? TableOfNode(node) : nullptr;
     if (!table)
-        return;
+        return nullptr;
     if (CatalogConnectionBusy()) {
         ShowError(TDirectDB::BusyText());
-        return;
+        return nullptr;
     }
+    if (tableNode)
+        *tableNode = node;
+    return table;
+}
+
+void TfrmWork::BrowseRowOperation(int operation)
+{
+    TCatalogNode *tableNode = nullptr;
+    TDBTable *table = SelectedNodeTableToUse(&tableNode);
+    if (!table)
+        return;
     // Grid rows count the header as row 0, as the editing reads them.
     const int row = grdCatalog->currentRow() + 1;
     bool changed = false;

@@ -51,16 +51,22 @@ TResultSetRow *TfrmWork::ExtensionRowOf(const TCatalogNode *node) const
     return static_cast<TResultSetRow *>(node->data);
 }
 
-void TfrmWork::ShowExtendedNode(TCatalogNode *node)
+TExtendedNode *TfrmWork::ExtensionOfNode(const TCatalogNode *node) const
 {
     TResultSetRow *row = ExtensionRowOf(node);
     if (!row)
-        return;
+        return nullptr;
     TExtendedNode *extension = row->GetExtendedNode();
-    if (!extension) {
+    if (!extension)
         DebugLog(TExtensionRunner::MissingExtensionLog());
+    return extension;
+}
+
+void TfrmWork::ShowExtendedNode(TCatalogNode *node)
+{
+    TExtendedNode *extension = ExtensionOfNode(node);
+    if (!extension)
         return;
-    }
     // An unfetched placeholder goes before anything shows; under a tree
     // extension it would keep the rows from being added.
     if (node->HasPlaceholder())
@@ -70,14 +76,9 @@ void TfrmWork::ShowExtendedNode(TCatalogNode *node)
 
 void TfrmWork::AddExtendedDetail(TCatalogNode *node)
 {
-    TResultSetRow *row = ExtensionRowOf(node);
-    if (!row)
+    TExtendedNode *extension = ExtensionOfNode(node);
+    if (!extension)
         return;
-    TExtendedNode *extension = row->GetExtendedNode();
-    if (!extension) {
-        DebugLog(TExtensionRunner::MissingExtensionLog());
-        return;
-    }
     if (extension->children.isEmpty() && plugin)
         plugin->ProcessChildExtensions(connection.get(), extension);
     if (!extension->hasChildren || extension->children.isEmpty())

@@ -253,14 +253,9 @@ void TfrmWork::CreateDataBag1Click()
 
 void TfrmWork::ShowInsertScriptsOfTable()
 {
-    TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
-    TDBTable *table = tableNode ? TableOfNode(tableNode) : nullptr;
+    TDBTable *table = SelectedNodeTableToUse(nullptr);
     if (!table)
         return;
-    if (CatalogConnectionBusy()) {
-        ShowError(TDirectDB::BusyText());
-        return;
-    }
     LoadTableColumns(table);
     const QString columns = table->GetInsertLists(nullptr, nullptr, nullptr, true, true);
     if (columns.isEmpty())
