@@ -731,6 +731,8 @@ public:
                            const QPoint &globalPos);
     void ResultGridHeaderMouseUp(TVirtualStringGrid *grid, int column, const QPoint &posInSection);
     void FitColumnWidths(TVirtualStringGrid *grid) override;
+    // The catalog grid's columns fitted the same way.
+    void FitCatalogGridColumns();
     void ShowQuickMath(QTableView *grid, const QPoint &globalPos);
     // The grid of the active result tab (grid or form mode); null when none.
     TVirtualStringGrid *GetActiveVirtualGrid() const;

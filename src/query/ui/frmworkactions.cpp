@@ -419,7 +419,7 @@ bool TfrmWork::BrowseTableData(const QString &name)
     TTableBrowser browser(connection.get(), plugin);
     const TBrowseOutcome outcome = browser.Browse(selectedTable, filter.get(), TBrowseSettings::Current(), grdCatalog);
     if (outcome.ran) {
-        grdCatalog->resizeColumnsToContents();
+        FitCatalogGridColumns();
         CreateCatalogGridHeaderObjects(outcome.query, selectedTable);
     }
     if (!outcome.leftOut.isEmpty())

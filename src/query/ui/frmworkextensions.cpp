@@ -135,7 +135,7 @@ void TfrmWork::ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row
         return;
     grdCatalog->setSelectionBehavior(GlobalSelectRowInGrid ? QAbstractItemView::SelectRows
                                                            : QAbstractItemView::SelectItems);
-    grdCatalog->resizeColumnsToContents();
+    FitCatalogGridColumns();
 }
 
 void TfrmWork::ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row)

@@ -3,6 +3,8 @@
 // grid search, zoom and drill-down.
 #include "query/ui/frmwork.h"
 
+#include "browser/ui/cataloggrid.h"
+
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -10,6 +12,7 @@
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "app/ui/frmuserhints.h"
+#include "browser/ui/cataloggrid.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/preparedquery.h"
@@ -535,27 +538,49 @@ void TfrmWork::ResultGridMouseUp(TVirtualStringGrid *grid, int column, int row, 
 // ---------------------------------------------------------------------------
 // Widths and Quick Math
 
-void TfrmWork::FitColumnWidths(TVirtualStringGrid *grid)
+namespace {
+// Fits each column to the texts of its first 100 rows (a header cell counts
+// by its column name), with room for the header's marks: `apply` gets the
+// column, its width in pixels and its length in characters.
+template <typename Cell, typename Apply>
+void fitColumns(int columns, int rows, Cell &&cell, Apply &&apply)
 {
-    if (!grid)
-        return;
     const QFontMetrics metrics(QFont(GlobalResultsetFontName, GlobalResultsetFontSize));
     const int pad = TabrixConfiguration::Instance()->GetColumnHidingEnabled() ? 30 : 20;
     const int maxCell = TabrixConfiguration::Instance()->GetMaxCellSizeForGrid();
-    const int rows = std::min(100, grid->GridRowCount());
-    for (int c = 0; c < grid->GridColumnCount(); ++c) {
+    rows = std::min(100, rows);
+    for (int c = 0; c < columns; ++c) {
         QStringList texts;
         for (int r = 0; r < rows; ++r) {
             if (c == 0 && r == 0)
                 continue;
-            const QString text = grid->GetCell(c, r);
+            const QString text = cell(c, r);
             texts << (r == 0 ? ColumnNameOfHeaderCell(text) : text);
         }
         const int length = FitColumnLength(texts, maxCell);
-        if (TResultGridObject *object = grid->GridModel()->HeaderObject(c))
-            object->displayLength = length;
-        grid->SetColumnWidth(c, metrics.horizontalAdvance(QString(length, QLatin1Char('a'))) + pad);
+        apply(c, metrics.horizontalAdvance(QString(length, QLatin1Char('a'))) + pad, length);
     }
+}
+} // namespace
+
+void TfrmWork::FitColumnWidths(TVirtualStringGrid *grid)
+{
+    if (!grid)
+        return;
+    fitColumns(grid->GridColumnCount(), grid->GridRowCount(), [grid](int c, int r) { return grid->GetCell(c, r); },
+               [grid](int c, int width, int length) {
+                   if (TResultGridObject *object = grid->GridModel()->HeaderObject(c))
+                       object->displayLength = length;
+                   grid->SetColumnWidth(c, width);
+               });
+}
+
+void TfrmWork::FitCatalogGridColumns()
+{
+    TCatalogGrid *grid = grdCatalog;
+    fitColumns(grid->GridColumnCount(), grid->GridRowCount(),
+               [grid](int c, int r) { return grid->GetGridCellText(c, r); },
+               [grid](int c, int width, int) { grid->SetColumnWidth(c, width); });
 }
 
 void TfrmWork::ShowQuickMath(QTableView *grid, const QPoint &globalPos)

@@ -5,6 +5,7 @@
 #include "../../dbaccess/dbtestsupport.h"
 
 #include "app/settingsstore.h"
+#include "app/startupsettings.h"
 #include "browser/catalogtreemodel.h"
 #include "browser/objectcomments.h"
 #include "browser/tabledrag.h"
@@ -19,6 +20,7 @@
 #include "results/ui/frmbdfilter.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -217,6 +219,12 @@ TEST_F(SqliteCatalogActions, BrowseDataFillsTheGridForHostileNamesAndTheVictimSu
         Select(browse);
         EXPECT_EQ(GridRows().value(0), c.row) << c.table;
         EXPECT_EQ(browse->icon, 49) << c.table;
+        // Each column leaves room for its caption beside the header's close mark.
+        const QFontMetrics metrics(QFont(GlobalResultsetFontName, GlobalResultsetFontSize));
+        for (int col = 1; col < window->grdCatalog->GridColumnCount(); ++col)
+            EXPECT_GE(window->grdCatalog->columnWidth(col - 1),
+                      metrics.horizontalAdvance(window->grdCatalog->GetGridCellText(col, 0)) + 20)
+                << c.table << " column " << col;
     }
     EXPECT_EQ(db.Exec(QStringLiteral("select k from t")), QString());
     EXPECT_EQ(GridRows().size(), 1);
