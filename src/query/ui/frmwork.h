@@ -55,6 +55,7 @@ class THistoryModel;
 class TfrmCmdHistory;
 class QLineEdit;
 class TCatalogGrid;
+class TfrmDrillDown;
 class TResultGridObject;
 class TCatalogTreeModel;
 class TCatalogLoader;
@@ -731,8 +732,8 @@ public:
                            const QPoint &globalPos);
     void ResultGridHeaderMouseUp(TVirtualStringGrid *grid, int column, const QPoint &posInSection);
     void FitColumnWidths(TVirtualStringGrid *grid) override;
-    // The catalog grid's columns fitted the same way.
-    void FitCatalogGridColumns();
+    // A catalog grid's columns fitted the same way (the Catalog tab's grid when null).
+    void FitCatalogGridColumns(TCatalogGrid *grid = nullptr);
     void ShowQuickMath(QTableView *grid, const QPoint &globalPos);
     // The grid of the active result tab (grid or form mode); null when none.
     TVirtualStringGrid *GetActiveVirtualGrid() const;
@@ -822,6 +823,15 @@ public:
     // coordinates; `posInCell` from the cell's top-left corner): the zoom
     // mark, the drill-down mark, then Quick Math for the selection.
     void CatalogGridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &globalPos);
+    // The floating drill-down window of the Catalog tab: made at its first
+    // use, kept and reused until the window closes (it is a child of it).
+    TfrmDrillDown *DrillDownWindow();
+    // A drill-down's rows shown from the Catalog tab: the statement with its
+    // one parameter run into the drill-down window, placed beside the catalog
+    // grid's current cell. Nothing happens without a header object for the
+    // current column. True when the statement ran.
+    bool ShowCatalogDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &title);
+    QPointer<TfrmDrillDown> frmDrillDown;
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }

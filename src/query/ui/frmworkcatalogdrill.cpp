@@ -1,11 +1,80 @@
 // Drill-down and Quick Math from the catalog grid of the Catalog tab: the
 // header objects of a browse, the plus mark's click and the Quick Math hint,
-// through the same steps the result grids take.
+// through the same steps the result grids take; the associated rows go into
+// the floating drill-down window.
 #include "query/ui/frmwork.h"
 
+#include "app/msgbox.h"
+#include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "browser/ui/cataloggrid.h"
+#include "browser/ui/frmdrilldown.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/gridsink.h"
+#include "dbaccess/preparedquery.h"
+#include "results/gridtools.h"
 #include "results/resultgridobject.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+// The longest value a drill-down window cell takes.
+constexpr int DrillDownCellLimit = 16777216;
+
+// Runs `query` with `value` bound to its one marker as `sqlType` and writes at
+// most `maxRows` rows into `grid` (header in row 0, row numbers in column 0),
+// as the connection's grid fill does for a statement without parameters.
+// False, with the driver's text in `error`, when the statement did not run;
+// the grid then keeps the rows read before.
+bool runBoundIntoGrid(TDirectDB *db, const QString &query, const QString &value, int sqlType, TGridSink *grid,
+                      int maxRows, QString *error)
+{
+    grid->ClearData();
+    TPreparedQuery prepared(db);
+    if (!prepared.Prepare(query, 1, true) || !prepared.BindValue(1, value, qint16(sqlType)) || !prepared.Execute()) {
+        *error = prepared.GetLastError();
+        db->CloseStatement();
+        return false;
+    }
+    const int columns = std::max(0, int(db->GetResultColumnCount()));
+    grid->SetColumnCount(columns + 1);
+    grid->SetRowCount(1);
+    QList<bool> binary;
+    for (int c = 1; c <= columns; ++c) {
+        SQLULEN size = 0;
+        QString name;
+        SQLSMALLINT type = 0;
+        db->DescribeColumn(c, &size, &name, &type);
+        binary << IsBinarySqlType(type);
+        grid->SetCell(c, 0, name);
+        grid->SetColumnSqlType(c, type);
+    }
+    grid->LockUpdates();
+    bool ok = true;
+    for (int row = 1; row <= maxRows && db->Fetch(); ++row) {
+        grid->SetRowCount(row + 1);
+        grid->SetCell(0, row, QString::number(row));
+        for (int c = 1; c <= columns && ok; ++c) {
+            const QString text = binary.at(c - 1) ? db->GetDataAsBytes(c, DrillDownCellLimit, QString(), &ok)
+                                                  : db->GetDataAsWideText(c, DrillDownCellLimit, QString(), &ok);
+            grid->SetCell(c, row, text);
+            if (ok && db->LastValueWasNull())
+                grid->SetCellNull(c, row);
+        }
+        if (!ok)
+            break;
+    }
+    grid->UnlockUpdates();
+    db->CloseStatement();
+    return true;
+}
+
+} // namespace
 
 void TfrmWork::CreateCatalogGridHeaderObjects(const QString &statement, TDBTable *table)
 {
@@ -43,10 +112,49 @@ void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, 
         // value, so a browse in between cannot change where it leads.
         const TResultGridObject keys = *object;
         const bool isNull = grdCatalog->IsGridCellNull(column, row);
-        OfferDrillDown(keys, globalPos, [this, keys, text, isNull](int target) {
-            if (DrillDownTo(&keys, text, isNull, target))
-                ShowTab(Tab::Result);
-        });
+        // The rows show in the drill-down window; the Catalog tab stays.
+        OfferDrillDown(keys, globalPos,
+                       [this, keys, text, isNull](int target) { DrillDownTo(&keys, text, isNull, target); });
     }
     ShowQuickMath(grdCatalog, globalPos);
+}
+
+TfrmDrillDown *TfrmWork::DrillDownWindow()
+{
+    if (!frmDrillDown)
+        frmDrillDown = new TfrmDrillDown(this);
+    return frmDrillDown;
+}
+
+bool TfrmWork::ShowCatalogDrillDownResult(const QString &query, const QString &value, int sqlType,
+                                          const QString &title)
+{
+    TDirectDB *db = connection.get();
+    if (!grdCatalog || !db)
+        return false;
+    const QModelIndex current = grdCatalog->currentIndex();
+    // The window is placed beside the current cell, the one drilled from.
+    if (!current.isValid() || !grdCatalog->HeaderObject(current.column() + 1))
+        return false;
+    TfrmDrillDown *window = DrillDownWindow();
+    window->setWindowTitle(title);
+    TCatalogGrid *grid = window->grdMain;
+    grid->ResetSort();
+    const int limit = GlobalBrowseCount > 0 ? GlobalBrowseCount : 100;
+    bool ok = false;
+    QString error;
+    try {
+        ok = runBoundIntoGrid(db, query, value, sqlType, grid, limit, &error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!ok && !error.isEmpty())
+        ShowError(error);
+    window->EnsureDataRow();
+    window->ApplyGridOptions(GlobalSelectRowInGrid, QFont(GlobalResultsetFontName, GlobalResultsetFontSize));
+    FitCatalogGridColumns(grid);
+    const QPoint cell = grdCatalog->viewport()->mapToGlobal(grdCatalog->visualRect(current).topLeft());
+    const QScreen *screen = grdCatalog->screen() ? grdCatalog->screen() : QGuiApplication::primaryScreen();
+    window->ShowBeside(cell, screen ? screen->geometry().x() + screen->geometry().width() : cell.x() + 550);
+    return ok;
 }

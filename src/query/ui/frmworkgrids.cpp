@@ -575,9 +575,12 @@ void TfrmWork::FitColumnWidths(TVirtualStringGrid *grid)
                });
 }
 
-void TfrmWork::FitCatalogGridColumns()
+void TfrmWork::FitCatalogGridColumns(TCatalogGrid *grid)
 {
-    TCatalogGrid *grid = grdCatalog;
+    if (!grid)
+        grid = grdCatalog;
+    if (!grid)
+        return;
     fitColumns(grid->GridColumnCount(), grid->GridRowCount(),
                [grid](int c, int r) { return grid->GetGridCellText(c, r); },
                [grid](int c, int width, int) { grid->SetColumnWidth(c, width); });
@@ -1210,6 +1213,9 @@ bool TfrmWork::ShowDrillDownResult(const QString &query, const QString &value, i
     const TSelectShape shape = AnalyseSelect(shownQuery);
     const QString title =
         QStringLiteral("Displaying associated records from ") + shape.fromClause + QStringLiteral(" table");
+    // Browsing in the Catalog tab: the rows go into the floating window.
+    if (CurrentTab() == Tab::Catalog)
+        return ShowCatalogDrillDownResult(query, value, sqlType, title);
     TNewlyAddedResultControls controls;
     TVirtualStringGrid *grid = nullptr;
     try {

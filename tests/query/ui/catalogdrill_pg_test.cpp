@@ -1,7 +1,8 @@
 // Drill-down and Quick Math from the catalog grid on PostgreSQL: a browsed
 // table's key columns carry the drill-down marks of the result grids, a click
-// in a cell's plus box opens the associated rows in a result tab, and a
-// numeric selection gets the Quick Math hint.
+// in a cell's plus box shows the associated rows in the window's one floating
+// drill-down window (the Catalog tab stays), and a numeric selection gets the
+// Quick Math hint.
 #include "query/ui/querywindow_support.h"
 
 #include "query/querywindowservices.h"
@@ -10,15 +11,18 @@
 
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
+#include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "app/ui/frmuserhints.h"
 #include "browser/catalogtreemodel.h"
 #include "browser/ui/cataloggrid.h"
+#include "browser/ui/frmdrilldown.h"
 #include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
 #include "results/gridroles.h"
 #include "results/ui/virtualstringgrid.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QTabWidget>
@@ -135,7 +139,13 @@ protected:
         return count;
     }
     int Tabs() const { return window->activeResultPages->count(); }
-    TVirtualStringGrid *ResultGrid() const { return window->GetActiveVirtualGrid(); }
+    // The drill-down window once it shows; null before.
+    TfrmDrillDown *Drill() const
+    {
+        return window->frmDrillDown && window->frmDrillDown->isVisible() ? window->frmDrillDown.data() : nullptr;
+    }
+    QString DrillCell(int column, int row) const { return window->frmDrillDown->grdMain->GetGridCellText(column, row); }
+    int DrillRows() const { return window->frmDrillDown->grdMain->GridRowCount(); }
 
     StartupValuesGuard values;
     BoxRecorder boxes;
@@ -176,37 +186,78 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
     // Outside the box (the text beside it, the box's own edge): nothing.
     for (const QPoint at : {QPoint(20, 5), QPoint(10, 5), QPoint(5, 10), QPoint(0, 5)}) {
         ClickCell(parentId, row, at);
-        EXPECT_EQ(Tabs(), tabs) << at.x() << "," << at.y();
+        EXPECT_FALSE(Drill()) << at.x() << "," << at.y();
+    }
+    // Inside it: the parent row in the floating window beside the cell; the
+    // Catalog tab stays and no result tab is added.
+    ClickCell(parentId, row, QPoint(5, 5));
+    TfrmDrillDown *drill = Drill();
+    ASSERT_TRUE(drill);
+    EXPECT_EQ(drill->windowTitle(), QStringLiteral("Displaying associated records from ")
+                                        + window->GetConnection()->QuoteIdentifier(QStringLiteral("public.parent"))
+                                        + QStringLiteral(" table"));
+    EXPECT_TRUE(drill->windowFlags() & Qt::Tool);
+    EXPECT_TRUE(drill->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(drill->isModal());
+    EXPECT_EQ(drill->grdMain->objectName(), QStringLiteral("grdMain"));
+    ASSERT_EQ(DrillRows(), 2);
+    EXPECT_EQ(DrillCell(1, 0), QStringLiteral("id"));
+    EXPECT_EQ(DrillCell(1, 1), QStringLiteral("2"));
+    EXPECT_EQ(DrillCell(2, 1), QStringLiteral("two"));
+    EXPECT_EQ(drill->size(), QSize(500, 300));
+    // The result font, no row-number column, cells selected one by one.
+    EXPECT_EQ(drill->grdMain->font().family(), GlobalResultsetFontName);
+    EXPECT_FALSE(drill->grdMain->verticalHeader()->isVisible());
+    EXPECT_EQ(drill->grdMain->selectionBehavior(), QAbstractItemView::SelectItems);
+    {
+        TCatalogGrid *g = window->grdCatalog;
+        const QPoint cell = g->viewport()->mapToGlobal(g->visualRect(g->model()->index(row - 1, parentId - 1)).topLeft());
+        const QRect screen = g->screen()->geometry();
+        EXPECT_EQ(drill->pos(), QPoint(TfrmDrillDown::LeftFor(cell.x(), screen.x() + screen.width()), cell.y()));
     }
     EXPECT_EQ(window->CurrentTab(), TfrmWork::Tab::Catalog);
-    // Inside it: the parent row in a new result tab, which the window shows.
-    ClickCell(parentId, row, QPoint(5, 5));
-    ASSERT_EQ(Tabs(), tabs + 1);
-    ASSERT_TRUE(ResultGrid());
-    EXPECT_EQ(ResultGrid()->GridRowCount(), 2);
-    EXPECT_EQ(ResultGrid()->GetCell(1, 1), QStringLiteral("2"));
-    EXPECT_EQ(ResultGrid()->GetCell(2, 1), QStringLiteral("two"));
-    EXPECT_TRUE(ResultGrid()->GetCell(0, 0).contains(QStringLiteral("= 2"))) << ResultGrid()->GetCell(0, 0).toStdString();
-    EXPECT_NE(window->CurrentTab(), TfrmWork::Tab::Catalog);
-    EXPECT_TRUE(ResultGrid()->isVisible());
+    EXPECT_EQ(Tabs(), tabs);
 
-    // The NULL key of the third row shows no box and opens nothing.
-    window->pgcMain->setCurrentWidget(window->tbCatalog);
+    // Another row reuses the window and replaces its rows (whole rows
+    // selected now that the setting asks for it).
+    GlobalSelectRowInGrid = true;
+    const int otherRow = Row(parentId, QStringLiteral("1"));
+    ASSERT_GT(otherRow, 0);
+    ClickCell(parentId, otherRow, QPoint(5, 5));
+    EXPECT_EQ(Drill(), drill);
+    EXPECT_EQ(drill->grdMain->selectionBehavior(), QAbstractItemView::SelectRows);
+    ASSERT_EQ(DrillRows(), 2);
+    EXPECT_EQ(DrillCell(1, 1), QStringLiteral("1"));
+    EXPECT_EQ(DrillCell(2, 1), QStringLiteral("one"));
+    EXPECT_EQ(window->findChildren<TfrmDrillDown *>().size(), 1);
+    EXPECT_EQ(Tabs(), tabs);
+
+    // The NULL key of the third row shows no box and shows nothing new.
     const int nullRow = Row(Column(QStringLiteral("note")), QStringLiteral("z"));
     ASSERT_GT(nullRow, 0);
     EXPECT_TRUE(window->grdCatalog->GetGridCellText(parentId, nullRow).isEmpty());
     ClickCell(parentId, nullRow, QPoint(5, 5));
-    EXPECT_EQ(Tabs(), tabs + 1);
+    EXPECT_EQ(DrillCell(2, 1), QStringLiteral("one"));
+    EXPECT_EQ(Tabs(), tabs);
 
-    // A held connection refuses with the busy message and opens nothing.
+    // A held connection refuses with the busy message and changes nothing.
     {
         TConnectionBusyHold hold(window->GetConnection());
         const int before = boxes.Count();
+        window->grdCatalog->setCurrentCell(row - 1, parentId - 1);
         window->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_EQ(boxes.Requests().last().text, TDirectDB::BusyText());
-        EXPECT_EQ(Tabs(), tabs + 1);
+        EXPECT_EQ(DrillCell(2, 1), QStringLiteral("one"));
+        EXPECT_EQ(Tabs(), tabs);
     }
+
+    // Without a current cell (so no header object to place it by) nothing shows.
+    drill->hide();
+    window->grdCatalog->setCurrentIndex(QModelIndex());
+    window->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
+    EXPECT_FALSE(Drill());
+    EXPECT_EQ(Tabs(), tabs);
 }
 
 TEST_F(PostgresCatalogDrill, AKeyWithSeveralTargetsOffersTheParentFirstThenTheChildren)
@@ -217,7 +268,7 @@ TEST_F(PostgresCatalogDrill, AKeyWithSeveralTargetsOffersTheParentFirstThenTheCh
     EXPECT_TRUE(HeaderRole(parentId, GridRoles::HasDrillDownRole).toBool());
     EXPECT_EQ(HeaderRole(parentId, GridRoles::ChildKeyCountRole).toInt(), 2); // child and mid
     EXPECT_GT(TextPixels(parentId, 1, Qt::red), 0);
-    int tabs = Tabs();
+    const int tabs = Tabs();
 
     ASSERT_TRUE(Browse(QStringLiteral("mid")));
     const int id = Column(QStringLiteral("id"));
@@ -236,16 +287,48 @@ TEST_F(PostgresCatalogDrill, AKeyWithSeveralTargetsOffersTheParentFirstThenTheCh
     EXPECT_EQ(items.at(1)->text(), QStringLiteral("public.leaf"));
     EXPECT_EQ(items.at(1)->property("Tag").toInt(), 0);
     menu->hide();
-    // The menu keeps what was clicked even when the grid is browsed again.
-    ASSERT_TRUE(Browse(QStringLiteral("child")));
+    // Each entry lands in the one drill-down window; the Catalog tab stays.
     items.at(1)->trigger();
-    ASSERT_EQ(Tabs(), tabs + 1);
-    ASSERT_TRUE(ResultGrid());
-    EXPECT_EQ(ResultGrid()->GridRowCount(), 3); // leaf 100 and 101
-    EXPECT_EQ(ResultGrid()->GetCell(1, 1), QStringLiteral("100"));
+    TfrmDrillDown *drill = Drill();
+    ASSERT_TRUE(drill);
+    ASSERT_EQ(DrillRows(), 3); // leaf 100 and 101
+    EXPECT_EQ(DrillCell(1, 1), QStringLiteral("100"));
+    EXPECT_EQ(DrillCell(1, 2), QStringLiteral("101"));
     items.at(0)->trigger();
-    ASSERT_EQ(Tabs(), tabs + 2);
-    EXPECT_EQ(ResultGrid()->GetCell(2, 1), QStringLiteral("two"));
+    EXPECT_EQ(Drill(), drill);
+    ASSERT_EQ(DrillRows(), 2);
+    EXPECT_EQ(DrillCell(2, 1), QStringLiteral("two"));
+    EXPECT_EQ(Tabs(), tabs);
+    EXPECT_EQ(window->CurrentTab(), TfrmWork::Tab::Catalog);
+
+    // mid 1 has no leaf: the window shows the header and one empty row.
+    const int lonely = Row(id, QStringLiteral("1"));
+    ASSERT_GT(lonely, 0);
+    ClickCell(id, lonely, QPoint(4, 6));
+    menu->hide();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(Drill(), drill);
+    ASSERT_EQ(DrillRows(), 2);
+    EXPECT_EQ(DrillCell(1, 0), QStringLiteral("id"));
+    EXPECT_EQ(DrillCell(2, 0), QStringLiteral("mid_id"));
+    EXPECT_TRUE(DrillCell(1, 1).isEmpty());
+    EXPECT_TRUE(DrillCell(2, 1).isEmpty());
+
+    // The menu keeps what was clicked even when the grid is browsed again.
+    ClickCell(id, row, QPoint(4, 6));
+    menu->hide();
+    const QList<QAction *> kept = menu->actions();
+    ASSERT_TRUE(Browse(QStringLiteral("child")));
+    ClickCell(Column(QStringLiteral("note")), 1, QPoint(20, 5));
+    kept.at(1)->trigger();
+    ASSERT_EQ(DrillRows(), 3);
+    EXPECT_EQ(DrillCell(1, 1), QStringLiteral("100"));
+    EXPECT_EQ(Tabs(), tabs);
+    // At most BrowseCount rows.
+    GlobalBrowseCount = 1;
+    kept.at(1)->trigger();
+    ASSERT_EQ(DrillRows(), 2);
+    EXPECT_EQ(DrillCell(1, 1), QStringLiteral("100"));
 }
 
 TEST_F(PostgresCatalogDrill, DrillDownSwitchedOffDrawsNoMarksAndDrillsNowhere)
@@ -259,6 +342,7 @@ TEST_F(PostgresCatalogDrill, DrillDownSwitchedOffDrawsNoMarksAndDrillsNowhere)
     const int tabs = Tabs();
     ClickCell(parentId, Row(parentId, QStringLiteral("1")), QPoint(5, 5));
     EXPECT_EQ(Tabs(), tabs);
+    EXPECT_FALSE(Drill());
     EXPECT_EQ(window->CurrentTab(), TfrmWork::Tab::Catalog);
     // Marks made while it was on are not followed once it is off.
     TabrixConfiguration::Instance()->SetDrillDownEnabled(true);
@@ -267,6 +351,7 @@ TEST_F(PostgresCatalogDrill, DrillDownSwitchedOffDrawsNoMarksAndDrillsNowhere)
     TabrixConfiguration::Instance()->SetDrillDownEnabled(false);
     ClickCell(parentId, Row(parentId, QStringLiteral("1")), QPoint(5, 5));
     EXPECT_EQ(Tabs(), tabs);
+    EXPECT_FALSE(Drill());
 }
 
 TEST_F(PostgresCatalogDrill, QuickMathSumsANumericSelectionOfTheGrid)
@@ -305,4 +390,14 @@ TEST_F(PostgresCatalogDrill, QuickMathSumsANumericSelectionOfTheGrid)
         window->CatalogGridMouseUp(c.left, 3, QPoint(20, 5), QPoint(300, 300));
         EXPECT_FALSE(hints.isVisible()) << c.left << "-" << c.right << " " << c.enabled;
     }
+}
+
+TEST(DrillDownWindowPlace, ItOpensRightOfTheCellUnlessThatPassesTheScreenEdge)
+{
+    struct Case {
+        int x, screenWidth, left;
+    };
+    for (const Case c : {Case{100, 1000, 150}, Case{450, 1000, 500}, Case{451, 1000, -49}, Case{900, 1000, 400},
+                         Case{0, 1920, 50}})
+        EXPECT_EQ(TfrmDrillDown::LeftFor(c.x, c.screenWidth), c.left) << c.x << " " << c.screenWidth;
 }
