@@ -258,6 +258,16 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
     window->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
     EXPECT_FALSE(Drill());
     EXPECT_EQ(Tabs(), tabs);
+
+    // Closing the query window frees its drill-down window.
+    const QPointer<TfrmDrillDown> kept = window->frmDrillDown;
+    ASSERT_TRUE(kept);
+    window->txtQuery->setModified(false);
+    boxes.QueueAnswer(0);
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_FALSE(kept);
 }
 
 TEST_F(PostgresCatalogDrill, AKeyWithSeveralTargetsOffersTheParentFirstThenTheChildren)
