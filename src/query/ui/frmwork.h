@@ -764,7 +764,8 @@ public:
     // refused while the connection is busy.
     void DrillDown(TVirtualStringGrid *grid, int column, int row, int target);
     // Runs a drill-down statement with its one parameter into a new result
-    // tab; `shownQuery` (the value as a literal) goes to cell (0, 0) and the hint.
+    // tab (into the drill-down window while the Catalog tab shows);
+    // `shownQuery` (the value as a literal) goes to cell (0, 0) and the hint.
     bool ShowDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &shownQuery);
     // The record form view.
     void BuildRecordNavigator(QWidget *sheet, TNewlyAddedResultControls &controls) override;
@@ -809,8 +810,9 @@ public:
     // loaded: `known` when given, else the one table of a single-table
     // `statement`; null when drill-down does not apply.
     TDBTable *DrillDownTable(const QString &statement, TDBTable *known = nullptr);
-    // Runs the drill-down of a value to `target` (-1 parent, n child n) into a
-    // new result tab; refused while the connection is busy, nothing for NULL.
+    // Runs the drill-down of a value to `target` (-1 parent, n child n) and
+    // shows its rows (ShowDrillDownResult); refused while the connection is
+    // busy, nothing for NULL.
     bool DrillDownTo(const TResultGridObject *object, const QString &value, bool isNull, int target);
     // One target runs at once; several pop up the menu `ppmDrillDown` (parent
     // first, Tag -1, then the child tables, Tag n) whose items run theirs.
