@@ -170,6 +170,12 @@ public:
     // false when a fetch or a value read failed and the grid holds only the rows before.
     qint64 RunQueryIntoGrid(const QString &query, TGridSink *grid, qint64 maxRows, int maxValueLength,
                             bool *complete = nullptr);
+    // Writes the open result of the main statement (a statement run by the
+    // caller, a prepared one with bound parameters say) into `grid` as
+    // RunQueryIntoGrid does, then closes the statement. `caption` (optional)
+    // makes each header cell from the column's name, SQL type and size.
+    qint64 FillGridFromResult(TGridSink *grid, qint64 maxRows, int maxValueLength, bool *complete = nullptr,
+                              const std::function<QString(const QString &name, int sqlType, SQLULEN size)> &caption = {});
 
     // ---- diagnostics and the connection log ------------------------------
     // mode 2 shows the box even on a quiet connection; 0 and 1 only when not quiet.

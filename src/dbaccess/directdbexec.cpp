@@ -550,7 +550,17 @@ qint64 TDirectDB::RunQueryIntoGrid(const QString &query, TGridSink *grid, qint64
             *complete = false;
         return -1;
     }
+    const qint64 rows = FillGridFromResult(grid, maxRows, maxValueLength, complete);
+    resetMaxRows();
+    return rows;
+}
 
+qint64 TDirectDB::FillGridFromResult(TGridSink *grid, qint64 maxRows, int maxValueLength, bool *complete,
+                                     const std::function<QString(const QString &, int, SQLULEN)> &caption)
+{
+    if (complete)
+        *complete = true;
+    const SQLHSTMT stmt = StatementHandle();
     const int columns = qMax<int>(0, GetResultColumnCount());
     const bool rowNumbers = grid->HasRowNumberColumn();
     const int offset = rowNumbers ? 0 : -1; // result column c sits in grid column c + offset
@@ -570,7 +580,7 @@ qint64 TDirectDB::RunQueryIntoGrid(const QString &query, TGridSink *grid, qint64
         const qint64 chars = qMax<qint64>(name.size(), static_cast<qint64>(qMin<SQLULEN>(size, 1000)));
         const qint64 width = qBound<qint64>(qint64(5), chars, qint64(35));
         grid->SetColumnWidth(c + offset, static_cast<int>(width * 10));
-        grid->SetCell(c + offset, 0, name);
+        grid->SetCell(c + offset, 0, caption ? caption(name, type, size) : name);
         grid->SetColumnSqlType(c + offset, type);
     }
 
@@ -620,6 +630,5 @@ qint64 TDirectDB::RunQueryIntoGrid(const QString &query, TGridSink *grid, qint64
     if (onWindow)
         grid->UnlockUpdates();
     CloseStatement();
-    resetMaxRows();
     return rows;
 }

@@ -27,8 +27,7 @@ namespace {
 constexpr int DrillDownCellLimit = 16777216;
 
 // Runs `query` with `value` bound to its one marker as `sqlType` and writes at
-// most `maxRows` rows into `grid` (header in row 0, row numbers in column 0),
-// as the connection's grid fill does for a statement without parameters.
+// most `maxRows` rows into `grid` through the connection's grid fill.
 // False, with the driver's text in `error`, when the statement did not run;
 // the grid then keeps the rows read before.
 bool runBoundIntoGrid(TDirectDB *db, const QString &query, const QString &value, int sqlType, TGridSink *grid,
@@ -41,36 +40,7 @@ bool runBoundIntoGrid(TDirectDB *db, const QString &query, const QString &value,
         db->CloseStatement();
         return false;
     }
-    const int columns = std::max(0, int(db->GetResultColumnCount()));
-    grid->SetColumnCount(columns + 1);
-    grid->SetRowCount(1);
-    QList<bool> binary;
-    for (int c = 1; c <= columns; ++c) {
-        SQLULEN size = 0;
-        QString name;
-        SQLSMALLINT type = 0;
-        db->DescribeColumn(c, &size, &name, &type);
-        binary << IsBinarySqlType(type);
-        grid->SetCell(c, 0, name);
-        grid->SetColumnSqlType(c, type);
-    }
-    grid->LockUpdates();
-    bool ok = true;
-    for (int row = 1; row <= maxRows && db->Fetch(); ++row) {
-        grid->SetRowCount(row + 1);
-        grid->SetCell(0, row, QString::number(row));
-        for (int c = 1; c <= columns && ok; ++c) {
-            const QString text = binary.at(c - 1) ? db->GetDataAsBytes(c, DrillDownCellLimit, QString(), &ok)
-                                                  : db->GetDataAsWideText(c, DrillDownCellLimit, QString(), &ok);
-            grid->SetCell(c, row, text);
-            if (ok && db->LastValueWasNull())
-                grid->SetCellNull(c, row);
-        }
-        if (!ok)
-            break;
-    }
-    grid->UnlockUpdates();
-    db->CloseStatement();
+    db->FillGridFromResult(grid, maxRows, DrillDownCellLimit);
     return true;
 }
 

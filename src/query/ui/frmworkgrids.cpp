@@ -1232,36 +1232,13 @@ bool TfrmWork::ShowDrillDownResult(const QString &query, const QString &value, i
         if (!ok) {
             ShowError(prepared.GetLastError());
         } else {
-            const int columns = db->GetResultColumnCount();
-            grid->SetColumnCount(columns + 1);
-            grid->SetRowCount(2);
-            grid->SetCell(0, 0, MakeStatementCell(shownQuery));
-            QList<int> types;
-            for (int c = 1; c <= columns; ++c) {
-                SQLULEN size = 0;
-                QString name;
-                SQLSMALLINT type = 0;
-                db->DescribeColumn(c, &size, &name, &type);
-                types << type;
-                grid->SetCell(c, 0, MakeHeaderCell(name, type, int(std::min<SQLULEN>(size, MaxHeaderDisplaySize))));
-            }
             const int limit = GlobalBrowseCount > 0 ? GlobalBrowseCount : 100;
-            while (rows < limit && db->Fetch()) {
-                const int row = rows + 1;
-                if (grid->GridRowCount() <= row + 1)
-                    grid->SetRowCount(row + 1);
-                grid->SetCell(0, row, QString::number(row));
-                for (int c = 1; c <= columns; ++c) {
-                    bool read = true;
-                    const bool binary = IsBinarySqlType(types.at(c - 1));
-                    const QString text = binary ? db->GetDataAsBytes(c, FormValueLimit, QString(), &read)
-                                                : db->GetDataAsWideText(c, FormValueLimit, QString(), &read);
-                    grid->SetCell(c, row, text);
-                    if (db->LastValueWasNull())
-                        grid->GridModel()->Store()->SetNull(c, row, true);
-                }
-                ++rows;
-            }
+            rows = int(db->FillGridFromResult(grid, limit, FormValueLimit, nullptr,
+                                              [](const QString &name, int type, SQLULEN size) {
+                                                  return MakeHeaderCell(
+                                                      name, type, int(std::min<SQLULEN>(size, MaxHeaderDisplaySize)));
+                                              }));
+            grid->SetCell(0, 0, MakeStatementCell(shownQuery));
             grid->SetRowCount(std::max(rows + 1, 2));
         }
     } catch (const std::exception &e) {

@@ -90,6 +90,12 @@ void TVirtualStringGrid::SetCell(int column, qint64 row, const QString &text)
     m_model->SetCell(column, int(row), text);
 }
 
+void TVirtualStringGrid::SetCellNull(int column, qint64 row)
+{
+    if (TTabularData *store = m_model->Store())
+        store->SetNull(column, int(row), true);
+}
+
 void TVirtualStringGrid::SetColumnWidth(int column, int pixels)
 {
     if (column == 0) {

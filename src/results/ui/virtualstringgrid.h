@@ -75,6 +75,7 @@ public:
     qint64 RowCount() const override { return m_model->RowCount(); }
     void SetRowCount(qint64 count) override;
     void SetCell(int column, qint64 row, const QString &text) override;
+    void SetCellNull(int column, qint64 row) override;
     void SetColumnWidth(int column, int pixels) override;
     bool OnWindow() const override { return parentWidget() != nullptr; }
     void LockUpdates() override;
