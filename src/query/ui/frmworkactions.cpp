@@ -93,6 +93,8 @@ protected:
             const QRect cell(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
             if (TTableBrowser::InCloseMark(cell, pos))
                 m_window->CloseBrowseColumn(section + 1);
+            else
+                m_window->CatalogGridMouseUp(section + 1, 0, pos - cell.topLeft(), mouse->globalPosition().toPoint());
             return false;
         }
         if (watched == m_grid->viewport()) {

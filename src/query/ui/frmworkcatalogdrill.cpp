@@ -60,12 +60,18 @@ void TfrmWork::CreateCatalogGridHeaderObjects(const QString &statement, TDBTable
 
 void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &globalPos)
 {
-    if (!grdCatalog || column < 1 || row < 1 || column >= grdCatalog->GridColumnCount()
+    if (!grdCatalog || column < 1 || row < 0 || column >= grdCatalog->GridColumnCount()
         || row >= grdCatalog->GridRowCount())
         return;
     const QString text = grdCatalog->GetGridCellText(column, row);
     if (text.isEmpty())
         return;
+    // A release on a caption (which selects its column) offers the sums of
+    // the selection; the marks are those of data cells.
+    if (row == 0) {
+        ShowQuickMath(grdCatalog, globalPos);
+        return;
+    }
     const TabrixConfiguration *config = TabrixConfiguration::Instance();
     const int x = posInCell.x(), y = posInCell.y();
     const int maxCell = config->GetMaxCellSizeForGrid();

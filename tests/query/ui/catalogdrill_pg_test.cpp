@@ -388,6 +388,14 @@ TEST_F(PostgresCatalogDrill, QuickMathSumsANumericSelectionOfTheGrid)
     EXPECT_TRUE(text.contains(QStringLiteral("Min: 1.5"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Max: 3"))) << text.toStdString();
 
+    // A click on the column's caption selects the column and sums it.
+    hints.hide();
+    QHeaderView *header = g->horizontalHeader();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(amount - 1) + 20, header->height() / 2));
+    ASSERT_TRUE(hints.isVisible());
+    EXPECT_TRUE(hints.txtMain->toPlainText().contains(QStringLiteral("Sum: 7"))) << hints.txtMain->toPlainText().toStdString();
+
     // Text, two columns, or Quick Math switched off: nothing.
     struct Case {
         int left, right;
