@@ -28,29 +28,7 @@ const qint16 kVarchar = 12;
 // The holder's lists are freed with it.
 struct HolderGuard {
     TDBTableHolder holder;
-    ~HolderGuard()
-    {
-        if (holder.fields) {
-            qDeleteAll(*holder.fields);
-            delete holder.fields;
-        }
-        if (holder.indexes) {
-            qDeleteAll(*holder.indexes);
-            delete holder.indexes;
-        }
-        if (holder.pkFields) {
-            qDeleteAll(*holder.pkFields);
-            delete holder.pkFields;
-        }
-        if (holder.fkFields) {
-            qDeleteAll(*holder.fkFields);
-            delete holder.fkFields;
-        }
-        if (holder.triggers) {
-            qDeleteAll(*holder.triggers);
-            delete holder.triggers;
-        }
-    }
+    ~HolderGuard() { DeleteHolderLists(holder); }
 };
 
 // Prepares `sql` and binds `values` as text, in order.

@@ -92,11 +92,7 @@ void TDBTable::SplitQualifiedName(const QString &text, QString *owner, QString *
 
 void TDBTable::ClearHolderLists()
 {
-    DeleteList(holder->fields);
-    DeleteList(holder->indexes);
-    DeleteList(holder->pkFields);
-    DeleteList(holder->fkFields);
-    DeleteList(holder->triggers);
+    DeleteHolderLists(*holder);
 }
 
 QString TDBTable::GetForeignKeyTarget(const QString &childColumn) const

@@ -105,13 +105,8 @@ struct TListGuard {
     bool armed = true;
     ~TListGuard()
     {
-        if (!armed)
-            return;
-        DeleteList(holder.fields);
-        DeleteList(holder.indexes);
-        DeleteList(holder.pkFields);
-        DeleteList(holder.fkFields);
-        DeleteList(holder.triggers);
+        if (armed)
+            DeleteHolderLists(holder);
     }
 };
 

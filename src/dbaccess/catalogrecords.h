@@ -168,6 +168,16 @@ template <typename T> void DeleteList(QList<T *> *&list)
     list = nullptr;
 }
 
+// Frees the detail lists of a holder (columns, indexes, keys, triggers).
+inline void DeleteHolderLists(TDBTableHolder &holder)
+{
+    DeleteList(holder.fields);
+    DeleteList(holder.indexes);
+    DeleteList(holder.pkFields);
+    DeleteList(holder.fkFields);
+    DeleteList(holder.triggers);
+}
+
 // Where a table listing puts what it finds: the catalog model's table
 // collection wraps each holder in a table of the connection and owns it.
 class TTableHolderSink
