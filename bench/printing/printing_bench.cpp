@@ -6,6 +6,7 @@
 //
 // Prints one "name value" pair per line: rows, pages, print_seconds (from
 // the start of the document to the end of the file), peak_rss_kb.
+#include "../benchhost.h"
 #include "results/ui/gridprintjob.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/resulthost.h"
@@ -27,43 +28,9 @@
 #include <memory>
 #include <sys/resource.h>
 
-namespace {
-
-class BenchHost : public IResultHost
-{
-public:
-    BenchHost()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        pages = new QTabWidget(&window);
-        auto *messagesTab = new QWidget;
-        messagesTab->setProperty("Tag", 0);
-        auto *messagesLayout = new QVBoxLayout(messagesTab);
-        messages = new QPlainTextEdit(messagesTab);
-        messagesLayout->addWidget(messages);
-        pages->addTab(messagesTab, QStringLiteral("Messages"));
-        answer = new QPlainTextEdit(&window);
-        layout->addWidget(pages);
-        layout->addWidget(answer);
-    }
-    QTabWidget *ResultPageControl() override { return pages; }
-    QPlainTextEdit *AnswerText() override { return answer; }
-    QPlainTextEdit *MessagesText() override { return messages; }
-    TDirectDB *ResultConnection() override { return db.get(); }
-
-    QWidget window;
-    QTabWidget *pages = nullptr;
-    QPlainTextEdit *answer = nullptr;
-    QPlainTextEdit *messages = nullptr;
-    std::unique_ptr<TDirectDB> db;
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseOffscreenPlatformByDefault();
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s <connection string> <query> <pdf file>\n", argv[0]);

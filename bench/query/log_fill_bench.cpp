@@ -8,6 +8,7 @@
 // Prints "name value" lines: rows, plain_seconds, logged_seconds (execute to
 // the end of the fill), log_lines (lines of the log after the logged fill)
 // and log_bytes.
+#include "../benchhost.h"
 #include "query/logfilemanager.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/resulthost.h"
@@ -32,52 +33,9 @@
 #include <memory>
 #include <thread>
 
-namespace {
-
-class BenchHost : public IResultHost
-{
-public:
-    BenchHost()
-    {
-        window.resize(1000, 700);
-        auto *layout = new QVBoxLayout(&window);
-        pages = new QTabWidget(&window);
-        auto *messagesTab = new QWidget;
-        messagesTab->setProperty("Tag", 0);
-        auto *messagesLayout = new QVBoxLayout(messagesTab);
-        messages = new QPlainTextEdit(messagesTab);
-        messagesLayout->addWidget(messages);
-        pages->addTab(messagesTab, QStringLiteral("Messages"));
-        answer = new QPlainTextEdit(&window);
-        layout->addWidget(pages, 4);
-        layout->addWidget(answer, 1);
-    }
-    QTabWidget *ResultPageControl() override { return pages; }
-    QPlainTextEdit *AnswerText() override { return answer; }
-    QPlainTextEdit *MessagesText() override { return messages; }
-    TDirectDB *ResultConnection() override { return db.get(); }
-    void ResultSetFailed(const QString &message) override { failure = message; }
-    void WriteQueryLog(const QString &text) override
-    {
-        if (!logName.isEmpty())
-            TLogFileManager::GetInstance()->Write(logName, text);
-    }
-    QString logName;
-
-    QWidget window;
-    QTabWidget *pages = nullptr;
-    QPlainTextEdit *answer = nullptr;
-    QPlainTextEdit *messages = nullptr;
-    std::unique_ptr<TDirectDB> db;
-    QString failure;
-};
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseOffscreenPlatformByDefault();
     QApplication app(argc, argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s <connection string> <query> <log folder>\n", argv[0]);
@@ -103,34 +61,16 @@ int main(int argc, char **argv)
     double seconds[2] = {0, 0};
     for (int logged = 0; logged < 2; ++logged) {
         config->SetLogQueriesAndResults(logged == 1);
-        host.logName = logged ? QStringLiteral("bench") : QString();
-        if (logged && !TLogFileManager::GetInstance()->Open(host.logName)) {
+        const QString logName = logged ? QStringLiteral("bench") : QString();
+        host.queryLog = nullptr;
+        if (logged)
+            host.queryLog = [logName](const QString &text) { TLogFileManager::GetInstance()->Write(logName, text); };
+        if (logged && !TLogFileManager::GetInstance()->Open(logName)) {
             std::fprintf(stderr, "cannot open the log\n");
             return 1;
         }
         TResultDisplay display(&host);
-        display.SetConnectionCalls([](const std::function<void()> &job, const std::function<void()> &tick) {
-            std::atomic<bool> done{false};
-            QEventLoop loop;
-            QTimer ticker;
-            ticker.setInterval(25);
-            QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-                if (done.load())
-                    loop.quit();
-                else if (tick)
-                    tick();
-            });
-            std::thread worker([&] {
-                job();
-                done.store(true);
-                QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-            });
-            ticker.start();
-            while (!done.load())
-                loop.exec();
-            worker.join();
-            return true;
-        });
+        display.SetConnectionCalls(RunOnWorkerWithTicks);
 
 
         QElapsedTimer clock;
@@ -145,7 +85,7 @@ int main(int argc, char **argv)
         seconds[logged] = double(clock.nsecsElapsed()) / 1e9;
         host.db->CloseStatement();
         if (logged)
-            TLogFileManager::GetInstance()->Close(host.logName);
+            TLogFileManager::GetInstance()->Close(logName);
         if (!complete) {
             std::fprintf(stderr, "the fill did not complete: %s\n", qPrintable(host.failure));
             return 1;

@@ -9,6 +9,7 @@
 // the grid with rows on it while the fetch went on), jump_ms_median and
 // jump_ms_max (scroll to a random row and repaint the grid), cache_loads, and
 // peak_rss_kb.
+#include "../benchhost.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/resulthost.h"
 #include "results/ui/virtualstringgrid.h"
@@ -36,37 +37,6 @@
 
 namespace {
 
-class BenchHost : public IResultHost
-{
-public:
-    BenchHost()
-    {
-        window.resize(1000, 700);
-        auto *layout = new QVBoxLayout(&window);
-        pages = new QTabWidget(&window);
-        auto *messagesTab = new QWidget;
-        messagesTab->setProperty("Tag", 0);
-        auto *messagesLayout = new QVBoxLayout(messagesTab);
-        messages = new QPlainTextEdit(messagesTab);
-        messagesLayout->addWidget(messages);
-        pages->addTab(messagesTab, QStringLiteral("Messages"));
-        answer = new QPlainTextEdit(&window);
-        layout->addWidget(pages, 4);
-        layout->addWidget(answer, 1);
-    }
-    QTabWidget *ResultPageControl() override { return pages; }
-    QPlainTextEdit *AnswerText() override { return answer; }
-    QPlainTextEdit *MessagesText() override { return messages; }
-    TDirectDB *ResultConnection() override { return db.get(); }
-    void ResultSetFailed(const QString &message) override { failure = message; }
-
-    QWidget window;
-    QTabWidget *pages = nullptr;
-    QPlainTextEdit *answer = nullptr;
-    QPlainTextEdit *messages = nullptr;
-    std::unique_ptr<TDirectDB> db;
-    QString failure;
-};
 
 // Notes the first repaint of a result grid that shows fetched rows.
 class FirstPaint : public QObject
@@ -102,8 +72,7 @@ private:
 
 int main(int argc, char **argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    UseOffscreenPlatformByDefault();
     QApplication app(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s <connection string> <query> [jumps]\n", argv[0]);
@@ -127,28 +96,7 @@ int main(int argc, char **argv)
     // As in a threaded run of the query window: the connection calls of the
     // fill, the fetch among them, run on a worker thread while this thread
     // shows the rows at its ticks.
-    display.SetConnectionCalls([](const std::function<void()> &job, const std::function<void()> &tick) {
-        std::atomic<bool> done{false};
-        QEventLoop loop;
-        QTimer ticker;
-        ticker.setInterval(25);
-        QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-            if (done.load())
-                loop.quit();
-            else if (tick)
-                tick();
-        });
-        std::thread worker([&] {
-            job();
-            done.store(true);
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-        });
-        ticker.start();
-        while (!done.load())
-            loop.exec();
-        worker.join();
-        return true;
-    });
+    display.SetConnectionCalls(RunOnWorkerWithTicks);
 
     QElapsedTimer clock;
     FirstPaint firstPaint(clock);
