@@ -276,15 +276,19 @@ public:
     // The extension that produced the node's row; null (logged when the row
     // names none) otherwise.
     TExtendedNode *ExtensionOfNode(const TCatalogNode *node) const;
-    // A first-level extension node was selected.
-    void ShowExtendedNode(TCatalogNode *node);
+    // A first-level extension node was selected. These three say whether the
+    // details show the node (a list, grid or text), or stay as they were
+    // because its query failed or was refused; false when the details show
+    // nothing of it (a tree display, no display, no extension).
+    bool ShowExtendedNode(TCatalogNode *node);
     // A node an extension added was selected: its first child extension shows.
-    void AddExtendedDetail(TCatalogNode *node);
-    void ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node);
+    bool AddExtendedDetail(TCatalogNode *node);
+    bool ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node);
     void ShowExtendedListView(TExtendedNode *extension, TResultSetRow *row);
     void ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row);
     void ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row);
-    void AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension);
+    // False when the query failed; a node that has children gets none.
+    bool AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension);
     // Loading (each detail at most once per refresh).
     bool LoadTableList(TDBTableCollection &collection, int group, const QString &typeName, bool emptyFirst);
     QString CatalogListingOwner() const;

@@ -985,11 +985,11 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
         break;
     case Kind::ExtensionNode:
         catalogNodeKind = 12;
-        ShowExtendedNode(node);
+        shown = ShowExtendedNode(node);
         break;
     case Kind::ExtensionRow:
         catalogNodeKind = 12;
-        AddExtendedDetail(node);
+        shown = AddExtendedDetail(node);
         break;
     case Kind::ExtendedTypeFolder:
         catalogNodeKind = 12;

@@ -62,50 +62,53 @@ TExtendedNode *TfrmWork::ExtensionOfNode(const TCatalogNode *node) const
     return extension;
 }
 
-void TfrmWork::ShowExtendedNode(TCatalogNode *node)
+bool TfrmWork::ShowExtendedNode(TCatalogNode *node)
 {
     TExtendedNode *extension = ExtensionOfNode(node);
     if (!extension)
-        return;
+        return false;
     // An unfetched placeholder goes before anything shows; under a tree
     // extension it would keep the rows from being added.
     if (node->HasPlaceholder())
         catalogModel->ClearChildren(node);
-    ShowExtendedDisplay(extension, node);
+    return ShowExtendedDisplay(extension, node);
 }
 
-void TfrmWork::AddExtendedDetail(TCatalogNode *node)
+bool TfrmWork::AddExtendedDetail(TCatalogNode *node)
 {
     TExtendedNode *extension = ExtensionOfNode(node);
     if (!extension)
-        return;
+        return false;
     if (extension->children.isEmpty() && plugin)
         plugin->ProcessChildExtensions(connection.get(), extension);
     if (!extension->hasChildren || extension->children.isEmpty())
-        return;
-    ShowExtendedDisplay(extension->children.first(), node);
+        return false;
+    return ShowExtendedDisplay(extension->children.first(), node);
 }
 
-void TfrmWork::ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node)
+bool TfrmWork::ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node)
 {
-    if (!extension || !connection || CatalogConnectionBusy())
-        return;
+    if (!extension)
+        return false;
+    // A refused or failed query leaves the details as they were.
+    if (!connection || CatalogConnectionBusy())
+        return true;
     TResultSetRow *row = ExtensionRowOf(node);
     switch (extension->displayType) {
     case 0:
-        AddExtendedTreeNodes(node, extension);
-        break;
+        // The rows go into the tree: the details show nothing of the node.
+        return !AddExtendedTreeNodes(node, extension);
     case 1:
         ShowExtendedListView(extension, row);
-        break;
+        return true;
     case 2:
         ShowExtendedGridView(extension, row);
-        break;
+        return true;
     case 3:
         ShowExtendedTextView(extension, row);
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
 }
 
@@ -149,18 +152,23 @@ void TfrmWork::ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row
     ShowCatalogDetailView(3);
 }
 
-void TfrmWork::AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension)
+bool TfrmWork::AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension)
 {
-    if (!node || node->ChildCount() > 0)
-        return;
+    if (!node)
+        return false;
+    if (node->ChildCount() > 0)
+        return true;
     QList<QStringList> rows;
     TExtensionRunner runner(connection.get(), plugin);
-    if (!runner.TreeRows(extension, ValuesOf(ExtensionRowOf(node)), &rows) || rows.isEmpty())
-        return;
+    if (!runner.TreeRows(extension, ValuesOf(ExtensionRowOf(node)), &rows))
+        return false;
+    if (rows.isEmpty())
+        return true;
     QList<TCatalogNodeSpec> specs;
     for (const QStringList &values : rows)
         specs.append({values.value(0), Kind::ExtensionRow, kIconExtensionRow, {}, {}, {}});
     catalogModel->AddNodes(node, specs);
     for (int i = 0; i < rows.size(); ++i)
         node->Child(i)->data = AddExtensionRow(rows.at(i), extension);
+    return true;
 }

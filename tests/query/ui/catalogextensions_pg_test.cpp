@@ -132,8 +132,13 @@ TEST_F(PostgresCatalogExtensions, ExtensionNodesFollowTheDataTypesFolderEachCarr
 
 TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNamesHold)
 {
+    // The details showed a list before; a tree display shows nothing of its
+    // node there, so the driver information takes the list's place.
+    Select(Extension(QStringLiteral("Server Facts")));
+    ASSERT_FALSE(window->IsDriverInfoShown());
     TCatalogNode *schemas = Extension(QStringLiteral("Test Schemas"));
     Select(schemas);
+    EXPECT_TRUE(window->IsDriverInfoShown());
     const QStringList names{"::DATA::001", "a'b", "plain"};
     ASSERT_EQ(ChildTexts(schemas), names);
     for (int i = 0; i < schemas->ChildCount(); ++i) {
