@@ -1,6 +1,7 @@
 #include "browser/ui/frmdrilldown.h"
 
 #include "browser/ui/cataloggrid.h"
+#include "results/ui/gridcellpainter.h"
 
 #include <QFont>
 #include <QHeaderView>
@@ -23,6 +24,9 @@ TfrmDrillDown::TfrmDrillDown(QWidget *owner) : QWidget(owner, Qt::Tool | Qt::Win
     // No fixed column: the rows are not numbered.
     grdMain->verticalHeader()->hide();
     grdMain->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Its columns are not closed: the headers draw no close boxes.
+    if (auto *header = qobject_cast<TGridHeaderView *>(grdMain->horizontalHeader()))
+        header->SetCloseBoxesShown(false);
     grdMain->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     panelLayout->addWidget(grdMain);
     resize(500, 300);

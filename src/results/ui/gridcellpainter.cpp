@@ -230,7 +230,7 @@ void TGridHeaderView::paintSection(QPainter *p, const QRect &rect, int logicalIn
         else if (state == 2)
             TGridCellPainter::DrawUpArrow(p, rect.left() + 6, rect.top() + 4);
         p->drawText(rect.adjusted(12, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, TrimmedRight(text));
-        if (TabrixConfiguration::Instance()->GetColumnHidingEnabled())
+        if (m_closeBoxes && TabrixConfiguration::Instance()->GetColumnHidingEnabled())
             TGridCellPainter::DrawColumnCloseBox(p, rect.right() - 10, rect.top() + 6);
     } else {
         p->drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);

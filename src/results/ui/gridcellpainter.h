@@ -48,7 +48,13 @@ public:
     explicit TGridHeaderView(Qt::Orientation orientation, QWidget *parent = nullptr);
     // Where the close box of a section lies (in header coordinates).
     QRect CloseBoxRect(int logicalIndex) const;
+    // Grids whose columns cannot be closed draw no close boxes.
+    void SetCloseBoxesShown(bool shown) { m_closeBoxes = shown; }
+    bool CloseBoxesShown() const { return m_closeBoxes; }
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
+
+private:
+    bool m_closeBoxes = true;
 };

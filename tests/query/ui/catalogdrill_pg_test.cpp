@@ -20,6 +20,7 @@
 #include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
 #include "results/gridroles.h"
+#include "results/ui/gridcellpainter.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QHeaderView>
@@ -200,6 +201,10 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
     EXPECT_TRUE(drill->windowFlags() & Qt::WindowStaysOnTopHint);
     EXPECT_FALSE(drill->isModal());
     EXPECT_EQ(drill->grdMain->objectName(), QStringLiteral("grdMain"));
+    // Its columns cannot be closed, so its headers draw no close boxes.
+    auto *drillHeader = qobject_cast<TGridHeaderView *>(drill->grdMain->horizontalHeader());
+    ASSERT_TRUE(drillHeader);
+    EXPECT_FALSE(drillHeader->CloseBoxesShown());
     ASSERT_EQ(DrillRows(), 2);
     EXPECT_EQ(DrillCell(1, 0), QStringLiteral("id"));
     EXPECT_EQ(DrillCell(1, 1), QStringLiteral("2"));
