@@ -28,6 +28,7 @@ bool TDataLookupRun::Start(TDirectDB *db, const QString &query, int limit, QObje
     m_done = false;
     m_cancel = false;
     m_hold = std::make_unique<TConnectionBusyHold>(db);
+    m_link = link;
     QPointer<QObject> target = context;
     m_thread = std::thread([this, link, query, limit, target, finished = std::move(finished)]() mutable {
         Work(link, query, limit);
@@ -95,6 +96,7 @@ void TDataLookupRun::Release()
     if (m_thread.joinable())
         m_thread.join();
     m_hold.reset();
+    m_link.reset();
 }
 
 TDataLookupResult TDataLookupRun::Wait()
@@ -117,7 +119,7 @@ void TDataLookupRun::Cancel()
         {
             std::lock_guard<std::mutex> lock(m_stmtMutex);
             if (m_stmt)
-                SQLCancel(static_cast<SQLHSTMT>(m_stmt));
+                static_cast<TOdbcLink *>(m_link.get())->CancelCall(static_cast<SQLHSTMT>(m_stmt));
         }
         for (int i = 0; i < 10 && !m_done.load(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

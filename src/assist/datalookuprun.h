@@ -27,7 +27,7 @@ struct TDataLookupResult {
 // Runs one lookup query on a worker thread, on a statement of its own on the
 // connection, with SQL_ATTR_MAX_ROWS at the limit. While it runs it holds the
 // connection (catalog reads refuse meanwhile); Cancel stops the driver
-// (SQLCancel) and waits, so a query run can take the connection over.
+// (through the connection's cancel) and waits, so a query run can take the connection over.
 class TDataLookupRun
 {
 public:
@@ -57,6 +57,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::mutex m_stmtMutex;
     void *m_stmt = nullptr; // SQLHSTMT while the worker has one
+    std::shared_ptr<void> m_link; // the connection's TOdbcLink while a query runs
     std::unique_ptr<TConnectionBusyHold> m_hold;
     TDataLookupResult m_result;
 };

@@ -7,6 +7,7 @@
 #include "app/startupsettings.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThread>
 
 using odbctext::FromWide;
@@ -43,6 +44,8 @@ TOdbcLink::~TOdbcLink()
 {
     if (stmt != SQL_NULL_HSTMT)
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    if (cancelStmt != SQL_NULL_HSTMT)
+        SQLFreeHandle(SQL_HANDLE_STMT, cancelStmt);
     if (dbc == SQL_NULL_HDBC)
         return;
     if (driverConnected && disconnectFirst)
@@ -52,6 +55,24 @@ TOdbcLink::~TOdbcLink()
         SQLDisconnect(dbc);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     }
+}
+
+bool TOdbcLink::CancelClosesTheCursor(const QString &driverFileName)
+{
+    // sqlite3odbc.dll, libsqlite3odbc.so, libsqliteodbc.so: the driver's
+    // SQLCancel interrupts the database and then frees the statement's result,
+    // while the thread inside SQLFetch or SQLExecute is still writing it.
+    static const QRegularExpression sqliteDriver(QStringLiteral("(^|[/\\\\])(lib)?sqlite[0-9]*odbc"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return sqliteDriver.match(driverFileName).hasMatch();
+}
+
+SQLRETURN TOdbcLink::CancelCall(SQLHSTMT running, SQLHSTMT *answered) const
+{
+    const SQLHSTMT target = cancelStmt != SQL_NULL_HSTMT ? cancelStmt : running;
+    if (answered)
+        *answered = target;
+    return SQLCancel(target);
 }
 
 // ---- environment ------------------------------------------------------------
@@ -350,6 +371,14 @@ bool TDirectDB::Connect(bool prompt)
     }
 
     ReadDriverInfo();
+    QString driverFile;
+    if (ReadInfoText(SQL_DRIVER_NAME, 255, &driverFile) && TOdbcLink::CancelClosesTheCursor(driverFile)) {
+        // Made now: while a call runs on the connection the Driver Manager
+        // may hold it, so a statement could not be allocated for the cancel.
+        SQLHSTMT spare = SQL_NULL_HSTMT;
+        if (SQL_SUCCEEDED(ODBC_CALL(SQLAllocHandle, SQL_HANDLE_STMT, dbc, &spare)))
+            link->cancelStmt = spare;
+    }
 
     ready = true;
     SetCursorBusy(false);

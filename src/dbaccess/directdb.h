@@ -36,8 +36,20 @@ public:
     TOdbcLink(const TOdbcLink &) = delete;
     TOdbcLink &operator=(const TOdbcLink &) = delete;
 
+    // Asks the driver, from another thread, to stop the call running on
+    // `running` (a statement of this connection). Where the driver's cancel
+    // also closes the cursor it is given (the SQLite driver), that cannot run
+    // beside the call: the spare statement is cancelled instead, which stops
+    // whatever the connection is doing. `answered` receives the handle that
+    // holds the cancel's diagnostics.
+    SQLRETURN CancelCall(SQLHSTMT running, SQLHSTMT *answered = nullptr) const;
+    // True for drivers whose cancel closes the cursor of the statement it is
+    // given, by the file name of the driver (SQL_DRIVER_NAME).
+    static bool CancelClosesTheCursor(const QString &driverFileName);
+
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLHSTMT cancelStmt = SQL_NULL_HSTMT;     // spare statement of CancelCall, when the driver needs one
     bool driverConnected = false;             // SQLConnect/SQLDriverConnect succeeded
     std::atomic<bool> disconnectFirst{true};  // SQLDisconnect before the handle is freed
 };

@@ -184,7 +184,7 @@ void TDirectDB::Cancel()
         // released by whichever side lets go of it last.
         const TOdbcLinkPtr old = Link();
         if (old && statementState == 0)
-            ODBC_CALL(SQLCancel, old->stmt);
+            old->CancelCall(old->stmt);
         Reconnect(true);
         return;
     }
@@ -198,8 +198,8 @@ void TDirectDB::Cancel()
     }
     DebugLog(QStringLiteral("Sending SQLCancel to the server, which should terminate the query"));
     const TOdbcLinkPtr link = Link();
-    const SQLHSTMT stmt = link ? link->stmt : SQL_NULL_HSTMT;
-    const SQLRETURN rc = ODBC_CALL(SQLCancel, stmt);
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    const SQLRETURN rc = link ? link->CancelCall(link->stmt, &stmt) : SQLRETURN(SQL_INVALID_HANDLE);
     if (inFetch) {
         // The records are read before the fetch may go on; they are shown
         // after, since showing them may wait for the thread of the fetch.

@@ -8,6 +8,7 @@
 #include "query/connectionkey.h"
 #include "results/datalookup.h"
 
+#include <QElapsedTimer>
 #include <QThread>
 
 namespace {
@@ -402,12 +403,18 @@ TEST_P(IntelliTipsDb, LookupLeavesTheMainStatementAndRunsAgain)
 
 TEST_P(IntelliTipsDb, CancelStopsASlowLookup)
 {
-    if (!IsPostgres())
-        GTEST_SKIP() << "needs a server-side sleep";
+    // SQLite computes the count inside its first step, where only the
+    // connection's interrupt reaches it.
+    const char *slow = IsPostgres() ? "select pg_sleep(20)"
+                                    : "WITH RECURSIVE cnt(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM cnt "
+                                      "WHERE x < 500000000) SELECT COUNT(*) FROM cnt";
     TDataLookupRun run;
-    ASSERT_TRUE(run.Start(db.get(), "select pg_sleep(20)", 5));
+    ASSERT_TRUE(run.Start(db.get(), slow, 5));
     QThread::msleep(200);
+    QElapsedTimer clock;
+    clock.start();
     run.Cancel();
+    EXPECT_LT(clock.elapsed(), 10000); // hang guard: the query runs far longer
     EXPECT_FALSE(run.IsActive());
     EXPECT_FALSE(db->IsBusy());
     EXPECT_EQ(odbctest::QueryScalar(ConnectionString(), "select 7"), "7");

@@ -189,6 +189,38 @@ TEST_P(ConnectionDb, RefusedConnectionIsReportedAndLeavesNoHandle)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
 
+// A cancel from another thread goes to a spare statement only where the
+// driver's own cancel closes the cursor it is given.
+TEST_P(ConnectionDb, SpareCancelStatementOnlyForTheSqliteDriver)
+{
+    auto db = Open(false);
+    ASSERT_TRUE(db->connected);
+    const TOdbcLinkPtr link = db->Link();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->cancelStmt != SQL_NULL_HSTMT, !IsPostgres());
+}
+
+TEST(Connection, DriversWhoseCancelClosesTheCursor)
+{
+    const struct
+    {
+        const char *file;
+        bool closes;
+    } cases[] = {
+        {"libsqlite3odbc.so", true},
+        {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", true},
+        {"SQLITE3ODBC.DLL", true},
+        {"C:\\Windows\\System32\\sqlite3odbc.dll", true},
+        {"libsqliteodbc.so", true},
+        {"psqlodbcw.so", false},
+        {"libmyodbc8w.so", false},
+        {"mysqlite3odbc.so", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TOdbcLink::CancelClosesTheCursor(QString::fromLatin1(c.file)), c.closes) << c.file;
+}
+
 TEST(Connection, OverlongTextsAreCutToTheirFields)
 {
     BoxRecorder boxes;

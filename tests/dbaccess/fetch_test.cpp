@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <stdexcept>
 #include <thread>
@@ -317,6 +319,52 @@ TEST_P(FetchDb, CancelWhileIdleOnlyNotesIt)
     db->ClearCancelFlag();
     EXPECT_FALSE(db->cancelRequested);
     EXPECT_TRUE(db->ExecDirect(QStringLiteral("select 1")));
+}
+
+// Stop pressed while the rows of a long result stream in: the cancel comes
+// from another thread while the fetch loop is inside the driver, round after
+// round at different rows. Every loop ends, nothing of the connection is
+// damaged (the SQLite driver's own cancel frees the result the fetch is
+// writing), and the connection runs its next statement.
+TEST_P(FetchDb, StopDuringStreamingFetchesEndsThemAndTheConnectionGoesOn)
+{
+    auto db = Open();
+    ASSERT_TRUE(db->connected);
+    const bool before = GlobalReconnectOnQueryCancel;
+    GlobalReconnectOnQueryCancel = false;
+    const QString rows = QStringLiteral("WITH RECURSIVE cnt(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM cnt WHERE x < 10000000) "
+                                        "SELECT x, 'row ' || x AS label FROM cnt");
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        db->ClearCancelFlag();
+        std::atomic<int> fetched{0};
+        std::atomic<bool> ended{false};
+        int status = -1;
+        QString last;
+        std::thread worker([&] {
+            db->ExecuteAndNotify(rows, nullptr, true, &status, false);
+            while (status == 0 && db->Fetch()) {
+                last = db->GetDataAsWideText(2, -1, QString());
+                ++fetched;
+            }
+            ended = true;
+        });
+        const int target = 50 + round * 37;
+        for (int i = 0; i < 30000 && fetched < target && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        db->Cancel();
+        worker.join();
+        EXPECT_EQ(status, 0);
+        EXPECT_GE(fetched.load(), target);
+        EXPECT_EQ(last, QStringLiteral("row %1").arg(fetched.load()));
+        db->CloseStatement();
+    }
+    GlobalReconnectOnQueryCancel = before;
+    db->ClearCancelFlag();
+    ASSERT_TRUE(db->ExecDirect(QStringLiteral("select 7")));
+    ASSERT_TRUE(db->Fetch());
+    EXPECT_EQ(db->GetDataAsWideText(1, -1, QString()), QStringLiteral("7"));
+    db->CloseStatement();
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, FetchDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
