@@ -308,6 +308,12 @@ bool TDirectDB::Fetch()
                 break;
             std::this_thread::yield();
         }
+        // A cancel sent while this fetch was inside the driver may have closed
+        // the cursor under it (PostgreSQL's driver closes one whose data are
+        // already on the client): the row it brought can no longer be read, so
+        // the result ends before it.
+        if (!skip && cancelRequested && SQL_SUCCEEDED(rc))
+            return false;
     }
     if (SQL_SUCCEEDED(rc))
         return true;

@@ -112,7 +112,7 @@ void TQueryRunner::FreeStatementLists()
 
 void TQueryRunner::Start(const QString &text, const QString &typedText, const TRunOptions &options)
 {
-    if (m_uiLoopActive || m_starting || (m_active && m_handles && !m_handles->end.HasEnded()))
+    if (m_uiLoopActive || m_starting || m_finishPending || (m_active && m_handles && !m_handles->end.HasEnded()))
         return; // a run is under way
     FreeStatementLists();
     m_options = options;
@@ -359,6 +359,19 @@ void TQueryRunner::EndRun()
         return;
     m_active = false;
     m_activeGeneration = 0;
+    if (m_cancelsPending > 0) {
+        // The statement has ended, but the cancel may still be with the
+        // driver, or be replacing the connection: the next run must not
+        // start on it before the cancel is back.
+        m_finishPending = true;
+        return;
+    }
+    FinishRun();
+}
+
+void TQueryRunner::FinishRun()
+{
+    m_finishPending = false;
     m_busyHold.reset();
     m_host->FinishQueryRun();
 }
@@ -373,6 +386,7 @@ void TQueryRunner::CancelRun()
     m_cancelConnection = db;
     m_cancelGeneration = m_activeGeneration.load();
     m_cancelTask->Starting();
+    ++m_cancelsPending;
     new ManualThread(m_cancelTask.get());
 }
 
@@ -393,7 +407,11 @@ void TQueryRunner::CancelRunningStatement()
 
 void TQueryRunner::CleanUpCancel()
 {
+    if (m_cancelsPending > 0)
+        --m_cancelsPending;
     m_host->CancelFinished();
+    if (m_cancelsPending == 0 && m_finishPending)
+        FinishRun();
 }
 
 bool TQueryRunner::CancelAndWait()
@@ -428,7 +446,11 @@ bool TQueryRunner::CancelAndWait()
         QThread::msleep(kWaitSliceMs);
     }
     PruneRetired(true);
+    // Every cancel thread has returned; their reports may still be queued.
+    m_cancelsPending = 0;
     EndRun();
+    if (m_finishPending)
+        FinishRun();
     m_closing = false;
     return true;
 }

@@ -135,6 +135,8 @@ private:
     void ResumeWorker();
     void AfterResume(bool lost);
     void EndRun();
+    // The window gets the connection back: the last step of an ended run.
+    void FinishRun();
     void PruneRetired(bool wait);
     void CleanUpCancel();
 
@@ -176,4 +178,9 @@ private:
     // (catalog loads and the like) are refused meanwhile.
     std::unique_ptr<TConnectionBusyHold> m_busyHold;
     TDirectDB *m_cancelConnection = nullptr;
+    // Cancel requests whose thread has not reported back yet, and a run that
+    // ended meanwhile: it is finished when the last one reports (a cancel
+    // that reconnects replaces the connection on its own thread).
+    int m_cancelsPending = 0;
+    bool m_finishPending = false;
 };
