@@ -72,7 +72,7 @@ SQLRETURN TOdbcLink::CancelCall(SQLHSTMT running, SQLHSTMT *answered) const
     const SQLHSTMT target = cancelStmt != SQL_NULL_HSTMT ? cancelStmt : running;
     if (answered)
         *answered = target;
-    return SQLCancel(target);
+    return ODBC_CALL(SQLCancel, target);
 }
 
 // ---- environment ------------------------------------------------------------
