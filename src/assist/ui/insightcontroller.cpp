@@ -43,6 +43,8 @@ TInsightController::TInsightController(TfrmWork *window)
     m_popup->replaceWord = [this](const QString &text) { OnInsightReplaceWord(text); };
     m_popup->fieldsOfTable = [this](const QString &table) { OnInsightFields(table); };
     m_popup->dataLookup = [this](const QString &request) { OnInsightDataLookup(request); };
+    m_editor = window->txtQuery;
+    m_viewport = window->txtQuery->viewport();
     window->txtQuery->installEventFilter(this);
     window->txtQuery->viewport()->installEventFilter(this);
     connect(window->pgcMain, &QTabWidget::currentChanged, this, [this] { HideInsight(); });
@@ -294,13 +296,14 @@ void TInsightController::EditColumnDataLookup(const QString &table, const QStrin
 
 bool TInsightController::eventFilter(QObject *watched, QEvent *e)
 {
-    QsciScintilla *editor = m_window->txtQuery;
-    if (watched == editor->viewport()) {
+    // Compared by address only: while the window is destroyed its editor's
+    // last events still come here, and neither may be looked into then.
+    if (watched == m_viewport) {
         if (e->type() == QEvent::MouseButtonPress)
             HideInsight();
         return false;
     }
-    if (watched != editor)
+    if (watched != m_editor)
         return false;
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);

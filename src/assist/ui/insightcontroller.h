@@ -54,6 +54,8 @@ private:
     void SyncPopup();
 
     TfrmWork *m_window;
+    const QObject *m_editor = nullptr;   // the window's editor and its viewport, whose
+    const QObject *m_viewport = nullptr; // events the filter takes
     TfrmInsight *m_popup;
     TIntelliTips m_tips;
     TDataLookupRun m_lookup;
