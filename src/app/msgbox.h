@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <functional>
 
 // Every message box of the program goes through this seam. Tests answer boxes
@@ -40,6 +41,17 @@ int ShowBox(const BoxRequest &request);
 
 // "Error" box with "OK".
 void ShowError(const QString &message);
+// Runs `call`; an exception it throws is shown as an error box and goes no
+// further (a failing tool does not end the program).
+template <typename F>
+void ShowErrorOnException(F &&call)
+{
+    try {
+        call();
+    } catch (const std::exception &e) {
+        ShowError(QString::fromLocal8Bit(e.what()));
+    }
+}
 // "Information" box with "OK".
 void ShowInfo(const QString &message);
 // "Confirm" box with "&Yes" and "&No"; true only when Yes is chosen. Unattended,

@@ -363,3 +363,14 @@ bool TPreparedQuery::PutFileData(int number)
     file.close();
     return result;
 }
+
+qint64 TPreparedQuery::RunBoundIntoGrid(const QString &sql, const QString &value, qint16 sqlType, TGridSink *grid,
+                                        qint64 maxRows, int maxValueLength,
+                                        const std::function<QString(const QString &, int, SQLULEN)> &caption)
+{
+    if (!Prepare(sql, 1, true) || !BindValue(1, value, sqlType) || !Execute()) {
+        connection->CloseStatement();
+        return -1;
+    }
+    return connection->FillGridFromResult(grid, maxRows, maxValueLength, nullptr, caption);
+}

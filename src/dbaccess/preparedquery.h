@@ -3,10 +3,13 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <sql.h>
 #include <sqlext.h>
 
 class TDirectDB;
+class TGridSink;
 class TQueryParam;
 struct TSQLTypeInfo;
 
@@ -48,6 +51,13 @@ public:
     // cancelled, so no row with partial data remains.
     bool Execute();
     QString GetLastError() const { return lastError; }
+    // Runs `sql` with `value` bound as `sqlType` to its one marker and writes
+    // the rows into `grid` (TDirectDB::FillGridFromResult, `caption` making
+    // the header cells); the number of rows written. -1, with the text in
+    // GetLastError and the statement closed, when it did not run.
+    qint64 RunBoundIntoGrid(const QString &sql, const QString &value, qint16 sqlType, TGridSink *grid,
+                            qint64 maxRows, int maxValueLength,
+                            const std::function<QString(const QString &name, int sqlType, SQLULEN size)> &caption = {});
 
     int ParamCount() const { return static_cast<int>(params.size()); }
 

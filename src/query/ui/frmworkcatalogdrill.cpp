@@ -26,24 +26,6 @@ namespace {
 // The longest value a drill-down window cell takes.
 constexpr int DrillDownCellLimit = 16777216;
 
-// Runs `query` with `value` bound to its one marker as `sqlType` and writes at
-// most `maxRows` rows into `grid` through the connection's grid fill.
-// False, with the driver's text in `error`, when the statement did not run;
-// the grid then keeps the rows read before.
-bool runBoundIntoGrid(TDirectDB *db, const QString &query, const QString &value, int sqlType, TGridSink *grid,
-                      int maxRows, QString *error)
-{
-    grid->ClearData();
-    TPreparedQuery prepared(db);
-    if (!prepared.Prepare(query, 1, true) || !prepared.BindValue(1, value, qint16(sqlType)) || !prepared.Execute()) {
-        *error = prepared.GetLastError();
-        db->CloseStatement();
-        return false;
-    }
-    db->FillGridFromResult(grid, maxRows, DrillDownCellLimit);
-    return true;
-}
-
 } // namespace
 
 void TfrmWork::CreateCatalogGridHeaderObjects(const QString &statement, TDBTable *table)
@@ -119,8 +101,13 @@ bool TfrmWork::ShowCatalogDrillDownResult(const QString &query, const QString &v
     const int limit = GlobalBrowseCount > 0 ? GlobalBrowseCount : 100;
     bool ok = false;
     QString error;
+    // A failed run leaves no rows of an earlier drill-down behind.
+    grid->ClearData();
     try {
-        ok = runBoundIntoGrid(db, query, value, sqlType, grid, limit, &error);
+        TPreparedQuery prepared(db);
+        ok = prepared.RunBoundIntoGrid(query, value, qint16(sqlType), grid, limit, DrillDownCellLimit) >= 0;
+        if (!ok)
+            error = prepared.GetLastError();
     } catch (const std::exception &e) {
         error = QString::fromUtf8(e.what());
     }

@@ -1228,16 +1228,16 @@ bool TfrmWork::ShowDrillDownResult(const QString &query, const QString &value, i
     int rows = 0;
     try {
         TPreparedQuery prepared(db);
-        ok = prepared.Prepare(query, 1, true) && prepared.BindValue(1, value, qint16(sqlType)) && prepared.Execute();
+        const int limit = GlobalBrowseCount > 0 ? GlobalBrowseCount : 100;
+        const qint64 written = prepared.RunBoundIntoGrid(
+            query, value, qint16(sqlType), grid, limit, FormValueLimit, [](const QString &name, int type, SQLULEN size) {
+                return MakeHeaderCell(name, type, int(std::min<SQLULEN>(size, MaxHeaderDisplaySize)));
+            });
+        ok = written >= 0;
         if (!ok) {
             ShowError(prepared.GetLastError());
         } else {
-            const int limit = GlobalBrowseCount > 0 ? GlobalBrowseCount : 100;
-            rows = int(db->FillGridFromResult(grid, limit, FormValueLimit, nullptr,
-                                              [](const QString &name, int type, SQLULEN size) {
-                                                  return MakeHeaderCell(
-                                                      name, type, int(std::min<SQLULEN>(size, MaxHeaderDisplaySize)));
-                                              }));
+            rows = int(written);
             grid->SetCell(0, 0, MakeStatementCell(shownQuery));
             grid->SetRowCount(std::max(rows + 1, 2));
         }

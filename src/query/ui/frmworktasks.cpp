@@ -47,17 +47,6 @@ QAction *AddItem(QMenu *menu, QWidget *parentMenu, const char *name, const QStri
     return a;
 }
 
-// Runs `call`; an exception of a tool is reported and does not end the program.
-template <typename F>
-void Guarded(F &&call)
-{
-    try {
-        call();
-    } catch (const std::exception &e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 const char *const kNoIndexTable = "Please select a table for which you wish to create the index for";
 
 } // namespace
@@ -125,7 +114,7 @@ void TfrmWork::BuildCatalogTasks()
             this, [this] {
                 const auto &tool = QueryToolServices().multiInsert;
                 if (tool)
-                    Guarded([&] { tool(this); });
+                    ShowErrorOnException([&] { tool(this); });
                 else
                     ShowInfo(FeatureNotAvailableText());
             });
@@ -289,7 +278,7 @@ void TfrmWork::RunProcedureWizard()
     if (TDBProcs *proc = ProcedureList.Find(node->owner, name); proc && !CatalogConnectionBusy())
         TCatalogLoader(db, plugin, TableList, ExtendedTableList, ProcedureList).LoadProcedureColumns(proc, true);
     const TCatalogContext context{db, plugin, &ProcedureList, &TableList};
-    Guarded([&] { wizard(this, owner, name, context); });
+    ShowErrorOnException([&] { wizard(this, owner, name, context); });
 }
 
 // ---- object list and editor -------------------------------------------------------------------

@@ -56,17 +56,6 @@ private:
     QStringList m_kept;
 };
 
-// Runs `call`; an exception of a tool is reported and does not end the program.
-template <typename F>
-void guarded(F &&call)
-{
-    try {
-        call();
-    } catch (const std::exception &e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 // Runs an installed tool with `args` once `ready` (usually the window's
 // connect) agrees; a tool that is not installed gives the not-available box.
 template <typename Tool, typename Ready, typename... Args>
@@ -77,7 +66,7 @@ void runTool(const Tool &tool, Ready &&ready, Args &&...args)
         return;
     }
     if (ready())
-        guarded([&] { tool(std::forward<Args>(args)...); });
+        ShowErrorOnException([&] { tool(std::forward<Args>(args)...); });
 }
 
 // The tools that work on the window's catalog: they get a context of their
@@ -184,7 +173,7 @@ void TfrmWork::ExportResultGrid()
     if (!grid)
         return; // no result grid is shown
     THeaderNamesOnly names(grid);
-    guarded([&] { tool(this, grid); });
+    ShowErrorOnException([&] { tool(this, grid); });
 }
 
 void TfrmWork::PrintResultGrid(bool showDialog)
@@ -203,7 +192,7 @@ void TfrmWork::PrintResultGrid(bool showDialog)
         THeaderNamesOnly names(grid);
         if (!statementCell.isNull())
             grid->SetCell(0, 0, QStringLiteral("Rec. #"));
-        guarded([&] {
+        ShowErrorOnException([&] {
             if (tool) {
                 tool(this, grid, showDialog, title);
             } else {
@@ -279,7 +268,7 @@ void TfrmWork::ShowTextImportWizard(const QString &sourceFile)
         return notAvailable();
     TTextImporter holder;
     fillImportHolder(this, holder, sourceFile);
-    guarded([&] { tool(this, holder); });
+    ShowErrorOnException([&] { tool(this, holder); });
 }
 
 void TfrmWork::ShowExcelImporter(const QString &sourceFile)
@@ -289,7 +278,7 @@ void TfrmWork::ShowExcelImporter(const QString &sourceFile)
         return notAvailable();
     TTextImporter holder;
     fillImportHolder(this, holder, sourceFile);
-    guarded([&] { tool(this, holder); });
+    ShowErrorOnException([&] { tool(this, holder); });
 }
 
 void TfrmWork::ShowDataBagExport(const QString &file)
@@ -318,7 +307,7 @@ void TfrmWork::ShowDatabaseSearch()
     delete searchWindow.data();
     searchWindow = nullptr;
     searchContext = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
-    guarded([&] {
+    ShowErrorOnException([&] {
         searchWindow = tool(this, searchContext.get(), 1);
         if (searchWindow)
             searchWindow->show();
@@ -341,7 +330,7 @@ void TfrmWork::ShowQueryWizard(bool newQuery)
         tools.refreshCatalog(this);
     SetBusyCursor(false);
     QString sql;
-    guarded([&] { sql = tool(this, newQuery); });
+    ShowErrorOnException([&] { sql = tool(this, newQuery); });
     if (!sql.isEmpty())
         txtQuery->replaceSelectedText(sql);
 }
@@ -352,7 +341,7 @@ void TfrmWork::ShowNewTableDesigner(bool askRefresh)
     if (!tools.newTableDesigner)
         return notAvailable();
     bool created = false;
-    guarded([&] { created = tools.newTableDesigner(this); });
+    ShowErrorOnException([&] { created = tools.newTableDesigner(this); });
     if (created && askRefresh && AskYesNo(QStringLiteral("Would you like to refresh the catalog listing?"))
         && tools.refreshCatalog)
         tools.refreshCatalog(this);
@@ -366,7 +355,7 @@ void TfrmWork::ShowTestDataWizard()
     const QString table = tools.selectedTable ? tools.selectedTable(this) : QString();
     if (table.isEmpty())
         return;
-    guarded([&] { tools.testDataWizard(this, table); });
+    ShowErrorOnException([&] { tools.testDataWizard(this, table); });
 }
 
 QString TfrmWork::GetDriverOfDsn() const

@@ -34,16 +34,6 @@ TCatalogNode *Folder(TfrmWork *w, Kind kind)
     return w->catalogModel->RootChild(kind);
 }
 
-void Expand(TfrmWork *w, TCatalogNode *node)
-{
-    w->trvCatalog->expand(w->catalogModel->IndexOf(node));
-}
-
-void Select(TfrmWork *w, TCatalogNode *node)
-{
-    w->trvCatalog->setCurrentIndex(w->catalogModel->IndexOf(node));
-}
-
 QStringList ListRows(TfrmWork *w)
 {
     QStringList rows;
@@ -120,20 +110,20 @@ TEST_F(PostgresCatalogWindow, FoldersFillAtConnectAndOnFirstExpansion)
     EXPECT_EQ(first.indexOf(QStringLiteral("Supported Data Types")), first.size() - 1) << first.join(',').toStdString();
     TCatalogNode *matFolder = Child(window->catalogModel->Root(), QStringLiteral("Matview"));
     EXPECT_TRUE(matFolder->HasPlaceholder());
-    Expand(window, matFolder);
+    ExpandNode(window, matFolder);
     EXPECT_EQ(ChildTexts(matFolder), QStringList{"public.mv"});
 
     TCatalogNode *procs = Folder(window, Kind::ProceduresFolder);
     EXPECT_EQ(ChildTexts(procs), QStringList{CatalogPlaceholderText()});
-    Expand(window, procs);
+    ExpandNode(window, procs);
     EXPECT_TRUE(ChildTexts(procs).contains(QStringLiteral("public.f"))) << ChildTexts(procs).join(',').toStdString();
     CallCounter calls;
     window->trvCatalog->collapse(window->catalogModel->IndexOf(procs));
-    Expand(window, procs);
+    ExpandNode(window, procs);
     EXPECT_EQ(calls.AllCalls(), 0) << "the second expansion asked the driver";
 
     // Parameters of the function.
-    Select(window, Child(procs, QStringLiteral("public.f")));
+    SelectNode(window, Child(procs, QStringLiteral("public.f")));
     const QStringList rows = ListRows(window);
     EXPECT_TRUE(rows.filter(QRegularExpression(QStringLiteral("^a\\|Input\\|"))).size() == 1) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.filter(QRegularExpression(QStringLiteral("^b\\|Output\\|"))).size() == 1) << rows.join('\n').toStdString();
@@ -168,8 +158,8 @@ TEST_F(PostgresCatalogWindow, ARunHoldingTheConnectionLeavesTheTreeToWhatIsLoade
     ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
     QThread::msleep(300);
     CallCounter calls;
-    Expand(window, orders);
-    Select(window, orders);
+    ExpandNode(window, orders);
+    SelectNode(window, orders);
     EXPECT_EQ(calls.AllCalls(), 0);
     EXPECT_EQ(window->StatusPanelText(4), QStringLiteral("The connection is busy running a query"));
     EXPECT_TRUE(ChildTexts(orders->ChildByKind(Kind::Fields)).isEmpty());
@@ -181,7 +171,7 @@ TEST_F(PostgresCatalogWindow, ARunHoldingTheConnectionLeavesTheTreeToWhatIsLoade
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 30000));
     // Afterwards the expansion loads.
     window->trvCatalog->collapse(window->catalogModel->IndexOf(orders));
-    Expand(window, orders);
+    ExpandNode(window, orders);
     EXPECT_EQ(ChildTexts(orders->ChildByKind(Kind::Fields)), (QStringList{"id", "customer", "amount"}));
 }
 
@@ -308,12 +298,12 @@ TEST_F(SqliteCatalogWindow, NamesThatNeedQuotingShowSelectAndExpand)
         TCatalogNode *node = Table(QString::fromUtf8(c.table));
         ASSERT_TRUE(node) << c.table;
         EXPECT_EQ(node->kind, Kind::Table);
-        Select(window, node);
+        SelectNode(window, node);
         ASSERT_TRUE(window->SelectedTable()) << c.table;
         EXPECT_EQ(window->SelectedTable()->GetHolder()->Name, QString::fromUtf8(c.table));
         EXPECT_EQ(window->SelectedNodeName(), QString::fromUtf8(c.table));
         EXPECT_EQ(window->GetTableNodeOf(node), node);
-        Expand(window, node);
+        ExpandNode(window, node);
         EXPECT_EQ(ChildTexts(node->ChildByKind(Kind::Fields)), c.columns) << c.table;
         EXPECT_EQ(ListRows(window).value(0), QStringLiteral("Table Name|") + QString::fromUtf8(c.table));
     }
@@ -326,32 +316,32 @@ TEST_F(SqliteCatalogWindow, NamesThatNeedQuotingShowSelectAndExpand)
 
 TEST_F(SqliteCatalogWindow, DetailListsOfRootColumnIndexAndDataType)
 {
-    Select(window, window->catalogModel->Root());
+    SelectNode(window, window->catalogModel->Root());
     QStringList rows = ListRows(window);
     ASSERT_EQ(rows.size(), 8);
     EXPECT_TRUE(rows.first().startsWith(QStringLiteral("Supported ODBC version.|")));
     EXPECT_EQ(rows.last(), QStringLiteral("Tabrix plugin.|None"));
     EXPECT_TRUE(SaveWidgetPng(window->lstCatalog, PngPath("catalog-driver")));
-    Select(window, Folder(window, Kind::TablesFolder));
+    SelectNode(window, Folder(window, Kind::TablesFolder));
     EXPECT_EQ(ListRows(window), rows) << "the driver list stays";
 
     TCatalogNode *mine = Table(QStringLiteral("my table"));
-    Expand(window, mine);
-    Select(window, Child(mine->ChildByKind(Kind::Fields), QStringLiteral("b c")));
+    ExpandNode(window, mine);
+    SelectNode(window, Child(mine->ChildByKind(Kind::Fields), QStringLiteral("b c")));
     rows = ListRows(window);
     EXPECT_TRUE(rows.contains(QStringLiteral("Column Name|b c"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Null Allowed|Yes"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Ordinal Position|2"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(SaveWidgetPng(window->lstCatalog, PngPath("catalog-column")));
-    Select(window, Child(mine->ChildByKind(Kind::Indices), QStringLiteral("ix b")));
+    SelectNode(window, Child(mine->ChildByKind(Kind::Indices), QStringLiteral("ix b")));
     rows = ListRows(window);
     EXPECT_TRUE(rows.contains(QStringLiteral("Columns|b c"))) << rows.join('\n').toStdString();
-    Select(window, mine);
+    SelectNode(window, mine);
     EXPECT_EQ(ListRows(window).value(2), QStringLiteral("Primary Key|a"));
 
     TCatalogNode *types = Folder(window, Kind::DataTypesFolder);
     ASSERT_GT(types->ChildCount(), 0);
-    Select(window, types->Child(0));
+    SelectNode(window, types->Child(0));
     EXPECT_EQ(ListRows(window).size(), 11);
     EXPECT_TRUE(ListRows(window).last().startsWith(QStringLiteral("Searchable|")));
 }
@@ -359,7 +349,7 @@ TEST_F(SqliteCatalogWindow, DetailListsOfRootColumnIndexAndDataType)
 TEST_F(SqliteCatalogWindow, TheCacheBringsTheCatalogBackAtTheNextConnect)
 {
     TCatalogNode *mine = Table(QStringLiteral("my table"));
-    Expand(window, mine);
+    ExpandNode(window, mine);
     const QString path = CachePath();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/cache/") + db.Dsn() + QLatin1Char('_')
                               + CatalogCache::DatabasePart(db.File()) + QStringLiteral(".catalog")))
@@ -379,10 +369,10 @@ TEST_F(SqliteCatalogWindow, TheCacheBringsTheCatalogBackAtTheNextConnect)
     mine = Table(QStringLiteral("my table"));
     ASSERT_TRUE(mine);
     ASSERT_TRUE(window->TableOfNode(mine)->GetHolder()->fields) << "loaded columns came back";
-    Expand(window, mine);
+    ExpandNode(window, mine);
     EXPECT_EQ(CallCounter::Count("SQLColumnsW"), 0);
     EXPECT_EQ(ChildTexts(mine->ChildByKind(Kind::Fields)), (QStringList{"a", "b c"}));
-    Expand(window, Table(QStringLiteral("a.b")));
+    ExpandNode(window, Table(QStringLiteral("a.b")));
     EXPECT_TRUE(window->StatusPanelText(3).contains(QStringLiteral("CACHED*")));
 
     // A second refresh reads the database.

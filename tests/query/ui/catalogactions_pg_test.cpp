@@ -55,10 +55,10 @@ protected:
     }
     TCatalogNode *Table(const QString &text)
     {
-        return Child(window->catalogModel->RootChild(Kind::TablesFolder), text);
+        return TableNode(window, text);
     }
-    void Select(TCatalogNode *node) { window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(node)); }
-    void Expand(TCatalogNode *node) { window->trvCatalog->expand(window->catalogModel->IndexOf(node)); }
+    void Select(TCatalogNode *node) { SelectNode(window, node); }
+    void Expand(TCatalogNode *node) { ExpandNode(window, node); }
     QAction *Item(const char *name) { return window->CatalogAction(QLatin1String(name)); }
 
     StartupValuesGuard values;

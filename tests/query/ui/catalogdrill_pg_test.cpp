@@ -92,13 +92,13 @@ protected:
                 table = tables->Child(i);
         if (!table)
             return nullptr;
-        window->trvCatalog->expand(window->catalogModel->IndexOf(table));
+        ExpandNode(window, table);
         TCatalogNode *browse = table->ChildByKind(Kind::BrowseData);
         if (!browse)
             return nullptr;
         // Selecting another node first makes the browse node's selection a change.
-        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(table));
-        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(browse));
+        SelectNode(window, table);
+        SelectNode(window, browse);
         return window->grdCatalog;
     }
     int Column(const QString &caption) const

@@ -63,7 +63,7 @@ protected:
     void Select(TCatalogNode *node)
     {
         ASSERT_TRUE(node);
-        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(node));
+        SelectNode(window, node);
     }
     // Selects another node first, so that selecting `node` again is a new selection.
     void Reselect(TCatalogNode *node)

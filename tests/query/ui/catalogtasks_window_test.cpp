@@ -105,10 +105,10 @@ protected:
     }
     TCatalogNode *Table(const QString &text)
     {
-        return Child(window->catalogModel->RootChild(Kind::TablesFolder), text);
+        return TableNode(window, text);
     }
-    void Select(TCatalogNode *node) { window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(node)); }
-    void Expand(TCatalogNode *node) { window->trvCatalog->expand(window->catalogModel->IndexOf(node)); }
+    void Select(TCatalogNode *node) { SelectNode(window, node); }
+    void Expand(TCatalogNode *node) { ExpandNode(window, node); }
     QAction *Admin(const char *name) { return window->AdminTaskAction(QLatin1String(name)); }
     QAction *Item(const char *name) { return window->CatalogAction(QLatin1String(name)); }
     QString LastBox() { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
@@ -482,13 +482,13 @@ TEST(PostgresCatalogTasks, RunProcedureHandsASchemaQualifiedProcedureOverUnsplit
     window->pgcMain->setCurrentWidget(window->tbCatalog);
     TCatalogNode *folder = window->catalogModel->RootChild(Kind::ProceduresFolder);
     ASSERT_TRUE(folder);
-    window->trvCatalog->expand(window->catalogModel->IndexOf(folder));
+    ExpandNode(window, folder);
     TCatalogNode *proc = nullptr;
     for (int i = 0; i < folder->ChildCount(); ++i)
         if (folder->Child(i)->name == QStringLiteral("add.one"))
             proc = folder->Child(i);
     ASSERT_TRUE(proc);
-    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(proc));
+    SelectNode(window, proc);
     window->ppmMainPopup();
     QAction *run = window->CatalogAction(QStringLiteral("RunProcedure1"));
     ASSERT_TRUE(run->isVisible() && run->isEnabled());

@@ -333,7 +333,7 @@ TEST_F(PrintingTest, CatalogPopupsPrintTheWindowsGridAndList)
         if (tables->Child(i)->text == QLatin1String("orders"))
             orders = tables->Child(i);
     ASSERT_TRUE(orders);
-    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(orders));
+    SelectNode(window, orders);
     QTreeWidget *list = window->lstCatalog;
     ASSERT_GE(list->topLevelItemCount(), 2);
     const QString first = list->topLevelItem(0)->text(0).trimmed();

@@ -23,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
+#include <QTreeView>
 #include <QThread>
 #include <QToolButton>
 
@@ -130,6 +131,22 @@ inline TCatalogNode *Child(TCatalogNode *parent, const QString &text)
             if (parent->Child(i)->text == text)
                 return parent->Child(i);
     return nullptr;
+}
+
+// The table node of that caption under the window's Tables folder.
+inline TCatalogNode *TableNode(TfrmWork *window, const QString &text)
+{
+    return Child(window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder), text);
+}
+
+// Selects, or expands, a node of the window's catalog tree as a click would.
+inline void SelectNode(TfrmWork *window, const TCatalogNode *node)
+{
+    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(node));
+}
+inline void ExpandNode(TfrmWork *window, const TCatalogNode *node)
+{
+    window->trvCatalog->expand(window->catalogModel->IndexOf(node));
 }
 
 // The captions of a catalog node's children, in order.

@@ -155,10 +155,10 @@ protected:
             if (tables->Child(i)->name == table)
                 node = tables->Child(i);
         ASSERT_TRUE(node) << table.toStdString();
-        window->trvCatalog->expand(window->catalogModel->IndexOf(node));
+        ExpandNode(window, node);
         TCatalogNode *browse = node->ChildByKind(Kind::BrowseData);
         ASSERT_TRUE(browse);
-        window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(browse));
+        SelectNode(window, browse);
         window->pgcMain->setCurrentWidget(window->tbCatalog);
         ASSERT_FALSE(window->grdCatalog->isHidden());
         ASSERT_GE(window->GetConnection()->RunQueryIntoGrid(select, window->grdCatalog, 1000, 16777216), 0);
