@@ -1,8 +1,7 @@
 // Acting on catalog objects through the query window: the tree's pop-up by
 // node class, statement templates into the editor, browsing into the catalog
 // grid with filter and row edits, hostile names, and the comments panel.
-#include "querywindow_support.h"
-#include "../../dbaccess/dbtestsupport.h"
+#include "catalogtab_fixture.h"
 
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
@@ -33,45 +32,21 @@
 using namespace querytest;
 using Kind = TCatalogNodeKind;
 
-namespace {
-
-} // namespace
-
-class SqliteCatalogActions : public ::testing::Test
+class SqliteCatalogActions : public CatalogTabWindowTest
 {
 protected:
     void SetUp() override
     {
-        for (const char *sql :
-             {"create table t (k integer)", "insert into t values (7)",
+        OpenOnCatalogTab(
+            {"create table t (k integer)", "insert into t values (7)",
               "create table \"my table\" (a integer, \"b c\" varchar(20), notes text, primary key (a, \"b c\"))",
               "insert into \"my table\" values (1, 'one', 'n1')", "insert into \"my table\" values (2, 'two', 'n2')",
               "insert into \"my table\" values (3, 'three', 'n3')", "create table nokey (v integer)",
               "create view vw as select a from \"my table\"",
               "create table \"x\"\"; drop table t; --\" (q integer)", "insert into \"x\"\"; drop table t; --\" values (5)",
               "create table \"a.b\" (dot integer)", "insert into \"a.b\" values (6)",
-              "create table \"sel ect\" (\"c\"\"d\" integer)", "insert into \"sel ect\" values (8)"})
-            ASSERT_EQ(db.Exec(QLatin1String(sql)), QString()) << sql;
-        window = OpenWindow(db.ConnectionString());
-        ASSERT_TRUE(window && window->connected);
-        window->pgcMain->setCurrentWidget(window->tbCatalog);
+              "create table \"sel ect\" (\"c\"\"d\" integer)", "insert into \"sel ect\" values (8)"});
     }
-    void TearDown() override
-    {
-        boxes.QueueAnswer(0);
-        if (window) {
-            window->txtQuery->setModified(false);
-            window->close();
-            delete window.data();
-        }
-    }
-    TCatalogNode *Table(const QString &text)
-    {
-        return TableNode(window, text);
-    }
-    void Select(TCatalogNode *node) { SelectNode(window, node); }
-    void Expand(TCatalogNode *node) { ExpandNode(window, node); }
-    QAction *Item(const char *name) { return window->CatalogAction(QLatin1String(name)); }
     // The browse grid's data rows, cells of each row joined by "|".
     QStringList GridRows()
     {
@@ -91,11 +66,6 @@ protected:
         return table->ChildByKind(Kind::BrowseData);
     }
 
-    TestSettingsFile settings;
-    StartupValuesGuard values;
-    BoxRecorder boxes;
-    FreshSqliteDb db;
-    QPointer<TfrmWork> window;
 };
 
 TEST_F(SqliteCatalogActions, TreePopupFollowsTheNodeClass)

@@ -2,8 +2,7 @@
 // without a selected table and plug-in tasks, the DataBag drop targets of a
 // table drag, and the pop-ups' smaller commands (copy, DataBag, zoom, debug,
 // test data, procedures).
-#include "querywindow_support.h"
-#include "../../dbaccess/dbtestsupport.h"
+#include "catalogtab_fixture.h"
 
 #include "app/settingsstore.h"
 #include "browser/catalogtreemodel.h"
@@ -77,48 +76,26 @@ struct TShownTarget {
 
 } // namespace
 
-class SqliteCatalogTasks : public ::testing::Test
+class SqliteCatalogTasks : public CatalogTabWindowTest
 {
 protected:
     void SetUp() override
     {
-        for (const char *sql : {"create table \"my table\" (a integer primary key, b varchar(20))",
-                                "insert into \"my table\" values (1, 'one')", "create view vw as select a from \"my table\""})
-            ASSERT_EQ(db.Exec(QLatin1String(sql)), QString()) << sql;
         savedTools = QueryToolServices();
-        TCommandLineOptions options;
-        options.ConnectionString = db.ConnectionString();
-        window = CreateQueryWindow(nullptr, options);
-        ASSERT_TRUE(window && window->connected);
-        window->pgcMain->setCurrentWidget(window->tbCatalog);
+        OpenOnCatalogTab({"create table \"my table\" (a integer primary key, b varchar(20))",
+                          "insert into \"my table\" values (1, 'one')", "create view vw as select a from \"my table\""});
     }
     void TearDown() override
     {
         QueryToolServices() = savedTools;
-        boxes.QueueAnswer(0);
-        if (window) {
+        if (window)
             window->plugin = nullptr;
-            window->txtQuery->setModified(false);
-            window->close();
-            delete window.data();
-        }
+        CatalogTabWindowTest::TearDown();
     }
-    TCatalogNode *Table(const QString &text)
-    {
-        return TableNode(window, text);
-    }
-    void Select(TCatalogNode *node) { SelectNode(window, node); }
-    void Expand(TCatalogNode *node) { ExpandNode(window, node); }
     QAction *Admin(const char *name) { return window->AdminTaskAction(QLatin1String(name)); }
-    QAction *Item(const char *name) { return window->CatalogAction(QLatin1String(name)); }
     QString LastBox() { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
 
-    TestSettingsFile settings;
-    StartupValuesGuard values;
-    BoxRecorder boxes;
-    FreshSqliteDb db;
     TQueryToolServices savedTools;
-    QPointer<TfrmWork> window;
 };
 
 TEST_F(SqliteCatalogTasks, AdminTasksButtonSitsWithTheCatalogFilters)
