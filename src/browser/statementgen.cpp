@@ -119,11 +119,13 @@ bool TStatementGenerator::ColumnLists(TDBTable *table, bool includeAuto, bool in
                 *values += QStringLiteral(", ");
         }
         *columns += name;
-        const TSQLTypeInfo *type = m_db ? m_db->FindType(field.SQLType, field.TypeName) : nullptr;
-        if (!type)
+        if (!m_db || !m_db->FindType(field.SQLType, field.TypeName))
             LogMissingType(field, table->GetName());
-        else if (values)
-            *values += type->literalPrefix + type->literalSuffix;
+        // Each value is a parameter marker: an empty literal ("" for a number,
+        // '' for a date) would not run, the marker lets the parameter dialog
+        // ask for the value and bind it with the column's type.
+        if (values)
+            *values += ParameterMarker(m_paramChar, field.Name);
         ++taken;
     }
     return true;
@@ -154,6 +156,14 @@ bool TStatementGenerator::SetList(TDBTable *table, QString *out)
         text.chop(1);
     *out = text;
     return true;
+}
+
+QString TStatementGenerator::CreateViewPrefix() const
+{
+    // The view's name is a placeholder in the connection's identifier quotes,
+    // so the statement runs as it stands once the user has named the view.
+    const QString quote = m_db ? m_db->identifierQuote.trimmed() : QString();
+    return QStringLiteral("CREATE VIEW ") + quote + QStringLiteral("ViewName") + quote + QStringLiteral("\r\nAS\r\n");
 }
 
 QString TStatementGenerator::SelectStatement(TDBTable *table, const QString &prefix)

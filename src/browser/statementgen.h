@@ -18,7 +18,7 @@ QString ParameterMarker(const QString &paramChar, const QString &column);
 enum class TStatementKind { Select, CreateView, Insert, Update, Delete, DropTable, DropView };
 
 // Writes the statement templates of a table for the query editor: values the
-// user supplies stand as parameter markers or as empty literals. The text of
+// user supplies stand as parameter markers. The text of
 // Generate is what the SQL formatter receives (the DROP statements are
 // inserted as they are, see PassesFormatter).
 class TStatementGenerator
@@ -27,7 +27,9 @@ public:
     TStatementGenerator(TDirectDB *db, TDBPlugin *plugin, const QString &paramChar);
 
     static QString NoTableMessage() { return QStringLiteral("You must select a table or view to generate SELECT statement"); }
-    static QString CreateViewPrefix() { return QStringLiteral("CREATE VIEW [ViewName]\r\nAS\r\n"); }
+    // "CREATE VIEW", the placeholder name ViewName in the connection's
+    // identifier quotes, then "AS" on a line of its own.
+    QString CreateViewPrefix() const;
     static bool PassesFormatter(TStatementKind kind)
     {
         return kind != TStatementKind::DropTable && kind != TStatementKind::DropView;

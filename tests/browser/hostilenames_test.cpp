@@ -75,18 +75,12 @@ TEST_P(HostileNamesTest, EveryStatementTouchesOnlyItsTable)
         ASSERT_NE(table, nullptr);
         TStatementGenerator gen(conn.db.get(), nullptr, QStringLiteral("::"));
 
-        // INSERT: the template's column list, with a value for each column.
+        // INSERT: a marker for each column; with values in their place it runs.
         QString insert = gen.Generate(TStatementKind::Insert, table);
         ASSERT_TRUE(gen.Error().isEmpty()) << gen.Error().toStdString();
-        const qsizetype open = insert.indexOf(QLatin1Char('('));
-        const qsizetype close = insert.indexOf(QStringLiteral(")\r\nvalues"));
-        ASSERT_GT(open, 0);
-        ASSERT_GT(close, open);
-        QStringList values;
-        for (const QString &column : insert.mid(open + 1, close - open - 1).split(QStringLiteral(", ")))
-            values << (column == QLatin1String("id") ? QStringLiteral("1") : QStringLiteral("'first'"));
-        insert = insert.left(close + 1) + QStringLiteral(" values (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
-        ASSERT_EQ(Exec(insert), QString()) << insert.toStdString();
+        EXPECT_TRUE(insert.endsWith(QStringLiteral("\r\nvalues (::id, ::c_d)\r\n"))) << insert.toStdString();
+        insert.replace(QStringLiteral("::c_d"), QStringLiteral("'first'"));
+        ASSERT_EQ(Exec(Fill(insert)), QString()) << insert.toStdString();
         EXPECT_EQ(Count(h), QStringLiteral("2"));
 
         const QString select = Fill(gen.Generate(TStatementKind::Select, table));
@@ -100,7 +94,8 @@ TEST_P(HostileNamesTest, EveryStatementTouchesOnlyItsTable)
                   QStringLiteral("other"));
 
         QString createView = gen.Generate(TStatementKind::CreateView, table);
-        createView.replace(QStringLiteral("[ViewName]"), QStringLiteral("v%1").arg(++view));
+        // The placeholder name runs as it is; the test names each view apart.
+        createView.replace(QStringLiteral("\"ViewName\""), QStringLiteral("v%1").arg(++view));
         ASSERT_EQ(Exec(Fill(createView)), QString()) << createView.toStdString();
         EXPECT_EQ(Scalar(QStringLiteral("select count(*) from v%1").arg(view)), QStringLiteral("1"));
         ASSERT_EQ(Exec(QStringLiteral("drop view v%1").arg(view)), QString());

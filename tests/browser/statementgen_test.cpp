@@ -63,11 +63,31 @@ TEST_P(StatementGenTest, TemplatesOfMyTableMatchTheGoldens)
     const QString from = IsPostgres() ? QStringLiteral("\"public\".\"my table\"") : QStringLiteral("\"my table\"");
     EXPECT_TRUE(select.endsWith(QStringLiteral("FROM ") + from + QStringLiteral(" WHERE a = ::a  AND \"b c\" = ::b_c ")))
         << select.toStdString();
-    EXPECT_TRUE(gen.Generate(TStatementKind::CreateView, table).startsWith(QStringLiteral("CREATE VIEW [ViewName]\r\nAS\r\nSELECT ")));
+    EXPECT_TRUE(gen.Generate(TStatementKind::CreateView, table).startsWith(QStringLiteral("CREATE VIEW \"ViewName\"\r\nAS\r\nSELECT ")));
     EXPECT_FALSE(TStatementGenerator::PassesFormatter(TStatementKind::DropTable));
     EXPECT_FALSE(TStatementGenerator::PassesFormatter(TStatementKind::DropView));
     EXPECT_TRUE(TStatementGenerator::PassesFormatter(TStatementKind::Update));
     EXPECT_EQ(boxes.Count(), 0);
+}
+
+TEST_P(StatementGenTest, InsertAndCreateViewRunOnceTheirMarkersHaveValues)
+{
+    TDBTable *table = Table(QStringLiteral("my table"));
+    ASSERT_NE(table, nullptr);
+    TStatementGenerator gen(m_conn.db.get(), nullptr, QStringLiteral("::"));
+    auto fill = [](QString text) {
+        text.replace(QStringLiteral("::notes"), QStringLiteral("'n'"));
+        text.replace(QStringLiteral("::b_c"), QStringLiteral("'x'"));
+        text.replace(QStringLiteral("::a"), QStringLiteral("1"));
+        return text;
+    };
+    const QString insert = fill(gen.Generate(TStatementKind::Insert, table));
+    ASSERT_EQ(Exec(insert), QString()) << insert.toStdString();
+    // The view keeps its placeholder name: it is a name the connection quotes.
+    const QString view = fill(gen.Generate(TStatementKind::CreateView, table));
+    ASSERT_EQ(Exec(view), QString()) << view.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from \"ViewName\"")), QStringLiteral("1"));
+    ASSERT_EQ(Exec(QStringLiteral("drop view \"ViewName\"")), QString());
 }
 
 TEST_P(StatementGenTest, ATableWithoutKeyHasNoWhereAndTheMarkerPrefixChangesOnlyMarkers)

@@ -1,2 +1,2 @@
 INSERT INTO "public"."my table"(a, "b c", notes)
-values (, '', '')
+values (::a, ::b_c, ::notes)

@@ -1,2 +1,2 @@
 INSERT INTO "my table"(a, "b c")
-values (, '')
+values (::a, ::b_c)
