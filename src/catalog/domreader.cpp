@@ -101,10 +101,18 @@ void TDOMDocument::LoadFromFile(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         throw TDOMLoadError(QStringLiteral("File ") + path + QStringLiteral(" not found"));
+    // A file that exists but cannot be read is an empty document: the
+    // plug-in check then reports it as a file without its top element.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TDOMLoadError(QStringLiteral("Unable to open ") + path + QStringLiteral(": ") + file.errorString());
+    if (!file.open(QIODevice::ReadOnly)) {
+        DebugLog(QStringLiteral("Unable to read ") + path + QStringLiteral(": ") + file.errorString());
+        return;
+    }
     const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        DebugLog(QStringLiteral("Unable to read ") + path + QStringLiteral(": ") + file.errorString());
+        return;
+    }
 
     QXmlStreamReader reader(bytes);
     QList<TDOMElement *> open;
@@ -135,6 +143,10 @@ void TDOMDocument::LoadFromFile(const QString &path)
         flushText();
         switch (token) {
         case QXmlStreamReader::StartDocument: {
+            // The reader starts every document, with or without a
+            // declaration; only a written one is kept.
+            if (reader.documentVersion().isEmpty())
+                break;
             QString text = QStringLiteral("<?xml version=\"") + reader.documentVersion().toString() + QStringLiteral("\"");
             const QString encoding = reader.documentEncoding().toString();
             if (!encoding.trimmed().isEmpty())

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <QFile>
+#include <unistd.h>
 
 using namespace plugintest;
 
@@ -83,6 +85,32 @@ TEST(PluginDocument, AttributesCommentsDeclarationAndEmptyElements)
     EXPECT_EQ(map->item(1)->nodeValue, QStringLiteral("2& z"));
     EXPECT_EQ(map->item(2), nullptr);
     EXPECT_EQ(doc->GetAttributes(), nullptr);
+}
+
+TEST(PluginDocument, OnlyAWrittenDeclarationIsKept)
+{
+    auto doc = Load(QStringLiteral("<r><a>x</a></r>"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->declaration, QString());
+    doc = Load(QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\"?><r/>"));
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->declaration, QStringLiteral("<?xml version=\"1.0\" standalone=\"yes\" ?>"));
+}
+
+TEST(PluginDocument, AFileThatCannotBeReadIsAnEmptyDocument)
+{
+    // Root reads any file whatever its mode; a process's own memory file
+    // exists and refuses to be read from its start.
+    QString path = QStringLiteral("/proc/self/mem");
+    if (geteuid() != 0) {
+        path = WriteFile(testenv::NewFolder(), QStringLiteral("qsxlocked.xml"), QStringLiteral("<r/>"));
+        ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    }
+    TDOMDocument doc;
+    EXPECT_NO_THROW(doc.LoadFromFile(path));
+    EXPECT_FALSE(doc.hasChildNodes());
+    EXPECT_EQ(doc.declaration, QString());
+    EXPECT_EQ(TDBPlugin::FindElement(&doc, QStringLiteral("r"), false), nullptr);
 }
 
 TEST(PluginDocument, TreeOperations)
