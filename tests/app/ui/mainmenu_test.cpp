@@ -22,6 +22,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <functional>
 #include <QShortcut>
 #include <QTimer>
 #include <Qsci/qsciscintilla.h>
@@ -644,4 +647,57 @@ TEST_F(MainMenu, OptionsRunTheDialogThenReapplyEditorSettings)
     SetOptionsDialogRunner({});
     form->ActiveFormChanged();
     EXPECT_FALSE(options->isEnabled());
+}
+
+// Every "Menu > Command" path and every key named in the tips and the help
+// page is one the menus really have.
+TEST_F(MainMenu, TipsAndHelpNameRealMenusAndKeys)
+{
+    auto form = makeForm();
+    QMenuBar *bar = form->menuBar();
+    auto plain = [](QString caption) { return caption.remove(QLatin1Char('&')).trimmed(); };
+    QHash<QString, QStringList> commands; // top menu -> captions of every entry below it
+    QSet<QString> keys;
+    std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &top) {
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            commands[top] << plain(a->text());
+            if (!a->shortcut().isEmpty())
+                keys.insert(a->shortcut().toString(QKeySequence::PortableText));
+            if (a->menu())
+                walk(a->menu(), top);
+        }
+    };
+    for (QAction *a : bar->actions())
+        walk(a->menu(), plain(a->text()));
+
+    const QString source = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/resources/");
+    for (const char *name : {"tips.txt", "help/index.html"}) {
+        QFile file(source + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        QString text = QString::fromUtf8(file.readAll());
+        text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
+        int paths = 0;
+        static const QRegularExpression path(QStringLiteral("\\b(File|Edit|View|Query|Tools|Window|Help) > "));
+        for (auto it = path.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString rest = text.mid(m.capturedEnd());
+            bool found = false;
+            for (const QString &caption : commands.value(m.captured(1)))
+                found = found || (!caption.isEmpty() && rest.startsWith(caption));
+            EXPECT_TRUE(found) << name << ": " << (m.captured(0) + rest.left(30)).toStdString();
+            ++paths;
+        }
+        EXPECT_GT(paths, 5) << name;
+        // Keys are written as (Ctrl+F) in the tips and <kbd>Ctrl+F</kbd> in the help.
+        static const QRegularExpression key(QStringLiteral("(?:\\(|<kbd>)((?:Ctrl|Alt|Shift)\\+[A-Za-z0-9+]+|F\\d+)(?:\\)|</kbd>)"));
+        int named = 0;
+        for (auto it = key.globalMatch(text); it.hasNext();) {
+            const QString k = it.next().captured(1);
+            EXPECT_TRUE(keys.contains(QKeySequence(k).toString(QKeySequence::PortableText))) << name << ": " << k.toStdString();
+            ++named;
+        }
+        EXPECT_GT(named, 3) << name;
+    }
 }
