@@ -54,9 +54,9 @@ bool AskFont(QFont &font, QWidget *parent)
 
 bool EnsurePrinterTarget(QPrinter &printer, QWidget *parent)
 {
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        return true;
-    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+    // An installed printer takes the print at once. A PDF file is asked for
+    // each time, so that a print never silently replaces the last one.
+    if (printer.outputFormat() == QPrinter::NativeFormat && !QPrinterInfo::availablePrinterNames().isEmpty())
         return true;
     return AskPrinter(printer, parent);
 }

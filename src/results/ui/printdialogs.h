@@ -19,8 +19,8 @@ void SetFontHandler(FontHandler handler);
 bool AskPrinter(QPrinter &printer, QWidget *parent);
 // The font dialog opened on `font`; on OK `font` is the chosen one.
 bool AskFont(QFont &font, QWidget *parent);
-// A printer to print on without asking: true at once when `printer` prints
-// into a file or a printer is installed; else the print dialog is shown
-// (its "Print to File" writes PDF).
+// A printer to print on without asking: true at once when `printer` is an
+// installed printer; a print into a PDF file (or no printer installed) shows
+// the print dialog each time (its "Print to File" writes PDF).
 bool EnsurePrinterTarget(QPrinter &printer, QWidget *parent);
 } // namespace PrintDialogs

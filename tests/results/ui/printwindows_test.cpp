@@ -165,6 +165,34 @@ TEST_F(GridPrintOptions, CancelStoresNothing)
     EXPECT_EQ(Stored("GPMaxColWidth"), QStringLiteral("<none>"));
 }
 
+TEST(PrintTarget, APdfFileIsAskedForEachTime)
+{
+    // No printer is installed here: every print into a file asks for it, so
+    // the second print goes to the file then chosen, not over the first.
+    const QString folder = testenv::NewFolder(QStringLiteral("printtarget"));
+    QStringList targets{folder + QStringLiteral("/first.pdf"), folder + QStringLiteral("/second.pdf")};
+    int asked = 0;
+    PrintDialogs::SetPrinterHandler([&](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(targets.value(asked++));
+        return true;
+    });
+    QPrinter printer(QPrinter::HighResolution);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(GridPrinting::PrintDocument(nullptr, printer, [i](IPageCanvas &canvas, QString *) {
+            canvas.TextOut(100, 100, QStringLiteral("print %1").arg(i));
+            return true;
+        }));
+    }
+    // A refused dialog prints nothing.
+    PrintDialogs::SetPrinterHandler([&](QPrinter &) { return ++asked, false; });
+    EXPECT_FALSE(GridPrinting::PrintDocument(nullptr, printer, [](IPageCanvas &, QString *) { return true; }));
+    PrintDialogs::SetPrinterHandler({});
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(QFileInfo::exists(targets[0]));
+    EXPECT_TRUE(QFileInfo::exists(targets[1]));
+}
+
 TEST(CatalogPrintWizard, PagesEntriesAndSummary)
 {
     const QString pngs = testenv::NewFolder(QStringLiteral("printpng"));
