@@ -29,6 +29,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -980,4 +981,17 @@ void TfrmWork::tmrWorldTimer()
 {
     animationFrame = (animationFrame + 1) % 4;
     cmbQueries->update();
+    if (!IsRunning())
+        return;
+    // How far the run has come: the statement of a script, the rows of the
+    // result being fetched.
+    QStringList progress;
+    const int statements = int(m_runner->Statements().size());
+    if (statements > 1)
+        progress << QStringLiteral("Statement %1 of %2").arg(m_runner->CurrentStatement() + 1).arg(statements);
+    const int rows = m_resultDisplay->LiveRowCount();
+    if (rows >= 0)
+        progress << QLocale().toString(rows) + QStringLiteral(" rows fetched");
+    if (!progress.isEmpty())
+        SetStatusPanelText(4, progress.join(QStringLiteral(", ")));
 }

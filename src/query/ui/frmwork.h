@@ -941,6 +941,7 @@ private:
     // automatic reconnect is through.
     QString m_lostConnectionReport;
     bool m_running = false;
+    bool m_runMessagesUnseen = false; // the run wrote diagnostics to the Messages tab
     bool m_shownOnce = false;
     bool m_closing = false;
     bool m_closeAfterRun = false;

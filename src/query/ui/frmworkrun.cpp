@@ -169,6 +169,7 @@ void TfrmWork::StartQueryThread(const QString &text, const QString &typedText)
 void TfrmWork::SetRunningState()
 {
     m_running = true;
+    m_runMessagesUnseen = false;
     btnRunQuery->setEnabled(false);
     cmbQueries->setEnabled(false);
     pgcMain->setTabEnabled(pgcMain->indexOf(tbCatalog), false);
@@ -203,6 +204,9 @@ void TfrmWork::FinishQueryRun()
     SetMainMenuRunning(false);
 
     SetStatusPanelText(4, ExecutionTimeText(ElapsedMsSince(runStartMark)));
+    // Messages written while a result tab was shown stay marked until seen.
+    if (m_runMessagesUnseen && GetResultDisplayMode() != 1)
+        m_resultDisplay->MarkUnseenMessages();
     EndRunHistoryAndLog();
     SetBusyCursor(false);
     SetStatusPanelText(2, QString());
@@ -402,6 +406,10 @@ void TfrmWork::OnDiagnostics()
         if (SkipDiagnostic(record, connection->cancelRequested))
             continue;
         AppendOutputLine(DiagnosticLine(record));
+        if (GetResultDisplayMode() != 1) {
+            m_runMessagesUnseen = true;
+            m_resultDisplay->MarkUnseenMessages();
+        }
     }
 }
 

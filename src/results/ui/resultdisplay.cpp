@@ -29,6 +29,10 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <QTabBar>
+#include <QStyle>
+#include <QIcon>
+#include <QColor>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -56,6 +60,13 @@ TResultDisplay::InputBox &inputBox()
     static TResultDisplay::InputBox box;
     return box;
 }
+
+// Sets the live row count back to "no fill" when a fill ends, however it ends.
+struct TLiveRowsEnd {
+    explicit TLiveRowsEnd(std::atomic<int> &rows) : m_rows(rows) {}
+    ~TLiveRowsEnd() { m_rows.store(-1, std::memory_order_relaxed); }
+    std::atomic<int> &m_rows;
+};
 
 int tagOf(const QWidget *page)
 {
@@ -254,10 +265,55 @@ void TResultDisplay::ShowFirstResultTab()
         }
 }
 
+namespace {
+const char *const UnseenMark = "tabrixUnseenMessages";
+
+// The Messages tab: the page of `pages` that holds the messages text.
+int messagesTabIndex(QTabWidget *pages, QWidget *messages)
+{
+    for (int i = 0; pages && messages && i < pages->count(); ++i)
+        if (pages->widget(i)->isAncestorOf(messages))
+            return i;
+    return -1;
+}
+
+void unmarkMessages(QTabWidget *pages, int index)
+{
+    if (index < 0 || !pages->property(UnseenMark).toBool())
+        return;
+    pages->setProperty(UnseenMark, false);
+    pages->tabBar()->setTabTextColor(index, QColor());
+    pages->setTabIcon(index, QIcon());
+}
+} // namespace
+
+void TResultDisplay::MarkUnseenMessages()
+{
+    QTabWidget *pages = m_host->ResultPageControl();
+    QPlainTextEdit *messages = m_host->MessagesText();
+    const int index = messagesTabIndex(pages, messages);
+    if (index < 0 || pages->currentIndex() == index || pages->property(UnseenMark).toBool())
+        return;
+    pages->setProperty(UnseenMark, true);
+    pages->tabBar()->setTabTextColor(index, Qt::red);
+    pages->setTabIcon(index, pages->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    // Seen once the tab is shown; each page control is watched once.
+    if (!pages->property("tabrixUnseenWatch").toBool()) {
+        pages->setProperty("tabrixUnseenWatch", true);
+        QPointer<QPlainTextEdit> text(messages);
+        connect(pages, &QTabWidget::currentChanged, pages, [pages, text](int current) {
+            const int at = messagesTabIndex(pages, text);
+            if (current == at)
+                unmarkMessages(pages, at);
+        });
+    }
+}
+
 void TResultDisplay::ClearResultTabs()
 {
     m_host->MessagesText()->clear();
     QTabWidget *pages = m_host->ResultPageControl();
+    unmarkMessages(pages, messagesTabIndex(pages, m_host->MessagesText()));
     for (int i = pages->count() - 1; i >= 0; --i) {
         QWidget *page = pages->widget(i);
         if (tagOf(page) > 0) {
@@ -643,6 +699,8 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
 
     FetchOutput output;
     m_fetchOutput = &output;
+    m_liveRows.store(0, std::memory_order_relaxed);
+    const TLiveRowsEnd liveRowsEnd(m_liveRows);
     TResultEnd end = TResultEnd::Complete;
     QString endText;
     int fetchedRows = 0;
@@ -730,6 +788,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             for (int j : cutColumns)
                 store->SetCut(j, row, true);
             committed.store(row, std::memory_order_release);
+            m_liveRows.store(row, std::memory_order_relaxed);
             if (here && formMode && grid) {
                 showStored(false); // the first record is shown once it is stored
                 if (i % 100 == 0)
@@ -819,6 +878,8 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
     TResultEnd end = TResultEnd::Complete;
     QString endText;
     int fetchedRows = 0;
+    m_liveRows.store(0, std::memory_order_relaxed);
+    const TLiveRowsEnd liveRowsEnd(m_liveRows);
     const auto fetch = [&] {
         const bool here = FetchOnThisThread();
         const auto emitLine = [&](FetchOutput::Kind kind, QString text) {
@@ -859,6 +920,7 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
                 emitLine(FetchOutput::Log, line + QStringLiteral("\r\n"));
             emitLine(FetchOutput::Line, line);
             ++i;
+            m_liveRows.store(i, std::memory_order_relaxed);
         }
         fetchedRows = i;
     };

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 
 class QAction;
@@ -65,6 +66,13 @@ public:
 
     // How the last FillResultGrid or WriteResultText ended.
     TResultEnd LastResultEnd() const { return m_lastEnd; }
+    // The rows the fill under way has fetched so far (read from any thread);
+    // -1 while no fill runs.
+    int LiveRowCount() const { return m_liveRows.load(std::memory_order_relaxed); }
+    // Marks the Messages tab of the shown result pages (red caption and a
+    // warning sign) while another tab is shown: a message arrived that the
+    // user has not seen. Showing the tab or clearing the results removes it.
+    void MarkUnseenMessages();
 
     // One output line: the answer text in text mode, else the messages text.
     void AppendOutputLine(const QString &text);
@@ -152,4 +160,5 @@ private:
     unsigned m_pumpCalls = 0;
     ConnectionCalls m_connectionCalls;
     FetchOutput *m_fetchOutput = nullptr; // the fill under way, while it fetches elsewhere
+    std::atomic<int> m_liveRows{-1};
 };
