@@ -69,6 +69,10 @@ QToolButton *toolButton(QWidget *parent, QLayout *layout, const char *name, cons
     return b;
 }
 
+// Read-only result texts keep a caret: the arrow keys, Page Up/Down, Home,
+// End and Shift with them move through the text and select it.
+constexpr Qt::TextInteractionFlags kReadOnlyTextKeys = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
+
 // A result page control with its Messages tab (the last tab, tag 0).
 QTabWidget *resultPages(QWidget *parent, const char *pagesName, const char *messagesTabName, const char *messagesName,
                         QPlainTextEdit **messages)
@@ -84,6 +88,7 @@ QTabWidget *resultPages(QWidget *parent, const char *pagesName, const char *mess
     *messages = new QPlainTextEdit(tab);
     (*messages)->setObjectName(QString::fromLatin1(messagesName));
     (*messages)->setReadOnly(true);
+    (*messages)->setTextInteractionFlags(kReadOnlyTextKeys);
     layout->addWidget(*messages);
     pages->addTab(tab, QStringLiteral("Messages"));
     return pages;
@@ -94,6 +99,7 @@ QPlainTextEdit *answerText(QWidget *parent, const char *name)
     auto *t = new QPlainTextEdit(parent);
     t->setObjectName(QString::fromLatin1(name));
     t->setReadOnly(true);
+    t->setTextInteractionFlags(kReadOnlyTextKeys);
     t->setLineWrapMode(QPlainTextEdit::NoWrap);
     t->hide();
     return t;

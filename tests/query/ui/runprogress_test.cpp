@@ -4,7 +4,10 @@
 #include "query/ui/querywindow_support.h"
 #include "results/ui/resultdisplay.h"
 
+#include <QPlainTextEdit>
 #include <QTabBar>
+#include <QTest>
+#include <Qsci/qsciscintilla.h>
 #include <QTimer>
 #include <QTabWidget>
 
@@ -80,4 +83,31 @@ TEST_F(RunProgress, TheStatusBarCountsStatementsAndFetchedRows)
     EXPECT_TRUE(window->StatusPanelText(4).startsWith(QStringLiteral("Execution time: ")))
         << window->StatusPanelText(4).toStdString();
     EXPECT_EQ(window->ResultDisplay()->LiveRowCount(), -1);
+}
+
+TEST_F(RunProgress, TextResultsAreReadWithTheKeyboardAndTheStatusBarFollowsTheCaret)
+{
+    window->SetResultsInQueryWindow(false);
+    window->txtQuery->setText(QStringLiteral("select 'alpha' as a union all select 'beta'"));
+    window->ExecuteQueriesinText1->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
+    window->ShowTab(IQueryWindow::Tab::Result);
+    QPlainTextEdit *text = window->txtAnswer;
+    ASSERT_TRUE(text->isVisible());
+    ASSERT_TRUE(text->toPlainText().contains(QStringLiteral("beta")));
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_TRUE(window->txtMessages->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    text->setFocus();
+    text->moveCursor(QTextCursor::Start);
+    QTest::keyClick(text, Qt::Key_Down);
+    QTest::keyClick(text, Qt::Key_Right);
+    EXPECT_EQ(window->StatusPanelText(0), QStringLiteral("Line 2, Pos 1"));
+    QTest::keyClick(text, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_FALSE(text->textCursor().selectedText().isEmpty());
+    // Back in the editor the status bar follows the editor's caret again.
+    window->ShowTab(IQueryWindow::Tab::Query);
+    window->txtQuery->setCursorPosition(0, 7);
+    // The editor tells of its caret once it has updated its view.
+    EXPECT_TRUE(WaitUntil([this] { return window->StatusPanelText(0) == QStringLiteral("Line 1, Pos 7"); }, 5000))
+        << window->StatusPanelText(0).toStdString();
 }
