@@ -98,7 +98,6 @@ private:
     TVirtualStringGrid *m_grid;
 };
 
-// Form field keys: typing marks the field, Escape restores the record,
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -110,7 +109,6 @@ TResultArea::~TResultArea()
 {
     // A sort still running ends here without touching the window's controls
     // (the window stops it before it goes; this is the safety net).
-    m_closing = true;
     for (const QMetaObject::Connection &c : std::as_const(m_sortConnections))
         disconnect(c);
     m_sortConnections.clear();

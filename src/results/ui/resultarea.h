@@ -182,5 +182,4 @@ private:
     // The controls the sort disables, with their states before it.
     QList<QPair<QPointer<QWidget>, bool>> m_sortDisabled;
     QList<QMetaObject::Connection> m_sortConnections;
-    bool m_closing = false; // the area is being destroyed
 };

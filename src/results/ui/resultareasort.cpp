@@ -127,7 +127,7 @@ void TResultArea::EndGridSortState(bool sorted)
         grid->viewport()->unsetCursor();
         grid->horizontalHeader()->viewport()->unsetCursor();
     }
-    if (!wasSorting || m_closing)
+    if (!wasSorting)
         return;
     for (const auto &[control, enabled] : std::as_const(m_sortDisabled))
         if (control)
