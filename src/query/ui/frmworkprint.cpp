@@ -10,7 +10,6 @@
 #include "results/ui/frmprintwiz.h"
 #include "results/ui/gridprintjob.h"
 #include "results/ui/resultarea.h"
-#include "results/ui/resultdisplay.h"
 
 #include <QAction>
 #include <QMenu>

@@ -7,11 +7,6 @@
 #include "app/startupsettings.h"
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
-#include "results/resultcells.h"
-#include "results/ui/frmgridsaver.h"
-#include "results/ui/gridprintjob.h"
-#include "results/ui/resultdisplay.h"
-#include "results/ui/virtualstringgrid.h"
 
 #include <QAction>
 #include <QDir>

@@ -36,7 +36,6 @@ public:
     TResultArea(const TResultArea &) = delete;
     TResultArea &operator=(const TResultArea &) = delete;
 
-    IResultAreaHost *Host() const { return m_host.get(); }
     // The longest value a form field and a drill-down's grid hold.
     static constexpr int FormValueLimit = 32768;
 
