@@ -18,6 +18,7 @@
 #include "app/shellutil.h"
 #include "query/querytools.h"
 #include "dbaccess/directdb.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/resultpages.h"
 
@@ -144,12 +145,9 @@ TfrmWork::TfrmWork(QWidget *owner, const TCommandLineOptions &options, IMainFram
     setWindowTitle(QStringLiteral("Query"));
     setWindowIcon(ProgramIcon());
     resize(875, 543);
-    openFileHook = [](const QString &path) { return OpenLocalFile(path); };
     BuildDesign();
     m_resultDisplay = new TResultDisplay(this, this);
-    AddPrintCommands();
-    SetUpResultGridTools();
-    SetUpRowEditing();
+    CreateResultArea();
     m_runner = std::make_unique<TQueryRunner>(this);
     FormCreate();
 }
@@ -659,7 +657,7 @@ bool TfrmWork::FormCloseQuery()
 
 void TfrmWork::FormClose()
 {
-    StopGridSort();
+    m_resultArea->StopGridSort();
     SaveCatalogCacheAtClose();
     SaveNodeComments();
     qDeleteAll(querySets);
@@ -670,7 +668,7 @@ void TfrmWork::FormClose()
 TfrmWork::~TfrmWork()
 {
     // A grid sort ends before the grids go with the window's children.
-    StopGridSort();
+    m_resultArea->StopGridSort();
     // Also reached without closing, when the program ends with the window open.
     if (m_runner && !m_runner->WorkersIdle()) {
         if (connection)
@@ -680,6 +678,10 @@ TfrmWork::~TfrmWork()
     m_destroyed = true;
     SaveNodeComments();
     FormDestroy();
+    // The result area goes before the window's children (the grids, the
+    // result display) it works on.
+    delete m_resultArea;
+    m_resultArea = nullptr;
 }
 
 void TfrmWork::FormDestroy()

@@ -48,6 +48,7 @@ class TDBTable;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
+class TResultArea;
 class TVirtualStringGrid;
 class TRelationDiagramView;
 class TWindowInsight;
@@ -446,6 +447,8 @@ public:
     // ---- the run ------------------------------------------------------------
     // A run is under way: the Execute button is disabled.
     bool IsRunning() const;
+    // The main menu's run entries as during a run (a grid sort too).
+    void SetMainMenuRunning(bool running);
     void btnRunQueryClick();
     void btnStopQueryClick();
     void ExecuteQueries();
@@ -526,8 +529,6 @@ public:
     // from its node's owner and name), or "" when no table is selected.
     QString SelectedTableName() const;
     void ShowERDiagram() override;
-    void ExportResultGrid();
-    void PrintResultGrid(bool showDialog);
     void ShowInsertScriptExport() override;
     void ShowDataScriptingWizard(const QString &sql, const QString &table);
     void ShowHTMLPublisher();
@@ -730,96 +731,19 @@ public:
     void RunSelectedQuery1Click();
     // Inserts the script call of a named query (a file name with ".nsql") at the caret.
     void InsertNamedQueryCall(const QString &entry);
-    // ---- result grid tools: sort, fit, Quick Math, copy, form view, export,
-    // search, zoom and drill-down (frmworkgrids.cpp) ----------------------------
-    // Adds the tools' entries to the result grid menu (once, at creation).
-    void SetUpResultGridTools();
-    // Handlers and header objects of a new result grid.
-    void PrepareGridTools(TVirtualStringGrid *grid);
-    void CreateGridHeaderObjects(TVirtualStringGrid *grid, const QString &statement);
+    // ---- the result area: the result grids' tools, sort, form view, row
+    // editing and printing of results (TResultArea, results/ui) ------------------
+    TResultArea *ResultArea() const { return m_resultArea; }
+    TResultArea *m_resultArea = nullptr; // owned; deleted before the window's children
+    // The result display's calls reach the result area.
     bool IsSingleTableSelect(const QString &statement) override;
-    // The catalog table a single-table statement reads; null when none.
-    TDBTable *FindQueryTable(const QString &statement);
-    bool IsNumericColumn(TVirtualStringGrid *grid, int column);
-    // A double click on a cell (row 0: the header; column 0 and row 0: the corner).
-    void ResultGridDblClick(TVirtualStringGrid *grid, int column, int row);
-    // The header double click's sort of a result grid runs on a thread of
-    // its own (TVirtualGridModel::StartSort), one at a time per window. The
-    // grid keeps showing the old order meanwhile and takes no edit, no other
-    // sort and no run; the status bar shows how far it has come; Escape or
-    // Stop ends it with the old order, and closing the grid or the window
-    // stops it and waits for it. The header marks change when it is done.
-    TVirtualStringGrid *SortingGrid() const;
-    void StopGridSort();
-    // True, after telling the user, when `grid` is being sorted.
-    bool GridSortHolds(TVirtualStringGrid *grid);
-    // A mouse release on a cell (grid coordinates) at `pos` inside the cell's
-    // view; `globalPos` places hints and menus.
-    void ResultGridMouseUp(TVirtualStringGrid *grid, int column, int row, const QPoint &posInCell,
-                           const QPoint &globalPos);
-    void ResultGridHeaderMouseUp(TVirtualStringGrid *grid, int column, const QPoint &posInSection);
     void FitColumnWidths(TVirtualStringGrid *grid) override;
-    // A catalog grid's columns fitted the same way (the Catalog tab's grid when null).
-    void FitCatalogGridColumns(TCatalogGrid *grid = nullptr);
-    void ShowQuickMath(QTableView *grid, const QPoint &globalPos);
-    // The grid of the active result tab (grid or form mode); null when none.
-    TVirtualStringGrid *GetActiveVirtualGrid() const;
-    void Copytoclipboard3Click();
-    void Copyentirerow1Click();
-    void Copyentirecolumn1Click();
-    void Copyentiregrid1Click();
-    void Copycommaseparatedvalues1Click();
-    void CopyActiveResult();
-    void CopyActiveResultAsCsv();
-    bool CopySelectionToClipboard(QTableView *grid);
-    bool CopySelectionAsCsv(QTableView *grid);
-    bool SelectEntireRow();
-    bool SelectEntireColumn();
-    void Resizecolumnstofittext1Click();
-    void SearchResultGrid();
-    void OpeninMSExcel1Click();
-    void SaveEntireColumn1Click();
-    // Writes every non-empty cell of `column` to a file of its own; failures
-    // are shown with the rows they hit. Returns the files written.
-    int SaveColumnToFiles(TVirtualStringGrid *grid, int column, const QString &folder, const QString &extension,
-                          const QString &prefix, bool useKeys);
-    void Zoom2Click();
-    // The zoom window on a value (the catalog tab's zoom uses it too).
-    void ShowZoomWindow(const QString &value, int sqlType, bool cut = false);
-    // Drill-down from a result grid cell to `target` (-1 parent, n child n);
-    // refused while the connection is busy.
-    void DrillDown(TVirtualStringGrid *grid, int column, int row, int target);
-    // Runs a drill-down statement with its one parameter into a new result
-    // tab (into the drill-down window while the Catalog tab shows);
-    // `shownQuery` (the value as a literal) goes to cell (0, 0) and the hint.
-    bool ShowDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &shownQuery);
-    // The record form view.
     void BuildRecordNavigator(QWidget *sheet, TNewlyAddedResultControls &controls) override;
     void CreateFormControls(TVirtualStringGrid *grid, const QList<TResultColumn> &columns, bool editable) override;
     void ShowFormRecord(TVirtualStringGrid *grid, int row) override;
     void ShowRecordPosition(TVirtualStringGrid *grid, int count, int record) override;
-    // Tags 1 First, 2 Previous, 3 Next, 4 Last, 1000 Save, 10000 the record edit.
-    void FormNavigatorClick(TVirtualStringGrid *grid, int tag);
-    void ClearFormChangeMarks(QWidget *scrollBox);
-    void SetFormViewReadOnly(QWidget *scrollBox, bool readOnly);
-    // Row editing plugs in here: the form's Save (the grid, the field edits by
-    // grid column, the row shown; true when saved) and the double click on a
-    // data row of an editable result (grid, column, row).
-    std::function<bool(TVirtualStringGrid *, const QMap<int, QString> &, int)> SaveFormRecord;
-    std::function<void(TVirtualStringGrid *, int, int)> UpdateResultRow;
-    // Opens a file with the desktop's default application (tests replace it).
-    std::function<bool(const QString &path)> openFileHook;
 
-    // ---- row editing from the result grids, the form view and the catalog
-    // grid (frmworkrowedit.cpp) -------------------------------------------------
-    // Plugs the editing into the result grids' double click and the form's Save.
-    void SetUpRowEditing();
-    // The update editor on a data row of a single-table result grid; hidden
-    // columns take part. The grid row shows the values afterwards.
-    void EditResultGridRow(TVirtualStringGrid *grid, int column, int row);
-    // The form view's Save: sends only the fields (grid column -> text) whose
-    // text differs from the grid row; true when the row was changed.
-    bool SaveFormViewRecord(TVirtualStringGrid *grid, const QMap<int, QString> &values, int row);
+    // ---- row editing of the catalog grid (frmworkrowedit.cpp) -----------------
     // The catalog table the catalog grid browses (the selected tree node's table).
     TDBTable *BrowsedTable() const;
     // Key columns known for the browsed table (asks for them when it has none).
@@ -829,21 +753,8 @@ public:
     void InsertBrowseRow();
     void UpdateBrowseRow();
 
-    // ---- drill-down and Quick Math from the catalog grid, and the drill-down
-    // steps it shares with the result grids (frmworkcatalogdrill.cpp; the
-    // shared steps in frmworkgrids.cpp) ------------------------------------------
-    // The catalog table whose keys give a grid's drill-down targets, details
-    // loaded: `known` when given, else the one table of a single-table
-    // `statement`; null when drill-down does not apply.
-    TDBTable *DrillDownTable(const QString &statement, TDBTable *known = nullptr);
-    // Runs the drill-down of a value to `target` (-1 parent, n child n) and
-    // shows its rows (ShowDrillDownResult); refused while the connection is
-    // busy, nothing for NULL.
-    bool DrillDownTo(const TResultGridObject *object, const QString &value, bool isNull, int target);
-    // One target runs at once; several pop up the menu `ppmDrillDown` (parent
-    // first, Tag -1, then the child tables, Tag n) whose items run theirs.
-    void OfferDrillDown(const TResultGridObject &object, const QPoint &globalPos,
-                        const std::function<void(int target)> &run);
+    // ---- drill-down and Quick Math from the catalog grid (frmworkcatalogdrill.cpp;
+    // the steps it shares with the result grids are the result area's) ---------
     // Header objects of the catalog grid's columns: drill-down targets from
     // `table`, or from the one table of `statement` when `table` is null.
     void CreateCatalogGridHeaderObjects(const QString &statement, TDBTable *table);
@@ -880,10 +791,6 @@ public:
     QPrinter &CurrentPrinter();
     // The window's own printer when it has no main window (made on first use).
     std::shared_ptr<QPrinter> ownPrinter;
-    // The grid print command on any grid (result grid, catalog grid).
-    void PrintGrid(IGridCellSource &grid, const QString &sqlText, bool askPrinter);
-    // Result grid pop-up "Print results".
-    void mnuPrintGridClick() { PrintResultGrid(true); }
     // Catalog grid pop-up "Print Data ..." on the catalog grid given (grdCatalog).
     void PrintCatalogData(QTableView *catalogGrid);
     // Details list pop-up "Print ...": every item, titled with the list's hint.
@@ -891,8 +798,6 @@ public:
     void Print1Click(QTreeWidget *list);
     void PrintCatalogReport() override;
     bool RunCatalogPrintWizard(TCatPrint &choices);
-    // Adds "Print results" to the result grid pop-up; called once at creation.
-    void AddPrintCommands();
     // "Print Data ..." on the catalog grid's pop-up and "Print ..." on the
     // details list's; the pop-ups are made here when the window has none.
     QAction *PrintData1 = nullptr;
@@ -932,9 +837,10 @@ private:
     void tmrWorldTimer();
     void ExecuteWithDisplayMode(int mode);
     QAction *MainFormAction(const char *name) const;
-    void SetMainMenuRunning(bool running);
 
     TResultDisplay *m_resultDisplay = nullptr;
+    // Makes the result area once the result display is there.
+    void CreateResultArea();
     std::unique_ptr<TQueryRunner> m_runner;
     QLabel *m_statusPanels[5] = {};
     // What a run that lost its connection left undone, told once the
@@ -960,19 +866,4 @@ private:
     void RunOnEditorText(const std::function<void(TfrmWork *, const QString &)> &tool);
     void ApplyTabImages();
     void CatalogSplitterMoved();
-
-    // The running grid sort (frmworkgrids.cpp).
-    void StartGridSort(TVirtualStringGrid *grid, int column);
-    // The sort ended (or its grid went): the header marks when `sorted`, the
-    // window's controls, cursor and status bar as before the sort.
-    void EndGridSortState(bool sorted);
-    void ShowGridSortProgress();
-    QPointer<TVirtualStringGrid> m_sortGrid;
-    TResultGridObject *m_sortObject = nullptr; // the clicked column's, null when it has none
-    int m_sortNewState = 0;                    // its sort state once sorted
-    QTimer *m_sortProgressTimer = nullptr;
-    QString m_sortPanelText; // status panel 4 before the sort
-    // The controls the sort disables, with their states before it.
-    QList<QPair<QPointer<QWidget>, bool>> m_sortDisabled;
-    QList<QMetaObject::Connection> m_sortConnections;
 };

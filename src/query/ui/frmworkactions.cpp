@@ -26,6 +26,7 @@
 #include "query/querytools.h"
 #include "query/querywindowservices.h"
 #include "results/ui/frmbdfilter.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/roweditops.h"
 
 #include <QAction>
@@ -427,7 +428,7 @@ bool TfrmWork::BrowseTableData(const QString &name)
     TTableBrowser browser(connection.get(), plugin);
     const TBrowseOutcome outcome = browser.Browse(selectedTable, filter.get(), TBrowseSettings::Current(), grdCatalog);
     if (outcome.ran) {
-        FitCatalogGridColumns();
+        ResultArea()->FitCatalogGridColumns(grdCatalog, grdCatalog);
         CreateCatalogGridHeaderObjects(outcome.query, selectedTable);
     }
     if (!outcome.leftOut.isEmpty())

@@ -14,6 +14,7 @@
 #include "dbaccess/preparedquery.h"
 #include "results/gridtools.h"
 #include "results/resultgridobject.h"
+#include "results/ui/resultarea.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -33,7 +34,7 @@ void TfrmWork::CreateCatalogGridHeaderObjects(const QString &statement, TDBTable
     if (!grdCatalog)
         return;
     grdCatalog->FreeHeaderObjects();
-    TDBTable *source = DrillDownTable(statement, table);
+    TDBTable *source = ResultArea()->DrillDownTable(statement, table);
     // Row 0 holds the column names as the fill wrote them, without type text.
     for (int c = 1; c < grdCatalog->GridColumnCount(); ++c)
         grdCatalog->SetHeaderObject(c, TResultGridObject::ForColumn(grdCatalog->GetGridCellText(c, 0),
@@ -52,7 +53,7 @@ void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, 
     // A release on a caption (which selects its column) offers the sums of
     // the selection; the marks are those of data cells.
     if (row == 0) {
-        ShowQuickMath(grdCatalog, globalPos);
+        ResultArea()->ShowQuickMath(grdCatalog, globalPos);
         return;
     }
     const TabrixConfiguration *config = TabrixConfiguration::Instance();
@@ -60,7 +61,7 @@ void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, 
     const int maxCell = config->GetMaxCellSizeForGrid();
     if (maxCell > 0 && text.size() > maxCell) {
         if (x > 0 && x < 16 && y > 0 && y < 16) {
-            ShowZoomWindow(text, grdCatalog->ColumnSqlType(column - 1));
+            ResultArea()->ShowZoomWindow(text, grdCatalog->ColumnSqlType(column - 1));
             return;
         }
     } else if (config->GetDrillDownEnabled() && x > 0 && x < 10 && y > 0 && y < 10) {
@@ -72,10 +73,11 @@ void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, 
         const TResultGridObject keys = *object;
         const bool isNull = grdCatalog->IsGridCellNull(column, row);
         // The rows show in the drill-down window; the Catalog tab stays.
-        OfferDrillDown(keys, globalPos,
-                       [this, keys, text, isNull](int target) { DrillDownTo(&keys, text, isNull, target); });
+        ResultArea()->OfferDrillDown(keys, globalPos, [this, keys, text, isNull](int target) {
+            ResultArea()->DrillDownTo(&keys, text, isNull, target);
+        });
     }
-    ShowQuickMath(grdCatalog, globalPos);
+    ResultArea()->ShowQuickMath(grdCatalog, globalPos);
 }
 
 TfrmDrillDown *TfrmWork::DrillDownWindow()
@@ -121,7 +123,7 @@ bool TfrmWork::ShowCatalogDrillDownResult(const QString &query, const QString &v
     }
     window->EnsureDataRow();
     window->ApplyGridOptions(GlobalSelectRowInGrid, QFont(GlobalResultsetFontName, GlobalResultsetFontSize));
-    FitCatalogGridColumns(grid);
+    ResultArea()->FitCatalogGridColumns(grid, grid);
     const QPoint cell = grdCatalog->viewport()->mapToGlobal(grdCatalog->visualRect(current).topLeft());
     const QScreen *screen = grdCatalog->screen() ? grdCatalog->screen() : QGuiApplication::primaryScreen();
     window->ShowBeside(cell, screen ? screen->geometry().x() + screen->geometry().width() : cell.x() + 550);

@@ -4,6 +4,7 @@
 #include "app/msgbox.h"
 #include "app/ui/frmfindrep.h"
 #include "query/querytools.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 
 #include <QAbstractItemView>
@@ -258,7 +259,7 @@ void TfrmWork::PrintCurrentView(QPrinter &printer)
             return;
         }
         if (mode == 0) {
-            PrintResultGrid(false);
+            ResultArea()->PrintResultGrid(false);
             return;
         }
     }

@@ -16,6 +16,7 @@
 #include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
 #include "results/ui/frmgridsearch.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -236,7 +237,7 @@ void TfrmWork::FindInActiveTab(bool again)
         // The result grid's own search window: Find opens it on the active
         // grid, Search Again goes on with what it holds.
         if (!again)
-            SearchResultGrid();
+            ResultArea()->SearchResultGrid();
         else if (!TfrmGridSearch::Instance()->cmbSearch->currentText().isEmpty())
             TfrmGridSearch::Instance()->btnFindClick();
         return;

@@ -12,6 +12,7 @@
 #include "browser/ui/cataloggrid.h"
 #include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
+#include "results/ui/resultarea.h"
 
 #include <QApplication>
 #include <Qsci/qsciscintilla.h>
@@ -138,7 +139,7 @@ void TfrmWork::ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row
         return;
     grdCatalog->setSelectionBehavior(GlobalSelectRowInGrid ? QAbstractItemView::SelectRows
                                                            : QAbstractItemView::SelectItems);
-    FitCatalogGridColumns();
+    ResultArea()->FitCatalogGridColumns(grdCatalog, grdCatalog);
 }
 
 void TfrmWork::ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row)

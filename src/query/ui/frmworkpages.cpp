@@ -1,7 +1,7 @@
 // The query window's pages beyond creating and switching them, and its
 // script and workbook files.
 #include "query/ui/frmwork.h"
-#include "results/ui/gridcellpainter.h"
+#include "results/ui/resultarea.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -161,22 +161,6 @@ void TfrmWork::AttachResultGridHandlers()
         PrepareResultGrid(grid);
 }
 
-void TfrmWork::PrepareResultGrid(TVirtualStringGrid *grid)
-{
-    if (!grid)
-        return;
-    // The painter comes with the grid; the tools (row editing, header
-    // buttons, drill-down) read header objects from the catalog, so they
-    // come once the run has freed the connection.
-    TGridCellPainter::Apply(grid);
-    if (grid->property("prepared").toBool() || IsRunning() || grid->GridColumnCount() < 1
-        || grid->GridRowCount() < 1 || grid->GetCell(0, 0).trimmed().isEmpty())
-        return;
-    grid->setProperty("prepared", true);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    PrepareGridTools(grid);
-}
-
 // ---- line ends --------------------------------------------------------------------------------
 
 void TfrmWork::UseLineEnd(TLineEnd lineEnd)
@@ -326,7 +310,7 @@ void TfrmWork::SaveActiveTab(const QString &fileName)
                     ShowError(error);
             }
         } else {
-            ExportResultGrid();
+            ResultArea()->ExportResultGrid();
         }
     } else if (tab == tbQuery) {
         if (!fileName.isEmpty())

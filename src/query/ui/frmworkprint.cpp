@@ -9,7 +9,7 @@
 #include "results/catalogreport.h"
 #include "results/ui/frmprintwiz.h"
 #include "results/ui/gridprintjob.h"
-#include "results/ui/resultdisplay.h"
+#include "results/ui/resultarea.h"
 
 #include <QAction>
 #include <QMenu>
@@ -26,13 +26,6 @@ QPrinter &TfrmWork::CurrentPrinter()
     if (!ownPrinter)
         ownPrinter = std::make_shared<QPrinter>();
     return *ownPrinter;
-}
-
-void TfrmWork::AddPrintCommands()
-{
-    QMenu *menu = m_resultDisplay->ResultGridMenu();
-    QAction *print = menu->addAction(QStringLiteral("Print results"), this, [this] { mnuPrintGridClick(); });
-    print->setObjectName(QStringLiteral("mnuPrintGrid"));
 }
 
 namespace {
@@ -68,18 +61,13 @@ void TfrmWork::AddCatalogPrintCommands()
     }
 }
 
-void TfrmWork::PrintGrid(IGridCellSource &grid, const QString &sqlText, bool askPrinter)
-{
-    GridPrinting::PrintGrid(this, grid, sqlText, askPrinter, CurrentPrinter());
-}
-
 void TfrmWork::PrintCatalogData(QTableView *catalogGrid)
 {
     if (!catalogGrid)
         return;
     TTableViewCellSource source(catalogGrid);
     const QString statement = connection ? connection->GetCurrentStatement().trimmed() : QString();
-    PrintGrid(source, statement, true);
+    ResultArea()->PrintGrid(source, statement, true);
 }
 
 void TfrmWork::PrintListView(QTreeWidget *list, const QString &title)

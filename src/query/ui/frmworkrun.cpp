@@ -16,6 +16,7 @@
 #include "catalog/dbplugin.h"
 #include "catalog/serveroutput.h"
 #include "dbaccess/directdb.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -44,8 +45,8 @@ void TfrmWork::btnRunQueryClick()
 
 void TfrmWork::btnStopQueryClick()
 {
-    if (SortingGrid()) {
-        StopGridSort();
+    if (ResultArea()->SortingGrid()) {
+        ResultArea()->StopGridSort();
         return;
     }
     CancelRun();
@@ -59,7 +60,7 @@ void TfrmWork::ExecuteWithDisplayMode(int mode)
 
 void TfrmWork::ExecuteQueries()
 {
-    if (IsRunning() || SortingGrid())
+    if (IsRunning() || ResultArea()->SortingGrid())
         return;
     if (!connected) {
         if (!Connect(false))
@@ -82,7 +83,7 @@ QString TfrmWork::TextFromEditor(bool *fromEditor) const
 void TfrmWork::RunQueries(const QString &given)
 {
     // A run replaces the result tabs: none starts while a grid is sorted.
-    if (IsRunning() || SortingGrid())
+    if (IsRunning() || ResultArea()->SortingGrid())
         return;
     if (insight)
         insight->BeforeRun();

@@ -15,6 +15,7 @@
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
+#include "results/ui/resultarea.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -293,7 +294,7 @@ void TfrmWork::Zoom3Click()
     QString text = item->text(0) + QStringLiteral(": ");
     for (int c = 1; c < lstCatalog->columnCount(); ++c)
         text += item->text(c) + QStringLiteral("\r\n");
-    ShowZoomWindow(text, SQL_VARCHAR);
+    ResultArea()->ShowZoomWindow(text, SQL_VARCHAR);
 }
 
 void TfrmWork::Debug1Click()

@@ -7,11 +7,6 @@
 #include "app/startupsettings.h"
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
-#include "results/resultcells.h"
-#include "results/ui/frmgridsaver.h"
-#include "results/ui/gridprintjob.h"
-#include "results/ui/resultdisplay.h"
-#include "results/ui/virtualstringgrid.h"
 
 #include <QAction>
 #include <QDir>
@@ -25,37 +20,6 @@ void notAvailable()
 {
     ShowInfo(FeatureNotAvailableText());
 }
-
-// Shows only the column names in a grid's header cells while it lives, and
-// puts the full texts back when it goes (also when the tool failed).
-class THeaderNamesOnly
-{
-public:
-    explicit THeaderNamesOnly(TVirtualStringGrid *grid)
-        : m_grid(grid)
-    {
-        if (!m_grid || m_grid->GridRowCount() < 1)
-            return;
-        for (int c = 1; c < m_grid->GridColumnCount(); ++c) {
-            const QString cell = m_grid->GetCell(c, 0);
-            m_kept << cell;
-            m_grid->SetCell(c, 0, ColumnNameOfHeaderCell(cell));
-        }
-    }
-    ~THeaderNamesOnly()
-    {
-        if (!m_grid)
-            return;
-        for (int c = 1; c <= m_kept.size() && c < m_grid->GridColumnCount(); ++c)
-            m_grid->SetCell(c, 0, m_kept.at(c - 1));
-    }
-    THeaderNamesOnly(const THeaderNamesOnly &) = delete;
-    THeaderNamesOnly &operator=(const THeaderNamesOnly &) = delete;
-
-private:
-    TVirtualStringGrid *m_grid;
-    QStringList m_kept;
-};
 
 // Runs an installed tool with `args` once `ready` (usually the window's
 // connect) agrees; a tool that is not installed gives the not-available box.
@@ -175,48 +139,6 @@ qintptr TfrmWork::OnDataBagDrop(qintptr, qintptr lParam)
 void TfrmWork::ShowERDiagram()
 {
     runTool(QueryToolServices().erDiagram, [this] { return ConnectFirst(); }, this);
-}
-
-void TfrmWork::ExportResultGrid()
-{
-    auto *grid = qobject_cast<TVirtualStringGrid *>(m_resultDisplay->GetActiveResultGrid());
-    if (!grid)
-        return; // no result grid is shown
-    THeaderNamesOnly names(grid);
-    ShowErrorOnException([&] {
-        TfrmGridSaver saver(window());
-        saver.openFolder = openFileHook;
-        saver.Execute(grid);
-    });
-}
-
-void TfrmWork::PrintResultGrid(bool showDialog)
-{
-    const auto &tool = QueryToolServices().printResultGrid;
-    auto *grid = qobject_cast<TVirtualStringGrid *>(m_resultDisplay->GetActiveResultGrid());
-    if (!grid)
-        return;
-    QString title;
-    QString statementCell;
-    if (grid->GridRowCount() > 0 && grid->GridColumnCount() > 0) {
-        statementCell = grid->GetCell(0, 0);
-        title = statementCell.trimmed();
-    }
-    {
-        THeaderNamesOnly names(grid);
-        if (!statementCell.isNull())
-            grid->SetCell(0, 0, QStringLiteral("Rec. #"));
-        ShowErrorOnException([&] {
-            if (tool) {
-                tool(this, grid, showDialog, title);
-            } else {
-                TVirtualGridCellSource source(grid);
-                PrintGrid(source, title, showDialog);
-            }
-        });
-    }
-    if (!statementCell.isNull())
-        grid->SetCell(0, 0, statementCell);
 }
 
 void TfrmWork::ShowInsertScriptExport()

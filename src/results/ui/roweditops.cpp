@@ -140,6 +140,16 @@ void WriteEditCell(QWidget *grid, int column, int row, const QString &text, bool
     }
 }
 
+bool EditConnectionHeld(bool running, TDirectDB *connection)
+{
+    if (running || (connection && connection->IsBusy())) {
+        DebugLog(TDirectDB::BusyText());
+        ShowError(TDirectDB::BusyText());
+        return true;
+    }
+    return false;
+}
+
 bool EnsureEditKey(TDBTableHolder *holder, TDirectDB *connection, TDBPlugin *plugin, QWidget *parent)
 {
     if (!holder) {

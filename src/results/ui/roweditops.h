@@ -36,6 +36,9 @@ TEditCell ReadEditCell(QWidget *grid, int column, int row);
 // Writes a value back into a grid cell with its NULL mark.
 void WriteEditCell(QWidget *grid, int column, int row, const QString &text, bool isNull);
 
+// True (after telling the user) while a run (`running`) or a fill holds the
+// connection: no edit starts then.
+bool EditConnectionHeld(bool running, TDirectDB *connection);
 // Makes sure the table's key columns are known: loads them, else asks the
 // user to choose (TfrmSelectPK). False when none could be had.
 bool EnsureEditKey(TDBTableHolder *holder, TDirectDB *connection, TDBPlugin *plugin, QWidget *parent);

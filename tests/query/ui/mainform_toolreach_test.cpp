@@ -14,6 +14,7 @@
 #include "app/shellutil.h"
 #include "catalog/dbtable.h"
 #include "query/querytools.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 #include "uiwait.h"
@@ -115,7 +116,7 @@ TEST_F(MainFormToolReach, SaveOnAGridResultOpensTheExportDialogFromTheMenuAndThe
     const QString header = grid->GetCell(1, 0);
     ASSERT_TRUE(header.startsWith(QStringLiteral("id==="))) << header.toStdString();
     QStringList opened;
-    window->openFileHook = [&](const QString &path) {
+    window->ResultArea()->openFileHook = [&](const QString &path) {
         opened << path;
         return true;
     };

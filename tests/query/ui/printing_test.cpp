@@ -7,6 +7,7 @@
 #include "results/ui/frmprintwiz.h"
 #include "results/ui/painterpagecanvas.h"
 #include "results/ui/printdialogs.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 #include "results/resultcells.h"
@@ -198,7 +199,7 @@ TEST_F(PrintingTest, BestFitThroughFilePrintAndUnwritableTarget)
         // print dialog first.
         PdfTarget pdf(QStringLiteral("bestfit.pdf"));
         AnswerOptions(QStringLiteral("Fit"), "rbBestFit");
-        window->PrintResultGrid(false);
+        window->ResultArea()->PrintResultGrid(false);
         const QString text = PdfText(pdf.path);
         EXPECT_TRUE(text.contains(QStringLiteral("Total records: 5"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Report date: ")));
@@ -215,7 +216,7 @@ TEST_F(PrintingTest, BestFitThroughFilePrintAndUnwritableTarget)
             return true;
         });
         AnswerOptions(QStringLiteral("Nowhere"));
-        window->PrintResultGrid(true);
+        window->ResultArea()->PrintResultGrid(true);
         PrintDialogs::SetPrinterHandler({});
         ASSERT_EQ(boxes.Count(), 1);
         EXPECT_TRUE(boxes.Requests()[0].text.contains(target)) << boxes.Requests()[0].text.toStdString();

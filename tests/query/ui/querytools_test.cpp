@@ -1,6 +1,7 @@
 #include "query/ui/querywindow_support.h"
 
 #include "query/querytools.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 #include "uiwait.h"
@@ -219,7 +220,7 @@ TEST_F(QueryToolsTest, HeaderCellsShowNamesDuringTheToolAndComeBack)
         uitest::Child<QPushButton>(dialog, "btnCancel")->click();
     });
     const int before = boxes.Count();
-    window->ExportResultGrid();
+    window->ResultArea()->ExportResultGrid();
     EXPECT_EQ(during, QStringLiteral("ID"));
     EXPECT_EQ(grid->GetCell(1, 0), QStringLiteral("ID===4^^^10")); // restored also when it fails
     EXPECT_EQ(boxes.Count(), before + 1);

@@ -5,6 +5,7 @@
 #include "app/debuglog.h"
 #include "app/ui/namedquerypanel.h"
 #include "catalog/dbplugin.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/virtualstringgrid.h"
 #include "testenv.h"
 
@@ -197,7 +198,7 @@ TEST_F(StatementChecks, ExplainShowsTheSqlitePlanInAGridWithoutHistory)
     window->Explain1->trigger();
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(boxes.Count(), 0);
-    TVirtualStringGrid *grid = window->GetActiveVirtualGrid();
+    TVirtualStringGrid *grid = window->ResultArea()->GetActiveVirtualGrid();
     ASSERT_TRUE(grid);
     ASSERT_GE(grid->model()->rowCount(), 1);
     QString cells;
@@ -300,7 +301,7 @@ TEST_F(StatementChecks, RunSelectedQueryRunsTheCatalogText)
         window->RunSelectedQuery1->trigger();
         ASSERT_TRUE(WaitForRun());
         ++runs;
-        TVirtualStringGrid *grid = window->GetActiveVirtualGrid();
+        TVirtualStringGrid *grid = window->ResultArea()->GetActiveVirtualGrid();
         ASSERT_TRUE(grid);
         EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromLatin1(c.expectedColumn));
         EXPECT_EQ(grid->model()->columnCount(), 1);

@@ -3,13 +3,14 @@
 // size for long data" and marks the cell cut; the zoom window shows a preview
 // with the value's size and says that it was cut; copies and column saves
 // say so too.
-#include "querywindow_support.h"
+#include "query/ui/querywindow_support.h"
 
 #include "app/tabrixconfig.h"
 #include "results/gridroles.h"
 #include "results/ui/frmgridsaver.h"
 #include "results/ui/frmzoom.h"
 #include "results/ui/gridcellpainter.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/virtualstringgrid.h"
 #include "results/zoompreview.h"
 
@@ -129,7 +130,7 @@ protected:
         window->btnRunQuery->click();
         return WaitUntil([this] { return !window->IsRunning(); }, 120000);
     }
-    TVirtualStringGrid *Grid() const { return window->GetActiveVirtualGrid(); }
+    TVirtualStringGrid *Grid() const { return window->ResultArea()->GetActiveVirtualGrid(); }
     void Select(int left, int top, int right, int bottom)
     {
         QAbstractItemModel *model = Grid()->model();
@@ -180,34 +181,34 @@ TEST_P(LargeValuesTest, ValuesPastTheOptionAreMarkedCutAndEverySaveOrCopySaysSo)
     // which rows were cut, at what size, and which option sets it.
     const QString files = testenv::NewFolder(QStringLiteral("bigcolumn"));
     const int before = boxes.Count();
-    EXPECT_EQ(window->SaveColumnToFiles(Grid(), 2, files, "txt", "N", false), 3);
+    EXPECT_EQ(window->ResultArea()->SaveColumnToFiles(Grid(), 2, files, "txt", "N", false), 3);
     EXPECT_EQ(QFileInfo(QDir(files).filePath("N1.txt")).size(), Limit);
     EXPECT_EQ(QFileInfo(QDir(files).filePath("N3.txt")).size(), Limit);
     ASSERT_EQ(boxes.Count(), before + 1);
     EXPECT_TRUE(LastBox().contains(QStringLiteral("The value of row 1 was cut at %1 characters").arg(Limit)))
         << LastBox().toStdString();
     EXPECT_TRUE(LastBox().contains(QStringLiteral("\"Buffer size for long data\"")));
-    EXPECT_EQ(window->SaveColumnToFiles(Grid(), 3, files, "bin", "D", false), 2);
+    EXPECT_EQ(window->ResultArea()->SaveColumnToFiles(Grid(), 3, files, "bin", "D", false), 2);
     EXPECT_EQ(QFileInfo(QDir(files).filePath("D1.bin")).size(), Limit / 2);
     ASSERT_EQ(boxes.Count(), before + 2);
     EXPECT_TRUE(LastBox().contains(QStringLiteral("cut at %1 bytes").arg(Limit / 2))) << LastBox().toStdString();
     // A column without cut values saves without a word.
-    EXPECT_EQ(window->SaveColumnToFiles(Grid(), 1, files, "txt", "I", false), 3);
+    EXPECT_EQ(window->ResultArea()->SaveColumnToFiles(Grid(), 1, files, "txt", "I", false), 3);
     EXPECT_EQ(boxes.Count(), before + 2);
 
     // Copies: as lines and as literals, the box names the cut row.
     Select(1, 1, 2, 2);
-    ASSERT_TRUE(window->CopySelectionToClipboard(Grid()));
+    ASSERT_TRUE(window->ResultArea()->CopySelectionToClipboard(Grid()));
     ASSERT_EQ(boxes.Count(), before + 3);
     EXPECT_TRUE(LastBox().startsWith(QStringLiteral("Only the part that was fetched was copied.\nThe value of row 1 "
                                                     "was cut at %1 characters")
                                          .arg(Limit)))
         << LastBox().toStdString();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().contains(QString(Limit, QLatin1Char('x'))));
-    ASSERT_TRUE(window->CopySelectionAsCsv(Grid()));
+    ASSERT_TRUE(window->ResultArea()->CopySelectionAsCsv(Grid()));
     ASSERT_EQ(boxes.Count(), before + 4);
     Select(2, 2, 2, 3); // row 3 holds exactly the option's size: whole
-    ASSERT_TRUE(window->CopySelectionToClipboard(Grid()));
+    ASSERT_TRUE(window->ResultArea()->CopySelectionToClipboard(Grid()));
     EXPECT_EQ(boxes.Count(), before + 4);
 
     // The export dialog too.
@@ -230,7 +231,7 @@ TEST_P(LargeValuesTest, ZoomOpensAtOnceWithAPreviewTheSizeAndTheCutNote)
     Grid()->setCurrentIndex(Grid()->model()->index(0, 1));
     {
         HangGuard guard("the zoom window", 120);
-        window->Zoom2Click();
+        window->ResultArea()->Zoom2Click();
         QApplication::processEvents();
     }
     QPointer<TfrmZoom> zoom = window->findChild<TfrmZoom *>();
@@ -270,7 +271,7 @@ TEST_P(LargeValuesTest, ZoomOpensAtOnceWithAPreviewTheSizeAndTheCutNote)
 
     // A short value: whole, editable, no note.
     Grid()->setCurrentIndex(Grid()->model()->index(1, 1));
-    window->Zoom2Click();
+    window->ResultArea()->Zoom2Click();
     TfrmZoom *small = window->findChild<TfrmZoom *>();
     ASSERT_NE(small, nullptr);
     EXPECT_TRUE(small->ShowsWholeValue());

@@ -2,9 +2,10 @@
 // runs while the window stays in use, keeps the grid as it was until it is
 // done, shows how far it has come, stops on Escape and Stop with the old
 // order, and ends safely when its grid or the window goes.
-#include "querywindow_support.h"
+#include "query/ui/querywindow_support.h"
 
 #include "results/gridroles.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -32,7 +33,7 @@ const QString kQuery = QStringLiteral(
 class ResultSortWindowTest : public QueryWindowTest
 {
 protected:
-    TVirtualStringGrid *Grid() const { return window->GetActiveVirtualGrid(); }
+    TVirtualStringGrid *Grid() const { return window->ResultArea()->GetActiveVirtualGrid(); }
 
     void RunAndShow()
     {
@@ -78,7 +79,7 @@ protected:
     // The state every running sort shows.
     void ExpectSortRunning()
     {
-        EXPECT_EQ(window->SortingGrid(), Grid());
+        EXPECT_EQ(window->ResultArea()->SortingGrid(), Grid());
         EXPECT_TRUE(Grid()->GridModel()->IsSorting());
         EXPECT_GE(ShownPercent(), 0) << window->StatusPanelText(4).toStdString();
         EXPECT_FALSE(window->btnRunQuery->isEnabled());
@@ -89,7 +90,7 @@ protected:
     // The state after any sort, finished or stopped.
     void ExpectSortOver(const QString &panelBefore)
     {
-        EXPECT_EQ(window->SortingGrid(), nullptr);
+        EXPECT_EQ(window->ResultArea()->SortingGrid(), nullptr);
         EXPECT_FALSE(Grid()->GridModel()->IsSorting());
         EXPECT_EQ(window->StatusPanelText(4), panelBefore);
         EXPECT_TRUE(window->btnRunQuery->isEnabled());
@@ -120,12 +121,12 @@ TEST_F(ResultSortWindowTest, AMillionRowsSortWhileTheGridStaysReadOnlyAndStopsWi
     ASSERT_TRUE(grid->GridModel()->IsSorting()) << "the sort ended before any progress was seen";
     EXPECT_TRUE(OldOrder());
     const int boxesBefore = boxes.Count();
-    window->ResultGridDblClick(grid, 3, 1); // a data row: the edit is refused
+    window->ResultArea()->ResultGridDblClick(grid, 3, 1); // a data row: the edit is refused
     ASSERT_EQ(boxes.Count(), boxesBefore + 1);
     EXPECT_TRUE(boxes.Requests().last().text.startsWith(QStringLiteral("The rows are being sorted.")));
     HeaderDoubleClick(1); // a second sort: nothing
     EXPECT_EQ(SortMark(1), 0);
-    EXPECT_EQ(window->SortingGrid(), grid);
+    EXPECT_EQ(window->ResultArea()->SortingGrid(), grid);
     window->ExecuteQueries(); // a run: nothing
     EXPECT_FALSE(window->IsRunning());
     EXPECT_EQ(Grid(), grid);
@@ -172,7 +173,7 @@ TEST_F(ResultSortWindowTest, ClosingTheGridOrTheWindowMidSortStopsAndWaitsForIt)
     QPointer<TVirtualStringGrid> grid = Grid();
     window->ClearResultTabs();
     EXPECT_TRUE(grid.isNull());
-    EXPECT_EQ(window->SortingGrid(), nullptr);
+    EXPECT_EQ(window->ResultArea()->SortingGrid(), nullptr);
     EXPECT_TRUE(window->btnRunQuery->isEnabled());
     EXPECT_FALSE(window->btnStopQuery->isEnabled());
     EXPECT_EQ(window->StatusPanelText(4), panelBefore);

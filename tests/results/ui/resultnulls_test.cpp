@@ -4,11 +4,12 @@
 // workbooks an empty cell, while a real text 'NULL' stays that text; the
 // workbooks hold numbers and dates as such.
 #include "xlsxsheet.h"
-#include "querywindow_support.h"
+#include "query/ui/querywindow_support.h"
 
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "results/ui/frmgridsaver.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QClipboard>
@@ -77,7 +78,7 @@ protected:
     {
         return odbctest::Exec(pg ? pg->ConnectionString() : lite.ConnectionString(), sql);
     }
-    TVirtualStringGrid *Grid() const { return window->GetActiveVirtualGrid(); }
+    TVirtualStringGrid *Grid() const { return window->ResultArea()->GetActiveVirtualGrid(); }
     void Select(int left, int top, int right, int bottom)
     {
         QAbstractItemModel *model = Grid()->model();
@@ -115,14 +116,14 @@ TEST_P(ResultNulls, LiteralCopyWritesNullUnquoted)
 {
     // id, name, qty of every row; then the text column alone.
     Select(1, 1, 3, 3);
-    window->Copycommaseparatedvalues1Click();
+    window->ResultArea()->Copycommaseparatedvalues1Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "1, NULL, NULL\r\n2, 'NULL', 7\r\n3, '', -3\r\n");
     Select(2, 1, 2, 3);
-    window->Copycommaseparatedvalues1Click();
+    window->ResultArea()->Copycommaseparatedvalues1Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "NULL, 'NULL', ''");
     // The date column: NULL unquoted whatever the type's quotes.
     Select(5, 1, 5, 2);
-    window->Copycommaseparatedvalues1Click();
+    window->ResultArea()->Copycommaseparatedvalues1Click();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith("NULL, ")) << QGuiApplication::clipboard()->text().toStdString();
 }
 
@@ -149,11 +150,11 @@ TEST_P(ResultNulls, WorkbooksHoldNullsAsEmptyCellsAndNumbersAndDatesAsSuch)
     const QString dir = testenv::NewFolder("nullxlsx");
     Export(&TfrmGridSaver::rdbExcel, dir + "/Data.xlsx");
     QString opened;
-    window->openFileHook = [&](const QString &path) {
+    window->ResultArea()->openFileHook = [&](const QString &path) {
         opened = path;
         return true;
     };
-    window->OpeninMSExcel1Click();
+    window->ResultArea()->OpeninMSExcel1Click();
     ASSERT_TRUE(opened.endsWith(".xlsx"));
     for (const QString &path : {dir + "/Data.xlsx", opened}) {
         SCOPED_TRACE(path.toStdString());

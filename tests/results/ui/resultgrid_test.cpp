@@ -2,7 +2,7 @@
 // databases: sorting, fitting, copies, the record form view, drill-down,
 // zoom, search, export and column save.
 #include "xlsxsheet.h"
-#include "querywindow_support.h"
+#include "query/ui/querywindow_support.h"
 
 #include "app/datafolder.h"
 #include "app/startupsettings.h"
@@ -13,6 +13,7 @@
 #include "results/ui/frmgridsaver.h"
 #include "results/ui/frmgridsearch.h"
 #include "results/ui/frmzoom.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -60,7 +61,7 @@ QByteArray ReadAll(const QString &path)
 class ResultGridTest : public QueryWindowTest
 {
 protected:
-    TVirtualStringGrid *Grid() const { return window->GetActiveVirtualGrid(); }
+    TVirtualStringGrid *Grid() const { return window->ResultArea()->GetActiveVirtualGrid(); }
 
     QStringList Column(int column) const
     {
@@ -148,7 +149,7 @@ TEST_F(ResultGridTest, ColumnsAreFittedAtTheEndOfARunAndByTheCorner)
     EXPECT_EQ(Grid()->ColumnWidth(2), metrics.horizontalAdvance(QString(4, 'a')) + pad);
     EXPECT_EQ(Grid()->GridModel()->HeaderObject(2)->displayLength, 4);
     Grid()->SetColumnWidth(2, 300);
-    window->ResultGridDblClick(Grid(), 0, 0);
+    window->ResultArea()->ResultGridDblClick(Grid(), 0, 0);
     EXPECT_EQ(Grid()->ColumnWidth(2), metrics.horizontalAdvance(QString(4, 'a')) + pad);
 }
 
@@ -161,13 +162,13 @@ TEST_F(ResultGridTest, CopiesAsLinesAndAsLiterals)
     db.Exec("insert into c values ('O''Brien', 7), " + values.join(','));
     ASSERT_TRUE(Run("select name, qty from c"));
     Select(1, 3, 2, 5);
-    window->Copytoclipboard3Click();
+    window->ResultArea()->Copytoclipboard3Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("name\tqty\r\nn2\t2\r\nn3\t3\r\nn4\t4"));
     Select(2, 1, 2, 52);
-    window->Copytoclipboard3Click();
+    window->ResultArea()->Copytoclipboard3Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text().split("\r\n").size(), 52);
     Select(1, 1, 2, 2);
-    window->Copycommaseparatedvalues1Click();
+    window->ResultArea()->Copycommaseparatedvalues1Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("'O''Brien', 7\r\n'n1', 1\r\n"));
 }
 
@@ -259,7 +260,7 @@ TEST_F(ResultGridTest, FormViewShowsEditsAndProtectsRecords)
     // Save hands the fields of the shown row to the row editor.
     QMap<int, QString> saved;
     int savedRow = 0;
-    window->SaveFormRecord = [&](TVirtualStringGrid *, const QMap<int, QString> &values, int row) {
+    window->ResultArea()->SaveFormRecord = [&](TVirtualStringGrid *, const QMap<int, QString> &values, int row) {
         saved = values;
         savedRow = row;
         return true;
@@ -308,32 +309,32 @@ TEST_F(ResultGridTest, DrillDownFollowsKeysAndBindsTheValue)
     EXPECT_TRUE(model->IsNull(2, 4));
     EXPECT_FALSE(model->IsNull(2, 5));
     EXPECT_FALSE(model->IsNull(2, 1));
-    window->DrillDown(orders, 2, 4, -1);
+    window->ResultArea()->DrillDown(orders, 2, 4, -1);
     EXPECT_EQ(window->activeResultPages->count(), tabs);
     // A sort carries the marks with their rows.
-    window->ResultGridDblClick(orders, 1, 0); // id ascending
+    window->ResultArea()->ResultGridDblClick(orders, 1, 0); // id ascending
     WaitForSort(orders);
-    window->ResultGridDblClick(orders, 1, 0); // id descending: 5, 4, 3, 2, 1
+    window->ResultArea()->ResultGridDblClick(orders, 1, 0); // id descending: 5, 4, 3, 2, 1
     WaitForSort(orders);
     ASSERT_EQ(orders->GetCell(1, 1), QStringLiteral("5"));
     EXPECT_TRUE(model->IsNull(2, 2));
     EXPECT_FALSE(model->IsNull(2, 1));
-    window->ResultGridDblClick(orders, 1, 0); // back in id order
+    window->ResultArea()->ResultGridDblClick(orders, 1, 0); // back in id order
     WaitForSort(orders);
     ASSERT_EQ(orders->GetCell(1, 1), QStringLiteral("1"));
     EXPECT_TRUE(model->IsNull(2, 4));
-    window->DrillDown(orders, 2, 1, -1); // O'Brien
+    window->ResultArea()->DrillDown(orders, 2, 1, -1); // O'Brien
     ASSERT_EQ(window->activeResultPages->count(), tabs + 1);
     EXPECT_EQ(Grid()->GetCell(1, 1), QStringLiteral("O'Brien"));
     EXPECT_EQ(Grid()->GridRowCount(), 2);
     EXPECT_TRUE(Grid()->GetCell(0, 0).contains(QStringLiteral("= 'O''Brien'")));
     // The parent's tab can be drilled again: customers.id leads to orders.
     EXPECT_TRUE(Grid()->model()->headerData(0, Qt::Horizontal, GridRoles::HasDrillDownRole).toBool());
-    window->DrillDown(Grid(), 1, 1, 0);
+    window->ResultArea()->DrillDown(Grid(), 1, 1, 0);
     EXPECT_EQ(Grid()->GridRowCount(), 3);
     EXPECT_EQ(Grid()->GetCell(1, 1), QStringLiteral("1"));
 
-    window->DrillDown(orders, 1, 1, 0); // order 1's lines
+    window->ResultArea()->DrillDown(orders, 1, 1, 0); // order 1's lines
     EXPECT_EQ(Grid()->GridRowCount(), 3);
 
     // Joins, commas and unions get no marks.
@@ -384,7 +385,7 @@ TEST_F(ResultGridTest, SearchWindowWalksUpAndDownAndKeepsHeaders)
     db.Exec("insert into s values ('x', 'ABC'), ('abc', 'y'), ('z', 'abcd'), ('q', 'r')");
     ASSERT_TRUE(Run("select a, b from s"));
     const QString header = Grid()->GetCell(1, 0);
-    window->SearchResultGrid();
+    window->ResultArea()->SearchResultGrid();
     TfrmGridSearch *search = TfrmGridSearch::Instance();
     EXPECT_EQ(Grid()->GetCell(1, 0), header);
     ASSERT_EQ(search->lstMain->count(), 2);
@@ -431,11 +432,11 @@ TEST_F(ResultGridTest, ExcelExportAndColumnSave)
     ASSERT_TRUE(Run("select a, b, doc, note from k order by a"));
 
     QString opened;
-    window->openFileHook = [&](const QString &path) {
+    window->ResultArea()->openFileHook = [&](const QString &path) {
         opened = path;
         return true;
     };
-    window->OpeninMSExcel1Click();
+    window->ResultArea()->OpeninMSExcel1Click();
     ASSERT_TRUE(opened.endsWith(".xlsx"));
     const QByteArray strings = xlsxtest::SheetXml(opened);
     EXPECT_TRUE(strings.contains("Row #"));
@@ -460,10 +461,10 @@ TEST_F(ResultGridTest, ExcelExportAndColumnSave)
     Grid()->ShowAllColumns();
 
     const QString files = testenv::NewFolder("columns");
-    EXPECT_EQ(window->SaveColumnToFiles(Grid(), 3, files, ".png", "Data", true), 2);
+    EXPECT_EQ(window->ResultArea()->SaveColumnToFiles(Grid(), 3, files, ".png", "Data", true), 2);
     EXPECT_EQ(ReadAll(files + "/Data3_7.png"), png);
     EXPECT_EQ(ReadAll(files + "/Data4_1.png"), QByteArray(1, '\0'));
-    EXPECT_EQ(window->SaveColumnToFiles(Grid(), 4, files, "txt", "R", false), 2);
+    EXPECT_EQ(window->ResultArea()->SaveColumnToFiles(Grid(), 4, files, "txt", "R", false), 2);
     EXPECT_EQ(ReadAll(files + "/R2.txt"), QByteArray("n\"2"));
     EXPECT_EQ(boxes.Count(), 1);
 }
@@ -511,26 +512,26 @@ TEST_F(ResultGridPgTest, LiteralCopyDrillDownByDateAndBusyRefusal)
     window->TableList.DeleteAll();
     ASSERT_TRUE(window->GetConnection()->getListOfTables3(4, QString(), &window->TableList, QString(), QString()));
     ASSERT_TRUE(Run("select customer_id, id, due from orders order by id"));
-    TVirtualStringGrid *grid = window->GetActiveVirtualGrid();
+    TVirtualStringGrid *grid = window->ResultArea()->GetActiveVirtualGrid();
     ASSERT_NE(grid, nullptr);
     grid->selectionModel()->select(QItemSelection(grid->model()->index(0, 0), grid->model()->index(1, 1)),
                                    QItemSelectionModel::ClearAndSelect);
-    window->Copycommaseparatedvalues1Click();
+    window->ResultArea()->Copycommaseparatedvalues1Click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("'O''Brien', 1\r\n'Smith', 2\r\n"));
 
     const int tabs = window->activeResultPages->count();
-    window->DrillDown(grid, 1, 1, -1);
+    window->ResultArea()->DrillDown(grid, 1, 1, -1);
     ASSERT_EQ(window->activeResultPages->count(), tabs + 1);
-    EXPECT_EQ(window->GetActiveVirtualGrid()->GetCell(1, 1), QStringLiteral("O'Brien"));
-    window->DrillDown(grid, 3, 2, -1); // a date key
+    EXPECT_EQ(window->ResultArea()->GetActiveVirtualGrid()->GetCell(1, 1), QStringLiteral("O'Brien"));
+    window->ResultArea()->DrillDown(grid, 3, 2, -1); // a date key
     ASSERT_EQ(window->activeResultPages->count(), tabs + 2);
-    EXPECT_EQ(window->GetActiveVirtualGrid()->GetCell(1, 1), QStringLiteral("Smith"));
+    EXPECT_EQ(window->ResultArea()->GetActiveVirtualGrid()->GetCell(1, 1), QStringLiteral("Smith"));
 
     // A fill that pumps events holds the connection: drill-down refuses.
     {
         TConnectionBusyHold hold(window->GetConnection());
         const int before = boxes.Count();
-        window->DrillDown(grid, 1, 1, -1);
+        window->ResultArea()->DrillDown(grid, 1, 1, -1);
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_EQ(boxes.Requests().last().text, TDirectDB::BusyText());
     }
@@ -540,7 +541,7 @@ TEST_F(ResultGridPgTest, LiteralCopyDrillDownByDateAndBusyRefusal)
     ASSERT_TRUE(WaitUntil([this] { return window->IsRunning(); }, 5000));
     const int before = boxes.Count();
     const int during = window->activeResultPages->count();
-    EXPECT_FALSE(window->ShowDrillDownResult("select * from customers where id = ?", "Smith", 12,
+    EXPECT_FALSE(window->ResultArea()->ShowDrillDownResult("select * from customers where id = ?", "Smith", 12,
                                              "select * from customers where id = 'Smith'"));
     ASSERT_EQ(boxes.Count(), before + 1);
     EXPECT_EQ(boxes.Requests().last().text, TDirectDB::BusyText());

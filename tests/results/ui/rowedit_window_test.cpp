@@ -2,7 +2,7 @@
 // databases: a double click on a result row opens the update editor on that
 // row, the form view's Save, the catalog grid's browsed rows, NULL keys, and
 // the edits the window refuses.
-#include "querywindow_support.h"
+#include "query/ui/querywindow_support.h"
 
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
@@ -12,6 +12,7 @@
 #include "results/resultcells.h"
 #include "results/ui/frminsertupdate.h"
 #include "results/ui/frmselectpk.h"
+#include "results/ui/resultarea.h"
 #include "results/ui/virtualstringgrid.h"
 #include "ui/uiwait.h"
 
@@ -119,7 +120,7 @@ protected:
         window->btnRunQuery->click();
         return WaitUntil([this] { return !window->IsRunning(); });
     }
-    TVirtualStringGrid *Grid() const { return window->GetActiveVirtualGrid(); }
+    TVirtualStringGrid *Grid() const { return window->ResultArea()->GetActiveVirtualGrid(); }
 
     // A real double click on a data cell of the active result grid (grid coordinates).
     void DoubleClickResult(int column, int row)
@@ -429,10 +430,10 @@ TEST_P(RowEditWindow, EditsAreRefusedWhileARunOrFillHoldsTheConnection)
         EXPECT_EQ(boxes.Count(), shown + 3);
         if (withResultGrid) {
             ASSERT_TRUE(result);
-            window->ResultGridDblClick(result, 3, 1);
+            window->ResultArea()->ResultGridDblClick(result, 3, 1);
             EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
             QMap<int, QString> fields{{3, QStringLiteral("Changed")}};
-            EXPECT_FALSE(window->SaveFormRecord(result, fields, 1));
+            EXPECT_FALSE(window->ResultArea()->SaveFormRecord(result, fields, 1));
             EXPECT_EQ(boxes.Count(), shown + 5);
         }
         EXPECT_EQ(BoxTexts().mid(shown).filter(TDirectDB::BusyText()).size(), boxes.Count() - shown);
