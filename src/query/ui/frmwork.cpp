@@ -1,6 +1,7 @@
 // The query window: its controls, creation, first showing, closing and
 // destruction, its pages and the window messages it handles.
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
 #include "browser/ui/cataloggrid.h"
 #include "query/querywindowservices.h"
 
@@ -465,7 +466,7 @@ void TfrmWork::FormCreate()
     catalogPending = true;
     ApplyEditorSettings(txtQuery);
     btnStopQuery->setEnabled(false);
-    SetUpHistoryGrid();
+    CreateHistoryTab();
 }
 
 void TfrmWork::showEvent(QShowEvent *e)
@@ -673,13 +674,16 @@ TfrmWork::~TfrmWork()
     m_destroyed = true;
     SaveNodeComments();
     FormDestroy();
+    // The runs are over (FormDestroy waited for them): nothing adds to the
+    // history any more. Its controls go with the window's children.
+    delete m_historyTab;
+    m_historyTab = nullptr;
 }
 
 void TfrmWork::FormDestroy()
 {
     qDeleteAll(querySets);
     querySets.clear();
-    commandList.clear();
     m_runner.reset(); // waits for any worker still on its way out
     connection.reset(); // disconnects
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include "query/queryrunner.h"
-#include "query/historian.h"
 #include "catalog/dbtablecollection.h"
 #include "catalog/extendednode.h"
 #include "query/ui/queryset.h"
@@ -51,8 +50,7 @@ class TResultDisplay;
 class TVirtualStringGrid;
 class TRelationDiagramView;
 class TWindowInsight;
-class THistoryModel;
-class TfrmCmdHistory;
+class THistoryTab;
 class QLineEdit;
 class TCatalogGrid;
 class TfrmDrillDown;
@@ -162,7 +160,6 @@ public:
     qint64 runStartMark = 0;
     TDBPlugin *plugin = nullptr; // not owned
     QString workbookFileName;
-    QStringList commandList; // newest first
     bool catalogPending = true;
     std::unique_ptr<TDirectDB> connection;
     IMainFrame *mainForm = nullptr;
@@ -459,7 +456,6 @@ public:
     int GetResultDisplayMode() const;
     void DisplayResult(bool history, int status, int depth);
     void AddHistoryItem(qint64 rows, int kind) override;
-    void AddToCommandHistory(const QString &text);
     void AppendOutputLine(const QString &text) override;
     // The server's output after a run: a "DBMS OUTPUT" block in the text
     // result, or four lines in the Messages box for the other display kinds.
@@ -642,46 +638,14 @@ public:
     // list double-click); nothing for any other node.
     void EditColumnDataLookup();
     // ---- query history, command list and result log ------------------------
-    QTableView *grdHistory = nullptr;
-    QsciScintilla *txtHistory = nullptr;
-    QToolButton *btnRunHistory = nullptr;
-    QToolButton *btnHistoryConfig = nullptr;
-    QLineEdit *txtHistorySearch = nullptr;
-    QToolButton *btnHistorySearch = nullptr;
-    QMenu *ppmHistoryPopup = nullptr;
-    QAction *RunQuery1 = nullptr;
-    QAction *Copytoclipboard4 = nullptr;
-    QAction *ClearFilter1 = nullptr;
-    QAction *ClearHistory1 = nullptr;
-    QMenu *ppmHistory = nullptr;
-    QAction *Persisthistoricdata1 = nullptr;
-    QAction *Modifyhistoriccount1 = nullptr;
-    THistorian historian;
-    TfrmCmdHistory *commandHistoryWindow = nullptr; // created on first use
-    THistoryModel *HistoryModel() const { return m_historyModel; }
-    // The History tab's controls and the ring's size (window creation).
-    void SetUpHistoryGrid();
-    void SizeHistoryColumns();
-    void UpdateHistoryRowCount();
-    void ShowHistoryEntryText();
-    void ApplyHistoryFilter();
-    void ClearHistoryFilter();
+    // The History tab owns the history grid and its model, the historian, the
+    // command list and its window, the history file and the result log.
+    THistoryTab *HistoryTab() const { return m_historyTab; }
+    THistoryTab *m_historyTab = nullptr;
+    void CreateHistoryTab();
     // Message 3033: source 1 a history grid row (1 the top), 0 a command-list
     // item (0 the newest).
     void OnRunFromHistory(int index, int source);
-    void btnRunHistoryClick();
-    void ClearHistory1Click();
-    void Persisthistoricdata1Click();
-    void Modifyhistoriccount1Click();
-    // The answer of "Modify historic count": false (and "Invalid number
-    // specified") for text that is no number of 1 or more.
-    bool ApplyHistoricCount(const QString &answer);
-    // The connection's name for its history and log files.
-    QString HistoryConnectionName() const;
-    // After a connect: the history becomes the file's entries.
-    void LoadHistory();
-    // The end of a run: the background save and the log's footer.
-    void EndRunHistoryAndLog();
     void LogStatementOutcome(const QString &statement) override;
     void WriteQueryLog(const QString &text) override;
 
@@ -950,8 +914,6 @@ private:
     bool m_discardAnswered = false;
     bool m_destroyed = false;
     bool m_splitterShown = true;
-    THistoryModel *m_historyModel = nullptr;
-    QString m_logName; // the log this run opened, empty when none
     bool ConnectFirst();
     bool LayoutEventFilter(QObject *watched, QEvent *e);
     bool AskTerminatorQuestion(const QString &text);

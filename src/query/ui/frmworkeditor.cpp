@@ -1,6 +1,7 @@
 // The query editor's commands: its pop-up menu, comment blocks, undo and
 // select all by tab, find and search again, and the rich copies.
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
 #include "browser/ui/cataloggrid.h"
 #include "query/querywindowservices.h"
 #include "query/namedquery.h"
@@ -199,7 +200,7 @@ void TfrmWork::SelectAllInActiveTab()
         else if (txtCatalog && txtCatalog->isVisible())
             txtCatalog->selectAll(true);
     } else if (tab == tbHistory) {
-        txtHistory->selectAll(true);
+        m_historyTab->txtHistory->selectAll(true);
     }
 }
 

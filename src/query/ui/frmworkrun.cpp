@@ -1,6 +1,7 @@
 // The query window's side of a run: preparing the text, starting the run,
 // showing each statement's outcome and the diagnostics, and ending the run.
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
 #include "query/windowinsight.h"
 #include "query/outcometext.h"
 #include "query/querywindowservices.h"
@@ -29,7 +30,6 @@
 #include <Qsci/qsciscintilla.h>
 
 namespace {
-constexpr int kCommandListDefault = 10;
 } // namespace
 
 bool TfrmWork::IsRunning() const
@@ -109,7 +109,7 @@ void TfrmWork::RunQueries(const QString &given)
     if (!connection)
         return;
     if (fromEditor)
-        AddToCommandHistory(text);
+        m_historyTab->AddToCommandHistory(text);
 
     if (const auto &expand = QueryWindowServices().expandInlineFunctions) {
         QString expanded;
@@ -203,7 +203,7 @@ void TfrmWork::FinishQueryRun()
     SetMainMenuRunning(false);
 
     SetStatusPanelText(4, ExecutionTimeText(ElapsedMsSince(runStartMark)));
-    EndRunHistoryAndLog();
+    m_historyTab->EndRunHistoryAndLog();
     SetBusyCursor(false);
     SetStatusPanelText(2, QString());
     tmrWorld->stop();
@@ -337,15 +337,6 @@ void TfrmWork::ShowServerOutput(const QString &output)
 void TfrmWork::AppendOutputLine(const QString &text)
 {
     m_resultDisplay->AppendOutputLine(text);
-}
-
-void TfrmWork::AddToCommandHistory(const QString &text)
-{
-    commandList.prepend(text);
-    const int max = ToIntDef(ReadSetting(QStringLiteral("MaxHistory"), QString::number(kCommandListDefault)),
-                             kCommandListDefault);
-    while (commandList.size() > std::max(max, 1))
-        commandList.removeLast();
 }
 
 // ---- one statement's outcome ------------------------------------------------------------

@@ -101,7 +101,7 @@ TEST_F(StatementChecks, CheckSyntaxListsTheResultColumnsWithoutRunning)
     window->CheckSyntax();
     expectTwoColumnBlocks(outputLines(window));
     EXPECT_TRUE(window->activeTextResult->isVisible() || !window->isVisible());
-    EXPECT_EQ(window->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
 
     // Only the selection is checked; a statement is prepared, never run.
     window->txtQuery->setText(QStringLiteral("insert into t values (5)\nselect x from t"));
@@ -161,7 +161,7 @@ TEST(StatementChecksOnPostgres, CheckSyntaxListsTheResultColumns)
     w->txtQuery->setText(QStringLiteral("select 42 as answer"));
     w->btnRunQuery->click();
     ASSERT_TRUE(WaitUntil([&] { return !w->IsRunning(); }));
-    EXPECT_EQ(w->historian.Count(), 1);
+    EXPECT_EQ(w->HistoryTab()->historian.Count(), 1);
     w->txtQuery->setModified(false);
     delete w.data();
 }
@@ -183,7 +183,7 @@ TEST_F(StatementChecks, ExplainNeedsAPluginThatSupportsIt)
     EXPECT_EQ(boxes.Requests().last().text, kNotSupported);
     window->ppmQueryPopup();
     EXPECT_FALSE(window->Explain1->isEnabled());
-    EXPECT_EQ(window->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
 }
 
 TEST_F(StatementChecks, ExplainShowsTheSqlitePlanInAGridWithoutHistory)
@@ -204,7 +204,7 @@ TEST_F(StatementChecks, ExplainShowsTheSqlitePlanInAGridWithoutHistory)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         cells += grid->model()->index(0, c).data().toString() + QLatin1Char(' ');
     EXPECT_TRUE(cells.contains(QStringLiteral("orders"), Qt::CaseInsensitive)) << cells.toStdString();
-    EXPECT_EQ(window->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select * from orders where id = 3"));
 }
 
@@ -240,7 +240,7 @@ TEST_F(StatementChecks, ExplainCreatesThePrerequisiteTablesOnceAsked)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from qz_plan_note")), QStringLiteral("0"));
     EXPECT_TRUE(window->activeTextResult->toPlainText().contains(QStringLiteral("select 1")))
         << window->activeTextResult->toPlainText().toStdString();
-    EXPECT_EQ(window->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
 
     // Again: not asked, the old plan row deleted before the new one goes in.
     window->txtQuery->setText(QStringLiteral("select 2"));
@@ -305,7 +305,7 @@ TEST_F(StatementChecks, RunSelectedQueryRunsTheCatalogText)
         EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromLatin1(c.expectedColumn));
         EXPECT_EQ(grid->model()->columnCount(), 1);
         EXPECT_EQ(window->pgcMain->currentWidget(), window->tbQuery);
-        EXPECT_EQ(window->historian.Count(), runs);
+        EXPECT_EQ(window->HistoryTab()->historian.Count(), runs);
     }
     // Not from the editor: the command list stays empty.
     EXPECT_TRUE(window->findChildren<QAction *>(QStringLiteral("RunSelectedQuery1")).size() == 1);
