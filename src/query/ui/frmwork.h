@@ -51,6 +51,7 @@ class TVirtualStringGrid;
 class TRelationDiagramView;
 class TWindowInsight;
 class THistoryTab;
+class TQueryPages;
 class QLineEdit;
 class TCatalogGrid;
 class TfrmDrillDown;
@@ -118,12 +119,6 @@ public:
     QTimer *tmrWorld = nullptr;
     QTimer *tmrAutoTip = nullptr;
     QTimer *tmrGeneralTask = nullptr;
-    // The query editor's pop-up commands of the editor assistance.
-    QAction *ppmFormatSQL = nullptr;
-    QAction *ConverttoCode1 = nullptr;
-    QFileDialog *dlgOpenFile = nullptr;
-    QFileDialog *dlgSaveFile = nullptr;
-    QFileDialog *dlgSaveWorkbook = nullptr;
     QFileDialog *dlgSaveResult = nullptr;
     QAction *ExporttoSQLScript1 = nullptr;
     QAction *ExporttoHTML1 = nullptr;
@@ -151,15 +146,10 @@ public:
     // ---- the window's state -----------------------------------------------
     QString resultCornerPadding;
     TCommandLineOptions startOptions;
-    QList<TQuerySet *> querySets; // owned
-    QString scriptFileName;
     int animationFrame = 0;
-    int currentPage = -1;
-    int pageCounter = 0;
     QDateTime runStartTime;
     qint64 runStartMark = 0;
     TDBPlugin *plugin = nullptr; // not owned
-    QString workbookFileName;
     bool catalogPending = true;
     std::unique_ptr<TDirectDB> connection;
     IMainFrame *mainForm = nullptr;
@@ -180,7 +170,6 @@ public:
     QDateTime catalogSavedOn;
     bool showCatalogDetailsTab = false;
     bool focusInInlineResults = false;
-    TScriptEncoding scriptEncoding = TScriptEncoding::Utf8; // the form of the shown page's file
     QTime lastKeyTime;
     // The database search of this window: its window is destroyed before its
     // context is freed.
@@ -469,41 +458,18 @@ public:
     void OnStatusText(qintptr wParam, qintptr lParam);
 
     // ---- pages ----------------------------------------------------------------
-    TQuerySet *CreateQueryPage(const QString &fileName);
-    void StoreQueryPage(int index);
-    void RestoreQueryPage(int index);
-    void cmbQueriesClick();
-    void DeleteQueryPage(int index);
-    void btnClearQueriesClick();
-    // Deletes every page after asking about each modified one; false (and
-    // nothing deleted) when a question was answered No.
-    bool ClearQueryPages(bool ask = true);
-    void ShowNamedQuery(const QString &text);
+    // The query pages own the pages and their files, the workbook, the file
+    // dialogs and the editor's pop-up with its commands and assistance.
+    TQueryPages *QueryPages() const { return m_queryPages; }
+    TQueryPages *m_queryPages = nullptr;
+    void CreateQueryPages();
     QWidget *FindResultTab(int resultNumber) const;
     int GetResultTabCount() const;
     void AttachResultGridHandlers();
     void PrepareResultGrid(TVirtualStringGrid *grid) override;
-    // The caption of a page's entry: "#", the number, the script's start.
-    static QString PageCaption(int pageNumber, const QString &script);
-    // Shows the page's bound file as the tooltip of its entry (none when unbound).
-    void ShowPageFileHint(int index, const QString &fileName);
-    // Whether the page (the shown one by the editor) holds unsaved changes.
-    bool IsPageModified(int index) const;
-    bool AnyPageModified() const;
-    // Asks about each modified page of `indices`; false on the first No.
-    bool ConfirmDiscardPages(const QList<int> &indices);
     void ShowQueryTab();
-
-    // ---- files ----------------------------------------------------------------
-    bool OpenScriptFile(const QString &fileName);
-    bool OpenWorkbook(const QString &fileName);
-    void OpenDroppedScripts(const QList<QUrl> &urls);
-    bool SaveScript();
-    bool SaveWorkbookFile();
-    bool SaveWorkbookFileAs();
+    // Catalog text pop-up "Save to File".
     void SaveToFile1Click();
-    // Runs a file dialog; the chosen file, or "" when cancelled.
-    QString RunFileDialog(QFileDialog *dialog);
 
     // ---- clipboard and text commands ------------------------------------------
     void ShowReplaceDialog() override;
@@ -568,7 +534,8 @@ public:
 
     // ---- IQueryWindow -------------------------------------------------------------
     void UpdateCaption(const QString &text) override;
-    QString GetScriptFileName() const override { return scriptFileName; }
+
+    QString GetScriptFileName() const override;
     void SetScriptFileName(const QString &fileName) override;
     void SaveActiveTab(const QString &fileName) override;
     void AddQueryPage() override;
@@ -607,19 +574,6 @@ public:
     void ToggleAutoCommit() override;
     void ApplyCodeTemplate() override;
 
-    // ---- editor assistance ----------------------------------------------------
-    // Format SQL: the selection, or the whole text (caret at the start), in
-    // one undo step.
-    void ppmFormatSQLClick();
-    // Convert to Code: the selection, or the whole text, trimmed.
-    void ConverttoCode1Click();
-    // The editor's line end ("\r\n", "\n" or "\r").
-    QString EditorLineEnd() const;
-    // The line end the editor gives the lines typed or pasted into it: that
-    // of the opened file, so that a save keeps the file's own line ends.
-    void UseLineEnd(TLineEnd lineEnd);
-    TLineEnd UsedLineEnd() const;
-
     // ---- catalog insight -------------------------------------------------------
     // The window's tips (a child object; none when not installed).
     TWindowInsight *insight = nullptr;
@@ -650,32 +604,12 @@ public:
     void WriteQueryLog(const QString &text) override;
 
     // ---- editor commands ------------------------------------------------------
-    QMenu *ppmQuery = nullptr;
-    QAction *Run1 = nullptr;
-    QAction *Cut1 = nullptr;
-    QAction *Copy1 = nullptr;
-    QAction *Paste1 = nullptr;
-    QAction *RichText1 = nullptr;
-    QAction *HTML1 = nullptr;
-    QAction *ShowTableTip1 = nullptr;
-    QAction *ShowHistory1 = nullptr;
-    QAction *Explain1 = nullptr;
-    QAction *pmCommit = nullptr;
-    QAction *pmRollback = nullptr;
-    QAction *GenerateInsertScripts1 = nullptr;
-    QAction *PublishToHTML1 = nullptr;
-    void BuildQueryPopup();
-    // The entries' states as the pop-up opens.
-    void ppmQueryPopup();
     void FindInActiveTab(bool again) override;
     // Finds `text` in the text output from the end of its selection, without
     // letter case; true when found (and selected).
     bool FindInTextOutput(const QString &text);
-    void RichText1Click();
-    void HTML1Click();
     // The first statement of the selection or text as a named query.
     void SaveAsNamedQuery() override;
-    QAction *SaveNamedQuery1 = nullptr;
     // ---- check syntax, explain, the catalog text's run, named-query drops --------
     QAction *CheckSyntax1 = nullptr; // shown in debug mode only
     QMenu *ppmCatalogText = nullptr;
@@ -880,7 +814,6 @@ protected:
 
 private:
     void BuildDesign();
-    void BuildEditorAssistMenu();
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();

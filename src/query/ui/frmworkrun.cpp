@@ -2,6 +2,7 @@
 // showing each statement's outcome and the diagnostics, and ending the run.
 #include "query/ui/frmwork.h"
 #include "query/ui/historytab.h"
+#include "query/ui/querypages.h"
 #include "query/windowinsight.h"
 #include "query/outcometext.h"
 #include "query/querywindowservices.h"
@@ -98,14 +99,8 @@ void TfrmWork::RunQueries(const QString &given)
 
     activeTextResult->clear();
     ClearResultTabs();
-    const int pageNumber = currentPage >= 0 && currentPage < querySets.size() ? querySets.at(currentPage)->pageNumber
-                                                                              : pageCounter;
-    const QString caption = RunPageCaption(pageNumber, text);
     activeTextResult->setMaximumBlockCount(0); // no limit on the lines of the text result
-    if (fromEditor && currentPage >= 0 && currentPage < cmbQueries->count()) {
-        cmbQueries->setItemText(currentPage, caption);
-        cmbQueries->setCurrentIndex(currentPage);
-    }
+    m_queryPages->CaptionRunPage(text, fromEditor);
     if (!connection)
         return;
     if (fromEditor)

@@ -6,6 +6,7 @@
 #include "browser/ui/cataloggrid.h"
 #include "query/ui/frmwork.h"
 #include "query/ui/historytab.h"
+#include "query/ui/querypages.h"
 #include "query/ui/querywindowfactory.h"
 
 #include "app/debuglog.h"

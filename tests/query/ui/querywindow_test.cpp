@@ -217,14 +217,14 @@ TEST_F(QueryWindowTest, PagesKeepTheirScriptAndResults)
     window->AddQueryPage();
     EXPECT_EQ(window->cmbQueries->count(), 2);
     EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 New query"));
-    EXPECT_EQ(window->currentPage, 1);
+    EXPECT_EQ(window->QueryPages()->currentPage, 1);
     EXPECT_TRUE(window->txtQuery->text().isEmpty());
     EXPECT_TRUE(window->ResultDisplay()->ResultGrids().isEmpty());
 
     ASSERT_TRUE(Run("select 42 as other"));
     EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 select 42 as other..."));
     window->CycleQueryPage(true); // after the last page comes the first
-    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->QueryPages()->currentPage, 0);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 41 as answer"));
     const QList<TVirtualStringGrid *> grids = window->ResultDisplay()->ResultGrids();
     ASSERT_EQ(grids.size(), 1);

@@ -136,9 +136,9 @@ TEST_F(StatementChecks, CheckSyntaxEntryShowsOnlyInDebugMode)
     const bool was = GlobalDebugMode;
     for (const bool debug : {false, true}) {
         GlobalDebugMode = debug;
-        window->ppmQueryPopup();
+        window->QueryPages()->ppmQueryPopup();
         EXPECT_EQ(window->CheckSyntax1->isVisible(), debug);
-        EXPECT_TRUE(window->ppmQuery->actions().contains(window->CheckSyntax1));
+        EXPECT_TRUE(window->QueryPages()->ppmQuery->actions().contains(window->CheckSyntax1));
     }
     GlobalDebugMode = was;
 }
@@ -181,8 +181,8 @@ TEST_F(StatementChecks, ExplainNeedsAPluginThatSupportsIt)
     window->ExplainQuery();
     ASSERT_EQ(boxes.Count(), 2);
     EXPECT_EQ(boxes.Requests().last().text, kNotSupported);
-    window->ppmQueryPopup();
-    EXPECT_FALSE(window->Explain1->isEnabled());
+    window->QueryPages()->ppmQueryPopup();
+    EXPECT_FALSE(window->QueryPages()->Explain1->isEnabled());
     EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
 }
 
@@ -191,10 +191,10 @@ TEST_F(StatementChecks, ExplainShowsTheSqlitePlanInAGridWithoutHistory)
     db.Exec(QStringLiteral("create table orders (id integer primary key, customer text)"));
     TDBPlugin sqlite(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/qsx_sqlite.xml"));
     window->plugin = &sqlite;
-    window->ppmQueryPopup();
-    EXPECT_TRUE(window->Explain1->isEnabled());
+    window->QueryPages()->ppmQueryPopup();
+    EXPECT_TRUE(window->QueryPages()->Explain1->isEnabled());
     window->txtQuery->setText(QStringLiteral("select * from orders where id = 3"));
-    window->Explain1->trigger();
+    window->QueryPages()->Explain1->trigger();
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(boxes.Count(), 0);
     TVirtualStringGrid *grid = window->GetActiveVirtualGrid();
