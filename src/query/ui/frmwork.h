@@ -2,7 +2,6 @@
 #include "query/queryrunner.h"
 #include "catalog/dbtablecollection.h"
 #include "catalog/extendednode.h"
-#include "query/ui/queryset.h"
 
 #include "app/cmdline.h"
 #include "app/ui/iquerywindow.h"
@@ -534,7 +533,6 @@ public:
 
     // ---- IQueryWindow -------------------------------------------------------------
     void UpdateCaption(const QString &text) override;
-
     QString GetScriptFileName() const override;
     void SetScriptFileName(const QString &fileName) override;
     void SaveActiveTab(const QString &fileName) override;

@@ -4,11 +4,7 @@
 #include "query/querywindowservices.h"
 
 #include "app/ui/iquerywindow.h"
-#include "app/msgbox.h"
 
-#include <QAction>
-#include <QMenu>
-#include <Qsci/qsciscintilla.h>
 
 void TfrmWork::ApplyCodeTemplate()
 {

@@ -5,10 +5,6 @@
 #include "query/ui/querypages.h"
 #include "browser/ui/cataloggrid.h"
 #include "query/querywindowservices.h"
-#include "query/namedquery.h"
-#include "query/runstatements.h"
-#include "query/ui/frmnamedquery.h"
-#include "query/ui/richcopy.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -22,11 +18,7 @@
 #include "results/ui/virtualstringgrid.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>

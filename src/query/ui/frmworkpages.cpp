@@ -6,23 +6,13 @@
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
-#include "app/sqltext.h"
-#include "query/outcometext.h"
 #include "query/scriptfile.h"
-#include "query/workbook.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
-#include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QToolButton>
-#include <QUrl>
 
 #include <Qsci/qsciscintilla.h>
 

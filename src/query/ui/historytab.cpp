@@ -25,7 +25,6 @@
 #include <QDateTime>
 #include <QMenu>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
