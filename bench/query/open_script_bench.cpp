@@ -1,6 +1,7 @@
 // Opening a large script into a query page, and switching pages away and back.
 //   open_script_bench <connection string> [megabytes] [lines]
 #include "query/ui/frmwork.h"
+#include "query/ui/querypages.h"
 #include "query/ui/querywindowfactory.h"
 
 #include "app/msgbox.h"
@@ -45,23 +46,23 @@ int main(int argc, char **argv)
     TfrmWork *window = CreateQueryWindow(nullptr, options);
     QElapsedTimer clock;
     clock.start();
-    const bool opened = window->OpenScriptFile(path);
+    const bool opened = window->QueryPages()->OpenScriptFile(path);
     const qint64 openMs = clock.elapsed();
     window->AddQueryPage();
     clock.restart();
     window->cmbQueries->setCurrentIndex(0);
-    window->cmbQueriesClick();
+    window->QueryPages()->cmbQueriesClick();
     const qint64 backMs = clock.elapsed();
     clock.restart();
     window->cmbQueries->setCurrentIndex(1);
-    window->cmbQueriesClick();
+    window->QueryPages()->cmbQueriesClick();
     const qint64 awayMs = clock.elapsed();
     std::printf("open %s (%lld MB, %lld lines): %s in %lld ms (bar 2000)\n", qPrintable(path), megabytes, lines,
                 opened ? "opened" : "FAILED", openMs);
     std::printf("switch back to the script page: %lld ms (bar 1000)\n", backMs);
     std::printf("switch away from it: %lld ms (bar 1000)\n", awayMs);
     window->txtQuery->setModified(false);
-    for (TQuerySet *p : window->querySets)
+    for (TQuerySet *p : window->QueryPages()->querySets)
         p->modified = false;
     delete window;
     return opened && openMs < 2000 && backMs < 1000 && awayMs < 1000 ? 0 : 1;

@@ -10,6 +10,7 @@
 #include "app/ui/mainmenu.h"
 #include "query/querywindowservices.h"
 #include "query/ui/frmwork.h"
+#include "query/ui/querypages.h"
 
 #include <QEvent>
 #include <QTableWidget>
@@ -74,7 +75,7 @@ void ApplyCodeTemplateIn(TfrmWork *window)
     if (!code.isEmpty()) {
         editor->beginUndoAction();
         editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, caret - int(word.size()), caret);
-        editor->replaceSelectedText(inEditorLineEnds(code, window->EditorLineEnd()));
+        editor->replaceSelectedText(inEditorLineEnds(code, window->QueryPages()->EditorLineEnd()));
         editor->endUndoAction();
         return;
     }
@@ -94,7 +95,7 @@ void InsertPickedTemplate(TfrmWork *window, int row)
     const QString code = frmCodeTemplate->ExpandTemplate(shortcut, window->GetConnection());
     if (code.isEmpty())
         return;
-    window->txtQuery->replaceSelectedText(inEditorLineEnds(code, window->EditorLineEnd()));
+    window->txtQuery->replaceSelectedText(inEditorLineEnds(code, window->QueryPages()->EditorLineEnd()));
 }
 
 void InstallCodeAssist(QWidget *mainWindow)

@@ -8,6 +8,7 @@
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
 #include "query/ui/frmwork.h"
+#include "query/ui/querypages.h"
 #include "results/datalookup.h"
 #include "results/ui/frmdatalookup.h"
 
@@ -170,7 +171,7 @@ void TInsightController::OnInsightReplaceWord(const QString &given)
 {
     QsciScintilla *editor = m_window->txtQuery;
     QString text = given;
-    text.replace(QStringLiteral("\r\n"), m_window->EditorLineEnd());
+    text.replace(QStringLiteral("\r\n"), m_window->QueryPages()->EditorLineEnd());
     const QString word = WordBeforeCaret();
     if (word == text)
         return;

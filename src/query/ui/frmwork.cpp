@@ -1,6 +1,8 @@
 // The query window: its controls, creation, first showing, closing and
 // destruction, its pages and the window messages it handles.
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
+#include "query/ui/querypages.h"
 #include "browser/ui/cataloggrid.h"
 #include "query/querywindowservices.h"
 
@@ -366,26 +368,7 @@ void TfrmWork::BuildDesign()
     tmrGeneralTask->setObjectName(QStringLiteral("tmrGeneralTask"));
     tmrGeneralTask->setSingleShot(true);
 
-    auto fileDialog = [this](const char *name, QFileDialog::AcceptMode mode, const QString &suffix,
-                             const QStringList &filters) {
-        auto *d = new QFileDialog(this);
-        d->setObjectName(QString::fromLatin1(name));
-        d->setOption(QFileDialog::DontUseNativeDialog, true);
-        d->setAcceptMode(mode);
-        d->setDefaultSuffix(suffix);
-        d->setNameFilters(filters);
-        if (mode == QFileDialog::AcceptOpen)
-            d->setFileMode(QFileDialog::ExistingFile);
-        return d;
-    };
-    dlgOpenFile = fileDialog("dlgOpenFile", QFileDialog::AcceptOpen, QStringLiteral("sql"),
-                             {QStringLiteral("Tabrix Query File (*.sql *.qwb)"), QStringLiteral("DDL Scripts (*.ddl)"),
-                              QStringLiteral("Text File (*.txt)"), QStringLiteral("All Files (*)")});
-    dlgSaveFile = fileDialog("dlgSaveFile", QFileDialog::AcceptSave, QStringLiteral("sql"),
-                             {QStringLiteral("SQL File (*.sql)")});
-    dlgSaveWorkbook = fileDialog("dlgSaveWorkbook", QFileDialog::AcceptSave, QStringLiteral("qwb"),
-                                 {QStringLiteral("Tabrix Workbook File (*.qwb)")});
-    dlgSaveResult = fileDialog("dlgSaveResult", QFileDialog::AcceptSave, QStringLiteral("txt"),
+    dlgSaveResult = TQueryPages::MakeFileDialog(this, "dlgSaveResult", QFileDialog::AcceptSave, QStringLiteral("txt"),
                                {QStringLiteral("Text File (*.txt)")});
 
     connect(btnRunQuery, &QToolButton::clicked, this, &TfrmWork::btnRunQueryClick);
@@ -394,7 +377,6 @@ void TfrmWork::BuildDesign()
     connect(btnOpen, &QToolButton::clicked, this, &TfrmWork::OpenScriptDialog);
     connect(btnSave, &QToolButton::clicked, this, [this] { SaveActiveTab(QString()); });
     connect(btnSaveWorkbook, &QToolButton::clicked, this, &TfrmWork::SaveWorkbook);
-    connect(btnClearQueries, &QToolButton::clicked, this, &TfrmWork::btnClearQueriesClick);
     connect(ExporttoSQLScript1, &QAction::triggered, this, &TfrmWork::ShowInsertScriptExport);
     connect(Exporttodatasource1, &QAction::triggered, this, &TfrmWork::ShowExportWizard);
     connect(ExporttoHTML1, &QAction::triggered, this, &TfrmWork::ShowHTMLPublisher);
@@ -444,12 +426,10 @@ void TfrmWork::BuildDesign()
     connect(ExecuteQueriesinText1, &QAction::triggered, this, [this] { ExecuteWithDisplayMode(1); });
     connect(ExecuteQueriesinForm1, &QAction::triggered, this, [this] { ExecuteWithDisplayMode(2); });
     connect(ppmExplain2, &QAction::triggered, this, [this] { ExplainQuery(); });
-    connect(cmbQueries, QOverload<int>::of(&QComboBox::activated), this, [this](int) { cmbQueriesClick(); });
     connect(tmrWorld, &QTimer::timeout, this, &TfrmWork::tmrWorldTimer);
     connect(tmrGeneralTask, &QTimer::timeout, this, &TfrmWork::tmrGeneralTaskTimer);
     connect(txtQuery, &QsciScintilla::modificationChanged, this, [this](bool modified) { btnSave->setEnabled(modified); });
-    BuildEditorAssistMenu();
-    BuildQueryPopup();
+    CreateQueryPages();
     UpdateToolEntries();
     AttachInsight();
     AddCatalogPrintCommands();
@@ -458,9 +438,7 @@ void TfrmWork::BuildDesign()
 
 void TfrmWork::FormCreate()
 {
-    workbookFileName.clear();
     resultCornerPadding = QString(58, QLatin1Char(' '));
-    pageCounter = 0;
     SetResultsInQueryWindow(ReadSetting(QStringLiteral("ResultsInQueryWindow"), QStringLiteral("1")) ==
                             QLatin1String("1"));
     if (QAction *inlineItem = MainFormAction("mnuInline"))
@@ -470,7 +448,7 @@ void TfrmWork::FormCreate()
     catalogPending = true;
     ApplyEditorSettings(txtQuery);
     btnStopQuery->setEnabled(false);
-    SetUpHistoryGrid();
+    CreateHistoryTab();
 }
 
 void TfrmWork::showEvent(QShowEvent *e)
@@ -495,7 +473,7 @@ void TfrmWork::FormShow()
     if (!startupFile.isEmpty()) {
         OpenStartupFile(startupFile);
     } else {
-        CreateQueryPage(QString());
+        m_queryPages->CreateQueryPage(QString());
     }
     const QString lower = startupFile.toLower();
     if (lower.endsWith(QLatin1String(".qxf")) || lower.endsWith(QLatin1String(".tabrixscript")))
@@ -529,8 +507,8 @@ void TfrmWork::FormShow()
 
 void TfrmWork::OpenStartupFile(const QString &fileName)
 {
-    CreateQueryPage(QString());
-    OpenScriptFile(fileName);
+    m_queryPages->CreateQueryPage(QString());
+    m_queryPages->OpenScriptFile(fileName);
 }
 
 void TfrmWork::RunStartupTaskScript()
@@ -538,7 +516,7 @@ void TfrmWork::RunStartupTaskScript()
     // A task script opened by a person is shown first and runs only when
     // asked for; a scheduled or batch start runs it straight away.
     if (!IsUnattended()
-        && !AskYesNo(QStringLiteral("The file ") + QFileInfo(scriptFileName).fileName()
+        && !AskYesNo(QStringLiteral("The file ") + QFileInfo(m_queryPages->scriptFileName).fileName()
                      + QStringLiteral(" is a task script. It runs its function calls (connections, exports, "
                                       "mail) as they are written. Would you like to run it now?")))
         return;
@@ -590,15 +568,6 @@ const QString kTerminateQuestion =
 const QString kDiscardQuestion = QStringLiteral("Are you sure you want to close this query window without saving?");
 } // namespace
 
-bool TfrmWork::AnyPageModified() const
-{
-    for (int i = 0; i < querySets.size(); ++i) {
-        if (IsPageModified(i))
-            return true;
-    }
-    return querySets.isEmpty() && txtQuery->isModified();
-}
-
 bool TfrmWork::AskCloseQuestions()
 {
     ForgetCloseAnswers();
@@ -607,7 +576,7 @@ bool TfrmWork::AskCloseQuestions()
             return false;
         m_terminateAnswered = true;
     }
-    if (AnyPageModified()) {
+    if (m_queryPages->AnyPageModified()) {
         if (!AskYesNo(kDiscardQuestion)) {
             m_terminateAnswered = false;
             return false;
@@ -640,7 +609,7 @@ bool TfrmWork::FormCloseQuery()
             return false;
         }
     }
-    if (AnyPageModified() && !m_discardAnswered && !AskYesNo(kDiscardQuestion))
+    if (m_queryPages->AnyPageModified() && !m_discardAnswered && !AskYesNo(kDiscardQuestion))
         return false;
     FreeStatementLists();
     if (!EndTransactionAtClose())
@@ -649,8 +618,8 @@ bool TfrmWork::FormCloseQuery()
         const QWidget *frame = parentWidget() ? parentWidget() : this;
         WriteSetting(QStringLiteral("ChildMax"), frame->isMaximized() ? QStringLiteral("1") : QStringLiteral("0"));
     }
-    if (!scriptFileName.isEmpty() && mainForm) {
-        mainForm->AddRecentFile(scriptFileName);
+    if (!m_queryPages->scriptFileName.isEmpty() && mainForm) {
+        mainForm->AddRecentFile(m_queryPages->scriptFileName);
     }
     return true;
 }
@@ -660,8 +629,7 @@ void TfrmWork::FormClose()
     m_resultArea->StopGridSort();
     SaveCatalogCacheAtClose();
     SaveNodeComments();
-    qDeleteAll(querySets);
-    querySets.clear();
+    m_queryPages->FreePages();
     ClearResultTabs();
 }
 
@@ -678,17 +646,21 @@ TfrmWork::~TfrmWork()
     m_destroyed = true;
     SaveNodeComments();
     FormDestroy();
-    // The result area goes before the window's children (the grids, the
-    // result display) it works on.
+    // The runs are over (FormDestroy waited for them): nothing adds to the
+    // history any more. The result area goes before the window's children
+    // (the grids, the result display) it works on; the history's and the
+    // pages' controls go with the window's children.
     delete m_resultArea;
     m_resultArea = nullptr;
+    delete m_historyTab;
+    m_historyTab = nullptr;
+    delete m_queryPages;
+    m_queryPages = nullptr;
 }
 
 void TfrmWork::FormDestroy()
 {
-    qDeleteAll(querySets);
-    querySets.clear();
-    commandList.clear();
+    m_queryPages->FreePages();
     m_runner.reset(); // waits for any worker still on its way out
     connection.reset(); // disconnects
 }
@@ -789,8 +761,9 @@ void TfrmWork::UpdateCaption(const QString &text)
     if (connection && connection->connected)
         prefix = connection->GetDataSourceDisplayName(0) + QStringLiteral(": ");
     QString body = text;
+    const QString fileName = m_queryPages ? m_queryPages->scriptFileName : QString();
     if (body.isEmpty())
-        body = scriptFileName.isEmpty() ? QStringLiteral("Query - Untitled") : QStringLiteral("Query - ") + scriptFileName;
+        body = fileName.isEmpty() ? QStringLiteral("Query - Untitled") : QStringLiteral("Query - ") + fileName;
     setWindowTitle(prefix + body);
 }
 
@@ -871,115 +844,6 @@ QAction *TfrmWork::MainFormAction(const char *name) const
 bool TfrmWork::IsConnectedTo(const QString &dataSource, const QString &user) const
 {
     return connected && connection && connection->DataSource() == dataSource && connection->User() == user;
-}
-
-// ---- pages ---------------------------------------------------------------------------------
-
-TQuerySet *TfrmWork::CreateQueryPage(const QString &fileName)
-{
-    auto *page = new TQuerySet(fileName);
-    page->pageNumber = ++pageCounter;
-    querySets.append(page);
-    cmbQueries->addItem(QStringLiteral("#%1 New query").arg(page->pageNumber));
-    ShowPageFileHint(cmbQueries->count() - 1, fileName);
-    cmbQueries->setCurrentIndex(cmbQueries->count() - 1);
-    scriptFileName = fileName;
-    scriptEncoding = TScriptEncoding::Utf8;
-    currentPage = cmbQueries->currentIndex();
-    DebugLog(QStringLiteral("Current query index = %1, total entries in query page = %2")
-                 .arg(currentPage)
-                 .arg(cmbQueries->count()));
-    UpdateCaption(QString());
-    txtQuery->clear();
-    UseLineEnd(page->lineEnd); // a new page: the platform's line end
-    txtQuery->setModified(false);
-    activeTextResult->clear();
-    return page;
-}
-
-void TfrmWork::AddQueryPage()
-{
-    if (IsRunning()) {
-        ShowError(QStringLiteral("You cannot create another query page while queries are running in the background."));
-        return;
-    }
-    StoreQueryPage(cmbQueries->currentIndex());
-    CreateQueryPage(QString());
-    ShowQueryTab();
-}
-
-void TfrmWork::StoreQueryPage(int index)
-{
-    if (index < 0 || index >= querySets.size()) {
-        ShowError(QStringLiteral("Invalid index for Query Set"));
-        return;
-    }
-    TQuerySet *page = querySets.at(index);
-    page->scriptLines = txtQuery->text().split(QLatin1Char('\n'));
-    page->FreeStoredGrids();
-    if (GetResultDisplayMode() == 1) {
-        page->outputLines = activeTextResult->toPlainText().split(QLatin1Char('\n'));
-        page->activeResultTab = activeResultPages->currentIndex();
-        page->resultCaptions.clear();
-    } else {
-        page->storedGrids = m_resultDisplay->KeepResultGrids(page->resultCaptions, page->activeResultTab);
-        page->outputLines = activeMessages->toPlainText().split(QLatin1Char('\n'));
-        m_resultDisplay->ClearResultTabs();
-    }
-    page->fileName = scriptFileName;
-    page->encoding = scriptEncoding;
-    page->lineEnd = UsedLineEnd();
-    page->modified = txtQuery->isModified();
-    page->caretPos = int(txtQuery->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
-}
-
-void TfrmWork::RestoreQueryPage(int index)
-{
-    if (index < 0 || index >= querySets.size()) {
-        ShowError(QStringLiteral("Invalid index for Query Set"));
-        return;
-    }
-    TQuerySet *page = querySets.at(index);
-    txtQuery->setText(page->scriptLines.join(QLatin1Char('\n')));
-    UseLineEnd(page->lineEnd);
-    const int length = txtQuery->length();
-    if (page->caretPos > 0 && page->caretPos < length)
-        txtQuery->SendScintilla(QsciScintilla::SCI_GOTOPOS, page->caretPos);
-    m_resultDisplay->RestoreResultTabs(page->storedGrids, page->resultCaptions, page->activeResultTab,
-                                       page->outputLines.join(QLatin1Char('\n')));
-    scriptFileName = page->fileName;
-    scriptEncoding = page->encoding;
-    txtQuery->setModified(page->modified);
-    btnSave->setEnabled(page->modified);
-    UpdateCaption(QString());
-}
-
-void TfrmWork::cmbQueriesClick()
-{
-    const int selected = cmbQueries->currentIndex();
-    if (selected == currentPage)
-        return;
-    StoreQueryPage(currentPage);
-    RestoreQueryPage(selected);
-    currentPage = selected;
-    if (resultsInQueryTab)
-        txtQuery->setFocus();
-}
-
-void TfrmWork::CycleQueryPage(bool forward)
-{
-    const int n = cmbQueries->count();
-    if (n <= 1)
-        return;
-    const int at = cmbQueries->currentIndex();
-    cmbQueries->setCurrentIndex(forward ? (at + 1) % n : (at - 1 + n) % n);
-    cmbQueriesClick();
-}
-
-void TfrmWork::SetScriptFileName(const QString &fileName)
-{
-    if (pgcMain->currentWidget() == tbQuery)
-        scriptFileName = fileName;
 }
 
 // ---- commands of later parts of the window -----------------------------------------------------

@@ -1,9 +1,7 @@
 #pragma once
 #include "query/queryrunner.h"
-#include "query/historian.h"
 #include "catalog/dbtablecollection.h"
 #include "catalog/extendednode.h"
-#include "query/ui/queryset.h"
 
 #include "app/cmdline.h"
 #include "app/ui/iquerywindow.h"
@@ -52,8 +50,8 @@ class TResultArea;
 class TVirtualStringGrid;
 class TRelationDiagramView;
 class TWindowInsight;
-class THistoryModel;
-class TfrmCmdHistory;
+class THistoryTab;
+class TQueryPages;
 class QLineEdit;
 class TCatalogGrid;
 class TfrmDrillDown;
@@ -121,12 +119,6 @@ public:
     QTimer *tmrWorld = nullptr;
     QTimer *tmrAutoTip = nullptr;
     QTimer *tmrGeneralTask = nullptr;
-    // The query editor's pop-up commands of the editor assistance.
-    QAction *ppmFormatSQL = nullptr;
-    QAction *ConverttoCode1 = nullptr;
-    QFileDialog *dlgOpenFile = nullptr;
-    QFileDialog *dlgSaveFile = nullptr;
-    QFileDialog *dlgSaveWorkbook = nullptr;
     QFileDialog *dlgSaveResult = nullptr;
     QAction *ExporttoSQLScript1 = nullptr;
     QAction *ExporttoHTML1 = nullptr;
@@ -154,16 +146,10 @@ public:
     // ---- the window's state -----------------------------------------------
     QString resultCornerPadding;
     TCommandLineOptions startOptions;
-    QList<TQuerySet *> querySets; // owned
-    QString scriptFileName;
     int animationFrame = 0;
-    int currentPage = -1;
-    int pageCounter = 0;
     QDateTime runStartTime;
     qint64 runStartMark = 0;
     TDBPlugin *plugin = nullptr; // not owned
-    QString workbookFileName;
-    QStringList commandList; // newest first
     bool catalogPending = true;
     std::unique_ptr<TDirectDB> connection;
     IMainFrame *mainForm = nullptr;
@@ -184,7 +170,6 @@ public:
     QDateTime catalogSavedOn;
     bool showCatalogDetailsTab = false;
     bool focusInInlineResults = false;
-    TScriptEncoding scriptEncoding = TScriptEncoding::Utf8; // the form of the shown page's file
     QTime lastKeyTime;
     // The database search of this window: its window is destroyed before its
     // context is freed.
@@ -462,7 +447,6 @@ public:
     int GetResultDisplayMode() const;
     void DisplayResult(bool history, int status, int depth);
     void AddHistoryItem(qint64 rows, int kind) override;
-    void AddToCommandHistory(const QString &text);
     void AppendOutputLine(const QString &text) override;
     // The server's output after a run: a "DBMS OUTPUT" block in the text
     // result, or four lines in the Messages box for the other display kinds.
@@ -476,41 +460,18 @@ public:
     void OnStatusText(qintptr wParam, qintptr lParam);
 
     // ---- pages ----------------------------------------------------------------
-    TQuerySet *CreateQueryPage(const QString &fileName);
-    void StoreQueryPage(int index);
-    void RestoreQueryPage(int index);
-    void cmbQueriesClick();
-    void DeleteQueryPage(int index);
-    void btnClearQueriesClick();
-    // Deletes every page after asking about each modified one; false (and
-    // nothing deleted) when a question was answered No.
-    bool ClearQueryPages(bool ask = true);
-    void ShowNamedQuery(const QString &text);
+    // The query pages own the pages and their files, the workbook, the file
+    // dialogs and the editor's pop-up with its commands and assistance.
+    TQueryPages *QueryPages() const { return m_queryPages; }
+    TQueryPages *m_queryPages = nullptr;
+    void CreateQueryPages();
     QWidget *FindResultTab(int resultNumber) const;
     int GetResultTabCount() const;
     void AttachResultGridHandlers();
     void PrepareResultGrid(TVirtualStringGrid *grid) override;
-    // The caption of a page's entry: "#", the number, the script's start.
-    static QString PageCaption(int pageNumber, const QString &script);
-    // Shows the page's bound file as the tooltip of its entry (none when unbound).
-    void ShowPageFileHint(int index, const QString &fileName);
-    // Whether the page (the shown one by the editor) holds unsaved changes.
-    bool IsPageModified(int index) const;
-    bool AnyPageModified() const;
-    // Asks about each modified page of `indices`; false on the first No.
-    bool ConfirmDiscardPages(const QList<int> &indices);
     void ShowQueryTab();
-
-    // ---- files ----------------------------------------------------------------
-    bool OpenScriptFile(const QString &fileName);
-    bool OpenWorkbook(const QString &fileName);
-    void OpenDroppedScripts(const QList<QUrl> &urls);
-    bool SaveScript();
-    bool SaveWorkbookFile();
-    bool SaveWorkbookFileAs();
+    // Catalog text pop-up "Save to File".
     void SaveToFile1Click();
-    // Runs a file dialog; the chosen file, or "" when cancelled.
-    QString RunFileDialog(QFileDialog *dialog);
 
     // ---- clipboard and text commands ------------------------------------------
     void ShowReplaceDialog() override;
@@ -573,7 +534,7 @@ public:
 
     // ---- IQueryWindow -------------------------------------------------------------
     void UpdateCaption(const QString &text) override;
-    QString GetScriptFileName() const override { return scriptFileName; }
+    QString GetScriptFileName() const override;
     void SetScriptFileName(const QString &fileName) override;
     void SaveActiveTab(const QString &fileName) override;
     void AddQueryPage() override;
@@ -612,19 +573,6 @@ public:
     void ToggleAutoCommit() override;
     void ApplyCodeTemplate() override;
 
-    // ---- editor assistance ----------------------------------------------------
-    // Format SQL: the selection, or the whole text (caret at the start), in
-    // one undo step.
-    void ppmFormatSQLClick();
-    // Convert to Code: the selection, or the whole text, trimmed.
-    void ConverttoCode1Click();
-    // The editor's line end ("\r\n", "\n" or "\r").
-    QString EditorLineEnd() const;
-    // The line end the editor gives the lines typed or pasted into it: that
-    // of the opened file, so that a save keeps the file's own line ends.
-    void UseLineEnd(TLineEnd lineEnd);
-    TLineEnd UsedLineEnd() const;
-
     // ---- catalog insight -------------------------------------------------------
     // The window's tips (a child object; none when not installed).
     TWindowInsight *insight = nullptr;
@@ -643,76 +591,24 @@ public:
     // list double-click); nothing for any other node.
     void EditColumnDataLookup();
     // ---- query history, command list and result log ------------------------
-    QTableView *grdHistory = nullptr;
-    QsciScintilla *txtHistory = nullptr;
-    QToolButton *btnRunHistory = nullptr;
-    QToolButton *btnHistoryConfig = nullptr;
-    QLineEdit *txtHistorySearch = nullptr;
-    QToolButton *btnHistorySearch = nullptr;
-    QMenu *ppmHistoryPopup = nullptr;
-    QAction *RunQuery1 = nullptr;
-    QAction *Copytoclipboard4 = nullptr;
-    QAction *ClearFilter1 = nullptr;
-    QAction *ClearHistory1 = nullptr;
-    QMenu *ppmHistory = nullptr;
-    QAction *Persisthistoricdata1 = nullptr;
-    QAction *Modifyhistoriccount1 = nullptr;
-    THistorian historian;
-    TfrmCmdHistory *commandHistoryWindow = nullptr; // created on first use
-    THistoryModel *HistoryModel() const { return m_historyModel; }
-    // The History tab's controls and the ring's size (window creation).
-    void SetUpHistoryGrid();
-    void SizeHistoryColumns();
-    void UpdateHistoryRowCount();
-    void ShowHistoryEntryText();
-    void ApplyHistoryFilter();
-    void ClearHistoryFilter();
+    // The History tab owns the history grid and its model, the historian, the
+    // command list and its window, the history file and the result log.
+    THistoryTab *HistoryTab() const { return m_historyTab; }
+    THistoryTab *m_historyTab = nullptr;
+    void CreateHistoryTab();
     // Message 3033: source 1 a history grid row (1 the top), 0 a command-list
     // item (0 the newest).
     void OnRunFromHistory(int index, int source);
-    void btnRunHistoryClick();
-    void ClearHistory1Click();
-    void Persisthistoricdata1Click();
-    void Modifyhistoriccount1Click();
-    // The answer of "Modify historic count": false (and "Invalid number
-    // specified") for text that is no number of 1 or more.
-    bool ApplyHistoricCount(const QString &answer);
-    // The connection's name for its history and log files.
-    QString HistoryConnectionName() const;
-    // After a connect: the history becomes the file's entries.
-    void LoadHistory();
-    // The end of a run: the background save and the log's footer.
-    void EndRunHistoryAndLog();
     void LogStatementOutcome(const QString &statement) override;
     void WriteQueryLog(const QString &text) override;
 
     // ---- editor commands ------------------------------------------------------
-    QMenu *ppmQuery = nullptr;
-    QAction *Run1 = nullptr;
-    QAction *Cut1 = nullptr;
-    QAction *Copy1 = nullptr;
-    QAction *Paste1 = nullptr;
-    QAction *RichText1 = nullptr;
-    QAction *HTML1 = nullptr;
-    QAction *ShowTableTip1 = nullptr;
-    QAction *ShowHistory1 = nullptr;
-    QAction *Explain1 = nullptr;
-    QAction *pmCommit = nullptr;
-    QAction *pmRollback = nullptr;
-    QAction *GenerateInsertScripts1 = nullptr;
-    QAction *PublishToHTML1 = nullptr;
-    void BuildQueryPopup();
-    // The entries' states as the pop-up opens.
-    void ppmQueryPopup();
     void FindInActiveTab(bool again) override;
     // Finds `text` in the text output from the end of its selection, without
     // letter case; true when found (and selected).
     bool FindInTextOutput(const QString &text);
-    void RichText1Click();
-    void HTML1Click();
     // The first statement of the selection or text as a named query.
     void SaveAsNamedQuery() override;
-    QAction *SaveNamedQuery1 = nullptr;
     // ---- check syntax, explain, the catalog text's run, named-query drops --------
     QAction *CheckSyntax1 = nullptr; // shown in debug mode only
     QMenu *ppmCatalogText = nullptr;
@@ -821,7 +717,6 @@ protected:
 
 private:
     void BuildDesign();
-    void BuildEditorAssistMenu();
     void FormCreate();
     void FormShow();
     bool FormCloseQuery();
@@ -857,8 +752,6 @@ private:
     bool m_discardAnswered = false;
     bool m_destroyed = false;
     bool m_splitterShown = true;
-    THistoryModel *m_historyModel = nullptr;
-    QString m_logName; // the log this run opened, empty when none
     bool ConnectFirst();
     bool LayoutEventFilter(QObject *watched, QEvent *e);
     bool AskTerminatorQuestion(const QString &text);

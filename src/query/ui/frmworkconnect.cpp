@@ -2,6 +2,7 @@
 // connection string or the login dialog, closing and renewing it, the
 // commit mode, and the open transaction when the window closes.
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -108,7 +109,7 @@ bool TfrmWork::Connect(bool quiet)
     if (plugin)
         EnableServerOutput(connection.get(), plugin);
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
-    LoadHistory();
+    m_historyTab->LoadHistory();
     CatalogConnected();
     return true;
 }

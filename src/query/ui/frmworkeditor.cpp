@@ -1,12 +1,10 @@
-// The query editor's commands: its pop-up menu, comment blocks, undo and
-// select all by tab, find and search again, and the rich copies.
+// The query window's editor commands by tab: comment blocks, undo and select
+// all, find and search again (the editor's pop-up belongs to the query pages).
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
+#include "query/ui/querypages.h"
 #include "browser/ui/cataloggrid.h"
 #include "query/querywindowservices.h"
-#include "query/namedquery.h"
-#include "query/runstatements.h"
-#include "query/ui/frmnamedquery.h"
-#include "query/ui/richcopy.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -21,11 +19,7 @@
 #include "results/ui/virtualstringgrid.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QMenu>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -34,81 +28,6 @@
 #include <QTextDocument>
 
 #include <Qsci/qsciscintilla.h>
-
-// ---- the pop-up menu ----------------------------------------------------------------------
-
-void TfrmWork::BuildQueryPopup()
-{
-    ppmQuery = new QMenu(this);
-    ppmQuery->setObjectName(QStringLiteral("ppmQuery"));
-    auto item = [](QMenu *menu, const char *name, const QString &caption) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    Run1 = item(ppmQuery, "Run1", QStringLiteral("Run Query"));
-    ppmQuery->addSeparator();
-    Cut1 = item(ppmQuery, "Cut1", QStringLiteral("Cut"));
-    Copy1 = item(ppmQuery, "Copy1", QStringLiteral("Copy"));
-    Paste1 = item(ppmQuery, "Paste1", QStringLiteral("Paste"));
-    ppmQuery->addSeparator();
-    ppmQuery->addAction(ppmFormatSQL);
-    QMenu *extended = ppmQuery->addMenu(QStringLiteral("Extended Copy"));
-    extended->setObjectName(QStringLiteral("ExtendedCopy1"));
-    extended->addAction(ConverttoCode1);
-    RichText1 = item(extended, "RichText1", QStringLiteral("Rich Text"));
-    HTML1 = item(extended, "HTML1", QStringLiteral("HTML"));
-    ppmQuery->addSeparator();
-    ShowTableTip1 = item(ppmQuery, "ShowTableTip1", QStringLiteral("Show Table Tip"));
-    connect(ShowTableTip1, &QAction::triggered, this, &TfrmWork::ShowTableTip);
-    ShowHistory1 = item(ppmQuery, "ShowHistory1", QStringLiteral("Show History"));
-    Explain1 = item(ppmQuery, "Explain1", QStringLiteral("Explain"));
-    ppmQuery->addSeparator();
-    pmCommit = item(ppmQuery, "pmCommit", QStringLiteral("Commit Transaction"));
-    pmRollback = item(ppmQuery, "pmRollback", QStringLiteral("Rollback Transaction"));
-    ppmQuery->addSeparator();
-    GenerateInsertScripts1 = item(ppmQuery, "GenerateInsertScripts1", QStringLiteral("Generate Insert Scripts"));
-    PublishToHTML1 = item(ppmQuery, "PublishToHTML1", QStringLiteral("Publish To HTML"));
-    SaveNamedQuery1 = item(ppmQuery, "SaveNamedQuery1", QStringLiteral("Save Named Query"));
-
-    connect(Run1, &QAction::triggered, this, &TfrmWork::btnRunQueryClick);
-    connect(Cut1, &QAction::triggered, txtQuery, &QsciScintilla::cut);
-    connect(Copy1, &QAction::triggered, txtQuery, &QsciScintilla::copy);
-    connect(Paste1, &QAction::triggered, txtQuery, &QsciScintilla::paste);
-    connect(RichText1, &QAction::triggered, this, &TfrmWork::RichText1Click);
-    connect(HTML1, &QAction::triggered, this, &TfrmWork::HTML1Click);
-    connect(ShowHistory1, &QAction::triggered, this, &TfrmWork::ShowCommandHistory);
-    connect(Explain1, &QAction::triggered, this, [this] { ExplainQuery(); });
-    connect(pmCommit, &QAction::triggered, this, &TfrmWork::pmCommitClick);
-    connect(pmRollback, &QAction::triggered, this, &TfrmWork::pmRollbackClick);
-    connect(GenerateInsertScripts1, &QAction::triggered, this, &TfrmWork::ShowInsertScriptExport);
-    connect(PublishToHTML1, &QAction::triggered, this, &TfrmWork::ShowHTMLPublisher);
-    connect(SaveNamedQuery1, &QAction::triggered, this, &TfrmWork::SaveAsNamedQuery);
-
-    txtQuery->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(txtQuery, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        ppmQueryPopup();
-        ppmQuery->popup(txtQuery->mapToGlobal(at));
-    });
-    SetUpStatementChecks();
-}
-
-void TfrmWork::ppmQueryPopup()
-{
-    const bool selected = txtQuery->hasSelectedText();
-    Cut1->setEnabled(selected);
-    Copy1->setEnabled(selected);
-    RichText1->setEnabled(selected);
-    HTML1->setEnabled(selected);
-    ShowHistory1->setVisible(false);
-    const bool manualCommit = connection && connection->connected && !connection->options.autoCommit;
-    pmCommit->setEnabled(manualCommit);
-    pmRollback->setEnabled(manualCommit);
-    Explain1->setEnabled(plugin && plugin->SupportsExplain());
-    CheckSyntax1->setVisible(GlobalDebugMode);
-    ppmFormatSQL->setEnabled(bool(QueryWindowServices().formatSql));
-    ConverttoCode1->setEnabled(bool(QueryWindowServices().convertToCode));
-}
 
 // ---- comment blocks ------------------------------------------------------------------------
 
@@ -200,7 +119,7 @@ void TfrmWork::SelectAllInActiveTab()
         else if (txtCatalog && txtCatalog->isVisible())
             txtCatalog->selectAll(true);
     } else if (tab == tbHistory) {
-        txtHistory->selectAll(true);
+        m_historyTab->txtHistory->selectAll(true);
     }
 }
 
@@ -213,19 +132,7 @@ void TfrmWork::FindInActiveTab(bool again)
     if (!frmFindRep)
         frmFindRep = new TfrmFindRep(window());
     if (!resultSide && tab == tbQuery) {
-        if (!again) {
-            frmFindRep->ShowForEditor(txtQuery, false);
-            return;
-        }
-        while (!frmFindRep->FindNext(txtQuery)) {
-            if (!AskYesNo(QStringLiteral("No more occurrences of '") + frmFindRep->cmbFind->currentText()
-                          + QStringLiteral("' were found. Would you like to search the entire document again?")))
-                return;
-            const bool forward = !frmFindRep->rdbBack->isChecked();
-            const int length = int(txtQuery->SendScintilla(QsciScintilla::SCI_GETLENGTH));
-            const long at = forward ? 0 : std::max(0, length - 2);
-            txtQuery->SendScintilla(QsciScintilla::SCI_SETEMPTYSELECTION, at);
-        }
+        m_queryPages->FindInEditor(again);
         return;
     }
     if (!resultSide && tab == tbCatalog) {
@@ -272,51 +179,4 @@ bool TfrmWork::FindInTextOutput(const QString &text)
     activeTextResult->setTextCursor(match);
     activeTextResult->ensureCursorVisible();
     return true;
-}
-
-// ---- rich copies ---------------------------------------------------------------------------
-
-void TfrmWork::RichText1Click()
-{
-    if (QMimeData *mime = SelectionAsRichMime(txtQuery))
-        QApplication::clipboard()->setMimeData(mime);
-}
-
-void TfrmWork::HTML1Click()
-{
-    if (!txtQuery->hasSelectedText())
-        return;
-    QApplication::clipboard()->setText(SelectionAsHtml(txtQuery));
-}
-
-// ---- named queries -------------------------------------------------------------------------
-
-void TfrmWork::SaveAsNamedQuery()
-{
-    TNamedQueryHolder holder;
-    holder.name = TResultDisplay::GetScriptDirective(QStringLiteral("qz_NamedQuery"), txtQuery->text()).trimmed();
-    TfrmNamedQuery dialog(this);
-    for (;;) {
-        if (!dialog.Execute(holder))
-            return;
-        if (TNamedQueryManager::IsValidName(holder.name))
-            break;
-        ShowError(QStringLiteral("Please give the named query a name without \\ / > < * ? : | \" and \"..\"."));
-    }
-    const QString text = EditorText();
-    if (text.trimmed().isEmpty()) {
-        ShowError(QStringLiteral("Cannot save an empty script for named query."));
-        return;
-    }
-    const TRunStatements statements = CollectRunStatements(text, TSplitSettings::FromStartupValues());
-    if (statements.statements.size() > 1)
-        ShowError(QStringLiteral("Named queries can be based on just one SQL statement. Only the first query will "
-                                 "be saved"));
-    const QString first = statements.statements.isEmpty() ? text.trimmed() : statements.statements.first();
-    if (!TNamedQueryManager::Save(holder.name, first, connection.get())) {
-        ShowError(QStringLiteral("Unable to save the named query ") + holder.name);
-        return;
-    }
-    if (mainForm)
-        SendWindowMessage(mainForm->FrameWidget(), 3048);
 }

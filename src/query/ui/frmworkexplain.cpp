@@ -3,6 +3,7 @@
 // the catalog text; and the drops of a named query and a catalog table on the
 // editor.
 #include "query/ui/frmwork.h"
+#include "query/ui/querypages.h"
 #include "query/localvars.h"
 
 #include "app/debuglog.h"
@@ -104,9 +105,9 @@ QString yesNo(bool on) { return on ? QStringLiteral("YES") : QStringLiteral("NO"
 
 void TfrmWork::SetUpStatementChecks()
 {
-    CheckSyntax1 = new QAction(QStringLiteral("Check Syntax"), ppmQuery);
+    CheckSyntax1 = new QAction(QStringLiteral("Check Syntax"), m_queryPages->ppmQuery);
     CheckSyntax1->setObjectName(QStringLiteral("CheckSyntax1"));
-    ppmQuery->insertAction(Explain1, CheckSyntax1);
+    m_queryPages->ppmQuery->insertAction(m_queryPages->Explain1, CheckSyntax1);
     connect(CheckSyntax1, &QAction::triggered, this, &TfrmWork::CheckSyntax);
 
     ppmCatalogText = new QMenu(this);

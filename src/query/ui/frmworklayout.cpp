@@ -1,6 +1,7 @@
 // The query window's two layouts, its tab tool panels and images, its status
 // bar panels and its auto-tip timer.
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
 #include "query/windowinsight.h"
 #include "browser/ui/cataloggrid.h"
 
@@ -117,7 +118,8 @@ void TfrmWork::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     if (m_shownOnce)
         ResizeInlinePanel();
-    SizeHistoryColumns();
+    if (m_historyTab)
+        m_historyTab->SizeHistoryColumns();
 }
 
 void TfrmWork::tbResultShow()
@@ -142,8 +144,8 @@ void TfrmWork::pgcMainChange()
 {
     // The insight pop-up belongs to its part of the window.
     if (pgcMain->currentWidget() == tbHistory) {
-        UpdateHistoryRowCount();
-        SizeHistoryColumns();
+        m_historyTab->UpdateHistoryRowCount();
+        m_historyTab->SizeHistoryColumns();
     }
 }
 

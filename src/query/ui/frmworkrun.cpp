@@ -1,6 +1,8 @@
 // The query window's side of a run: preparing the text, starting the run,
 // showing each statement's outcome and the diagnostics, and ending the run.
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
+#include "query/ui/querypages.h"
 #include "query/windowinsight.h"
 #include "query/outcometext.h"
 #include "query/querywindowservices.h"
@@ -30,7 +32,6 @@
 #include <Qsci/qsciscintilla.h>
 
 namespace {
-constexpr int kCommandListDefault = 10;
 } // namespace
 
 bool TfrmWork::IsRunning() const
@@ -99,18 +100,12 @@ void TfrmWork::RunQueries(const QString &given)
 
     activeTextResult->clear();
     ClearResultTabs();
-    const int pageNumber = currentPage >= 0 && currentPage < querySets.size() ? querySets.at(currentPage)->pageNumber
-                                                                              : pageCounter;
-    const QString caption = RunPageCaption(pageNumber, text);
     activeTextResult->setMaximumBlockCount(0); // no limit on the lines of the text result
-    if (fromEditor && currentPage >= 0 && currentPage < cmbQueries->count()) {
-        cmbQueries->setItemText(currentPage, caption);
-        cmbQueries->setCurrentIndex(currentPage);
-    }
+    m_queryPages->CaptionRunPage(text, fromEditor);
     if (!connection)
         return;
     if (fromEditor)
-        AddToCommandHistory(text);
+        m_historyTab->AddToCommandHistory(text);
 
     if (const auto &expand = QueryWindowServices().expandInlineFunctions) {
         QString expanded;
@@ -208,7 +203,7 @@ void TfrmWork::FinishQueryRun()
     // Messages written while a result tab was shown stay marked until seen.
     if (m_runMessagesUnseen && GetResultDisplayMode() != 1)
         m_resultDisplay->MarkUnseenMessages();
-    EndRunHistoryAndLog();
+    m_historyTab->EndRunHistoryAndLog();
     SetBusyCursor(false);
     SetStatusPanelText(2, QString());
     tmrWorld->stop();
@@ -342,15 +337,6 @@ void TfrmWork::ShowServerOutput(const QString &output)
 void TfrmWork::AppendOutputLine(const QString &text)
 {
     m_resultDisplay->AppendOutputLine(text);
-}
-
-void TfrmWork::AddToCommandHistory(const QString &text)
-{
-    commandList.prepend(text);
-    const int max = ToIntDef(ReadSetting(QStringLiteral("MaxHistory"), QString::number(kCommandListDefault)),
-                             kCommandListDefault);
-    while (commandList.size() > std::max(max, 1))
-        commandList.removeLast();
 }
 
 // ---- one statement's outcome ------------------------------------------------------------

@@ -3,6 +3,7 @@
 // drop targets offered while a table is dragged out of the tree, and the
 // smaller commands of the tree, object-list and editor pop-ups.
 #include "query/ui/frmwork.h"
+#include "query/ui/querypages.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -136,7 +137,7 @@ void TfrmWork::BuildCatalogTasks()
     listMenu->insertAction(listMenu->actions().value(0), Zoom3);
     connect(Zoom3, &QAction::triggered, this, &TfrmWork::Zoom3Click);
 
-    Debug1 = AddItem(ppmQuery, ppmQuery, "Debug1", QStringLiteral("Debug"));
+    Debug1 = AddItem(m_queryPages->ppmQuery, m_queryPages->ppmQuery, "Debug1", QStringLiteral("Debug"));
     connect(Debug1, &QAction::triggered, this, &TfrmWork::Debug1Click);
 }
 

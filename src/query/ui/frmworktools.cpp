@@ -1,5 +1,6 @@
 // The tools a query window starts, each through its entry of the tool table.
 #include "query/ui/frmwork.h"
+#include "query/ui/querypages.h"
 
 #include "app/debuglog.h"
 #include "app/datafolder.h"
@@ -70,7 +71,7 @@ bool TfrmWork::ConnectFirst()
 
 QString TfrmWork::EditorText() const
 {
-    return txtQuery->hasSelectedText() ? txtQuery->selectedText() : txtQuery->text();
+    return m_queryPages->EditorText();
 }
 
 bool TfrmWork::AskTerminatorQuestion(const QString &text)

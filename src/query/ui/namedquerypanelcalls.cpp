@@ -2,6 +2,7 @@
 #include "query/connectionkey.h"
 #include "query/namedquery.h"
 #include "query/ui/frmwork.h"
+#include "query/ui/querypages.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -52,7 +53,7 @@ void OpenNamedQueryInWindow(TMainForm *form, const QString &fileName)
     }
     for (const auto &[sub, window] : queryWindows(form)) {
         if (QueryWindowMatchesNamedQuery(window, query.dsn, query.uid)) {
-            window->ShowNamedQuery(query.sql);
+            window->QueryPages()->ShowNamedQuery(query.sql);
             form->MdiArea()->setActiveSubWindow(sub);
             return;
         }
@@ -67,7 +68,7 @@ void OpenNamedQueryInWindow(TMainForm *form, const QString &fileName)
     const int count = int(form->MdiArea()->subWindowList().size());
     QWidget *created = menu->NewQueryWindow(QStringLiteral("Query - Untitled ") + QString::number(count + 1));
     if (auto *window = qobject_cast<TfrmWork *>(created))
-        window->ShowNamedQuery(query.sql);
+        window->QueryPages()->ShowNamedQuery(query.sql);
 }
 
 void RunNamedQueryToClipboard(TMainForm *form, const QString &fileName)

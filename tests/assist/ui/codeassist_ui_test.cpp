@@ -78,7 +78,7 @@ TEST_F(CodeAssistWindowTest, FormatSqlOnTheWholeTextAndOnASelection)
     const QString text = QStringLiteral("select a, b from t where x = 1 and y = 2");
     editor()->setText(text);
     editor()->setCursorPosition(0, 10);
-    window->ppmFormatSQL->trigger();
+    window->QueryPages()->ppmFormatSQL->trigger();
     EXPECT_EQ(editor()->text(), TSqlFormatter().Format(text));
     EXPECT_EQ(editor()->text(), QStringLiteral("SELECT a,\r\n    b\r\nFROM t\r\nWHERE x = 1\r\n    AND y = 2\r\n"));
     int line = -1, index = -1;
@@ -92,7 +92,7 @@ TEST_F(CodeAssistWindowTest, FormatSqlOnTheWholeTextAndOnASelection)
     editor()->setEolMode(QsciScintilla::EolUnix);
     editor()->setText(QStringLiteral("select 1;\nselect 'a, b', c from t\n-- end"));
     editor()->setSelection(1, 0, 1, 23);
-    window->ppmFormatSQL->trigger();
+    window->QueryPages()->ppmFormatSQL->trigger();
     EXPECT_EQ(editor()->text().toStdString(), "select 1;\nSELECT 'a, b',\n    c\nFROM t\n\n-- end");
     editor()->undo();
     EXPECT_EQ(editor()->text(), QStringLiteral("select 1;\nselect 'a, b', c from t\n-- end"));
@@ -104,17 +104,17 @@ TEST_F(CodeAssistWindowTest, EditorPopupOffersTheCommands)
     QMenu *popup = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible() && m->actions().contains(window->ppmFormatSQL))
+            if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible() && m->actions().contains(window->QueryPages()->ppmFormatSQL))
                 popup = m;
         }
         return popup != nullptr;
     }, 5000));
-    EXPECT_TRUE(window->ppmFormatSQL->isEnabled());
+    EXPECT_TRUE(window->QueryPages()->ppmFormatSQL->isEnabled());
     QMenu *extended = popup->findChild<QMenu *>(QStringLiteral("ExtendedCopy1"));
     ASSERT_TRUE(extended);
     EXPECT_EQ(extended->title(), QStringLiteral("Extended Copy"));
-    EXPECT_TRUE(extended->actions().contains(window->ConverttoCode1));
-    EXPECT_TRUE(window->ConverttoCode1->isEnabled());
+    EXPECT_TRUE(extended->actions().contains(window->QueryPages()->ConverttoCode1));
+    EXPECT_TRUE(window->QueryPages()->ConverttoCode1->isEnabled());
     popup->close();
 }
 
@@ -135,7 +135,7 @@ TEST_F(CodeAssistWindowTest, ConvertToCodeShowsTheWizardAndCopies)
         copied = QApplication::clipboard()->text();
         wizard->btnClose->click();
     });
-    window->ConverttoCode1->trigger();
+    window->QueryPages()->ConverttoCode1->trigger();
     ASSERT_EQ(seen.size(), 3);
     EXPECT_EQ(seen.at(0), QStringLiteral("Dim sqlstr as String\n\nsqlstr = \"select * from t\" & Chr(13) & Chr(10)\n"
                                          "sqlstr = sqlstr & \"where id = \" & id & Chr(13) & Chr(10)"));

@@ -312,9 +312,9 @@ TEST_F(InsightWindowTest, TipsUseTheWindowsCatalog)
     window->TableList.DeleteAll();
     window->SetTipsListStale();
     SetTextAtEnd("select * from ");
-    ASSERT_TRUE(window->ShowTableTip1->isEnabled());
+    ASSERT_TRUE(window->QueryPages()->ShowTableTip1->isEnabled());
     boxes.QueueAnswer(0);
-    window->ShowTableTip1->trigger();
+    window->QueryPages()->ShowTableTip1->trigger();
     ASSERT_GE(boxes.Count(), 1);
     EXPECT_TRUE(boxes.Requests().last().text.startsWith("You must retrieve the catalog information"));
     EXPECT_EQ(window->TableList.Count(), 3);

@@ -391,7 +391,7 @@ TEST_F(SqliteCatalogTasks, ZoomShowsTheListRowAndDebugHalvesTheInlinePanel)
     window->show();
     window->pgcMain->setCurrentWidget(window->tbQuery);
     QApplication::processEvents();
-    ASSERT_TRUE(window->ppmQuery->actions().contains(window->Debug1));
+    ASSERT_TRUE(window->QueryPages()->ppmQuery->actions().contains(window->Debug1));
     window->Debug1->trigger();
     const QList<int> sizes = window->splInline->sizes();
     ASSERT_EQ(sizes.size(), 2);

@@ -149,23 +149,23 @@ TEST_F(EditorCommandsTest, SearchAgainWrapsAfterAsking)
 TEST_F(EditorCommandsTest, PopupStatesAndRichCopies)
 {
     window->txtQuery->setText(QStringLiteral("select 'a' from t -- note"));
-    window->ppmQueryPopup();
-    EXPECT_FALSE(window->Cut1->isEnabled());
-    EXPECT_FALSE(window->Copy1->isEnabled());
-    EXPECT_FALSE(window->ShowHistory1->isVisible());
-    EXPECT_TRUE(window->ShowTableTip1->isEnabled());
-    EXPECT_TRUE(window->pmCommit->isEnabled() == !window->GetConnection()->options.autoCommit);
-    EXPECT_FALSE(window->Explain1->isEnabled()); // no plug-in with an explain query
-    EXPECT_TRUE(window->GenerateInsertScripts1->isEnabled());
-    EXPECT_TRUE(window->PublishToHTML1->isEnabled());
-    EXPECT_TRUE(window->ppmQuery->actions().contains(window->ppmFormatSQL));
+    window->QueryPages()->ppmQueryPopup();
+    EXPECT_FALSE(window->QueryPages()->Cut1->isEnabled());
+    EXPECT_FALSE(window->QueryPages()->Copy1->isEnabled());
+    EXPECT_FALSE(window->QueryPages()->ShowHistory1->isVisible());
+    EXPECT_TRUE(window->QueryPages()->ShowTableTip1->isEnabled());
+    EXPECT_TRUE(window->QueryPages()->pmCommit->isEnabled() == !window->GetConnection()->options.autoCommit);
+    EXPECT_FALSE(window->QueryPages()->Explain1->isEnabled()); // no plug-in with an explain query
+    EXPECT_TRUE(window->QueryPages()->GenerateInsertScripts1->isEnabled());
+    EXPECT_TRUE(window->QueryPages()->PublishToHTML1->isEnabled());
+    EXPECT_TRUE(window->QueryPages()->ppmQuery->actions().contains(window->QueryPages()->ppmFormatSQL));
 
     window->txtQuery->selectAll(true);
-    window->ppmQueryPopup();
-    EXPECT_TRUE(window->Cut1->isEnabled());
-    EXPECT_TRUE(window->Copy1->isEnabled());
+    window->QueryPages()->ppmQueryPopup();
+    EXPECT_TRUE(window->QueryPages()->Cut1->isEnabled());
+    EXPECT_TRUE(window->QueryPages()->Copy1->isEnabled());
 
-    window->RichText1->trigger();
+    window->QueryPages()->RichText1->trigger();
     const QMimeData *mime = QApplication::clipboard()->mimeData();
     ASSERT_TRUE(mime);
     EXPECT_TRUE(mime->hasHtml());
@@ -178,14 +178,14 @@ TEST_F(EditorCommandsTest, PopupStatesAndRichCopies)
     EXPECT_TRUE(mime->html().contains(QStringLiteral("&#x27;a&#x27;")) || mime->html().contains(QStringLiteral("'a'")));
     EXPECT_GE(mime->html().count(QStringLiteral("<span")), 3); // keyword, text, comment styles
 
-    window->HTML1->trigger();
+    window->QueryPages()->HTML1->trigger();
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("<pre")));
 
     // Without a selection the copies leave the clipboard alone.
     QApplication::clipboard()->setText(QStringLiteral("kept"));
     window->txtQuery->setCursorPosition(0, 0);
-    window->RichText1Click();
-    window->HTML1Click();
+    window->QueryPages()->RichText1Click();
+    window->QueryPages()->HTML1Click();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 

@@ -25,14 +25,14 @@ namespace {
 
 QString cell(TfrmWork *w, int row, int column)
 {
-    return w->HistoryModel()->index(row, column).data().toString();
+    return w->HistoryTab()->HistoryModel()->index(row, column).data().toString();
 }
 
 QStringList historyTexts(TfrmWork *w)
 {
     QStringList out;
-    for (int i = 0; i < w->historian.Count(); ++i)
-        out << w->historian.GetItem(i)->text;
+    for (int i = 0; i < w->HistoryTab()->historian.Count(); ++i)
+        out << w->HistoryTab()->historian.GetItem(i)->text;
     return out;
 }
 
@@ -51,7 +51,7 @@ protected:
         QueryWindowTest::TearDown();
         CloseSettingsStore();
     }
-    QString Name() const { return window->HistoryConnectionName(); }
+    QString Name() const { return window->HistoryTab()->HistoryConnectionName(); }
 };
 
 } // namespace
@@ -62,10 +62,10 @@ protected:
 TEST_F(HistoryWindowTest, RunsAddEntriesAndReRunsAddNone)
 {
     ASSERT_TRUE(Run(QStringLiteral("create table t(a int)\nGO\ninsert into t values (1)\nGO\nselect a from t")));
-    ASSERT_EQ(window->historian.Count(), 3);
-    const TQueryArtifact *first = window->historian.GetItem(0);
-    const TQueryArtifact *second = window->historian.GetItem(1);
-    const TQueryArtifact *third = window->historian.GetItem(2);
+    ASSERT_EQ(window->HistoryTab()->historian.Count(), 3);
+    const TQueryArtifact *first = window->HistoryTab()->historian.GetItem(0);
+    const TQueryArtifact *second = window->HistoryTab()->historian.GetItem(1);
+    const TQueryArtifact *third = window->HistoryTab()->historian.GetItem(2);
     EXPECT_EQ(third->text, QStringLiteral("select a from t"));
     EXPECT_LE(first->duration, second->duration);
     EXPECT_LE(second->duration, third->duration);
@@ -76,38 +76,38 @@ TEST_F(HistoryWindowTest, RunsAddEntriesAndReRunsAddNone)
 
     window->pgcMain->setCurrentWidget(window->tbHistory);
     EXPECT_TRUE(window->pnlHistory->isVisible());
-    EXPECT_EQ(window->HistoryModel()->rowCount(), 3);
+    EXPECT_EQ(window->HistoryTab()->HistoryModel()->rowCount(), 3);
     EXPECT_EQ(cell(window, 0, 0), QStringLiteral("1"));
     EXPECT_EQ(cell(window, 0, 1), QStringLiteral("SELECT"));
     EXPECT_EQ(cell(window, 0, 2), QStringLiteral("select a from t"));
     EXPECT_EQ(cell(window, 0, 5), QStringLiteral("1"));
     EXPECT_EQ(cell(window, 1, 1), QStringLiteral("DML"));
     EXPECT_EQ(cell(window, 2, 5), QStringLiteral("N/A"));
-    EXPECT_EQ(window->HistoryModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
+    EXPECT_EQ(window->HistoryTab()->HistoryModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(),
               QStringLiteral("SQL Statement"));
 
     // The grid's row 2 (the insert) runs again: one more row, no entry.
-    window->grdHistory->setCurrentIndex(window->HistoryModel()->index(1, 0));
-    EXPECT_EQ(window->txtHistory->text(), QStringLiteral("insert into t values (1)"));
-    window->btnRunHistory->click();
+    window->HistoryTab()->grdHistory->setCurrentIndex(window->HistoryTab()->HistoryModel()->index(1, 0));
+    EXPECT_EQ(window->HistoryTab()->txtHistory->text(), QStringLiteral("insert into t values (1)"));
+    window->HistoryTab()->btnRunHistory->click();
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
     EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(), "select count(*) from t"), QStringLiteral("2"));
-    EXPECT_EQ(window->historian.Count(), 3);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 3);
 
     // The command list's newest text (the whole script) and the last entry.
     SendWindowMessage(window, 3033, 0, 0);
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
     window->RerunLastQuery();
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
-    EXPECT_EQ(window->historian.Count(), 3);
-    EXPECT_EQ(window->commandList.size(), 1);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 3);
+    EXPECT_EQ(window->HistoryTab()->commandList.size(), 1);
     // A row without an entry is ignored.
     SendWindowMessage(window, 3033, 40, 1);
     EXPECT_FALSE(window->IsRunning());
 
     // A run from the editor adds again.
     ASSERT_TRUE(Run(QStringLiteral("select 2")));
-    EXPECT_EQ(window->historian.Count(), 4);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 4);
 }
 
 // A double-click on a row puts its statement into the query editor at the
@@ -119,13 +119,13 @@ TEST_F(HistoryWindowTest, DoubleClickPutsStatementIntoQueryEditor)
     window->txtQuery->setText(QStringLiteral("-- mine\n"));
     window->txtQuery->setCursorPosition(1, 0);
     window->pgcMain->setCurrentWidget(window->tbHistory);
-    const QModelIndex second = window->HistoryModel()->index(1, 2);
-    window->grdHistory->setCurrentIndex(second);
-    emit window->grdHistory->doubleClicked(second);
+    const QModelIndex second = window->HistoryTab()->HistoryModel()->index(1, 2);
+    window->HistoryTab()->grdHistory->setCurrentIndex(second);
+    emit window->HistoryTab()->grdHistory->doubleClicked(second);
     EXPECT_EQ(window->pgcMain->currentWidget(), window->tbQuery);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("-- mine\nselect 1 as one"));
     EXPECT_FALSE(window->IsRunning());
-    EXPECT_EQ(window->historian.Count(), 2);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 2);
 }
 
 // The filter lists the matches newest first, a blank search turns it off,
@@ -134,72 +134,72 @@ TEST_F(HistoryWindowTest, FilterAndDeleteAllRecords)
 {
     ASSERT_TRUE(Run(QStringLiteral("select 1 as Alpha\nGO\nselect 2 as beta\nGO\nselect 3 as ALPHA")));
     window->pgcMain->setCurrentWidget(window->tbHistory);
-    window->txtHistorySearch->setText(QStringLiteral("  alpha "));
-    window->btnHistorySearch->click();
-    ASSERT_TRUE(window->HistoryModel()->Filtered());
+    window->HistoryTab()->txtHistorySearch->setText(QStringLiteral("  alpha "));
+    window->HistoryTab()->btnHistorySearch->click();
+    ASSERT_TRUE(window->HistoryTab()->HistoryModel()->Filtered());
     EXPECT_EQ(cell(window, 0, 2), QStringLiteral("select 3 as ALPHA"));
     EXPECT_EQ(cell(window, 1, 2), QStringLiteral("select 1 as Alpha"));
     EXPECT_EQ(cell(window, 2, 2), QString()); // a free slot
     // The grid lists the two matches only; the free slot keeps its place
     // (row 3) but is not shown. The text view follows the current row.
-    EXPECT_EQ(window->HistoryModel()->rowCount(), 3);
-    EXPECT_FALSE(window->grdHistory->isRowHidden(0));
-    EXPECT_FALSE(window->grdHistory->isRowHidden(1));
-    EXPECT_TRUE(window->grdHistory->isRowHidden(2));
-    EXPECT_EQ(window->grdHistory->currentIndex().row(), 0);
-    EXPECT_EQ(window->txtHistory->text(), QStringLiteral("select 3 as ALPHA"));
-    QTest::keyClick(window->grdHistory, Qt::Key_Down);
-    EXPECT_EQ(window->grdHistory->currentIndex().row(), 1);
-    EXPECT_EQ(window->txtHistory->text(), QStringLiteral("select 1 as Alpha"));
-    QTest::keyClick(window->grdHistory, Qt::Key_Down); // nothing below the matches
-    EXPECT_EQ(window->grdHistory->currentIndex().row(), 1);
+    EXPECT_EQ(window->HistoryTab()->HistoryModel()->rowCount(), 3);
+    EXPECT_FALSE(window->HistoryTab()->grdHistory->isRowHidden(0));
+    EXPECT_FALSE(window->HistoryTab()->grdHistory->isRowHidden(1));
+    EXPECT_TRUE(window->HistoryTab()->grdHistory->isRowHidden(2));
+    EXPECT_EQ(window->HistoryTab()->grdHistory->currentIndex().row(), 0);
+    EXPECT_EQ(window->HistoryTab()->txtHistory->text(), QStringLiteral("select 3 as ALPHA"));
+    QTest::keyClick(window->HistoryTab()->grdHistory, Qt::Key_Down);
+    EXPECT_EQ(window->HistoryTab()->grdHistory->currentIndex().row(), 1);
+    EXPECT_EQ(window->HistoryTab()->txtHistory->text(), QStringLiteral("select 1 as Alpha"));
+    QTest::keyClick(window->HistoryTab()->grdHistory, Qt::Key_Down); // nothing below the matches
+    EXPECT_EQ(window->HistoryTab()->grdHistory->currentIndex().row(), 1);
     // No match: no rows shown and an empty text view.
-    window->txtHistorySearch->setText(QStringLiteral("gamma"));
-    QTest::keyClick(window->txtHistorySearch, Qt::Key_Return);
-    ASSERT_TRUE(window->HistoryModel()->Filtered());
+    window->HistoryTab()->txtHistorySearch->setText(QStringLiteral("gamma"));
+    QTest::keyClick(window->HistoryTab()->txtHistorySearch, Qt::Key_Return);
+    ASSERT_TRUE(window->HistoryTab()->HistoryModel()->Filtered());
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(window->grdHistory->isRowHidden(row)) << row;
-    EXPECT_TRUE(window->txtHistory->text().isEmpty());
+        EXPECT_TRUE(window->HistoryTab()->grdHistory->isRowHidden(row)) << row;
+    EXPECT_TRUE(window->HistoryTab()->txtHistory->text().isEmpty());
     // "Clear Filter" shows every entry again.
-    window->ClearFilter1->trigger();
-    EXPECT_FALSE(window->HistoryModel()->Filtered());
+    window->HistoryTab()->ClearFilter1->trigger();
+    EXPECT_FALSE(window->HistoryTab()->HistoryModel()->Filtered());
     for (int row = 0; row < 3; ++row)
-        EXPECT_FALSE(window->grdHistory->isRowHidden(row)) << row;
-    EXPECT_EQ(window->txtHistory->text(), QStringLiteral("select 3 as ALPHA"));
-    window->txtHistorySearch->setText(QStringLiteral("  alpha "));
-    window->btnHistorySearch->click();
+        EXPECT_FALSE(window->HistoryTab()->grdHistory->isRowHidden(row)) << row;
+    EXPECT_EQ(window->HistoryTab()->txtHistory->text(), QStringLiteral("select 3 as ALPHA"));
+    window->HistoryTab()->txtHistorySearch->setText(QStringLiteral("  alpha "));
+    window->HistoryTab()->btnHistorySearch->click();
     // Row 2 of the filter runs the first statement.
     SendWindowMessage(window, 3033, 2, 1);
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
-    EXPECT_EQ(window->historian.Count(), 3);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 3);
 
     window->pgcMain->setCurrentWidget(window->tbHistory);
-    window->txtHistorySearch->setText(QStringLiteral("select"));
-    window->btnHistorySearch->click();
+    window->HistoryTab()->txtHistorySearch->setText(QStringLiteral("select"));
+    window->HistoryTab()->btnHistorySearch->click();
     EXPECT_EQ(cell(window, 0, 2), QStringLiteral("select 3 as ALPHA"));
     EXPECT_EQ(cell(window, 2, 2), QStringLiteral("select 1 as Alpha")); // the oldest last
-    window->txtHistorySearch->setText(QStringLiteral("   "));
-    window->btnHistorySearch->click();
-    EXPECT_FALSE(window->HistoryModel()->Filtered());
+    window->HistoryTab()->txtHistorySearch->setText(QStringLiteral("   "));
+    window->HistoryTab()->btnHistorySearch->click();
+    EXPECT_FALSE(window->HistoryTab()->HistoryModel()->Filtered());
 
-    window->txtHistorySearch->setText(QStringLiteral("beta"));
-    window->btnHistorySearch->click();
-    ASSERT_TRUE(window->HistoryModel()->Filtered());
+    window->HistoryTab()->txtHistorySearch->setText(QStringLiteral("beta"));
+    window->HistoryTab()->btnHistorySearch->click();
+    ASSERT_TRUE(window->HistoryTab()->HistoryModel()->Filtered());
     ASSERT_TRUE(Run(QStringLiteral("select 4")));
-    EXPECT_FALSE(window->HistoryModel()->Filtered());
-    EXPECT_TRUE(window->txtHistorySearch->text().isEmpty());
+    EXPECT_FALSE(window->HistoryTab()->HistoryModel()->Filtered());
+    EXPECT_TRUE(window->HistoryTab()->txtHistorySearch->text().isEmpty());
 
     const QString path = THistorian::HistoryFilePath(Name());
-    window->historian.WaitForSaves();
+    window->HistoryTab()->historian.WaitForSaves();
     ASSERT_TRUE(QFileInfo(path).size() > 0);
     boxes.QueueAnswer(1); // No: nothing goes
-    window->ClearHistory1Click();
-    EXPECT_EQ(window->historian.Count(), 4);
+    window->HistoryTab()->ClearHistory1Click();
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 4);
     boxes.QueueAnswer(0);
-    window->ClearHistory1Click();
-    EXPECT_EQ(window->historian.Count(), 0);
-    EXPECT_EQ(window->HistoryModel()->rowCount(), 0);
-    window->historian.WaitForSaves();
+    window->HistoryTab()->ClearHistory1Click();
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->HistoryModel()->rowCount(), 0);
+    window->HistoryTab()->historian.WaitForSaves();
     EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
@@ -211,22 +211,22 @@ TEST_F(HistoryWindowTest, FileReconnectCountsAndCommandList)
     WriteSetting(QStringLiteral("MaxHistory"), QStringLiteral("10"));
     for (int i = 1; i <= 11; ++i)
         ASSERT_TRUE(Run(QStringLiteral("select %1").arg(i)));
-    ASSERT_EQ(window->commandList.size(), 10);
-    EXPECT_EQ(window->commandList.first(), QStringLiteral("select 11"));
-    EXPECT_EQ(window->commandList.last(), QStringLiteral("select 2"));
+    ASSERT_EQ(window->HistoryTab()->commandList.size(), 10);
+    EXPECT_EQ(window->HistoryTab()->commandList.first(), QStringLiteral("select 11"));
+    EXPECT_EQ(window->HistoryTab()->commandList.last(), QStringLiteral("select 2"));
     window->ShowCommandHistory();
-    ASSERT_TRUE(window->commandHistoryWindow);
-    EXPECT_EQ(window->commandHistoryWindow->cmbCmdNumber->count(), 10);
-    EXPECT_EQ(window->commandHistoryWindow->NotifyWindow(), window.data());
-    window->commandHistoryWindow->btnRunAgain->click();
+    ASSERT_TRUE(window->HistoryTab()->commandHistoryWindow);
+    EXPECT_EQ(window->HistoryTab()->commandHistoryWindow->cmbCmdNumber->count(), 10);
+    EXPECT_EQ(window->HistoryTab()->commandHistoryWindow->NotifyWindow(), window.data());
+    window->HistoryTab()->commandHistoryWindow->btnRunAgain->click();
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
-    EXPECT_EQ(window->historian.Count(), 11);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 11);
 
-    window->historian.WaitForSaves();
+    window->HistoryTab()->historian.WaitForSaves();
     window->Disconnect(true);
     window->startOptions.ConnectionString = db.ConnectionString();
     ASSERT_TRUE(window->Connect(true));
-    EXPECT_EQ(window->historian.Count(), 11); // not 22
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 11); // not 22
     EXPECT_EQ(historyTexts(window).first(), QStringLiteral("select 1"));
 
     // A second window on the same data source starts from the file.
@@ -242,24 +242,24 @@ TEST_F(HistoryWindowTest, FileReconnectCountsAndCommandList)
     for (const QString &bad : {QStringLiteral("abc"), QStringLiteral("-10000"), QStringLiteral("0")}) {
         SCOPED_TRACE(bad.toStdString());
         const int before = boxes.Count();
-        EXPECT_FALSE(window->ApplyHistoricCount(bad));
+        EXPECT_FALSE(window->HistoryTab()->ApplyHistoricCount(bad));
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("Invalid number specified"));
-        EXPECT_EQ(window->historian.Count(), 11);
+        EXPECT_EQ(window->HistoryTab()->historian.Count(), 11);
     }
-    EXPECT_TRUE(window->ApplyHistoricCount(QStringLiteral("5")));
+    EXPECT_TRUE(window->HistoryTab()->ApplyHistoricCount(QStringLiteral("5")));
     EXPECT_EQ(ReadSetting(QStringLiteral("HistoricCount"), QString()), QStringLiteral("5"));
     EXPECT_EQ(historyTexts(window).first(), QStringLiteral("select 7"));
     EXPECT_EQ(historyTexts(window).last(), QStringLiteral("select 11"));
 
     // "Persist historic data" off: the next run leaves the file alone.
-    window->historian.WaitForSaves();
+    window->HistoryTab()->historian.WaitForSaves();
     const qint64 size = QFileInfo(THistorian::HistoryFilePath(Name())).size();
-    window->Persisthistoricdata1->setChecked(false);
-    window->Persisthistoricdata1Click();
+    window->HistoryTab()->Persisthistoricdata1->setChecked(false);
+    window->HistoryTab()->Persisthistoricdata1Click();
     EXPECT_EQ(ReadSetting(QStringLiteral("PersistHistoricQueries"), QString()), QStringLiteral("No"));
     ASSERT_TRUE(Run(QStringLiteral("select 'not saved'")));
-    window->historian.WaitForSaves();
+    window->HistoryTab()->historian.WaitForSaves();
     EXPECT_EQ(QFileInfo(THistorian::HistoryFilePath(Name())).size(), size);
 }
 
@@ -270,7 +270,7 @@ TEST_F(HistoryWindowTest, HistoryTabPicture)
     window->resize(900, 500);
     window->show();
     window->pgcMain->setCurrentWidget(window->tbHistory);
-    window->grdHistory->setCurrentIndex(window->HistoryModel()->index(0, 0));
+    window->HistoryTab()->grdHistory->setCurrentIndex(window->HistoryTab()->HistoryModel()->index(0, 0));
     QApplication::processEvents();
     EXPECT_EQ(cell(window, 0, 1), QStringLiteral("ERROR"));
     const QString png = testenv::NewFolder(QStringLiteral("png")) + QStringLiteral("/history.png");
@@ -292,11 +292,11 @@ TEST(HistoryWindowPaths, PathLikeDisplayNameStaysInCache)
     options.ConnectionString = QStringLiteral("Database=") + dbq + QStringLiteral(";Driver=SQLite3;");
     QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
     ASSERT_TRUE(window && window->connected);
-    EXPECT_EQ(window->HistoryConnectionName(), dbq);
+    EXPECT_EQ(window->HistoryTab()->HistoryConnectionName(), dbq);
     window->txtQuery->setText(QStringLiteral("select 1"));
     window->btnRunQuery->click();
     ASSERT_TRUE(WaitUntil([&] { return !window->IsRunning(); }));
-    window->historian.WaitForSaves();
+    window->HistoryTab()->historian.WaitForSaves();
     const QString path = THistorian::HistoryFilePath(dbq);
     EXPECT_TRUE(QFileInfo::exists(path));
     EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(GetDataFolder() + QStringLiteral("cache")).absolutePath());
@@ -361,7 +361,7 @@ TEST_F(LogWindowOnPostgres, RunsAndResultsAreLogged)
 {
     TfrmWork *w = Open();
     ASSERT_TRUE(w && w->connected);
-    const QString name = w->HistoryConnectionName();
+    const QString name = w->HistoryTab()->HistoryConnectionName();
     EXPECT_EQ(TLogFileManager::PathOf(name), GetDataFolder() + QStringLiteral("logs/") + name + QStringLiteral(".log"));
     ASSERT_TRUE(Run(w, QStringLiteral("select 1 as a, 'x' as b\nGO\nselect 2 as c")));
     QString text = LogText(name);

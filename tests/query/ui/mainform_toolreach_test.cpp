@@ -282,8 +282,8 @@ TEST_F(MainFormToolReach, CheckSyntaxRunsFromTheEditorPopupInDebugMode)
 {
     GlobalDebugMode = true;
     window->txtQuery->setText(QStringLiteral("select id, name from \"my table\""));
-    window->ppmQueryPopup();
-    ASSERT_TRUE(window->ppmQuery->actions().contains(window->CheckSyntax1));
+    window->QueryPages()->ppmQueryPopup();
+    ASSERT_TRUE(window->QueryPages()->ppmQuery->actions().contains(window->CheckSyntax1));
     ASSERT_TRUE(window->CheckSyntax1->isVisible());
     window->CheckSyntax1->trigger();
     const QString output = window->activeTextResult->toPlainText();

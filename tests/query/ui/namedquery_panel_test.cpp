@@ -201,12 +201,12 @@ TEST_F(NamedQueryPanel, OpenUsesTheFirstMatchingWindowOrANewOne)
     first->txtQuery->setText(QStringLiteral("-- busy"));
     SaveFrom(second, QStringLiteral("select 5 as five"), "five");
     second->txtQuery->setText(QString());
-    const int pages = first->querySets.size();
+    const int pages = first->QueryPages()->querySets.size();
 
     Select(QStringLiteral("five.nsql"));
     Trigger("OpenNamedQuery1");
     // The first window in creation order gets it, on a new page since its editor holds text.
-    EXPECT_EQ(first->querySets.size(), pages + 1);
+    EXPECT_EQ(first->QueryPages()->querySets.size(), pages + 1);
     EXPECT_EQ(first->txtQuery->text(), QStringLiteral("select 5 as five"));
     EXPECT_EQ(second->txtQuery->text(), QString());
     EXPECT_EQ(form->MdiArea()->activeSubWindow()->widget(), first);

@@ -42,14 +42,14 @@ protected:
         window->txtQuery->setText(QStringLiteral("two"));
         window->AddQueryPage();
         window->txtQuery->setText(QStringLiteral("three"));
-        for (TQuerySet *p : window->querySets)
+        for (TQuerySet *p : window->QueryPages()->querySets)
             p->modified = false;
         window->txtQuery->setModified(false);
     }
     void Show(int index)
     {
         window->cmbQueries->setCurrentIndex(index);
-        window->cmbQueriesClick();
+        window->QueryPages()->cmbQueriesClick();
     }
     QString Last() const { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
 };
@@ -60,37 +60,37 @@ TEST_F(QueryPagesTest, DeletingPages)
 {
     ThreePages();
     Show(0);
-    window->DeleteQueryPage(0); // the first: the former second shows
-    ASSERT_EQ(window->querySets.size(), 2);
+    window->QueryPages()->DeleteQueryPage(0); // the first: the former second shows
+    ASSERT_EQ(window->QueryPages()->querySets.size(), 2);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("two"));
-    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->QueryPages()->currentPage, 0);
 
     Show(1);
-    window->DeleteQueryPage(1); // the last: the one before it shows
-    ASSERT_EQ(window->querySets.size(), 1);
+    window->QueryPages()->DeleteQueryPage(1); // the last: the one before it shows
+    ASSERT_EQ(window->QueryPages()->querySets.size(), 1);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("two"));
-    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->QueryPages()->currentPage, 0);
 
     // The only page: No keeps the window, Yes closes it.
     boxes.QueueAnswer(kNo);
-    window->DeleteQueryPage(0);
+    window->QueryPages()->DeleteQueryPage(0);
     EXPECT_TRUE(Last().startsWith(QStringLiteral("This is the last query page in the set")));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->querySets.size(), 1);
+    EXPECT_EQ(window->QueryPages()->querySets.size(), 1);
     window->txtQuery->setModified(false);
     boxes.QueueAnswer(kYes);
     boxes.QueueAnswer(kYes);
-    window->DeleteQueryPage(0);
+    window->QueryPages()->DeleteQueryPage(0);
     EXPECT_TRUE(WaitUntil([this] { return window.isNull() || !window->isVisible(); }, 5000));
 }
 
 TEST_F(QueryPagesTest, CyclingCaretAndNamedQuery)
 {
     window->CycleQueryPage(true); // one page: nothing happens
-    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->QueryPages()->currentPage, 0);
     ThreePages();
     window->CycleQueryPage(true); // from the last to the first
-    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->QueryPages()->currentPage, 0);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("one"));
 
     // The caret comes back only strictly inside the text.
@@ -105,11 +105,11 @@ TEST_F(QueryPagesTest, CyclingCaretAndNamedQuery)
 
     // A blank editor takes the named query in place; a filled one gets a new page.
     window->txtQuery->setText(QStringLiteral("  \r\n "));
-    const qsizetype pages = window->querySets.size();
-    window->ShowNamedQuery(QStringLiteral("select 7"));
-    EXPECT_EQ(window->querySets.size(), pages);
-    window->ShowNamedQuery(QStringLiteral("select 8"));
-    EXPECT_EQ(window->querySets.size(), pages + 1);
+    const qsizetype pages = window->QueryPages()->querySets.size();
+    window->QueryPages()->ShowNamedQuery(QStringLiteral("select 7"));
+    EXPECT_EQ(window->QueryPages()->querySets.size(), pages);
+    window->QueryPages()->ShowNamedQuery(QStringLiteral("select 8"));
+    EXPECT_EQ(window->QueryPages()->querySets.size(), pages + 1);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 8"));
 }
 
@@ -119,8 +119,8 @@ TEST_F(QueryPagesTest, NamedQueryDuringARunIsNotPlaced)
         "with recursive c(x) as (select 1 union all select x + 1 from c where x < 3000000) select count(*) from c"));
     window->btnRunQuery->click();
     ASSERT_TRUE(window->IsRunning());
-    window->ShowNamedQuery(QStringLiteral("select 9"));
-    EXPECT_EQ(window->querySets.size(), 1);
+    window->QueryPages()->ShowNamedQuery(QStringLiteral("select 9"));
+    EXPECT_EQ(window->QueryPages()->querySets.size(), 1);
     EXPECT_NE(window->txtQuery->text(), QStringLiteral("select 9"));
     EXPECT_TRUE(Last().startsWith(QStringLiteral("You cannot create another query page")));
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
@@ -155,7 +155,7 @@ TEST_F(QueryPagesTest, EncodingsSurviveSwitchCaseAndSave)
         be.append(char(c.unicode() & 0xFF));
     }
     writeAll(path, be);
-    ASSERT_TRUE(window->OpenScriptFile(path));
+    ASSERT_TRUE(window->QueryPages()->OpenScriptFile(path));
     EXPECT_EQ(window->txtQuery->text(), text);
     EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 'Grüße Ωμέγα ..."));
     window->AddQueryPage();
@@ -190,12 +190,12 @@ TEST_F(QueryPagesTest, TypedLinesTakeTheLineEndOfTheOpenedFile)
         const QString path = dir + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".sql");
         const QByteArray original = "select a" + c.eol + "from t" + c.eol;
         writeAll(path, original);
-        ASSERT_TRUE(window->OpenScriptFile(path)) << c.name;
+        ASSERT_TRUE(window->QueryPages()->OpenScriptFile(path)) << c.name;
         typeTwoLines();
-        const int filePage = window->currentPage;
+        const int filePage = window->QueryPages()->currentPage;
         window->AddQueryPage(); // another page, then back to the file's
         Show(filePage);
-        ASSERT_EQ(window->scriptFileName, path);
+        ASSERT_EQ(window->QueryPages()->scriptFileName, path);
         window->SaveActiveTab(QString());
         EXPECT_EQ(readAll(path), original + "where a = 1" + c.eol + "-- end") << c.name;
         EXPECT_FALSE(window->txtQuery->isModified()) << c.name;
@@ -230,7 +230,7 @@ TEST_F(QueryPagesTest, Latin1PageAsksBeforeSavingAsUtf8)
     const QString dir = testenv::NewFolder(QStringLiteral("lat"));
     const QString path = dir + QStringLiteral("/l.sql");
     writeAll(path, QByteArray("select '\xE9t\xE9'"));
-    ASSERT_TRUE(window->OpenScriptFile(path));
+    ASSERT_TRUE(window->QueryPages()->OpenScriptFile(path));
     window->txtQuery->append(QStringLiteral(" -- Ω"));
     boxes.QueueAnswer(kNo);
     window->SaveActiveTab(QString());
@@ -250,7 +250,7 @@ TEST_F(QueryPagesTest, SaveAsAddsSqlAndUnwritableFolderErrs)
     window->SetScriptFileName(dir + QStringLiteral("/report.txt"));
     window->SaveActiveTab(QString());
     EXPECT_EQ(readAll(dir + QStringLiteral("/report.txt.sql")), QByteArray("select 1"));
-    EXPECT_EQ(window->scriptFileName, dir + QStringLiteral("/report.txt"));
+    EXPECT_EQ(window->QueryPages()->scriptFileName, dir + QStringLiteral("/report.txt"));
     EXPECT_EQ(window->cmbQueries->itemData(0, Qt::ToolTipRole).toString(), dir + QStringLiteral("/report.txt"));
     const int before = boxes.Count();
     window->txtQuery->setText(QStringLiteral("select 2"));
@@ -326,28 +326,28 @@ TEST_F(QueryPagesTest, WorkbookThroughTheWindow)
     writeAll(bound, "select 2");
     window->txtQuery->setText(QStringLiteral("select 1"));
     window->AddQueryPage();
-    ASSERT_TRUE(window->OpenScriptFile(bound));
-    window->workbookFileName = dir + QStringLiteral("/two.qwb");
-    ASSERT_TRUE(window->SaveWorkbookFile());
+    ASSERT_TRUE(window->QueryPages()->OpenScriptFile(bound));
+    window->QueryPages()->workbookFileName = dir + QStringLiteral("/two.qwb");
+    ASSERT_TRUE(window->QueryPages()->SaveWorkbookFile());
     QByteArray golden = readAll(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/query/data/twopages.qwb"));
-    EXPECT_EQ(readAll(window->workbookFileName), golden.replace("@DIR@", dir.toUtf8()));
-    EXPECT_FALSE(window->AnyPageModified());
+    EXPECT_EQ(readAll(window->QueryPages()->workbookFileName), golden.replace("@DIR@", dir.toUtf8()));
+    EXPECT_FALSE(window->QueryPages()->AnyPageModified());
 
     // No start line: an error naming the file, the pages stay.
     writeAll(dir + QStringLiteral("/bad.qwb"), "select 1\r\n");
-    EXPECT_FALSE(window->OpenScriptFile(dir + QStringLiteral("/bad.qwb")));
+    EXPECT_FALSE(window->QueryPages()->OpenScriptFile(dir + QStringLiteral("/bad.qwb")));
     EXPECT_TRUE(Last().contains(dir + QStringLiteral("/bad.qwb")));
-    EXPECT_EQ(window->querySets.size(), 2);
+    EXPECT_EQ(window->QueryPages()->querySets.size(), 2);
 
     // Declining the bound files opens nothing.
     boxes.QueueAnswer(kNo);
-    EXPECT_FALSE(window->OpenScriptFile(dir + QStringLiteral("/two.qwb")));
+    EXPECT_FALSE(window->QueryPages()->OpenScriptFile(dir + QStringLiteral("/two.qwb")));
     EXPECT_TRUE(Last().contains(bound));
-    EXPECT_EQ(window->querySets.size(), 2);
+    EXPECT_EQ(window->QueryPages()->querySets.size(), 2);
 
     boxes.QueueAnswer(kYes);
-    ASSERT_TRUE(window->OpenScriptFile(dir + QStringLiteral("/two.qwb")));
-    ASSERT_EQ(window->querySets.size(), 2);
+    ASSERT_TRUE(window->QueryPages()->OpenScriptFile(dir + QStringLiteral("/two.qwb")));
+    ASSERT_EQ(window->QueryPages()->querySets.size(), 2);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 1\r\n"));
     EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 1..."));
     EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 select 2..."));
@@ -356,16 +356,16 @@ TEST_F(QueryPagesTest, WorkbookThroughTheWindow)
     EXPECT_EQ(window->cmbQueries->itemData(1, Qt::ToolTipRole).toString(), bound);
     Show(1);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 2"));
-    EXPECT_EQ(window->scriptFileName, bound);
+    EXPECT_EQ(window->QueryPages()->scriptFileName, bound);
 
     // A bound file in another folder is asked about before saving; No saves nothing.
     const QString other = testenv::NewFolder(QStringLiteral("elsewhere"));
     writeAll(other + QStringLiteral("/far.sql"), "far");
-    ASSERT_TRUE(window->OpenScriptFile(other + QStringLiteral("/far.sql")));
+    ASSERT_TRUE(window->QueryPages()->OpenScriptFile(other + QStringLiteral("/far.sql")));
     EXPECT_EQ(window->cmbQueries->itemData(1, Qt::ToolTipRole).toString(), other + QStringLiteral("/far.sql"));
     window->txtQuery->setText(QStringLiteral("changed"));
     boxes.QueueAnswer(kNo);
-    EXPECT_FALSE(window->SaveWorkbookFile());
+    EXPECT_FALSE(window->QueryPages()->SaveWorkbookFile());
     EXPECT_TRUE(Last().contains(other + QStringLiteral("/far.sql")));
     EXPECT_EQ(readAll(other + QStringLiteral("/far.sql")), QByteArray("far"));
 }

@@ -80,8 +80,8 @@ TEST_F(QueryWindowClose, NoKeepsTheWindowOpenAndTheRunGoesOn)
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 60000));
     QList<int> kinds;
-    for (int i = 0; i < window->historian.Count(); ++i)
-        kinds << window->historian.GetItem(i)->kind;
+    for (int i = 0; i < window->HistoryTab()->historian.Count(); ++i)
+        kinds << window->HistoryTab()->historian.GetItem(i)->kind;
     EXPECT_EQ(kinds, (QList<int>{HistoryRowCount, HistoryRowCount}));
     EXPECT_EQ(MarkerRows(), QStringLiteral("2"));
 }
@@ -122,7 +122,7 @@ TEST_F(QueryWindowClose, ClosingDuringARunOnTheUserInterfaceThreadClosesWhenTheR
         window->btnRunQuery->click();
         EXPECT_FALSE(closeResult); // refused while the run is still on the stack ...
         EXPECT_TRUE(asked(boxes, kRunningQuestion));
-        EXPECT_LT(window->historian.Count(), 40);
+        EXPECT_LT(window->HistoryTab()->historian.Count(), 40);
         if (hops > 1) {
             EXPECT_TRUE(log.Text().contains(QStringLiteral("User has decided to terminate query in stage 1")));
         }

@@ -5,6 +5,8 @@
 #include "browser/catalogtreemodel.h"
 #include "browser/ui/cataloggrid.h"
 #include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
+#include "query/ui/querypages.h"
 #include "query/ui/querywindowfactory.h"
 
 #include "app/debuglog.h"
@@ -108,8 +110,8 @@ protected:
     QList<int> Kinds() const
     {
         QList<int> kinds;
-        for (int i = 0; i < window->historian.Count(); ++i)
-            kinds << window->historian.GetItem(i)->kind;
+        for (int i = 0; i < window->HistoryTab()->historian.Count(); ++i)
+            kinds << window->HistoryTab()->historian.GetItem(i)->kind;
         return kinds;
     }
 

@@ -69,10 +69,10 @@ TEST_F(QueryWindowTest, ThirtyStatementsRunOnTheWorkerThirtyOneOnTheUserInterfac
 {
     DebugLogCapture log;
     const Qt::HANDLE ui = QThread::currentThreadId();
-    window->historian.SetCapacity(100); // every statement's entry stays
+    window->HistoryTab()->historian.SetCapacity(100); // every statement's entry stays
 
     ASSERT_TRUE(Run(joinStatements(30, QStringLiteral("select %1"))));
-    EXPECT_EQ(window->historian.Count(), 30);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 30);
     EXPECT_TRUE(window->Runner()->RanOnWorker());
     EXPECT_NE(window->Runner()->ExecutionThreadId(), nullptr);
     EXPECT_NE(window->Runner()->ExecutionThreadId(), ui);
@@ -81,7 +81,7 @@ TEST_F(QueryWindowTest, ThirtyStatementsRunOnTheWorkerThirtyOneOnTheUserInterfac
     EXPECT_TRUE(text.contains(QStringLiteral("Resuming thread: ")));
 
     ASSERT_TRUE(Run(joinStatements(31, QStringLiteral("select %1"))));
-    EXPECT_EQ(window->historian.Count(), 61);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 61);
     EXPECT_FALSE(window->Runner()->RanOnWorker());
     EXPECT_EQ(window->Runner()->ExecutionThreadId(), ui);
     text = log.Text();
@@ -91,7 +91,7 @@ TEST_F(QueryWindowTest, ThirtyStatementsRunOnTheWorkerThirtyOneOnTheUserInterfac
     // pieces: the split count decides, blanks included.
     ASSERT_TRUE(Run(joinStatements(30, QStringLiteral("select %1")) + QStringLiteral("\nGO\n")));
     EXPECT_FALSE(window->Runner()->RanOnWorker());
-    EXPECT_EQ(window->historian.Count(), 91);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 91);
 }
 
 TEST_F(QueryWindowTest, BlankAndCommentOnlyStatementsAreDroppedAndStatementsTrimmed)
@@ -105,7 +105,7 @@ TEST_F(QueryWindowTest, BlankAndCommentOnlyStatementsAreDroppedAndStatementsTrim
     window->SetStatusPanelText(4, QString());
     ASSERT_TRUE(Run("-- nothing\nGO\n/* nothing */"));
     EXPECT_TRUE(window->Runner()->Statements().isEmpty());
-    EXPECT_EQ(window->historian.Count(), 2);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 2);
     EXPECT_TRUE(window->StatusPanelText(4).startsWith(QStringLiteral("Execution time: ")));
 }
 
@@ -170,10 +170,10 @@ TEST_F(QueryWindowTest, PageCaptionAndCommandList)
 {
     ASSERT_TRUE(Run("select 12345678901234567890 as a_rather_long_column"));
     EXPECT_EQ(window->cmbQueries->itemText(0), QStringLiteral("#1 select 1234567890123..."));
-    EXPECT_EQ(window->commandList.value(0), QStringLiteral("select 12345678901234567890 as a_rather_long_column"));
+    EXPECT_EQ(window->HistoryTab()->commandList.value(0), QStringLiteral("select 12345678901234567890 as a_rather_long_column"));
     // Blank text: nothing happens.
     ASSERT_TRUE(Run(" \r\n\t"));
-    EXPECT_EQ(window->commandList.size(), 1);
+    EXPECT_EQ(window->HistoryTab()->commandList.size(), 1);
 }
 
 TEST(QueryWindowOnPostgres, ALostConnectionEndsTheRunAndSkipsTheRest)
@@ -194,8 +194,8 @@ TEST(QueryWindowOnPostgres, ALostConnectionEndsTheRunAndSkipsTheRest)
     window->btnRunQuery->click();
     ASSERT_TRUE(WaitUntil([&] { return !window->IsRunning(); }));
     QList<int> kinds;
-    for (int i = 0; i < window->historian.Count(); ++i)
-        kinds << window->historian.GetItem(i)->kind;
+    for (int i = 0; i < window->HistoryTab()->historian.Count(); ++i)
+        kinds << window->HistoryTab()->historian.GetItem(i)->kind;
     // Ending its own session fails the second statement (57P01) and leaves
     // the connection dead: the run ends there, the last two never run.
     EXPECT_EQ(kinds, (QList<int>{HistoryResultSet, HistoryError}));
@@ -217,14 +217,14 @@ TEST_F(QueryWindowTest, PagesKeepTheirScriptAndResults)
     window->AddQueryPage();
     EXPECT_EQ(window->cmbQueries->count(), 2);
     EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 New query"));
-    EXPECT_EQ(window->currentPage, 1);
+    EXPECT_EQ(window->QueryPages()->currentPage, 1);
     EXPECT_TRUE(window->txtQuery->text().isEmpty());
     EXPECT_TRUE(window->ResultDisplay()->ResultGrids().isEmpty());
 
     ASSERT_TRUE(Run("select 42 as other"));
     EXPECT_EQ(window->cmbQueries->itemText(1), QStringLiteral("#2 select 42 as other..."));
     window->CycleQueryPage(true); // after the last page comes the first
-    EXPECT_EQ(window->currentPage, 0);
+    EXPECT_EQ(window->QueryPages()->currentPage, 0);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 41 as answer"));
     const QList<TVirtualStringGrid *> grids = window->ResultDisplay()->ResultGrids();
     ASSERT_EQ(grids.size(), 1);

@@ -122,7 +122,7 @@ TEST_F(RunWindow, ParametersEachGetTheirOwnValueCancelRunsNothingValuesAreOffere
     EXPECT_EQ(Cell(window, 1), QStringLiteral("1"));
     EXPECT_EQ(window->Runner()->Statements(), QStringList{QStringLiteral("select count(*) from t where a = 1 and b = 2")});
     EXPECT_EQ(window->RunStatementsAsTyped(), QStringList{script});
-    const int outcomes = window->historian.Count();
+    const int outcomes = window->HistoryTab()->historian.Count();
 
     // Cancel: nothing runs, the window stays idle, the dialog offered the remembered value.
     QString offered;
@@ -133,7 +133,7 @@ TEST_F(RunWindow, ParametersEachGetTheirOwnValueCancelRunsNothingValuesAreOffere
     });
     ASSERT_TRUE(Run(QStringLiteral("delete from t where a = ::a")));
     EXPECT_EQ(offered, QStringLiteral("1"));
-    EXPECT_EQ(window->historian.Count(), outcomes);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), outcomes);
     EXPECT_FALSE(window->IsRunning());
     EXPECT_TRUE(window->btnRunQuery->isEnabled());
     EXPECT_FALSE(window->btnStopQuery->isEnabled());
@@ -148,7 +148,7 @@ TEST_F(RunWindow, ParametersEachGetTheirOwnValueCancelRunsNothingValuesAreOffere
     });
     ASSERT_TRUE(Run(QStringLiteral("delete from t where a = ::a")));
     EXPECT_EQ(boxes.Requests().last().kind, BoxKind::Error);
-    EXPECT_EQ(window->historian.Count(), outcomes);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), outcomes);
     EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(), "select count(*) from t"), QStringLiteral("4"));
 
     // A quoted value keeps its quotes inside.
@@ -200,8 +200,8 @@ TEST_F(RunWindow, StopEndsALongPostgresStatementAndSkipsTheRest)
     std::printf("[ info     ] PostgreSQL run stopped %lld ms after Stop\n", static_cast<long long>(clock.elapsed()));
 
     // The sleeping statement ended as an error; the second never ran.
-    ASSERT_EQ(window->historian.Count(), 1);
-    EXPECT_EQ(window->historian.GetItem(0)->kind, HistoryError);
+    ASSERT_EQ(window->HistoryTab()->historian.Count(), 1);
+    EXPECT_EQ(window->HistoryTab()->historian.GetItem(0)->kind, HistoryError);
     EXPECT_EQ(window->Runner()->CurrentStatement(), 0);
     EXPECT_TRUE(log.Text().contains(QStringLiteral("Sending SQLCancel to the server")));
     EXPECT_TRUE(window->btnRunQuery->isEnabled());
@@ -230,7 +230,7 @@ TEST_F(RunWindow, StopWithReconnectInsteadOfCancel)
     GlobalReconnectOnQueryCancel = saved;
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(log.Text().contains(QStringLiteral("Reconnecting to the database instead of cancelling the query.")));
-    ASSERT_EQ(window->historian.Count(), 1);
+    ASSERT_EQ(window->HistoryTab()->historian.Count(), 1);
     EXPECT_TRUE(window->connection->connected);
     ASSERT_TRUE(Run(QStringLiteral("select 3")));
     EXPECT_EQ(Cell(window, 1), QStringLiteral("3"));
@@ -257,9 +257,9 @@ TEST_F(RunWindow, StopOnSqliteDuringALongRecursiveQuery)
     std::printf("[ info     ] SQLite run stopped %lld ms after Stop\n", static_cast<long long>(clock.elapsed()));
     // Whether the driver broke the statement off or let it finish, the
     // second statement never runs.
-    ASSERT_EQ(window->historian.Count(), 1);
+    ASSERT_EQ(window->HistoryTab()->historian.Count(), 1);
     std::printf("[ info     ] SQLite statement ended as %s\n",
-                window->historian.GetItem(0)->kind == HistoryError ? "an error (cancel honoured)" : "a result");
+                window->HistoryTab()->historian.GetItem(0)->kind == HistoryError ? "an error (cancel honoured)" : "a result");
     ASSERT_TRUE(Run(QStringLiteral("select 4")));
     EXPECT_EQ(Cell(window, 1), QStringLiteral("4"));
 }
@@ -269,8 +269,8 @@ TEST_F(RunWindow, AnOrdinaryErrorDoesNotEndTheRun)
     FreshSqliteDb db;
     ASSERT_TRUE(Open(db.ConnectionString()));
     ASSERT_TRUE(Run(QStringLiteral("select * from missing\nGO\nselect 6")));
-    ASSERT_EQ(window->historian.Count(), 2);
-    EXPECT_EQ(window->historian.GetItem(0)->kind, HistoryError);
+    ASSERT_EQ(window->HistoryTab()->historian.Count(), 2);
+    EXPECT_EQ(window->HistoryTab()->historian.GetItem(0)->kind, HistoryError);
     EXPECT_EQ(Cell(window, 1), QStringLiteral("6"));
     EXPECT_FALSE(Messages().contains(QStringLiteral("did not run"))) << Messages().toStdString();
     EXPECT_FALSE(window->tmrGeneralTask->isActive());
@@ -320,7 +320,7 @@ TEST_F(RunWindow, ALostConnectionReconnectsRunsNothingAgainAndNamesWhatDidNotRun
     EXPECT_FALSE(window->IsRunning());
     EXPECT_EQ(pg.Exec("select 1"), QString());
     EXPECT_EQ(odbctest::QueryScalar(pg.ConnectionString(), "select count(*) from marks"), QStringLiteral("1"));
-    EXPECT_EQ(window->historian.Count(), 2);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 2);
 
     ASSERT_TRUE(Run(QStringLiteral("select 5")));
     EXPECT_EQ(Cell(window, 1), QStringLiteral("5"));

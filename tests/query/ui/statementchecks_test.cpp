@@ -102,7 +102,7 @@ TEST_F(StatementChecks, CheckSyntaxListsTheResultColumnsWithoutRunning)
     window->CheckSyntax();
     expectTwoColumnBlocks(outputLines(window));
     EXPECT_TRUE(window->activeTextResult->isVisible() || !window->isVisible());
-    EXPECT_EQ(window->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
 
     // Only the selection is checked; a statement is prepared, never run.
     window->txtQuery->setText(QStringLiteral("insert into t values (5)\nselect x from t"));
@@ -137,9 +137,9 @@ TEST_F(StatementChecks, CheckSyntaxEntryShowsOnlyInDebugMode)
     const bool was = GlobalDebugMode;
     for (const bool debug : {false, true}) {
         GlobalDebugMode = debug;
-        window->ppmQueryPopup();
+        window->QueryPages()->ppmQueryPopup();
         EXPECT_EQ(window->CheckSyntax1->isVisible(), debug);
-        EXPECT_TRUE(window->ppmQuery->actions().contains(window->CheckSyntax1));
+        EXPECT_TRUE(window->QueryPages()->ppmQuery->actions().contains(window->CheckSyntax1));
     }
     GlobalDebugMode = was;
 }
@@ -162,7 +162,7 @@ TEST(StatementChecksOnPostgres, CheckSyntaxListsTheResultColumns)
     w->txtQuery->setText(QStringLiteral("select 42 as answer"));
     w->btnRunQuery->click();
     ASSERT_TRUE(WaitUntil([&] { return !w->IsRunning(); }));
-    EXPECT_EQ(w->historian.Count(), 1);
+    EXPECT_EQ(w->HistoryTab()->historian.Count(), 1);
     w->txtQuery->setModified(false);
     delete w.data();
 }
@@ -182,9 +182,9 @@ TEST_F(StatementChecks, ExplainNeedsAPluginThatSupportsIt)
     window->ExplainQuery();
     ASSERT_EQ(boxes.Count(), 2);
     EXPECT_EQ(boxes.Requests().last().text, kNotSupported);
-    window->ppmQueryPopup();
-    EXPECT_FALSE(window->Explain1->isEnabled());
-    EXPECT_EQ(window->historian.Count(), 0);
+    window->QueryPages()->ppmQueryPopup();
+    EXPECT_FALSE(window->QueryPages()->Explain1->isEnabled());
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
 }
 
 TEST_F(StatementChecks, ExplainShowsTheSqlitePlanInAGridWithoutHistory)
@@ -192,10 +192,10 @@ TEST_F(StatementChecks, ExplainShowsTheSqlitePlanInAGridWithoutHistory)
     db.Exec(QStringLiteral("create table orders (id integer primary key, customer text)"));
     TDBPlugin sqlite(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins/qsx_sqlite.xml"));
     window->plugin = &sqlite;
-    window->ppmQueryPopup();
-    EXPECT_TRUE(window->Explain1->isEnabled());
+    window->QueryPages()->ppmQueryPopup();
+    EXPECT_TRUE(window->QueryPages()->Explain1->isEnabled());
     window->txtQuery->setText(QStringLiteral("select * from orders where id = 3"));
-    window->Explain1->trigger();
+    window->QueryPages()->Explain1->trigger();
     ASSERT_TRUE(WaitForRun());
     EXPECT_EQ(boxes.Count(), 0);
     TVirtualStringGrid *grid = window->ResultArea()->GetActiveVirtualGrid();
@@ -205,7 +205,7 @@ TEST_F(StatementChecks, ExplainShowsTheSqlitePlanInAGridWithoutHistory)
     for (int c = 0; c < grid->model()->columnCount(); ++c)
         cells += grid->model()->index(0, c).data().toString() + QLatin1Char(' ');
     EXPECT_TRUE(cells.contains(QStringLiteral("orders"), Qt::CaseInsensitive)) << cells.toStdString();
-    EXPECT_EQ(window->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select * from orders where id = 3"));
 }
 
@@ -241,7 +241,7 @@ TEST_F(StatementChecks, ExplainCreatesThePrerequisiteTablesOnceAsked)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from qz_plan_note")), QStringLiteral("0"));
     EXPECT_TRUE(window->activeTextResult->toPlainText().contains(QStringLiteral("select 1")))
         << window->activeTextResult->toPlainText().toStdString();
-    EXPECT_EQ(window->historian.Count(), 0);
+    EXPECT_EQ(window->HistoryTab()->historian.Count(), 0);
 
     // Again: not asked, the old plan row deleted before the new one goes in.
     window->txtQuery->setText(QStringLiteral("select 2"));
@@ -306,7 +306,7 @@ TEST_F(StatementChecks, RunSelectedQueryRunsTheCatalogText)
         EXPECT_EQ(grid->model()->headerData(0, Qt::Horizontal).toString(), QString::fromLatin1(c.expectedColumn));
         EXPECT_EQ(grid->model()->columnCount(), 1);
         EXPECT_EQ(window->pgcMain->currentWidget(), window->tbQuery);
-        EXPECT_EQ(window->historian.Count(), runs);
+        EXPECT_EQ(window->HistoryTab()->historian.Count(), runs);
     }
     // Not from the editor: the command list stays empty.
     EXPECT_TRUE(window->findChildren<QAction *>(QStringLiteral("RunSelectedQuery1")).size() == 1);

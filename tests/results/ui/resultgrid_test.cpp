@@ -217,8 +217,8 @@ TEST_F(ResultGridTest, FormViewShowsEditsAndProtectsRecords)
     nav->findChild<QToolButton *>("btnLast")->click();
     EXPECT_EQ(s9->text(), QStringLiteral("a3"));
     // A page kept and shown again builds its fields from the grid.
-    window->StoreQueryPage(0);
-    window->RestoreQueryPage(0);
+    window->QueryPages()->StoreQueryPage(0);
+    window->QueryPages()->RestoreQueryPage(0);
     {
         QScrollArea *again = window->activeResultPages->widget(0)->findChild<QScrollArea *>("sbxForm");
         ASSERT_NE(again, nullptr);

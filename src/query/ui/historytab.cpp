@@ -1,6 +1,6 @@
-// The query window's history: the History tab, the command list and its
-// window, running remembered texts again, and the data source's result log.
-#include "query/ui/frmwork.h"
+// The History tab: the history grid, the command list and its window, the
+// texts run again, the history file and the data source's result log.
+#include "query/ui/historytab.h"
 #include "query/logfilemanager.h"
 #include "query/ui/historymodel.h"
 
@@ -14,7 +14,6 @@
 #include "app/ui/editorsettings.h"
 #include "app/ui/frmcmdhistory.h"
 #include "app/windowmessage.h"
-#include "dbaccess/directdb.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -22,18 +21,22 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QFile>
+#include <QDateTime>
 #include <QMenu>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <Qsci/qsciscintilla.h>
 
 namespace {
 constexpr int kHistoricCountDefault = 50;
 constexpr int kInvalidCount = -10000;
+constexpr int kCommandListDefault = 10;
 const int kHistoryColumnPercent[6] = {5, 8, 50, 17, 10, 8};
 
 QString logLineBreak()
@@ -49,8 +52,26 @@ QString nowText()
 
 // ---- the History tab ----------------------------------------------------------------------
 
-void TfrmWork::SetUpHistoryGrid()
+THistoryTab::THistoryTab(std::unique_ptr<IHistoryTabHost> host, QWidget *page, QWidget *toolBar)
+    : m_host(std::move(host))
 {
+    BuildControls(page, toolBar);
+}
+
+THistoryTab::~THistoryTab()
+{
+    // The grid may outlive the tab for a moment (the window's children go
+    // last): its model must not read the historian once it is gone.
+    if (m_historyModel) {
+        if (grdHistory)
+            grdHistory->setModel(nullptr);
+        delete m_historyModel;
+    }
+}
+
+void THistoryTab::BuildControls(QWidget *tbHistory, QWidget *pnlHistory)
+{
+    QWidget *window = m_host->Window();
     auto *split = new QSplitter(Qt::Vertical, tbHistory);
     split->setObjectName(QStringLiteral("splHistory"));
     grdHistory = new QTableView(split);
@@ -77,7 +98,7 @@ void TfrmWork::SetUpHistoryGrid()
     split->setStretchFactor(1, 1);
     tbHistory->layout()->addWidget(split);
 
-    ppmHistoryPopup = new QMenu(this);
+    ppmHistoryPopup = new QMenu(window);
     ppmHistoryPopup->setObjectName(QStringLiteral("ppmHistoryPopup"));
     auto item = [](QMenu *menu, const char *name, const QString &caption) {
         QAction *a = menu->addAction(caption);
@@ -88,7 +109,7 @@ void TfrmWork::SetUpHistoryGrid()
     Copytoclipboard4 = item(ppmHistoryPopup, "Copytoclipboard4", QStringLiteral("Copy to Clipboard"));
     ClearFilter1 = item(ppmHistoryPopup, "ClearFilter1", QStringLiteral("Clear Filter"));
     ClearHistory1 = item(ppmHistoryPopup, "ClearHistory1", QStringLiteral("Delete All Records"));
-    ppmHistory = new QMenu(this);
+    ppmHistory = new QMenu(window);
     ppmHistory->setObjectName(QStringLiteral("ppmHistory"));
     Persisthistoricdata1 = item(ppmHistory, "Persisthistoricdata1", QStringLiteral("Persist historic data"));
     Persisthistoricdata1->setCheckable(true);
@@ -96,7 +117,7 @@ void TfrmWork::SetUpHistoryGrid()
     Modifyhistoriccount1 = item(ppmHistory, "Modifyhistoriccount1", QStringLiteral("Modify historic count"));
 
     auto *bar = static_cast<QHBoxLayout *>(pnlHistory->layout());
-    auto button = [this, bar](const char *name, const QString &caption) {
+    auto button = [pnlHistory, bar](const char *name, const QString &caption) {
         auto *b = new QToolButton(pnlHistory);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
@@ -140,23 +161,22 @@ void TfrmWork::SetUpHistoryGrid()
         const TQueryArtifact *entry = historian.GetItem(m_historyModel->PositionOfRow(index.row()));
         if (!entry)
             return;
-        txtQuery->replaceSelectedText(entry->text);
-        ShowQueryTab();
+        m_host->PutIntoEditor(entry->text);
     });
-    connect(btnRunHistory, &QToolButton::clicked, this, &TfrmWork::btnRunHistoryClick);
-    connect(RunQuery1, &QAction::triggered, this, &TfrmWork::btnRunHistoryClick);
+    connect(btnRunHistory, &QToolButton::clicked, this, &THistoryTab::btnRunHistoryClick);
+    connect(RunQuery1, &QAction::triggered, this, &THistoryTab::btnRunHistoryClick);
     connect(Copytoclipboard4, &QAction::triggered, this, [this] {
         grdHistory->setFocus();
-        CopyFocusedToClipboard();
+        m_host->CopyFocusedToClipboard();
     });
-    connect(ClearFilter1, &QAction::triggered, this, &TfrmWork::ClearHistoryFilter);
-    connect(ClearHistory1, &QAction::triggered, this, &TfrmWork::ClearHistory1Click);
+    connect(ClearFilter1, &QAction::triggered, this, &THistoryTab::ClearHistoryFilter);
+    connect(ClearHistory1, &QAction::triggered, this, &THistoryTab::ClearHistory1Click);
     connect(btnHistoryConfig, &QToolButton::clicked, this,
             [this] { ppmHistory->popup(btnHistoryConfig->mapToGlobal(QPoint(1, btnHistoryConfig->height()))); });
-    connect(Persisthistoricdata1, &QAction::triggered, this, &TfrmWork::Persisthistoricdata1Click);
-    connect(Modifyhistoriccount1, &QAction::triggered, this, &TfrmWork::Modifyhistoriccount1Click);
-    connect(btnHistorySearch, &QToolButton::clicked, this, &TfrmWork::ApplyHistoryFilter);
-    connect(txtHistorySearch, &QLineEdit::returnPressed, this, &TfrmWork::ApplyHistoryFilter);
+    connect(Persisthistoricdata1, &QAction::triggered, this, &THistoryTab::Persisthistoricdata1Click);
+    connect(Modifyhistoriccount1, &QAction::triggered, this, &THistoryTab::Modifyhistoriccount1Click);
+    connect(btnHistorySearch, &QToolButton::clicked, this, &THistoryTab::ApplyHistoryFilter);
+    connect(txtHistorySearch, &QLineEdit::returnPressed, this, &THistoryTab::ApplyHistoryFilter);
 
     // The ring's size from the settings (50 when not a number, or below 1).
     const int count = ToIntDef(ReadSetting(QStringLiteral("HistoricCount"), QString::number(kHistoricCountDefault)),
@@ -167,7 +187,7 @@ void TfrmWork::SetUpHistoryGrid()
     TLogFileManager::SetFolder(GetDataFolder() + QStringLiteral("logs/"));
 }
 
-void TfrmWork::SizeHistoryColumns()
+void THistoryTab::SizeHistoryColumns()
 {
     if (!grdHistory)
         return;
@@ -176,12 +196,12 @@ void TfrmWork::SizeHistoryColumns()
         grdHistory->setColumnWidth(i, width * kHistoryColumnPercent[i] / 100);
 }
 
-void TfrmWork::UpdateHistoryRowCount()
+void THistoryTab::UpdateHistoryRowCount()
 {
     m_historyModel->UpdateRowCount();
 }
 
-void TfrmWork::ShowHistoryEntryText()
+void THistoryTab::ShowHistoryEntryText()
 {
     const QModelIndex current = grdHistory->currentIndex();
     const TQueryArtifact *entry =
@@ -189,7 +209,7 @@ void TfrmWork::ShowHistoryEntryText()
     txtHistory->setText(entry ? entry->text : QString());
 }
 
-void TfrmWork::ApplyHistoryFilter()
+void THistoryTab::ApplyHistoryFilter()
 {
     const QString search = TrimW(txtHistorySearch->text().toLower());
     if (search.isEmpty()) {
@@ -207,24 +227,22 @@ void TfrmWork::ApplyHistoryFilter()
     m_historyModel->SetFilter(filter, true);
 }
 
-void TfrmWork::ClearHistoryFilter()
+void THistoryTab::ClearHistoryFilter()
 {
     txtHistorySearch->clear();
     m_historyModel->SetFilter({}, false);
 }
 
-void TfrmWork::btnRunHistoryClick()
+void THistoryTab::btnRunHistoryClick()
 {
     const QModelIndex current = grdHistory->currentIndex();
     if (current.isValid())
-        SendWindowMessage(this, 3033, current.row() + 1, 1);
+        SendWindowMessage(m_host->Window(), 3033, current.row() + 1, 1);
 }
 
-void TfrmWork::OnRunFromHistory(int index, int source)
+bool THistoryTab::TextToRunAgain(int index, int source, QString *text) const
 {
-    if (IsRunning())
-        return;
-    QString text;
+    text->clear();
     if (source == 1) {
         int position = -1;
         if (m_historyModel->Filtered())
@@ -234,24 +252,15 @@ void TfrmWork::OnRunFromHistory(int index, int source)
             position = historian.Count() - index;
         const TQueryArtifact *entry = historian.GetItem(position);
         if (!entry)
-            return;
-        text = entry->text;
-        pgcMain->setCurrentWidget(resultsInQueryTab ? tbQuery : tbResult);
-        ProcessPendingMessages();
+            return false;
+        *text = entry->text;
     } else if (index >= 0 && index < commandList.size()) {
-        text = commandList.at(index);
+        *text = commandList.at(index);
     }
-    if (!connected) {
-        if (!Connect(false))
-            return;
-    }
-    displayOverride = 0;
-    noHistoryRun = true;
-    showRowCounts = true;
-    RunQueries(text);
+    return true;
 }
 
-void TfrmWork::ClearHistory1Click()
+void THistoryTab::ClearHistory1Click()
 {
     if (!AskYesNo(QStringLiteral("This will permanently clear all history records. Do you wish to continue?")))
         return;
@@ -260,17 +269,17 @@ void TfrmWork::ClearHistory1Click()
     UpdateHistoryRowCount();
     txtHistory->clear();
     // The file follows at once: records the user deleted do not come back.
-    if (connection)
+    if (m_host->HasConnection())
         historian.SaveInBackground(HistoryConnectionName());
 }
 
-void TfrmWork::Persisthistoricdata1Click()
+void THistoryTab::Persisthistoricdata1Click()
 {
     WriteSetting(QStringLiteral("PersistHistoricQueries"),
                  Persisthistoricdata1->isChecked() ? QStringLiteral("Yes") : QStringLiteral("No"));
 }
 
-bool TfrmWork::ApplyHistoricCount(const QString &answer)
+bool THistoryTab::ApplyHistoricCount(const QString &answer)
 {
     const int count = ToIntDef(answer.trimmed(), kInvalidCount);
     if (count == kInvalidCount || count < 1) {
@@ -283,11 +292,11 @@ bool TfrmWork::ApplyHistoricCount(const QString &answer)
     return true;
 }
 
-void TfrmWork::Modifyhistoriccount1Click()
+void THistoryTab::Modifyhistoriccount1Click()
 {
     const QString current = ReadSetting(QStringLiteral("HistoricCount"), QString::number(kHistoricCountDefault));
     bool ok = false;
-    QString answer = QInputDialog::getText(this, QStringLiteral("Historic data count"),
+    QString answer = QInputDialog::getText(m_host->Window(), QStringLiteral("Historic data count"),
                                            QStringLiteral("Specify a number, which represents the number of records "
                                                           "to hold in this grid"),
                                            QLineEdit::Normal, current, &ok);
@@ -298,16 +307,12 @@ void TfrmWork::Modifyhistoriccount1Click()
 
 // ---- entries, the command list and re-runs ------------------------------------------------
 
-void TfrmWork::AddHistoryItem(qint64 rows, int kind)
+void THistoryTab::AddHistoryItem(const QString &statement, qint64 durationMs, qint64 rows, int kind)
 {
-    if (noHistoryRun)
-        return;
     auto *entry = new TQueryArtifact;
-    entry->text = connection ? connection->GetCurrentStatement() : QString();
+    entry->text = statement;
     entry->SetRanAt(QDateTime::currentDateTime());
-    // From the start of the whole run to the end of this statement, on the
-    // steady clock (midnight and clock changes do not bend it).
-    entry->duration = qint32(std::clamp<qint64>(ElapsedMsSince(runStartMark), 0, INT32_MAX));
+    entry->duration = qint32(std::clamp<qint64>(durationMs, 0, INT32_MAX));
     entry->rows = qint32(std::clamp<qint64>(rows, -1, INT32_MAX));
     entry->kind = qint8(kind);
     historian.Add(entry);
@@ -315,36 +320,39 @@ void TfrmWork::AddHistoryItem(qint64 rows, int kind)
     UpdateHistoryRowCount();
 }
 
-void TfrmWork::ShowCommandHistory()
+void THistoryTab::AddToCommandHistory(const QString &text)
+{
+    commandList.prepend(text);
+    const int max = ToIntDef(ReadSetting(QStringLiteral("MaxHistory"), QString::number(kCommandListDefault)),
+                             kCommandListDefault);
+    while (commandList.size() > std::max(max, 1))
+        commandList.removeLast();
+}
+
+void THistoryTab::ShowCommandHistory()
 {
     if (commandList.isEmpty())
         return;
     if (!commandHistoryWindow) {
-        commandHistoryWindow = new TfrmCmdHistory(this);
-        commandHistoryWindow->SetNotifyWindow(this);
+        commandHistoryWindow = new TfrmCmdHistory(m_host->Window());
+        commandHistoryWindow->SetNotifyWindow(m_host->Window());
     }
     commandHistoryWindow->ShowHistory(commandList);
 }
 
-void TfrmWork::RerunLastQuery()
-{
-    if (historian.Count() >= 1)
-        SendWindowMessage(this, 3033, 1, 1);
-}
-
 // ---- the history file ----------------------------------------------------------------------
 
-QString TfrmWork::HistoryConnectionName() const
+QString THistoryTab::HistoryConnectionName() const
 {
-    return connection ? connection->GetDataSourceDisplayName(0) : QString();
+    return m_host->ConnectionName();
 }
 
-void TfrmWork::LoadHistory()
+void THistoryTab::LoadHistory()
 {
     const bool persisting = THistorian::Persisting();
     if (Persisthistoricdata1)
         Persisthistoricdata1->setChecked(persisting);
-    if (!persisting || !connection)
+    if (!persisting || !m_host->HasConnection())
         return;
     // The file holds what this window saved before a disconnect: it takes
     // the place of the entries instead of joining them again.
@@ -358,9 +366,9 @@ void TfrmWork::LoadHistory()
 
 // ---- the result log ------------------------------------------------------------------------
 
-void TfrmWork::LogStatementOutcome(const QString &statement)
+void THistoryTab::LogStatementOutcome(const QString &statement)
 {
-    if (!TabrixConfiguration::Instance()->GetLogQueriesAndResults() || !connection)
+    if (!TabrixConfiguration::Instance()->GetLogQueriesAndResults() || !m_host->HasConnection())
         return;
     TLogFileManager *logs = TLogFileManager::GetInstance();
     if (m_logName.isEmpty()) {
@@ -375,21 +383,21 @@ void TfrmWork::LogStatementOutcome(const QString &statement)
                                + logLineBreak());
 }
 
-void TfrmWork::WriteQueryLog(const QString &text)
+void THistoryTab::WriteQueryLog(const QString &text)
 {
     if (!m_logName.isEmpty())
         TLogFileManager::GetInstance()->Write(m_logName, text);
 }
 
-void TfrmWork::EndRunHistoryAndLog()
+void THistoryTab::EndRunHistoryAndLog()
 {
-    if (connection && THistorian::Persisting())
+    if (m_host->HasConnection() && THistorian::Persisting())
         historian.SaveInBackground(HistoryConnectionName());
     if (m_logName.isEmpty())
         return;
     TLogFileManager *logs = TLogFileManager::GetInstance();
     const QString dashes(54, QLatin1Char('-'));
-    logs->Write(m_logName, dashes + logLineBreak() + nowText() + QStringLiteral(" - ") + StatusPanelText(4)
+    logs->Write(m_logName, dashes + logLineBreak() + nowText() + QStringLiteral(" - ") + m_host->RunOutcomeText()
                                + logLineBreak() + dashes + logLineBreak());
     logs->Close(m_logName);
     m_logName.clear();

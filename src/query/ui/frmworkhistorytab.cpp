@@ -1,0 +1,99 @@
+// The query window's side of its History tab: the tab's host, the tab's
+// creation and the window's calls that reach the history (a statement's
+// entry, running a remembered text again, the command list).
+#include "query/ui/frmwork.h"
+#include "query/ui/historytab.h"
+
+#include "app/datetimeutil.h"
+#include "app/msgbox.h"
+#include "app/windowmessage.h"
+#include "dbaccess/directdb.h"
+
+#include <QTabWidget>
+
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+
+// The History tab's host: the window's own members.
+class TfrmWorkHistoryHost : public IHistoryTabHost
+{
+public:
+    explicit TfrmWorkHistoryHost(TfrmWork *window) : m_window(window) {}
+    QWidget *Window() override { return m_window; }
+    bool HasConnection() const override { return m_window->GetConnection() != nullptr; }
+    QString ConnectionName() const override
+    {
+        TDirectDB *db = m_window->GetConnection();
+        return db ? db->GetDataSourceDisplayName(0) : QString();
+    }
+    void PutIntoEditor(const QString &text) override
+    {
+        m_window->txtQuery->replaceSelectedText(text);
+        m_window->ShowQueryTab();
+    }
+    void CopyFocusedToClipboard() override { m_window->CopyFocusedToClipboard(); }
+    QString RunOutcomeText() const override { return m_window->StatusPanelText(4); }
+
+private:
+    TfrmWork *m_window;
+};
+
+} // namespace
+
+void TfrmWork::CreateHistoryTab()
+{
+    m_historyTab = new THistoryTab(std::make_unique<TfrmWorkHistoryHost>(this), tbHistory, pnlHistory);
+}
+
+void TfrmWork::AddHistoryItem(qint64 rows, int kind)
+{
+    if (noHistoryRun)
+        return;
+    // From the start of the whole run to the end of this statement, on the
+    // steady clock (midnight and clock changes do not bend it).
+    m_historyTab->AddHistoryItem(connection ? connection->GetCurrentStatement() : QString(),
+                                 ElapsedMsSince(runStartMark), rows, kind);
+}
+
+void TfrmWork::OnRunFromHistory(int index, int source)
+{
+    if (IsRunning())
+        return;
+    QString text;
+    if (!m_historyTab->TextToRunAgain(index, source, &text))
+        return;
+    if (source == 1) {
+        pgcMain->setCurrentWidget(resultsInQueryTab ? tbQuery : tbResult);
+        ProcessPendingMessages();
+    }
+    if (!connected) {
+        if (!Connect(false))
+            return;
+    }
+    displayOverride = 0;
+    noHistoryRun = true;
+    showRowCounts = true;
+    RunQueries(text);
+}
+
+void TfrmWork::ShowCommandHistory()
+{
+    m_historyTab->ShowCommandHistory();
+}
+
+void TfrmWork::RerunLastQuery()
+{
+    if (m_historyTab->historian.Count() >= 1)
+        SendWindowMessage(this, 3033, 1, 1);
+}
+
+void TfrmWork::LogStatementOutcome(const QString &statement)
+{
+    m_historyTab->LogStatementOutcome(statement);
+}
+
+void TfrmWork::WriteQueryLog(const QString &text)
+{
+    m_historyTab->WriteQueryLog(text);
+}
