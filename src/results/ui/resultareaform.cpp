@@ -3,6 +3,7 @@
 #include "results/ui/resultarea.h"
 
 #include "app/debuglog.h"
+#include "app/msgbox.h"
 #include "results/resultcells.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -382,6 +383,41 @@ void TResultArea::FormNavigatorClick(TVirtualStringGrid *grid, int tag)
     QWidget *first = tagged(nav, 1), *previous = tagged(nav, 2), *next = tagged(nav, 3), *last = tagged(nav, 4);
     QWidget *save = tagged(nav, 1000);
     QScrollArea *scroll = scrollBoxOf(grid);
+    // A move away from a record with typed changes asks first: saved, thrown
+    // away, or no move at all. A failed save keeps the record and its changes.
+    int wanted = -1;
+    switch (tag) {
+    case 1: wanted = 1; break;
+    case 2: wanted = current - 1; break;
+    case 3: wanted = current + 1; break;
+    case 4: wanted = rows; break;
+    case 10000: {
+        bool ok = false;
+        wanted = qobject_cast<QLineEdit *>(tagged(nav, 10000))->text().trimmed().toInt(&ok);
+        if (!ok)
+            wanted = -1;
+        break;
+    }
+    default: break;
+    }
+    const bool move = wanted > 0 && wanted < grid->GridRowCount(); // showing a record again drops changes too
+    if (move && save && !save->isHidden()) {
+        BoxRequest box;
+        box.kind = BoxKind::Confirmation;
+        box.text = QStringLiteral("Record %1 has changes that are not saved. Save them before moving to another record?")
+                       .arg(nav->property("shownRow").toInt());
+        box.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")};
+        box.escapeButton = 2;
+        box.unattendedButton = 2;
+        const int answer = ShowBox(box);
+        if (answer == 2 || answer < 0)
+            return;
+        if (answer == 0) {
+            FormNavigatorClick(grid, 1000);
+            if (!save->isHidden())
+                return;
+        }
+    }
     int target = -1;
     switch (tag) {
     case 1:

@@ -370,6 +370,59 @@ TEST_P(RowEditWindow, FormViewSavesOnlyTheChangedFieldOfARowWithALongNote)
     EXPECT_EQ(MyTable(), "Anna,Bob,O'Brien");
 }
 
+TEST_P(RowEditWindow, LeavingAFormRecordWithTypedChangesAsksFirst)
+{
+    GlobalResultDisplayMode = 2;
+    ASSERT_TRUE(Run("select \"id a\", \"Line No\", name from \"my table\" order by \"id a\", \"Line No\""));
+    QWidget *page = window->activeResultPages->currentWidget();
+    QScrollArea *scroll = page->findChild<QScrollArea *>("sbxForm");
+    ASSERT_NE(scroll, nullptr);
+    auto *name = scroll->widget()->findChild<QLineEdit *>("txtField3");
+    auto *save = page->findChild<QPushButton *>("btnSaveRecord");
+    auto *next = page->findChild<QToolButton *>("btnNext");
+    auto *number = page->findChild<QLineEdit *>("txtRecordNumber");
+    ASSERT_TRUE(name && save && next && number);
+    const auto type = [&](const char *text) {
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, text);
+        ASSERT_FALSE(save->isHidden());
+    };
+    const QString first = name->text();
+
+    // Cancel: no move, the typed text and the Save button stay.
+    type("Typed");
+    boxes.QueueAnswer(2);
+    next->click();
+    ASSERT_EQ(boxes.Requests().size(), 1);
+    EXPECT_TRUE(boxes.Requests()[0].text.contains(QStringLiteral("Record 1 has changes that are not saved")));
+    EXPECT_EQ(number->text(), "1");
+    EXPECT_EQ(name->text(), "Typed");
+    EXPECT_FALSE(save->isHidden());
+
+    // No: the changes go, the move happens, the table is untouched.
+    boxes.QueueAnswer(1);
+    next->click();
+    EXPECT_EQ(number->text(), "2");
+    EXPECT_TRUE(save->isHidden());
+    EXPECT_EQ(Grid()->GetCell(3, 1), first);
+    EXPECT_EQ(MyTable(), "Ann,Bob,O'Brien");
+
+    // Yes: the record is saved, then the move happens.
+    type("Bobby");
+    boxes.QueueAnswer(0);
+    number->setText("1");
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(number->text(), "1");
+    EXPECT_EQ(Grid()->GetCell(3, 2), "Bobby");
+    EXPECT_EQ(MyTable(), "Ann,Bobby,O'Brien");
+
+    // Without typed changes a move asks nothing.
+    const int asked = int(boxes.Requests().size());
+    next->click();
+    EXPECT_EQ(int(boxes.Requests().size()), asked);
+}
+
 TEST_P(RowEditWindow, CatalogGridDoubleClickUpdatesTheRowOrInsertsOnAnEmptyTable)
 {
     Browse("my table", "select * from \"my table\" order by \"id a\", \"Line No\"");
