@@ -108,6 +108,8 @@ void TQueryPages::StoreQueryPage(int index)
     page->lineEnd = UsedLineEnd();
     page->modified = txtQuery->isModified();
     page->caretPos = int(txtQuery->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS));
+    page->anchorPos = int(txtQuery->SendScintilla(QsciScintilla::SCI_GETANCHOR));
+    page->firstVisibleLine = int(txtQuery->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE));
 }
 
 void TQueryPages::RestoreQueryPage(int index)
@@ -119,9 +121,15 @@ void TQueryPages::RestoreQueryPage(int index)
     TQuerySet *page = querySets.at(index);
     txtQuery->setText(page->scriptLines.join(QLatin1Char('\n')));
     UseLineEnd(page->lineEnd);
+    // The page comes back as it was left: its caret (when inside the text),
+    // its selection and its scroll position.
     const int length = txtQuery->length();
-    if (page->caretPos > 0 && page->caretPos < length)
+    if (page->caretPos > 0 && page->caretPos < length) {
         txtQuery->SendScintilla(QsciScintilla::SCI_GOTOPOS, page->caretPos);
+        if (page->anchorPos >= 0 && page->anchorPos <= length && page->anchorPos != page->caretPos)
+            txtQuery->SendScintilla(QsciScintilla::SCI_SETANCHOR, page->anchorPos);
+    }
+    txtQuery->SendScintilla(QsciScintilla::SCI_SETFIRSTVISIBLELINE, page->firstVisibleLine);
     m_host->RestorePageResults(page);
     scriptFileName = page->fileName;
     scriptEncoding = page->encoding;

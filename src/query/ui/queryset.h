@@ -32,6 +32,8 @@ public:
     QList<TVirtualStringGrid *> storedGrids; // owned
     int pageNumber = 0;
     int caretPos = 0;
+    int anchorPos = -1;            // the selection's other end; -1: no selection kept
+    int firstVisibleLine = 0;      // the editor's scroll position
     int activeResultTab = 0;
     bool modified = false;         // the editor's modified flag of the page
     TScriptEncoding encoding = TScriptEncoding::Utf8; // the form of its file

@@ -113,6 +113,28 @@ TEST_F(QueryPagesTest, CyclingCaretAndNamedQuery)
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("select 8"));
 }
 
+TEST_F(QueryPagesTest, APageKeepsItsSelectionAndScrollPosition)
+{
+    QStringList lines;
+    for (int i = 1; i <= 400; ++i)
+        lines << QStringLiteral("select %1 as line_%1").arg(i);
+    window->txtQuery->setText(lines.join(QLatin1Char('\n')));
+    window->AddQueryPage();
+    window->txtQuery->setText(QStringLiteral("other page"));
+    Show(0);
+    // Line 300 selected from its start to column 6, scrolled to line 250.
+    window->txtQuery->setSelection(299, 0, 299, 6);
+    window->txtQuery->SendScintilla(QsciScintilla::SCI_SETFIRSTVISIBLELINE, 250);
+    Show(1);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("other page"));
+    Show(0);
+    int fromLine = -1, fromIndex = -1, toLine = -1, toIndex = -1;
+    window->txtQuery->getSelection(&fromLine, &fromIndex, &toLine, &toIndex);
+    EXPECT_EQ(QList<int>({fromLine, fromIndex, toLine, toIndex}), QList<int>({299, 0, 299, 6}));
+    EXPECT_EQ(window->txtQuery->selectedText(), QStringLiteral("select"));
+    EXPECT_EQ(int(window->txtQuery->SendScintilla(QsciScintilla::SCI_GETFIRSTVISIBLELINE)), 250);
+}
+
 TEST_F(QueryPagesTest, NamedQueryDuringARunIsNotPlaced)
 {
     window->txtQuery->setText(QStringLiteral(
