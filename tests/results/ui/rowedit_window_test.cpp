@@ -14,8 +14,11 @@
 #include "results/ui/frmselectpk.h"
 #include "results/ui/resultarea.h"
 #include "results/ui/virtualstringgrid.h"
+#include "testenv.h"
+#include "ui/snapshot.h"
 #include "ui/uiwait.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -189,6 +192,18 @@ const QString kNotEditable = QStringLiteral(
     "only one table\r\n* Primary key of the table must be in the SELECT clause\r\n* No function calls are used in the "
     "SELECT statement");
 
+namespace {
+// A window's picture for a look: written beside the test's files, and copied
+// into TABRIX_KEEP_PNG_DIR when that is set.
+void KeepPng(QWidget *widget, const QString &name)
+{
+    const QString png = testenv::NewFolder(QStringLiteral("png")) + QLatin1Char('/') + name;
+    EXPECT_TRUE(SaveWidgetPng(widget, png)) << name.toStdString();
+    if (qEnvironmentVariableIsSet("TABRIX_KEEP_PNG_DIR"))
+        QFile::copy(png, qEnvironmentVariable("TABRIX_KEEP_PNG_DIR") + QLatin1Char('/') + name);
+}
+} // namespace
+
 TEST_P(RowEditWindow, DoubleClickUpdatesExactlyTheClickedRowAndFindsItAgain)
 {
     ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
@@ -257,6 +272,7 @@ TEST_P(RowEditWindow, RecordUpdateColumnsFitTheirTextAndExecuteShowsTheNewValues
         }
         SetNewValue(editor, "name", "Bobby");
         SetNewValue(editor, "note", "$$NULL");
+        KeepPng(editor, QStringLiteral("record-update-%1.png").arg(QLatin1String(Pg() ? "pg" : "sqlite")));
         pane = RunEditor(editor);
         // Read while the editor is still open.
         gridName = Grid()->GetCell(3, 2);
@@ -399,6 +415,7 @@ TEST_P(RowEditWindow, LeavingAFormRecordWithTypedChangesAsksFirst)
     EXPECT_EQ(number->text(), "1");
     EXPECT_EQ(name->text(), "Typed");
     EXPECT_FALSE(save->isHidden());
+    KeepPng(window, QStringLiteral("form-view-%1.png").arg(QLatin1String(Pg() ? "pg" : "sqlite")));
 
     // No: the changes go, the move happens, the table is untouched.
     boxes.QueueAnswer(1);
