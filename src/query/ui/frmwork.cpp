@@ -20,6 +20,7 @@
 #include "dbaccess/directdb.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/resultpages.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -314,16 +315,6 @@ void TfrmWork::BuildDesign()
     pnlCatalogDetails->setObjectName(QStringLiteral("pnlCatalogDetails"));
     auto *detailsLayout = new QVBoxLayout(pnlCatalogDetails);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
-    grdCatalog = new TCatalogGrid(pnlCatalogDetails);
-    pnlListNComment = new QWidget(pnlCatalogDetails);
-    pnlListNComment->setObjectName(QStringLiteral("pnlListNComment"));
-    new QVBoxLayout(pnlListNComment);
-    txtCatalog = new QsciScintilla(pnlCatalogDetails);
-    txtCatalog->setObjectName(QStringLiteral("txtCatalog"));
-    pnlRelations = new QWidget(pnlCatalogDetails);
-    pnlRelations->setObjectName(QStringLiteral("pnlRelations"));
-    for (QWidget *view : {static_cast<QWidget *>(grdCatalog), pnlListNComment, static_cast<QWidget *>(txtCatalog), pnlRelations})
-        detailsLayout->addWidget(view);
     splMain->setStretchFactor(1, 1);
     splMain->setSizes({220, 600});
     pgcMain->addTab(tbCatalog, QStringLiteral("&Catalog"));
@@ -331,7 +322,7 @@ void TfrmWork::BuildDesign()
     tbHistory->setObjectName(QStringLiteral("tbHistory"));
     new QVBoxLayout(tbHistory);
     pgcMain->addTab(tbHistory, QStringLiteral("History"));
-    BuildCatalogBrowser();
+    CreateCatalogTab();
 
     stbMain = new QStatusBar(this);
     stbMain->setObjectName(QStringLiteral("stbMain"));
@@ -447,8 +438,9 @@ void TfrmWork::BuildDesign()
     BuildQueryPopup();
     UpdateToolEntries();
     AttachInsight();
-    AddCatalogPrintCommands();
-    BuildCatalogTasks();
+    Debug1 = ppmQuery->addAction(QStringLiteral("Debug"));
+    Debug1->setObjectName(QStringLiteral("Debug1"));
+    connect(Debug1, &QAction::triggered, this, &TfrmWork::Debug1Click);
 }
 
 void TfrmWork::FormCreate()
@@ -462,7 +454,7 @@ void TfrmWork::FormCreate()
         inlineItem->setChecked(resultsInQueryTab);
     pgcMain->setCurrentWidget(tbQuery);
     connected = false;
-    catalogPending = true;
+    CatalogTab()->catalogPending = true;
     ApplyEditorSettings(txtQuery);
     btnStopQuery->setEnabled(false);
     SetUpHistoryGrid();
@@ -499,9 +491,9 @@ void TfrmWork::FormShow()
         connected = Connect(false);
     if (connected && connection && connection->options.loadCatalogAfterConnection) {
         ShowStatusMessage(QStringLiteral("Fetching database catalog. Please wait..."));
-        RefreshCatalog(true);
+        CatalogTab()->RefreshCatalog(true);
         ShowStatusMessage(QString());
-        catalogPending = false;
+        CatalogTab()->catalogPending = false;
     }
     if (resultsInQueryTab)
         splInline->setSizes({height() / 2, height() / 2});
@@ -653,8 +645,8 @@ bool TfrmWork::FormCloseQuery()
 void TfrmWork::FormClose()
 {
     StopGridSort();
-    SaveCatalogCacheAtClose();
-    SaveNodeComments();
+    CatalogTab()->SaveCatalogCacheAtClose();
+    CatalogTab()->SaveNodeComments();
     qDeleteAll(querySets);
     querySets.clear();
     ClearResultTabs();
@@ -671,8 +663,11 @@ TfrmWork::~TfrmWork()
         m_runner->CancelAndWait();
     }
     m_destroyed = true;
-    SaveNodeComments();
+    m_catalogTab->SaveNodeComments();
     FormDestroy();
+    // The tab goes before the controls it filled; the connection it read is gone.
+    delete m_catalogTab;
+    m_catalogTab = nullptr;
 }
 
 void TfrmWork::FormDestroy()

@@ -12,6 +12,7 @@
 #include "catalog/serveroutput.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -87,7 +88,7 @@ bool TfrmWork::Connect(bool quiet)
     }
     if (withoutLogin && connection->connected && connection->options.pluginAlias.isEmpty())
         connection->options.pluginAlias = RememberedPluginAlias(ConnectionKey(connection.get()));
-    catalogCaching = false;
+    CatalogTab()->catalogCaching = false;
     if (!connection->connected) {
         UpdateCommitModeLight();
         SetIntegratedView(false, false);
@@ -103,13 +104,13 @@ bool TfrmWork::Connect(bool quiet)
     UpdateCommitModeLight();
     ChoosePlugin();
     if (connection->options.catalogCaching)
-        catalogCaching = true;
+        CatalogTab()->catalogCaching = true;
     ApplyPluginWarningSetting();
     if (plugin)
         EnableServerOutput(connection.get(), plugin);
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
     LoadHistory();
-    CatalogConnected();
+    CatalogTab()->CatalogConnected();
     return true;
 }
 
@@ -155,11 +156,11 @@ void TfrmWork::Disconnect(bool quiet)
 {
     if (connection) {
         const bool manualCommit = !connection->options.autoCommit;
-        if (manualCommit && connection->connected && catalogCaching && catalogChanged)
-            SaveCatalogCache();
+        if (manualCommit && connection->connected && CatalogTab()->catalogCaching && CatalogTab()->catalogChanged)
+            CatalogTab()->SaveCatalogCache();
         if (!EndTransactionAtDisconnect())
             return;
-        CatalogDisconnecting(false);
+        CatalogTab()->CatalogDisconnecting(false);
         connection.reset();
         ShowQueryTab();
         if (!quiet)

@@ -18,6 +18,7 @@
 #include "results/ui/frmgridsearch.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,10 +195,10 @@ void TfrmWork::SelectAllInActiveTab()
     if (tab == tbQuery) {
         txtQuery->selectAll(true);
     } else if (tab == tbCatalog) {
-        if (QTableView *view = grdCatalog; view && view->isVisible())
+        if (QTableView *view = CatalogTab()->grdCatalog; view && view->isVisible())
             view->selectAll();
-        else if (txtCatalog && txtCatalog->isVisible())
-            txtCatalog->selectAll(true);
+        else if (CatalogTab()->txtCatalog && CatalogTab()->txtCatalog->isVisible())
+            CatalogTab()->txtCatalog->selectAll(true);
     } else if (tab == tbHistory) {
         txtHistory->selectAll(true);
     }

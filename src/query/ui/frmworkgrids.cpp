@@ -32,6 +32,7 @@
 #include "results/ui/gridcells.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -407,19 +408,19 @@ TDBTable *TfrmWork::FindQueryTable(const QString &statement)
         DebugLog(QStringLiteral("A comma was found in the from clause. Cannot edit multiple tables"));
         return nullptr;
     }
-    if (from.isEmpty() || TableList.Count() == 0)
+    if (from.isEmpty() || CatalogTab()->TableList.Count() == 0)
         return nullptr;
     TDirectDB *db = connection.get();
     const QString quote = db ? db->identifierQuote.trimmed() : QString();
     const bool ownerTerm = db ? db->hasSchemaTerm : true;
     // The table reference as written: quoted parts keep their blanks and dots.
     const QString name = LeadingQuotedName(from, quote);
-    return TableList.FindForEditorWord(name, ownerTerm, quote);
+    return CatalogTab()->TableList.FindForEditorWord(name, ownerTerm, quote);
 }
 
 TDBTable *TfrmWork::DrillDownTable(const QString &statement, TDBTable *known)
 {
-    if (TableList.Count() == 0 || !TabrixConfiguration::Instance()->GetDrillDownEnabled() || !connection
+    if (CatalogTab()->TableList.Count() == 0 || !TabrixConfiguration::Instance()->GetDrillDownEnabled() || !connection
         || !connection->connected || connection->IsBusy())
         return nullptr;
     TDBTable *table = known;
@@ -440,7 +441,7 @@ void TfrmWork::CreateGridHeaderObjects(TVirtualStringGrid *grid, const QString &
         const QString header = grid->GetCell(c, 0);
         model->SetHeaderObject(
             c, TResultGridObject::ForColumn(ColumnNameOfHeaderCell(header), SqlTypeOfHeaderCell(header),
-                                                        table, &TableList));
+                                                        table, &CatalogTab()->TableList));
     }
 }
 
@@ -724,7 +725,7 @@ void TfrmWork::FitColumnWidths(TVirtualStringGrid *grid)
 void TfrmWork::FitCatalogGridColumns(TCatalogGrid *grid)
 {
     if (!grid)
-        grid = grdCatalog;
+        grid = CatalogTab()->grdCatalog;
     if (!grid)
         return;
     fitColumns(grid->GridColumnCount(), grid->GridRowCount(),
@@ -1370,7 +1371,7 @@ bool TfrmWork::ShowDrillDownResult(const QString &query, const QString &value, i
         QStringLiteral("Displaying associated records from ") + shape.fromClause + QStringLiteral(" table");
     // Browsing in the Catalog tab: the rows go into the floating window.
     if (CurrentTab() == Tab::Catalog)
-        return ShowCatalogDrillDownResult(query, value, sqlType, title);
+        return CatalogTab()->ShowCatalogDrillDownResult(query, value, sqlType, title);
     TNewlyAddedResultControls controls;
     TVirtualStringGrid *grid = nullptr;
     try {

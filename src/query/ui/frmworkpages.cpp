@@ -11,6 +11,7 @@
 #include "query/workbook.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -334,7 +335,7 @@ void TfrmWork::SaveActiveTab(const QString &fileName)
         if (!SaveScript())
             return;
     } else if (tab == tbCatalog) {
-        SaveCatalogCache();
+        CatalogTab()->SaveCatalogCache();
     }
     UpdateCaption(QString());
 }
@@ -446,7 +447,7 @@ void TfrmWork::SaveToFile1Click()
     if (chosen.isEmpty())
         return;
     QString error;
-    if (!TScriptFile::Write(chosen, txtCatalog->text(), TScriptEncoding::Utf8, &error))
+    if (!TScriptFile::Write(chosen, CatalogTab()->txtCatalog->text(), TScriptEncoding::Utf8, &error))
         ShowError(error);
 }
 

@@ -11,6 +11,7 @@
 #include "dbaccess/directdb.h"
 #include "results/ui/roweditops.h"
 #include "results/ui/virtualstringgrid.h"
+#include "browser/ui/catalogtab.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ void TfrmWork::EditResultGridRow(TVirtualStringGrid *grid, int column, int row)
     const QString statement = grid->GetCell(0, 0);
     // The table is looked up in the window's catalog lists; fetch them first
     // when nothing is loaded yet.
-    if (TableList.Count() == 0 && connection && connection->connected)
-        RefreshCatalog(true);
+    if (CatalogTab()->TableList.Count() == 0 && connection && connection->connected)
+        CatalogTab()->RefreshCatalog(true);
     TDBTable *table = FindQueryTable(statement);
     if (!table) {
         ShowError(kNoTableText);
@@ -95,8 +96,8 @@ bool TfrmWork::SaveFormViewRecord(TVirtualStringGrid *grid, const QMap<int, QStr
         return false;
     if (ConnectionHeld(this, connection.get()))
         return false;
-    if (TableList.Count() == 0 && connection && connection->connected)
-        RefreshCatalog(true);
+    if (CatalogTab()->TableList.Count() == 0 && connection && connection->connected)
+        CatalogTab()->RefreshCatalog(true);
     TDBTable *table = FindQueryTable(grid->GetCell(0, 0));
     if (!table) {
         ShowError(kNoTableText);
@@ -117,45 +118,4 @@ bool TfrmWork::SaveFormViewRecord(TVirtualStringGrid *grid, const QMap<int, QStr
     bool ok = false;
     ::SaveFormRecord(grid, row, texts, table->holder, connection.get(), plugin, true, &ok, 1);
     return ok;
-}
-
-// ---- the catalog grid's browsed rows --------------------------------------------------------
-
-TDBTable *TfrmWork::BrowsedTable() const
-{
-    return TableOfNode(SelectedCatalogNode());
-}
-
-bool TfrmWork::EnsureEditKey()
-{
-    if (!grdCatalog || grdCatalog->isHidden()) {
-        ShowInfo(QStringLiteral("You must browse the data before editing its rows"));
-        return false;
-    }
-    TDBTable *table = BrowsedTable();
-    if (!table) {
-        ShowInfo(QStringLiteral("No table is selected"));
-        return false;
-    }
-    if (ConnectionHeld(this, connection.get()))
-        return false;
-    return ::EnsureEditKey(table->holder, connection.get(), plugin, this);
-}
-
-void TfrmWork::InsertBrowseRow()
-{
-    TDBTable *table = BrowsedTable();
-    if (!table || ConnectionHeld(this, connection.get()))
-        return;
-    if (::InsertBrowseRow(table->holder, connection.get(), plugin, this))
-        BrowseTableAgain(GetTableNodeOf(SelectedCatalogNode()));
-}
-
-void TfrmWork::UpdateBrowseRow()
-{
-    TDBTable *table = BrowsedTable();
-    const int row = grdCatalog ? grdCatalog->currentRow() + 1 : 0;
-    if (!table || row < 1 || ConnectionHeld(this, connection.get()))
-        return;
-    ::UpdateBrowseRow(grdCatalog, row, table->holder, connection.get(), plugin, this, 1);
 }

@@ -1,7 +1,8 @@
 // The query window's actions on catalog objects: the tree's and the grid's
 // pop-ups, statement templates, table browsing with its filter, the browse
 // grid's row edits, index rebuilds, plug-in tasks and the comments panel.
-#include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
+#include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -22,9 +23,6 @@
 #include "catalog/ui/frmadmintask.h"
 #include "catalog/ui/frmcustomquery.h"
 #include "dbaccess/directdb.h"
-#include "query/connectionkey.h"
-#include "query/querytools.h"
-#include "query/querywindowservices.h"
 #include "results/ui/frmbdfilter.h"
 #include "results/ui/roweditops.h"
 
@@ -74,7 +72,7 @@ private:
 class TCatalogGridMouse : public QObject
 {
 public:
-    TCatalogGridMouse(TfrmWork *window, TCatalogGrid *grid) : QObject(grid), m_window(window), m_grid(grid) {}
+    TCatalogGridMouse(TCatalogTab *window, TCatalogGrid *grid) : QObject(grid), m_window(window), m_grid(grid) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
@@ -107,7 +105,7 @@ protected:
     }
 
 private:
-    TfrmWork *m_window;
+    TCatalogTab *m_window;
     TCatalogGrid *m_grid;
 };
 
@@ -115,7 +113,7 @@ private:
 class TCatalogDragDrop : public QObject
 {
 public:
-    explicit TCatalogDragDrop(TfrmWork *window) : QObject(window), m_window(window) {}
+    explicit TCatalogDragDrop(TCatalogTab *window) : QObject(window), m_window(window) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
@@ -167,7 +165,7 @@ protected:
                 copy->setData(format, drop->mimeData()->data(format));
             QMetaObject::invokeMethod(
                 m_window,
-                [window = QPointer<TfrmWork>(m_window), copy] {
+                [window = QPointer<TCatalogTab>(m_window), copy] {
                     if (window)
                         window->DropOnWindow(copy);
                     delete copy;
@@ -181,7 +179,7 @@ protected:
     }
 
 private:
-    TfrmWork *m_window;
+    TCatalogTab *m_window;
     bool m_pressed = false;
     QPoint m_pressPoint;
 };
@@ -193,7 +191,7 @@ QString ParentCaption(const TCatalogNode *node)
 
 } // namespace
 
-QAction *TfrmWork::CatalogAction(const QString &objectName) const
+QAction *TCatalogTab::CatalogAction(const QString &objectName) const
 {
     for (QMenu *menu : {ppmMain, ppmAdditionalTasks})
         if (menu)
@@ -202,16 +200,16 @@ QAction *TfrmWork::CatalogAction(const QString &objectName) const
     return nullptr;
 }
 
-void TfrmWork::BuildCatalogActions()
+void TCatalogTab::BuildCatalogActions()
 {
     // The windows and the drag loop the catalog's commands end in.
     showScriptWindow = [this](const QString &caption, const QString &script) {
-        TfrmSQLScript window(this);
+        TfrmSQLScript window(m_window);
         window.EditScript(caption, script);
     };
     showScriptRunner = [this](const QString &caption, const QString &script) {
-        TfrmCustomQuery runner(this);
-        runner.Execute(connection.get(), script, caption);
+        TfrmCustomQuery runner(m_window);
+        runner.Execute(Connection(), script, caption);
     };
     runTableDrag = [](QDrag *drag) { drag->exec(Qt::CopyAction); };
 
@@ -223,7 +221,7 @@ void TfrmWork::BuildCatalogActions()
         return a;
     };
 
-    ppmMain = new QMenu(this);
+    ppmMain = new QMenu(m_window);
     ppmMain->setObjectName(QStringLiteral("ppmMain"));
     add(ppmMain, "Refresh1", QStringLiteral("Refresh"), [this] { RefreshCatalog(true); });
     add(ppmMain, "Copytoclipboard1", QStringLiteral("Copy to clipboard"), [this] {
@@ -281,7 +279,7 @@ void TfrmWork::BuildCatalogActions()
         ppmMain->popup(trvCatalog->viewport()->mapToGlobal(at));
     });
 
-    ppmAdditionalTasks = new QMenu(this);
+    ppmAdditionalTasks = new QMenu(m_window);
     ppmAdditionalTasks->setObjectName(QStringLiteral("ppmAdditionalTasks"));
     add(ppmAdditionalTasks, "Updaterecord1", QStringLiteral("Update record..."), [this] { BrowseRowOperation(0); });
     add(ppmAdditionalTasks, "Insertnewrecord1", QStringLiteral("Insert new record..."), [this] { BrowseRowOperation(1); });
@@ -310,8 +308,8 @@ void TfrmWork::BuildCatalogActions()
     trvCatalog->setAcceptDrops(true);
     trvCatalog->viewport()->setAcceptDrops(true);
     trvCatalog->viewport()->installEventFilter(dragDrop);
-    setAcceptDrops(true);
-    installEventFilter(dragDrop);
+    m_window->setAcceptDrops(true);
+    m_window->installEventFilter(dragDrop);
     connect(trvCatalog->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { lastCatalogSelectionMs = QDateTime::currentMSecsSinceEpoch(); });
 
@@ -322,7 +320,7 @@ void TfrmWork::BuildCatalogActions()
 
 // ---- the pop-ups ------------------------------------------------------------------------------
 
-void TfrmWork::ppmMainPopup()
+void TCatalogTab::ppmMainPopup()
 {
     TCatalogNode *node = SelectedCatalogNode();
     const int level = node ? node->Level() : 0;
@@ -330,9 +328,9 @@ void TfrmWork::ppmMainPopup()
     // Rows an extension added are nothing the pop-up acts on, whatever their captions.
     const bool extensionRow = node && node->kind == TCatalogNodeKind::ExtensionRow;
     const int nodeClass = extensionRow ? 6 : CatalogNodeClass(level, ParentCaption(node), ParentCaption(level2));
-    const bool indexQueries = plugin && plugin->SupportsDropIndex() && plugin->SupportsCreateIndex();
+    const bool indexQueries = Plugin() && Plugin()->SupportsDropIndex() && Plugin()->SupportsCreateIndex();
     const bool level2UnderTables = !extensionRow && level == 2 && ParentCaption(node) == QLatin1String("Tables");
-    const TTreePopupState state = TreePopupState(nodeClass, plugin != nullptr, indexQueries, level2UnderTables);
+    const TTreePopupState state = TreePopupState(nodeClass, Plugin() != nullptr, indexQueries, level2UnderTables);
 
     CatalogAction(QStringLiteral("GenerateCREATETABLE1"))->setVisible(state.newTable);
     CatalogAction(QStringLiteral("GenerateCode1"))->setVisible(state.generateCode);
@@ -343,13 +341,13 @@ void TfrmWork::ppmMainPopup()
     rebuild->setVisible(state.rebuildIndex);
     rebuild->setEnabled(true);
     if (state.rebuildIndex && selectedTable)
-        rebuild->setEnabled(RebuildIndexEnabled(selectedTable, connection.get(), plugin, node->text));
+        rebuild->setEnabled(RebuildIndexEnabled(selectedTable, Connection(), Plugin(), node->text));
     BuildAdditionalTasksMenu();
     mnuAdditionalTasks->menuAction()->setVisible(!mnuAdditionalTasks->actions().isEmpty());
     ppmMainTasksPopup(state.newTable, level2UnderTables);
 }
 
-void TfrmWork::ppmAdditionalTasksPopup()
+void TCatalogTab::ppmAdditionalTasksPopup()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     for (const char *name : {"Updaterecord1", "Insertnewrecord1", "Deletecurrentrecord1", "ppmApplyFilter", "ppmClearFilter"})
@@ -362,7 +360,7 @@ void TfrmWork::ppmAdditionalTasksPopup()
 
 // ---- statement templates ----------------------------------------------------------------------
 
-void TfrmWork::GenerateStatement(int kind)
+void TCatalogTab::GenerateStatement(int kind)
 {
     const auto statement = TStatementKind(kind);
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
@@ -373,32 +371,29 @@ void TfrmWork::GenerateStatement(int kind)
     TDBTable *table = TableOfNode(tableNode);
     if (!table)
         return;
-    TStatementGenerator generator(connection.get(), plugin, GlobalParamChar);
+    TStatementGenerator generator(Connection(), Plugin(), GlobalParamChar);
     QString text = generator.Generate(statement, table);
     if (text.isEmpty()) {
         if (!generator.Error().isEmpty())
             ShowError(generator.Error());
         return;
     }
-    // The formatter comes with the editor assistance; without it the text goes in as written.
-    const auto &format = QueryWindowServices().formatSql;
-    if (TStatementGenerator::PassesFormatter(statement) && format)
-        text = format(text, QStringLiteral("\r\n"));
-    txtQuery->replaceSelectedText(text);
-    ShowQueryTab();
+    if (TStatementGenerator::PassesFormatter(statement))
+        text = m_host->FormatStatement(text);
+    m_host->InsertIntoEditor(text);
 }
 
-void TfrmWork::GenerateSelectStatement(const QString &prefix)
+void TCatalogTab::GenerateSelectStatement(const QString &prefix)
 {
     GenerateStatement(int(prefix.isEmpty() ? TStatementKind::Select : TStatementKind::CreateView));
 }
 
-void TfrmWork::ShowCreateTableScript()
+void TCatalogTab::ShowCreateTableScript()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     if (!tableNode)
         return;
-    TStatementGenerator generator(connection.get(), plugin, GlobalParamChar);
+    TStatementGenerator generator(Connection(), Plugin(), GlobalParamChar);
     QString script, caption;
     SetBusyCursor(true);
     const bool ok = generator.CreateTableScript(TableList, tableNode->text, &script, &caption);
@@ -413,7 +408,7 @@ void TfrmWork::ShowCreateTableScript()
 
 // ---- browsing ---------------------------------------------------------------------------------
 
-bool TfrmWork::BrowseTableData(const QString &name)
+bool TCatalogTab::BrowseTableData(const QString &name)
 {
     Q_UNUSED(name); // the selected table is browsed, quoted part by part
     if (!selectedTable) {
@@ -423,19 +418,19 @@ bool TfrmWork::BrowseTableData(const QString &name)
     grdCatalog->ResetSort();
     std::unique_ptr<TTableFilterSource> filter;
     if (auto *dialog = dynamic_cast<TfrmBDFilter *>(selectedTable->filterDialog.get()))
-        filter = std::make_unique<TTableFilterSource>(dialog, selectedTable, connection.get());
-    TTableBrowser browser(connection.get(), plugin);
+        filter = std::make_unique<TTableFilterSource>(dialog, selectedTable, Connection());
+    TTableBrowser browser(Connection(), Plugin());
     const TBrowseOutcome outcome = browser.Browse(selectedTable, filter.get(), TBrowseSettings::Current(), grdCatalog);
     if (outcome.ran) {
         FitCatalogGridColumns();
         CreateCatalogGridHeaderObjects(outcome.query, selectedTable);
     }
     if (!outcome.leftOut.isEmpty())
-        ShowStatusMessage(TTableBrowser::HintText(outcome.leftOut).simplified());
+        m_host->ShowStatusMessage(TTableBrowser::HintText(outcome.leftOut).simplified());
     return outcome.filtered;
 }
 
-void TfrmWork::CloseBrowseColumn(int gridColumn)
+void TCatalogTab::CloseBrowseColumn(int gridColumn)
 {
     if (!TabrixConfiguration::Instance()->GetColumnHidingEnabled() || gridColumn < 1)
         return;
@@ -447,7 +442,7 @@ void TfrmWork::CloseBrowseColumn(int gridColumn)
     for (int c = 0; c < grdCatalog->GridColumnCount(); ++c)
         captions << grdCatalog->GetGridCellText(c, 0);
     QString error;
-    TTableBrowser browser(connection.get(), plugin);
+    TTableBrowser browser(Connection(), Plugin());
     if (!browser.CloseColumn(selectedTable, captions, gridColumn, &error)) {
         ShowError(error);
         return;
@@ -455,7 +450,7 @@ void TfrmWork::CloseBrowseColumn(int gridColumn)
     BrowseTableData(selectedTable->GetQualifiedName());
 }
 
-void TfrmWork::BrowseDataNodeSelected(TCatalogNode *node)
+void TCatalogTab::BrowseDataNodeSelected(TCatalogNode *node)
 {
     if (!node || !node->parent)
         return;
@@ -463,13 +458,13 @@ void TfrmWork::BrowseDataNodeSelected(TCatalogNode *node)
     catalogModel->SetIcon(node, TBrowseOutcome{false, filtered, {}, {}, -1}.NodeImage());
 }
 
-void TfrmWork::ApplyBrowseFilter()
+void TCatalogTab::ApplyBrowseFilter()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     TDBTable *table = tableNode ? TableOfNode(tableNode) : nullptr;
     if (!table)
         return;
-    TfrmBDFilter *filter = TfrmBDFilter::ForTable(table, connection.get());
+    TfrmBDFilter *filter = TfrmBDFilter::ForTable(table, Connection());
     if (!filter)
         return;
     filter->Execute(table->GetHolder());
@@ -479,7 +474,7 @@ void TfrmWork::ApplyBrowseFilter()
         catalogModel->SetIcon(browse, filtered ? 13 : 49);
 }
 
-void TfrmWork::ClearBrowseFilter()
+void TCatalogTab::ClearBrowseFilter()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     if (!tableNode || !selectedTable)
@@ -488,7 +483,7 @@ void TfrmWork::ClearBrowseFilter()
     BrowseTableAgain(tableNode);
 }
 
-void TfrmWork::BrowseTableAgain(TCatalogNode *tableNode)
+void TCatalogTab::BrowseTableAgain(TCatalogNode *tableNode)
 {
     if (!tableNode)
         return;
@@ -497,7 +492,7 @@ void TfrmWork::BrowseTableAgain(TCatalogNode *tableNode)
         catalogModel->SetIcon(browse, filtered ? 13 : 49);
 }
 
-TDBTable *TfrmWork::SelectedNodeTableToUse(TCatalogNode **tableNode)
+TDBTable *TCatalogTab::SelectedNodeTableToUse(TCatalogNode **tableNode)
 {
     TCatalogNode *node = GetTableNodeOf(SelectedCatalogNode());
     TDBTable *table = node ? TableOfNode(node) : nullptr;
@@ -512,7 +507,7 @@ TDBTable *TfrmWork::SelectedNodeTableToUse(TCatalogNode **tableNode)
     return table;
 }
 
-void TfrmWork::BrowseRowOperation(int operation)
+void TCatalogTab::BrowseRowOperation(int operation)
 {
     TCatalogNode *tableNode = nullptr;
     TDBTable *table = SelectedNodeTableToUse(&tableNode);
@@ -524,14 +519,14 @@ void TfrmWork::BrowseRowOperation(int operation)
     switch (operation) {
     case 0:
         if (row >= 1)
-            ::UpdateBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), plugin, this, 1);
+            ::UpdateBrowseRow(grdCatalog, row, table->GetHolder(), Connection(), Plugin(), m_window, 1);
         return; // the grid shows the new values
     case 1:
-        changed = ::InsertBrowseRow(table->GetHolder(), connection.get(), plugin, this);
+        changed = ::InsertBrowseRow(table->GetHolder(), Connection(), Plugin(), m_window);
         break;
     default:
         if (row >= 1)
-            changed = ::DeleteBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), this, 1);
+            changed = ::DeleteBrowseRow(grdCatalog, row, table->GetHolder(), Connection(), m_window, 1);
         break;
     }
     if (changed) {
@@ -542,44 +537,44 @@ void TfrmWork::BrowseRowOperation(int operation)
 
 // ---- indexes, procedures, plug-in tasks -------------------------------------------------------
 
-void TfrmWork::RebuildIndex(const QString &indexName)
+void TCatalogTab::RebuildIndex(const QString &indexName)
 {
-    if (!plugin || !selectedTable)
+    if (!Plugin() || !selectedTable)
         return;
     if (CatalogConnectionBusy()) {
         ShowError(TDirectDB::BusyText());
         return;
     }
-    const QString script = RebuildIndexScript(plugin, connection.get(), selectedTable, indexName);
+    const QString script = RebuildIndexScript(Plugin(), Connection(), selectedTable, indexName);
     const QString caption = QStringLiteral("Rebuilding Index: ") + indexName;
     showScriptRunner(caption, script);
 }
 
-void TfrmWork::BuildAdditionalTasksMenu()
+void TCatalogTab::BuildAdditionalTasksMenu()
 {
     FillAdditionalTasksMenu(mnuAdditionalTasks);
     FillAdditionalTasksMenu(mnuAdminAdditionalTasks);
 }
 
-void TfrmWork::RunAdminTask(const QString &taskName)
+void TCatalogTab::RunAdminTask(const QString &taskName)
 {
     TPluginHolder holder;
     if (selectedTable) {
         if (!CatalogConnectionBusy())
-            selectedTable->LoadDetails(plugin, false);
+            selectedTable->LoadDetails(Plugin(), false);
         holder.schema = selectedTable->GetOwner();
         holder.objectName = selectedTable->GetName();
         holder.fullObjectName = selectedTable->GetQualifiedName();
         holder.table = selectedTable;
     }
-    TfrmAdminTask window(this);
-    window.Execute(connection.get(), plugin, holder, taskName);
+    TfrmAdminTask window(m_window);
+    window.Execute(Connection(), Plugin(), holder, taskName);
 }
 
-void TfrmWork::FindCatalogNode()
+void TCatalogTab::FindCatalogNode()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find object:"),
+    const QString text = QInputDialog::getText(m_window, QStringLiteral("Find"), QStringLiteral("Find object:"),
                                                QLineEdit::Normal, QString(), &ok);
     if (!ok || text.trimmed().isEmpty())
         return;
@@ -591,9 +586,9 @@ void TfrmWork::FindCatalogNode()
 
 // ---- comments ---------------------------------------------------------------------------------
 
-void TfrmWork::RefreshCommentTableState()
+void TCatalogTab::RefreshCommentTableState()
 {
-    if (!connection || !connection->connected) {
+    if (!Connection() || !Connection()->connected) {
         objectComments.reset();
         if (pnlComments)
             pnlComments->SetComments(nullptr);
@@ -604,14 +599,14 @@ void TfrmWork::RefreshCommentTableState()
         pnlComments->SaveLocal();
         pnlComments->SaveRemote();
     }
-    objectComments = std::make_shared<TObjectComments>(connection.get(), plugin, ConnectionKey(connection.get()));
+    objectComments = std::make_shared<TObjectComments>(Connection(), Plugin(), m_host->ConnectionKey());
     // The comment table is looked for when comments are first shown, so a
     // refresh from the cache lists nothing.
     commentTableLooked = false;
     pnlComments->SetComments(objectComments.get());
 }
 
-void TfrmWork::LoadNodeComments(TCatalogNode *node)
+void TCatalogTab::LoadNodeComments(TCatalogNode *node)
 {
     if (!pnlComments)
         return;
@@ -650,7 +645,7 @@ void TfrmWork::LoadNodeComments(TCatalogNode *node)
     pnlComments->ShowObject(label, object, part, code);
 }
 
-void TfrmWork::SaveNodeComments()
+void TCatalogTab::SaveNodeComments()
 {
     if (!pnlComments)
         return;
@@ -663,39 +658,26 @@ void TfrmWork::SaveNodeComments()
     objectComments.reset();
 }
 
-// ---- child windows ----------------------------------------------------------------------------
-
-void TfrmWork::OnChildDialogDone(qintptr wParam, qintptr lParam)
-{
-    Q_UNUSED(lParam);
-    if (wParam != 1)
-        return;
-    // The window goes before the catalog copy it was lent.
-    delete searchWindow.data();
-    searchWindow = nullptr;
-    searchContext.reset();
-}
-
 // ---- drag and drop ----------------------------------------------------------------------------
 
-QString TfrmWork::TableDragSourceId() const
+QString TCatalogTab::TableDragSourceId() const
 {
     return QStringLiteral("tabrix-query-window-") + QString::number(quintptr(this), 16);
 }
 
-bool TfrmWork::StartTableDrag()
+bool TCatalogTab::StartTableDrag()
 {
     TCatalogNode *node = SelectedCatalogNode();
     if (!node || node->Level() < 2 || !selectedTable)
         return false;
     const QString parent = ParentCaption(node);
-    const bool columnInIntegrated = integratedLayout && pgcMain->currentWidget() == tbQuery
+    const bool columnInIntegrated = m_host->IsIntegratedLayout() && m_host->IsQueryTabShown()
                                     && parent == QLatin1String("Fields");
     if (parent != QLatin1String("Tables") && parent != QLatin1String("Views") && !columnInIntegrated)
         return false;
     auto *drag = new QDrag(trvCatalog);
     drag->setMimeData(
-        EncodeTableDrag({TableDragSourceId(), selectedTable->GetOwner(), selectedTable->GetName()}, connection.get()));
+        EncodeTableDrag({TableDragSourceId(), selectedTable->GetOwner(), selectedTable->GetName()}, Connection()));
     tableDragging = true;
     ShowDataBagDropTargets();
     runTableDrag(drag);
@@ -703,7 +685,7 @@ bool TfrmWork::StartTableDrag()
     return true;
 }
 
-void TfrmWork::DropOnWindow(const QMimeData *mime)
+void TCatalogTab::DropOnWindow(const QMimeData *mime)
 {
     if (!mime)
         return;
@@ -711,16 +693,13 @@ void TfrmWork::DropOnWindow(const QMimeData *mime)
     if (DecodeTableDrag(mime, &data)) {
         if (data.sourceWindow == TableDragSourceId())
             return;
-        TfrmWork *source = nullptr;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *work = qobject_cast<TfrmWork *>(w); work && work->TableDragSourceId() == data.sourceWindow)
-                source = work;
-        if (!source) {
+        TDirectDB *source = nullptr;
+        if (!m_host->FindDragSource(data.sourceWindow, &source)) {
             ShowError(QStringLiteral("The window the table came from is closed"));
             return;
         }
         TTableExportRequest request;
-        if (!PrepareTableExport(data, source->GetConnection(), connection.get(), &request))
+        if (!PrepareTableExport(data, source, Connection(), &request))
             return;
         if (tableExport)
             tableExport(request);
@@ -730,9 +709,9 @@ void TfrmWork::DropOnWindow(const QMimeData *mime)
     }
     if (mime->hasUrls()) {
         TFileDropHooks hooks;
-        hooks.dataBag = [this](const QString &file) { ShowDataBagExport(file); };
-        hooks.textImport = [this](const QString &file) { ShowTextImportWizard(file); };
-        hooks.excelImport = [this](const QString &file) { ShowExcelImporter(file); };
+        hooks.dataBag = [this](const QString &file) { m_host->ShowDataBagExport(file); };
+        hooks.textImport = [this](const QString &file) { m_host->ShowTextImportWizard(file); };
+        hooks.excelImport = [this](const QString &file) { m_host->ShowExcelImporter(file); };
         ImportDroppedFiles(mime->urls(), hooks);
     }
 }
