@@ -2,12 +2,10 @@
 #include "query/queryrunner.h"
 #include "query/historian.h"
 #include "catalog/dbtablecollection.h"
-#include "catalog/extendednode.h"
 #include "query/ui/queryset.h"
 
 #include "app/cmdline.h"
 #include "app/ui/iquerywindow.h"
-#include "results/resultsetrow.h"
 #include "results/ui/resulthost.h"
 
 #include <QDateTime>
@@ -23,7 +21,6 @@
 
 class QAction;
 class QComboBox;
-class QDrag;
 class QFileDialog;
 class QTableView;
 class QUrl;
@@ -38,34 +35,20 @@ class QToolButton;
 class QsciScintilla;
 class TDBPlugin;
 class IGridCellSource;
-class QTreeWidget;
-class TCommentsPanel;
-class QMimeData;
-struct TTableExportRequest;
-class TObjectComments;
-struct TCatPrint;
 class TDBTable;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
 class TVirtualStringGrid;
-class TRelationDiagramView;
 class TWindowInsight;
 class THistoryModel;
 class TfrmCmdHistory;
 class QLineEdit;
 class TCatalogGrid;
 class TCatalogTab;
-class TfrmDrillDown;
 class TResultGridObject;
-class TCatalogTreeModel;
-class TCatalogLoader;
 class TDBTable;
 class QLineEdit;
-class QTreeView;
-class QTreeWidget;
-struct TCatalogNode;
-struct TDetailList;
 struct TCatalogContext;
 
 // The query window: a child of the main window's MDI area that owns one
