@@ -1,4 +1,4 @@
-// The Catalog tab of the query window: the catalog tree, its loading, the
+// The Catalog tab: the catalog tree, its loading, the
 // detail lists, the owner and name filters and the catalog cache. The logic
 // lives in the browser library; these methods wire it to the controls.
 #include "browser/ui/catalogtab.h"

@@ -1,4 +1,4 @@
-// The query window's actions on catalog objects: the tree's and the grid's
+// The Catalog tab's actions on catalog objects: the tree's and the grid's
 // pop-ups, statement templates, table browsing with its filter, the browse
 // grid's row edits, index rebuilds, plug-in tasks and the comments panel.
 #include "browser/ui/catalogtab.h"
@@ -72,7 +72,7 @@ private:
 class TCatalogGridMouse : public QObject
 {
 public:
-    TCatalogGridMouse(TCatalogTab *window, TCatalogGrid *grid) : QObject(grid), m_window(window), m_grid(grid) {}
+    TCatalogGridMouse(TCatalogTab *tab, TCatalogGrid *grid) : QObject(tab), m_tab(tab), m_grid(grid) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
@@ -90,22 +90,22 @@ protected:
                 return false;
             const QRect cell(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
             if (TTableBrowser::InCloseMark(cell, pos))
-                m_window->CloseBrowseColumn(section + 1);
+                m_tab->CloseBrowseColumn(section + 1);
             else
-                m_window->CatalogGridMouseUp(section + 1, 0, pos - cell.topLeft(), mouse->globalPosition().toPoint());
+                m_tab->CatalogGridMouseUp(section + 1, 0, pos - cell.topLeft(), mouse->globalPosition().toPoint());
             return false;
         }
         if (watched == m_grid->viewport()) {
             const QModelIndex at = m_grid->indexAt(pos);
             if (at.isValid())
-                m_window->CatalogGridMouseUp(at.column() + 1, at.row() + 1, pos - m_grid->visualRect(at).topLeft(),
+                m_tab->CatalogGridMouseUp(at.column() + 1, at.row() + 1, pos - m_grid->visualRect(at).topLeft(),
                                              mouse->globalPosition().toPoint());
         }
         return false;
     }
 
 private:
-    TCatalogTab *m_window;
+    TCatalogTab *m_tab;
     TCatalogGrid *m_grid;
 };
 
@@ -113,7 +113,7 @@ private:
 class TCatalogDragDrop : public QObject
 {
 public:
-    explicit TCatalogDragDrop(TCatalogTab *window) : QObject(window), m_window(window) {}
+    explicit TCatalogDragDrop(TCatalogTab *tab) : QObject(tab), m_tab(tab) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
@@ -121,9 +121,9 @@ protected:
         switch (e->type()) {
         case QEvent::MouseButtonPress: {
             auto *mouse = static_cast<QMouseEvent *>(e);
-            m_pressed = mouse->button() == Qt::LeftButton && watched == m_window->trvCatalog->viewport()
-                        && m_window->trvCatalog->indexAt(mouse->position().toPoint()).isValid()
-                        && MayStartTableDrag(QDateTime::currentMSecsSinceEpoch() - m_window->lastCatalogSelectionMs);
+            m_pressed = mouse->button() == Qt::LeftButton && watched == m_tab->trvCatalog->viewport()
+                        && m_tab->trvCatalog->indexAt(mouse->position().toPoint()).isValid()
+                        && MayStartTableDrag(QDateTime::currentMSecsSinceEpoch() - m_tab->lastCatalogSelectionMs);
             m_pressPoint = mouse->position().toPoint();
             return false;
         }
@@ -135,7 +135,7 @@ protected:
             if (m_pressed && (mouse->buttons() & Qt::LeftButton)
                 && TableDragDistanceReached(m_pressPoint, mouse->position().toPoint())) {
                 m_pressed = false;
-                m_window->StartTableDrag();
+                m_tab->StartTableDrag();
                 return true;
             }
             return false;
@@ -148,12 +148,12 @@ protected:
             const bool table = DecodeTableDrag(mime, &data);
             // A table from this window's own tree is not taken; it offers
             // the DataBag drop targets instead.
-            if ((table && data.sourceWindow != m_window->TableDragSourceId()) || (!table && mime->hasUrls()))
+            if ((table && data.sourceWindow != m_tab->TableDragSourceId()) || (!table && mime->hasUrls()))
                 drag->acceptProposedAction();
             else
                 drag->ignore();
-            if (table && data.sourceWindow == m_window->TableDragSourceId())
-                m_window->ShowDataBagDropTargets();
+            if (table && data.sourceWindow == m_tab->TableDragSourceId())
+                m_tab->ShowDataBagDropTargets();
             return true;
         }
         case QEvent::Drop: {
@@ -164,10 +164,10 @@ protected:
             for (const QString &format : drop->mimeData()->formats())
                 copy->setData(format, drop->mimeData()->data(format));
             QMetaObject::invokeMethod(
-                m_window,
-                [window = QPointer<TCatalogTab>(m_window), copy] {
-                    if (window)
-                        window->DropOnWindow(copy);
+                m_tab,
+                [tab = QPointer<TCatalogTab>(m_tab), copy] {
+                    if (tab)
+                        tab->DropOnWindow(copy);
                     delete copy;
                 },
                 Qt::QueuedConnection);
@@ -179,7 +179,7 @@ protected:
     }
 
 private:
-    TCatalogTab *m_window;
+    TCatalogTab *m_tab;
     bool m_pressed = false;
     QPoint m_pressPoint;
 };

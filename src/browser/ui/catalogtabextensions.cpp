@@ -1,5 +1,5 @@
-// The query window: the plug-in's extension nodes of the catalog tree and
-// the displays of their queries. The runner does the SQL; the window shows.
+// The Catalog tab: the plug-in's extension nodes of the catalog tree and
+// the displays of their queries. The runner does the SQL; the tab shows.
 #include "browser/ui/catalogtab.h"
 #include "browser/catalogtabhost.h"
 

@@ -1,7 +1,7 @@
-// The query window's catalog tasks: the "Admin Tasks" button and its pop-up,
+// The Catalog tab's tasks: the "Admin Tasks" button and its pop-up,
 // the plug-in's "Additional Tasks" (one builder for both menus), the DataBag
 // drop targets offered while a table is dragged out of the tree, and the
-// smaller commands of the tree, object-list and editor pop-ups.
+// smaller commands of the tree and object-list pop-ups.
 #include "browser/ui/catalogtab.h"
 #include "browser/catalogtabhost.h"
 
