@@ -131,7 +131,8 @@ void TfrmWork::tbCatalogShow()
     pnlQuery->hide();
     pnlCatalog->show();
     pnlHistory->hide();
-    if (CatalogTab()->catalogPending && !connected) {
+    // The tab goes first when the window is destroyed.
+    if (m_catalogTab && m_catalogTab->catalogPending && !connected) {
         CatalogTab()->ShowCatalogDetailView(2);
         connected = Connect(false);
     }
@@ -209,7 +210,7 @@ void TfrmWork::ShowCaretPosition()
 void TfrmWork::UpdateCacheMark()
 {
     QLabel *panel = m_statusPanels[3];
-    if (!CatalogTab()->catalogFromCache || !connection) {
+    if (!m_catalogTab || !m_catalogTab->catalogFromCache || !connection) {
         panel->clear();
         return;
     }
