@@ -4,6 +4,7 @@
 // event-loop turns over all of it.
 //   browser_bench <connection string>
 #include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
 #include "query/ui/querywindowfactory.h"
 
 #include "app/msgbox.h"
@@ -94,7 +95,7 @@ int main(int argc, char **argv)
     TfrmWork *window = CreateQueryWindow(nullptr, options); // connects and refreshes
     const qint64 firstMs = clock.elapsed();
     const qint64 firstGap = gaps.Phase();
-    const int tables = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder)->ChildCount();
+    const int tables = window->CatalogTab()->catalogModel->RootChild(TCatalogNodeKind::TablesFolder)->ChildCount();
     window->txtQuery->setModified(false);
     window->close();
     delete window;
@@ -107,17 +108,17 @@ int main(int argc, char **argv)
     const qint64 cachedMs = clock.elapsed();
     const qint64 cachedGap = gaps.Phase();
     odbcdiag::SetTraceObserver(nullptr);
-    const bool cached = window->catalogFromCache;
+    const bool cached = window->CatalogTab()->catalogFromCache;
 
     window->resize(900, 700);
     window->pgcMain->setCurrentWidget(window->tbCatalog);
     QApplication::processEvents();
-    TCatalogNode *folder = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
+    TCatalogNode *folder = window->CatalogTab()->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
     clock.restart();
-    window->trvCatalog->expand(window->catalogModel->IndexOf(folder));
+    window->CatalogTab()->trvCatalog->expand(window->CatalogTab()->catalogModel->IndexOf(folder));
     QApplication::processEvents();
-    window->trvCatalog->scrollTo(window->catalogModel->IndexOf(folder->Child(folder->ChildCount() - 1)));
-    window->trvCatalog->viewport()->repaint();
+    window->CatalogTab()->trvCatalog->scrollTo(window->CatalogTab()->catalogModel->IndexOf(folder->Child(folder->ChildCount() - 1)));
+    window->CatalogTab()->trvCatalog->viewport()->repaint();
     QApplication::processEvents();
     const qint64 expandMs = clock.elapsed();
     const qint64 expandGap = gaps.Phase();

@@ -11,6 +11,7 @@
 #include "query/ui/querypages.h"
 #include "results/datalookup.h"
 #include "results/ui/frmdatalookup.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QKeyEvent>
 #include <QTabWidget>
@@ -59,13 +60,13 @@ TInsightController::~TInsightController()
 TTipsSources TInsightController::Sources() const
 {
     TTipsSources s;
-    s.tables = &m_window->TableList;
+    s.tables = &m_window->CatalogTab()->TableList;
     s.db = m_window->connected ? m_window->GetConnection() : nullptr;
     s.plugin = m_window->plugin;
     TfrmWork *window = m_window;
     s.loadDetails = [window](TDBTable *table) {
-        window->LoadTableColumns(table);
-        window->LoadTableKeys(table);
+        window->CatalogTab()->LoadTableColumns(table);
+        window->CatalogTab()->LoadTableKeys(table);
     };
     return s;
 }
@@ -102,14 +103,14 @@ void TInsightController::SyncPopup()
 
 bool TInsightController::EnsureCatalogForTips()
 {
-    if (m_window->TableList.Count() > 0)
+    if (m_window->CatalogTab()->TableList.Count() > 0)
         return true;
     if (!AskYesNo(QStringLiteral("You must retrieve the catalog information before displaying the catalog tips. "
                                  "Would you like to fetch the catalog?")))
         return false;
     // The window's own refresh fills its catalog (tree included) and marks
     // the table list stale; it refuses while a run holds the connection.
-    m_window->RefreshCatalog(true);
+    m_window->CatalogTab()->RefreshCatalog(true);
     return true;
 }
 
@@ -201,7 +202,7 @@ void TInsightController::OnInsightDataLookup(const QString &tableAndColumn)
     if (parts.size() != 2)
         return;
     StartLookup(TIntelliTips::MakeLookupRequest(parts.at(0), parts.at(1), Sources().db,
-                                                m_window->TableList.FindByQualifiedName(parts.at(0))),
+                                                m_window->CatalogTab()->TableList.FindByQualifiedName(parts.at(0))),
                 true);
 }
 
@@ -253,7 +254,7 @@ void TInsightController::AutoTipTick()
     state.popupVisible = m_popup->isVisible();
     state.hasSelection = m_window->txtQuery->hasSelectedText();
     state.queryTabShown = m_window->pgcMain->currentWidget() == m_window->tbQuery;
-    state.tableCount = m_window->TableList.Count();
+    state.tableCount = m_window->CatalogTab()->TableList.Count();
     state.nowMs = MonotonicMs();
     state.delayMs = config->GetAutoTipDelay();
     if (!state.connected || !state.autoTips || state.popupVisible || m_tips.TypedWord().isEmpty())
@@ -268,7 +269,7 @@ void TInsightController::AutoTipTick()
 void TInsightController::EditColumnDataLookup(const QString &table, const QString &column)
 {
     TDirectDB *db = Sources().db;
-    TDBTable *t = m_window->TableList.FindByQualifiedName(table);
+    TDBTable *t = m_window->CatalogTab()->TableList.FindByQualifiedName(table);
     if (!t)
         return;
     TDBFields *field = t->FindField(column, true);

@@ -23,6 +23,7 @@
 #include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/resultpages.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QAction>
 #include <QApplication>
@@ -321,16 +322,6 @@ void TfrmWork::BuildDesign()
     pnlCatalogDetails->setObjectName(QStringLiteral("pnlCatalogDetails"));
     auto *detailsLayout = new QVBoxLayout(pnlCatalogDetails);
     detailsLayout->setContentsMargins(0, 0, 0, 0);
-    grdCatalog = new TCatalogGrid(pnlCatalogDetails);
-    pnlListNComment = new QWidget(pnlCatalogDetails);
-    pnlListNComment->setObjectName(QStringLiteral("pnlListNComment"));
-    new QVBoxLayout(pnlListNComment);
-    txtCatalog = new QsciScintilla(pnlCatalogDetails);
-    txtCatalog->setObjectName(QStringLiteral("txtCatalog"));
-    pnlRelations = new QWidget(pnlCatalogDetails);
-    pnlRelations->setObjectName(QStringLiteral("pnlRelations"));
-    for (QWidget *view : {static_cast<QWidget *>(grdCatalog), pnlListNComment, static_cast<QWidget *>(txtCatalog), pnlRelations})
-        detailsLayout->addWidget(view);
     splMain->setStretchFactor(1, 1);
     splMain->setSizes({220, 600});
     pgcMain->addTab(tbCatalog, QStringLiteral("&Catalog"));
@@ -338,7 +329,7 @@ void TfrmWork::BuildDesign()
     tbHistory->setObjectName(QStringLiteral("tbHistory"));
     new QVBoxLayout(tbHistory);
     pgcMain->addTab(tbHistory, QStringLiteral("History"));
-    BuildCatalogBrowser();
+    CreateCatalogTab();
 
     stbMain = new QStatusBar(this);
     stbMain->setObjectName(QStringLiteral("stbMain"));
@@ -432,8 +423,9 @@ void TfrmWork::BuildDesign()
     CreateQueryPages();
     UpdateToolEntries();
     AttachInsight();
-    AddCatalogPrintCommands();
-    BuildCatalogTasks();
+    Debug1 = m_queryPages->ppmQuery->addAction(QStringLiteral("Debug"));
+    Debug1->setObjectName(QStringLiteral("Debug1"));
+    connect(Debug1, &QAction::triggered, this, &TfrmWork::Debug1Click);
 }
 
 void TfrmWork::FormCreate()
@@ -445,7 +437,7 @@ void TfrmWork::FormCreate()
         inlineItem->setChecked(resultsInQueryTab);
     pgcMain->setCurrentWidget(tbQuery);
     connected = false;
-    catalogPending = true;
+    CatalogTab()->catalogPending = true;
     ApplyEditorSettings(txtQuery);
     btnStopQuery->setEnabled(false);
     CreateHistoryTab();
@@ -482,9 +474,9 @@ void TfrmWork::FormShow()
         connected = Connect(false);
     if (connected && connection && connection->options.loadCatalogAfterConnection) {
         ShowStatusMessage(QStringLiteral("Fetching database catalog. Please wait..."));
-        RefreshCatalog(true);
+        CatalogTab()->RefreshCatalog(true);
         ShowStatusMessage(QString());
-        catalogPending = false;
+        CatalogTab()->catalogPending = false;
     }
     if (resultsInQueryTab)
         splInline->setSizes({height() / 2, height() / 2});
@@ -627,8 +619,8 @@ bool TfrmWork::FormCloseQuery()
 void TfrmWork::FormClose()
 {
     m_resultArea->StopGridSort();
-    SaveCatalogCacheAtClose();
-    SaveNodeComments();
+    CatalogTab()->SaveCatalogCacheAtClose();
+    CatalogTab()->SaveNodeComments();
     m_queryPages->FreePages();
     ClearResultTabs();
 }
@@ -644,14 +636,18 @@ TfrmWork::~TfrmWork()
         m_runner->CancelAndWait();
     }
     m_destroyed = true;
-    SaveNodeComments();
+    m_catalogTab->SaveNodeComments();
     FormDestroy();
     // The runs are over (FormDestroy waited for them): nothing adds to the
     // history any more. The result area goes before the window's children
-    // (the grids, the result display) it works on; the history's and the
-    // pages' controls go with the window's children.
+    // (the grids, the result display) it works on, and before the Catalog
+    // tab whose lists it reads; the Catalog tab goes before the controls it
+    // filled (the connection it read is gone); the history's and the pages'
+    // controls go with the window's children.
     delete m_resultArea;
     m_resultArea = nullptr;
+    delete m_catalogTab;
+    m_catalogTab = nullptr;
     delete m_historyTab;
     m_historyTab = nullptr;
     delete m_queryPages;

@@ -1,11 +1,9 @@
 #pragma once
 #include "query/queryrunner.h"
 #include "catalog/dbtablecollection.h"
-#include "catalog/extendednode.h"
 
 #include "app/cmdline.h"
 #include "app/ui/iquerywindow.h"
-#include "results/resultsetrow.h"
 #include "results/ui/resulthost.h"
 
 #include <QDateTime>
@@ -21,7 +19,6 @@
 
 class QAction;
 class QComboBox;
-class QDrag;
 class QFileDialog;
 class QTableView;
 class QUrl;
@@ -36,34 +33,21 @@ class QToolButton;
 class QsciScintilla;
 class TDBPlugin;
 class IGridCellSource;
-class QTreeWidget;
-class TCommentsPanel;
-class QMimeData;
-struct TTableExportRequest;
-class TObjectComments;
-struct TCatPrint;
 class TDBTable;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
 class TResultArea;
 class TVirtualStringGrid;
-class TRelationDiagramView;
 class TWindowInsight;
 class THistoryTab;
 class TQueryPages;
 class QLineEdit;
 class TCatalogGrid;
-class TfrmDrillDown;
+class TCatalogTab;
 class TResultGridObject;
-class TCatalogTreeModel;
-class TCatalogLoader;
 class TDBTable;
 class QLineEdit;
-class QTreeView;
-class QTreeWidget;
-struct TCatalogNode;
-struct TDetailList;
 struct TCatalogContext;
 
 // The query window: a child of the main window's MDI area that owns one
@@ -131,13 +115,6 @@ public:
     QWidget *pnlClassicHolder = nullptr;
     QSplitter *splMain = nullptr;
     QWidget *pnlCatalogDetails = nullptr;
-    TCatalogGrid *grdCatalog = nullptr;
-    QWidget *pnlListNComment = nullptr;
-    QsciScintilla *txtCatalog = nullptr;
-    QWidget *pnlRelations = nullptr;
-    // The catalog tree of the catalog browser, placed into the holder of the
-    // layout in use (none until the browser gives one).
-    QTreeView *trvCatalog = nullptr;
 
     // Text of status bar panel 0 to 4.
     QString StatusPanelText(int panel) const;
@@ -150,7 +127,6 @@ public:
     QDateTime runStartTime;
     qint64 runStartMark = 0;
     TDBPlugin *plugin = nullptr; // not owned
-    bool catalogPending = true;
     std::unique_ptr<TDirectDB> connection;
     IMainFrame *mainForm = nullptr;
     QPlainTextEdit *activeTextResult = nullptr;
@@ -163,239 +139,21 @@ public:
     int displayOverride = 0; // 0 none, 1 grid, 2 text, 3 form
     bool noHistoryRun = false;
     int generalTask = 0;
-    bool catalogChanged = false;
-    bool catalogCaching = false;
-    bool catalogFromCache = false;
-    bool catalogCacheOld = false;
-    QDateTime catalogSavedOn;
-    bool showCatalogDetailsTab = false;
     bool focusInInlineResults = false;
     QTime lastKeyTime;
     // The database search of this window: its window is destroyed before its
     // context is freed.
     QPointer<QWidget> searchWindow;
     std::unique_ptr<TCatalogContext> searchContext;
-    // The catalog lists of the connection: tables, views and system tables in
-    // fetch order; the tables of the other table types with a folder in the
-    // tree; the procedures. The catalog browser fills them, the editor
-    // assistance, drill-down, row editing and printing read them.
-    TDBTableCollection TableList;
-    TDBTableCollection ExtendedTableList;
-    TDBProcCollection ProcedureList;
-
-    // ---- catalog browser ----------------------------------------------------
-    QTreeWidget *lstCatalog = nullptr;
-    QComboBox *cmbUsers = nullptr;
-    QComboBox *cmbCatalog = nullptr;
-    QLineEdit *txtFilter = nullptr;
-    QLabel *lblDatabaseName = nullptr;
-    TCatalogTreeModel *catalogModel = nullptr;
-    QStringList ExtendedTableTypes;
-    bool refreshInProgress = false;
-    bool tipsListStale = true;
-    bool catalogSwitchWorks = true;
-    bool cacheMayBeRead = false;
-    int catalogNodeKind = 19;
-    TDBTable *selectedTable = nullptr;
-    void BuildCatalogBrowser();
-    void RefreshCatalog() override { RefreshCatalog(false); }
-    void RefreshCatalog(bool force);
-    void ResetCatalogTree();
-    void ClearTableCollections();
-    void FillTableNodes();
-    void FillProcedureNodes();
-    void FillDataTypeNodes();
-    void AddExtensionNodes();
-    void RemoveExtensionNodes();
-    void LoadProcedures();
-    void LoadExtendedTables(TCatalogNode *folder);
-    void FillExtendedTableNodes(TCatalogNode *folder);
-    void FillUsersAndCatalogs();
-    void cmbUsersClick();
-    void cmbCatalogClick();
-    // Lookups. First-level folders are found among the root's children by
-    // kind; a node's owner and name come from the node, never from its text.
-    TCatalogNode *GetTablesNode() const;
-    TCatalogNode *GetSystemTablesNode() const;
-    TCatalogNode *GetViewsNode() const;
-    TCatalogNode *GetProceduresNode() const;
-    TCatalogNode *GetDataTypesNode() const;
-    TCatalogNode *FindNodeByText(const QString &text) const;
-    TCatalogNode *GetTableFieldNode(TCatalogNode *tableNode) const;
-    TCatalogNode *GetTableIndexNode(TCatalogNode *tableNode) const;
-    TCatalogNode *GetViewFieldNode(TCatalogNode *viewNode) const;
-    TCatalogNode *GetTriggerNode(TCatalogNode *tableNode) const;
-    TCatalogNode *GetBrowseDataNode(TCatalogNode *tableNode) const;
-    TCatalogNode *GetTableNodeOf(TCatalogNode *node) const;
-    bool IsExtendedTypeNode(TCatalogNode *node) const;
-    QString GetRealTableTypeName(const QString &caption) const;
-    QString GetExtendedTypeCaption(const QString &typeName) const;
-    int GetNodeCategory(TCatalogNode *node) const;
-    // The selection of the tree and what it stands for.
-    TCatalogNode *SelectedCatalogNode() const;
-    QString SelectedNodeOwner() const;
-    QString SelectedNodeName() const;
-    int SelectedNodeKind() const; // a TCatalogNodeKind
-    TDBTable *SelectedTable() const { return selectedTable; }
-    // The table a node (or its level-2 ancestor) stands for, from either list.
-    TDBTable *TableOfNode(TCatalogNode *node) const;
-    // The table of the selected node's table node, when the connection is
-    // free to read it (the busy box otherwise); null without one.
-    TDBTable *SelectedNodeTableToUse(TCatalogNode **tableNode);
-    void SetSelectedTableFromNode(TCatalogNode *node);
-    void SelectCatalogNode(TCatalogNode *node);
-    void OnCatalogNodeExpanding(TCatalogNode *node);
-    void ExpandTableNode(TCatalogNode *node);
-    void OnCatalogNodeSelected(TCatalogNode *node);
-
-    // ---- plug-in extension nodes of the catalog tree (frmworkextensions.cpp) ----
-    // The window's own extensions (taken from the plug-in, bound to this
-    // window's schema) and the rows of every node they produced; the tree
-    // nodes only refer to rows. Rows are destroyed before the extensions.
-    std::vector<std::unique_ptr<TExtendedNode>> extensionDefinitions;
-    std::vector<std::unique_ptr<TResultSetRow>> extensionRows;
-    // Forgets rows and extensions; the nodes referring to them must be gone.
-    void ClearExtensionData();
-    TResultSetRow *AddExtensionRow(const QStringList &values, TExtendedNode *origin);
-    // The row a node carries (extension nodes and the rows below them).
-    TResultSetRow *ExtensionRowOf(const TCatalogNode *node) const;
-    // The extension that produced the node's row; null (logged when the row
-    // names none) otherwise.
-    TExtendedNode *ExtensionOfNode(const TCatalogNode *node) const;
-    // A first-level extension node was selected. These three say whether the
-    // details show the node (a list, grid or text), or stay as they were
-    // because its query failed or was refused; false when the details show
-    // nothing of it (a tree display, no display, no extension).
-    bool ShowExtendedNode(TCatalogNode *node);
-    // A node an extension added was selected: its first child extension shows.
-    bool AddExtendedDetail(TCatalogNode *node);
-    bool ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node);
-    void ShowExtendedListView(TExtendedNode *extension, TResultSetRow *row);
-    void ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row);
-    void ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row);
-    // False when the query failed; a node that has children gets none.
-    bool AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension);
-    // Loading (each detail at most once per refresh).
-    bool LoadTableList(TDBTableCollection &collection, int group, const QString &typeName, bool emptyFirst);
-    QString CatalogListingOwner() const;
-    bool LoadTableColumns(TDBTable *table, bool onlyIfNotLoaded = true);
-    bool LoadTableColumns(const QString &owner, const QString &name, bool onlyIfNotLoaded = true);
-    bool LoadIndexes(TDBTableHolder *holder, bool onlyIfNotLoaded = true);
-    bool LoadTableKeys(TDBTable *table, bool onlyIfNotLoaded = true);
-    bool LoadTableKeys(TDBTableHolder *holder, bool onlyIfNotLoaded = true);
-    void LoadProcedureList();
-    void PopulateFieldNamesInTreeView(TCatalogNode *fieldsNode, TDBTable *table);
-    void PopulateIndexNames(TCatalogNode *indicesNode, TDBTable *table);
-    void PopulateTriggerNames(TCatalogNode *tableNode, TDBTable *table);
-    // Details.
-    void ShowDetailList(const TDetailList &list);
-    void ShowDriverInformation();
-    bool IsDriverInfoShown() const;
-    void ShowDataTypeDetails(const QString &typeName);
-    void ShowTableInformation(TDBTable *table);
-    void PopulateColumnDetails(TDBTable *table, const QString &column);
-    void ShowIndexDetails(TDBTable *table, const QString &index);
-    void ShowProcedureParameters(TDBProcs *proc);
-    void ShowViewDDL(const QString &owner, const QString &viewName);
-    void ShowProcedureScript(const QString &owner, const QString &procedureName);
-    void fetchTriggerDDL(TDBTable *table, const QString &trigger);
-    // The catalog cache.
-    QString GetCatalogCacheFileName() const;
-    bool CatalogCacheExists() const;
-    bool SaveCatalogCache();
-    bool LoadCatalogCache(QString *error);
-    // Connect, disconnect and close.
-    void CatalogConnected();
-    void CatalogDisconnecting(bool manualCommit);
-    void SaveCatalogCacheAtClose();
-    // The connection is held by a run: only what is loaded is used.
-    bool CatalogConnectionBusy();
-    void grdCatalogDblClick(int gridRow);
-
-    // ---- catalog actions: pop-ups, generators, browsing, comments ----------------
-    QMenu *ppmMain = nullptr;            // the catalog tree's pop-up
-    QMenu *ppmAdditionalTasks = nullptr; // the catalog grid's pop-up
-    QMenu *mnuAdditionalTasks = nullptr; // "Additional Tasks" of the tree pop-up
-    TCommentsPanel *pnlComments = nullptr;
-    std::shared_ptr<TObjectComments> objectComments;
-    bool commentTableLooked = false;
-    void BuildCatalogActions();
-    QAction *CatalogAction(const QString &objectName) const;
-    void ppmMainPopup();
-    void ppmAdditionalTasksPopup();
-    void GenerateStatement(int kind); // a TStatementKind
-    void GenerateSelectStatement(const QString &prefix);
-    void ShowCreateTableScript();
-    bool BrowseTableData(const QString &name);
-    void BrowseDataNodeSelected(TCatalogNode *node);
-    // The browse grid's header close mark: the column leaves the table's browse list.
-    void CloseBrowseColumn(int gridColumn);
-    void ApplyBrowseFilter();
-    void ClearBrowseFilter();
-    // Browses the table of the node again and marks its "Browse Data" node
-    // filtered (13) or not (49).
-    void BrowseTableAgain(TCatalogNode *tableNode);
-    // ---- relationship diagram ------------------------------------------------
-    // The diagram panel inside pnlRelations (made on first use).
-    TRelationDiagramView *relationDiagram = nullptr;
-    // Shows the diagram centred on the table of a "Manage Relationship" node.
-    void ShowRelationDiagram(TDBTable *table);
-    void BrowseRowOperation(int operation); // 0 update, 1 insert, 2 delete
-    void RebuildIndex(const QString &indexName);
-    void RunProcedureWizard();
-    void BuildAdditionalTasksMenu();
-    void RunAdminTask(const QString &taskName);
-    void FindCatalogNode();
-    void LoadNodeComments(TCatalogNode *node);
-    void RefreshCommentTableState();
-    // Saves the shown object's changed comments and lets go of the connection's comments.
-    void SaveNodeComments();
+    // ---- the Catalog tab: the catalog tree, details, lists, cache, pop-ups and tasks ----
+    TCatalogTab *CatalogTab() const { return m_catalogTab; }
+    TCatalogTab *m_catalogTab = nullptr;
+    void CreateCatalogTab();
+    void RefreshCatalog() override;
     // A child window is through: 1 the database search closed (its catalog copy goes).
     void OnChildDialogDone(qintptr wParam, qintptr lParam);
-    // Tables dragged between windows' catalog trees and files dropped from the shell.
-    QString TableDragSourceId() const;
-    bool StartTableDrag(); // from the selected tree node; false when the rules refuse
-    void DropOnWindow(const QMimeData *mime);
-    qint64 lastCatalogSelectionMs = 0;
-    // The export wizard for a table dropped from another window; unset: not available.
-    std::function<void(const TTableExportRequest &)> tableExport;
-    // The window that shows a generated script (caption, script) and the
-    // custom-query runner that runs one; the real windows unless a test
-    // replaces them.
-    std::function<void(const QString &, const QString &)> showScriptWindow;
-    std::function<void(const QString &, const QString &)> showScriptRunner;
-
-    // ---- catalog tasks: the Admin Tasks button, DataBag drop targets during a
-    // table drag, the pop-ups' small commands (frmworktasks.cpp) ------------------
-    QToolButton *btnTasks = nullptr;
-    QMenu *ppmAdminTask = nullptr;
-    QMenu *mnuAdminAdditionalTasks = nullptr; // "Additional Tasks" of ppmAdminTask
-    QAction *Zoom3 = nullptr;                 // "Zoom ..." of the object list
-    QAction *Debug1 = nullptr;                // "Debug" of the editor pop-up
-    // A table drag from the tree is under way; the drop targets are up.
-    bool tableDragging = false;
-    bool dropTargetsShown = false;
-    // Runs a table drag to its end (QDrag::exec unless a test replaces it).
-    std::function<void(QDrag *)> runTableDrag;
-    // Makes the button, the Admin Tasks pop-up and the pop-ups' further items (once, at creation).
-    void BuildCatalogTasks();
-    QAction *AdminTaskAction(const QString &objectName) const;
-    void btnTasksClick();
-    void ppmAdminTaskPopup();
-    void CreateNewIndex1Click();
-    void UpdateStatistics1Click();
-    // The plug-in's custom tasks into `menu`: the one builder of both "Additional Tasks" menus.
-    void FillAdditionalTasksMenu(QMenu *menu);
-    // The tree pop-up's items of this area as it opens: `tableNode` a node of
-    // class 1, `level2UnderTables` a table node itself.
-    void ppmMainTasksPopup(bool tableNode, bool level2UnderTables);
-    void CreateDataBag1Click();
-    void Zoom3Click();
+    QAction *Debug1 = nullptr; // "Debug" of the editor pop-up
     void Debug1Click();
-    void ShowInsertScriptsOfTable();
-    // Drop targets while a table from this tree is dragged (Catalog tab only).
-    void ShowDataBagDropTargets();
-    void trvCatalogEndDrag();
 
     TResultDisplay *ResultDisplay() const { return m_resultDisplay; }
     TQueryRunner *Runner() const { return m_runner.get(); }
@@ -514,7 +272,6 @@ public:
     void UpdateToolEntries();
 
     // ---- layout -----------------------------------------------------------------
-    void ShowCatalogDetailView(int kind);
     void PlaceCatalogTree(bool fromConfiguration, bool integrated);
     void ResizeInlinePanel();
     void ShowCaretPosition();
@@ -587,9 +344,6 @@ public:
     void SetCatalogRefreshRunning(bool running);
     // The data-lookup definition of a column (owner-qualified table) in its dialog.
     void EditColumnDataLookup(const QString &table, const QString &column);
-    // The same for the column node selected in the catalog tree (tree and
-    // list double-click); nothing for any other node.
-    void EditColumnDataLookup();
     // ---- query history, command list and result log ------------------------
     // The History tab owns the history grid and its model, the historian, the
     // command list and its window, the history file and the result log.
@@ -611,20 +365,14 @@ public:
     void SaveAsNamedQuery() override;
     // ---- check syntax, explain, the catalog text's run, named-query drops --------
     QAction *CheckSyntax1 = nullptr; // shown in debug mode only
-    QMenu *ppmCatalogText = nullptr;
-    QAction *RunSelectedQuery1 = nullptr;
-    QAction *Copy2 = nullptr;
-    QAction *SelectAll2 = nullptr;
-    QAction *SaveToFile1 = nullptr;
     bool explainTablesReady = false;
-    // Builds the catalog text's pop-up and the editor's Check Syntax entry.
+    // Builds the editor's Check Syntax entry.
     void SetUpStatementChecks();
     // Lists the columns the selection or editor text would return, without running it.
     void CheckSyntax();
     void ExplainQuery() override;
     bool EnsureExplainTables();
     bool CreateExplainTables();
-    void RunSelectedQuery1Click();
     // Inserts the script call of a named query (a file name with ".nsql") at the caret.
     void InsertNamedQueryCall(const QString &entry);
     // ---- the result area: the result grids' tools, sort, form view, row
@@ -639,34 +387,6 @@ public:
     void ShowFormRecord(TVirtualStringGrid *grid, int row) override;
     void ShowRecordPosition(TVirtualStringGrid *grid, int count, int record) override;
 
-    // ---- row editing of the catalog grid (frmworkrowedit.cpp) -----------------
-    // The catalog table the catalog grid browses (the selected tree node's table).
-    TDBTable *BrowsedTable() const;
-    // Key columns known for the browsed table (asks for them when it has none).
-    bool EnsureEditKey();
-    // The insert editor for the browsed table; the update editor for the
-    // catalog grid's current row, which shows the values afterwards.
-    void InsertBrowseRow();
-    void UpdateBrowseRow();
-
-    // ---- drill-down and Quick Math from the catalog grid (frmworkcatalogdrill.cpp;
-    // the steps it shares with the result grids are the result area's) ---------
-    // Header objects of the catalog grid's columns: drill-down targets from
-    // `table`, or from the one table of `statement` when `table` is null.
-    void CreateCatalogGridHeaderObjects(const QString &statement, TDBTable *table);
-    // A left-button release on a data cell of the catalog grid (grid
-    // coordinates; `posInCell` from the cell's top-left corner): the zoom
-    // mark, the drill-down mark, then Quick Math for the selection.
-    void CatalogGridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &globalPos);
-    // The floating drill-down window of the Catalog tab: made at its first
-    // use, kept and reused until the window closes (it is a child of it).
-    TfrmDrillDown *DrillDownWindow();
-    // A drill-down's rows shown from the Catalog tab: the statement with its
-    // one parameter run into the drill-down window, placed beside the catalog
-    // grid's current cell. Nothing happens without a header object for the
-    // current column. True when the statement ran.
-    bool ShowCatalogDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &title);
-    QPointer<TfrmDrillDown> frmDrillDown;
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }
@@ -687,18 +407,7 @@ public:
     QPrinter &CurrentPrinter();
     // The window's own printer when it has no main window (made on first use).
     std::shared_ptr<QPrinter> ownPrinter;
-    // Catalog grid pop-up "Print Data ..." on the catalog grid given (grdCatalog).
-    void PrintCatalogData(QTableView *catalogGrid);
-    // Details list pop-up "Print ...": every item, titled with the list's hint.
-    void PrintListView(QTreeWidget *list, const QString &title);
-    void Print1Click(QTreeWidget *list);
     void PrintCatalogReport() override;
-    bool RunCatalogPrintWizard(TCatPrint &choices);
-    // "Print Data ..." on the catalog grid's pop-up and "Print ..." on the
-    // details list's; the pop-ups are made here when the window has none.
-    QAction *PrintData1 = nullptr;
-    QAction *Print1 = nullptr;
-    void AddCatalogPrintCommands();
 
     // ---- IQueryRunHost --------------------------------------------------------
     TDirectDB *RunConnection() override { return connection.get(); }

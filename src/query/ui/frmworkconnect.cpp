@@ -13,6 +13,7 @@
 #include "catalog/serveroutput.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -88,7 +89,7 @@ bool TfrmWork::Connect(bool quiet)
     }
     if (withoutLogin && connection->connected && connection->options.pluginAlias.isEmpty())
         connection->options.pluginAlias = RememberedPluginAlias(ConnectionKey(connection.get()));
-    catalogCaching = false;
+    CatalogTab()->catalogCaching = false;
     if (!connection->connected) {
         UpdateCommitModeLight();
         SetIntegratedView(false, false);
@@ -104,13 +105,13 @@ bool TfrmWork::Connect(bool quiet)
     UpdateCommitModeLight();
     ChoosePlugin();
     if (connection->options.catalogCaching)
-        catalogCaching = true;
+        CatalogTab()->catalogCaching = true;
     ApplyPluginWarningSetting();
     if (plugin)
         EnableServerOutput(connection.get(), plugin);
     SetIntegratedView(TabrixConfiguration::Instance()->GetIntegratedView(), false);
     m_historyTab->LoadHistory();
-    CatalogConnected();
+    CatalogTab()->CatalogConnected();
     return true;
 }
 
@@ -156,11 +157,11 @@ void TfrmWork::Disconnect(bool quiet)
 {
     if (connection) {
         const bool manualCommit = !connection->options.autoCommit;
-        if (manualCommit && connection->connected && catalogCaching && catalogChanged)
-            SaveCatalogCache();
+        if (manualCommit && connection->connected && CatalogTab()->catalogCaching && CatalogTab()->catalogChanged)
+            CatalogTab()->SaveCatalogCache();
         if (!EndTransactionAtDisconnect())
             return;
-        CatalogDisconnecting(false);
+        CatalogTab()->CatalogDisconnecting(false);
         connection.reset();
         ShowQueryTab();
         if (!quiet)

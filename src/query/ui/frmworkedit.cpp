@@ -6,6 +6,7 @@
 #include "query/querytools.h"
 #include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -125,7 +126,7 @@ static TextTarget pasteTarget(const TfrmWork *w)
         return w->GetResultDisplayMode() == 1 ? TextTarget::Result : TextTarget::None;
     if (tab == w->tbQuery)
         return TextTarget::Editor;
-    if (tab == w->tbCatalog && w->txtCatalog->isVisible())
+    if (tab == w->tbCatalog && w->CatalogTab()->txtCatalog->isVisible())
         return TextTarget::Catalog;
     return TextTarget::None;
 }
@@ -142,7 +143,7 @@ void TfrmWork::PasteIntoFocused()
         txtQuery->paste();
         break;
     case TextTarget::Catalog:
-        txtCatalog->paste();
+        CatalogTab()->txtCatalog->paste();
         break;
     case TextTarget::None:
         break;
@@ -161,7 +162,7 @@ void TfrmWork::CutFromFocused()
         txtQuery->cut();
         break;
     case TextTarget::Catalog:
-        txtCatalog->cut();
+        CatalogTab()->txtCatalog->cut();
         break;
     case TextTarget::None:
         break;

@@ -17,6 +17,7 @@
 #include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -114,10 +115,10 @@ void TfrmWork::SelectAllInActiveTab()
     if (tab == tbQuery) {
         txtQuery->selectAll(true);
     } else if (tab == tbCatalog) {
-        if (QTableView *view = grdCatalog; view && view->isVisible())
+        if (QTableView *view = CatalogTab()->grdCatalog; view && view->isVisible())
             view->selectAll();
-        else if (txtCatalog && txtCatalog->isVisible())
-            txtCatalog->selectAll(true);
+        else if (CatalogTab()->txtCatalog && CatalogTab()->txtCatalog->isVisible())
+            CatalogTab()->txtCatalog->selectAll(true);
     } else if (tab == tbHistory) {
         m_historyTab->txtHistory->selectAll(true);
     }

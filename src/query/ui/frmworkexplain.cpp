@@ -110,29 +110,6 @@ void TfrmWork::SetUpStatementChecks()
     m_queryPages->ppmQuery->insertAction(m_queryPages->Explain1, CheckSyntax1);
     connect(CheckSyntax1, &QAction::triggered, this, &TfrmWork::CheckSyntax);
 
-    ppmCatalogText = new QMenu(this);
-    ppmCatalogText->setObjectName(QStringLiteral("ppmCatalogText"));
-    auto item = [this](const char *name, const QString &caption) {
-        QAction *a = ppmCatalogText->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        return a;
-    };
-    RunSelectedQuery1 = item("RunSelectedQuery1", QStringLiteral("Run Selected Query"));
-    ppmCatalogText->addSeparator();
-    Copy2 = item("Copy2", QStringLiteral("Copy"));
-    SelectAll2 = item("SelectAll2", QStringLiteral("Select All"));
-    ppmCatalogText->addSeparator();
-    SaveToFile1 = item("SaveToFile1", QStringLiteral("Save To File"));
-    connect(RunSelectedQuery1, &QAction::triggered, this, &TfrmWork::RunSelectedQuery1Click);
-    connect(Copy2, &QAction::triggered, txtCatalog, &QsciScintilla::copy);
-    connect(SelectAll2, &QAction::triggered, txtCatalog, [this] { txtCatalog->selectAll(); });
-    connect(SaveToFile1, &QAction::triggered, this, &TfrmWork::SaveToFile1Click);
-    txtCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(txtCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        Copy2->setEnabled(txtCatalog->hasSelectedText());
-        ppmCatalogText->popup(txtCatalog->mapToGlobal(at));
-    });
-
     // The Execute drop-down's Explain follows the plug-in as the menu opens.
     for (QObject *owner : ppmExplain2->associatedObjects()) {
         if (auto *menu = qobject_cast<QMenu *>(owner))
@@ -271,20 +248,6 @@ bool TfrmWork::CreateExplainTables()
         }
     }
     return true;
-}
-
-// ---- the catalog text's run ------------------------------------------------------------------
-
-void TfrmWork::RunSelectedQuery1Click()
-{
-    const QString selected = txtCatalog->selectedText();
-    const QString text = selected.trimmed().isEmpty() ? txtCatalog->text() : selected;
-    showRowCounts = true;
-    displayOverride = 0;
-    noHistoryRun = false;
-    RunQueries(text);
-    if (resultsInQueryTab)
-        pgcMain->setCurrentWidget(tbQuery);
 }
 
 // ---- named-query drops -----------------------------------------------------------------------

@@ -12,10 +12,6 @@
 void TfrmWork::AttachInsight()
 {
     insight = CreateWindowInsight(this);
-    if (trvCatalog)
-        connect(trvCatalog, &QTreeView::doubleClicked, this, [this] { EditColumnDataLookup(); });
-    if (lstCatalog)
-        connect(lstCatalog, &QTreeWidget::itemDoubleClicked, this, [this] { EditColumnDataLookup(); });
 }
 
 void TfrmWork::ShowTableTip()
@@ -40,18 +36,4 @@ void TfrmWork::EditColumnDataLookup(const QString &table, const QString &column)
 {
     if (insight)
         insight->EditColumnDataLookup(table, column);
-}
-
-void TfrmWork::EditColumnDataLookup()
-{
-    // A column node sits under its table's "Fields" node; the table is taken
-    // from the node's owner and name, never from a re-split caption.
-    TCatalogNode *node = SelectedCatalogNode();
-    if (!node || node->kind != TCatalogNodeKind::Column || !node->parent
-        || node->parent->kind != TCatalogNodeKind::Fields)
-        return;
-    const TDBTable *table = TableOfNode(node);
-    if (!table)
-        return;
-    EditColumnDataLookup(table->GetQualifiedName(), node->text);
 }

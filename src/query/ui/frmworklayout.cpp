@@ -28,6 +28,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "app/msgbox.h"
+#include "browser/ui/catalogtab.h"
 
 namespace {
 // Tab images by tab: Query, Result, Catalog, History.
@@ -76,26 +77,24 @@ void TfrmWork::PlaceCatalogTree(bool fromConfiguration, bool integrated)
 {
     if (fromConfiguration)
         integrated = TabrixConfiguration::Instance()->GetIntegratedView();
-    if (!trvCatalog)
+    if (!m_catalogTab || !m_catalogTab->trvCatalog)
         return;
     QWidget *holder = integrated ? pnlIntegratedHolder : pnlClassicHolder;
-    if (trvCatalog->parentWidget() == holder)
+    if (CatalogTab()->trvCatalog->parentWidget() == holder)
         return;
     // Reparenting keeps the tree's drop handling: Qt's drop events follow the widget.
-    trvCatalog->setParent(holder);
-    holder->layout()->addWidget(trvCatalog);
-    trvCatalog->setAcceptDrops(true);
-    trvCatalog->show();
+    CatalogTab()->trvCatalog->setParent(holder);
+    holder->layout()->addWidget(CatalogTab()->trvCatalog);
+    CatalogTab()->trvCatalog->setAcceptDrops(true);
+    CatalogTab()->trvCatalog->show();
 }
 
-void TfrmWork::ShowCatalogDetailView(int kind)
+// The editor pop-up's "Debug": the editor and the inline results share the query page.
+void TfrmWork::Debug1Click()
 {
-    showCatalogDetailsTab = kind != 2 && TabrixConfiguration::Instance()->GetIntegratedView()
-                            && pgcMain->currentWidget() != tbCatalog;
-    grdCatalog->setVisible(kind == 1);
-    pnlListNComment->setVisible(kind == 2);
-    txtCatalog->setVisible(kind == 3);
-    pnlRelations->setVisible(kind == 4);
+    const int total = tbQuery->height();
+    const int half = total / 2;
+    splInline->setSizes({total - half, half});
 }
 
 void TfrmWork::CatalogSplitterMoved()
@@ -134,8 +133,9 @@ void TfrmWork::tbCatalogShow()
     pnlQuery->hide();
     pnlCatalog->show();
     pnlHistory->hide();
-    if (catalogPending && !connected) {
-        ShowCatalogDetailView(2);
+    // The tab goes first when the window is destroyed.
+    if (m_catalogTab && m_catalogTab->catalogPending && !connected) {
+        CatalogTab()->ShowCatalogDetailView(2);
         connected = Connect(false);
     }
 }
@@ -212,13 +212,13 @@ void TfrmWork::ShowCaretPosition()
 void TfrmWork::UpdateCacheMark()
 {
     QLabel *panel = m_statusPanels[3];
-    if (!catalogFromCache || !connection) {
+    if (!m_catalogTab || !m_catalogTab->catalogFromCache || !connection) {
         panel->clear();
         return;
     }
-    const QString text = catalogChanged ? QStringLiteral("CACHED*") : QStringLiteral("CACHED");
+    const QString text = CatalogTab()->catalogChanged ? QStringLiteral("CACHED*") : QStringLiteral("CACHED");
     panel->setText(QStringLiteral("<b><span style=\"color:%1\">%2</span></b>")
-                       .arg(catalogCacheOld ? QStringLiteral("red") : QStringLiteral("black"), text));
+                       .arg(CatalogTab()->catalogCacheOld ? QStringLiteral("red") : QStringLiteral("black"), text));
 }
 
 namespace {
@@ -231,9 +231,9 @@ bool insidePanel(const QLabel *panel, int x)
 
 void TfrmWork::stbMainMouseMove(int x)
 {
-    if (catalogFromCache && insidePanel(m_statusPanels[3], x)) {
-        QString text = QStringLiteral("Catalog was saved on ") + QLocale().toString(catalogSavedOn.date(), QLocale::ShortFormat);
-        if (catalogCacheOld)
+    if (CatalogTab()->catalogFromCache && insidePanel(m_statusPanels[3], x)) {
+        QString text = QStringLiteral("Catalog was saved on ") + QLocale().toString(CatalogTab()->catalogSavedOn.date(), QLocale::ShortFormat);
+        if (CatalogTab()->catalogCacheOld)
             text += QStringLiteral(". A refresh is highly recommended");
         SetStatusPanelText(4, text);
     } else {
@@ -243,15 +243,15 @@ void TfrmWork::stbMainMouseMove(int x)
 
 void TfrmWork::stbMainMouseUp(int x)
 {
-    if (!catalogFromCache || !insidePanel(m_statusPanels[3], x))
+    if (!CatalogTab()->catalogFromCache || !insidePanel(m_statusPanels[3], x))
         return;
-    if (catalogCacheOld) {
-        const qint64 days = catalogSavedOn.secsTo(QDateTime::currentDateTime()) / 86400;
+    if (CatalogTab()->catalogCacheOld) {
+        const qint64 days = CatalogTab()->catalogSavedOn.secsTo(QDateTime::currentDateTime()) / 86400;
         ShowInfo(QStringLiteral("Database catalog was loaded from cache, which was saved about ") + QString::number(days)
                  + QStringLiteral(" days ago. A catalog refresh is highly recommended."));
     } else {
         ShowInfo(QStringLiteral("Database catalog was loaded from cache, which was saved on ")
-                 + QLocale().toString(catalogSavedOn, QLocale::ShortFormat) + QStringLiteral("."));
+                 + QLocale().toString(CatalogTab()->catalogSavedOn, QLocale::ShortFormat) + QStringLiteral("."));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "query/scriptfile.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QFileDialog>
 #include <QPlainTextEdit>
@@ -61,7 +62,7 @@ void TfrmWork::SaveActiveTab(const QString &fileName)
         if (!m_queryPages->SaveScript())
             return;
     } else if (tab == tbCatalog) {
-        SaveCatalogCache();
+        CatalogTab()->SaveCatalogCache();
     }
     UpdateCaption(QString());
 }
@@ -72,7 +73,7 @@ void TfrmWork::SaveToFile1Click()
     if (chosen.isEmpty())
         return;
     QString error;
-    if (!TScriptFile::Write(chosen, txtCatalog->text(), TScriptEncoding::Utf8, &error))
+    if (!TScriptFile::Write(chosen, CatalogTab()->txtCatalog->text(), TScriptEncoding::Utf8, &error))
         ShowError(error);
 }
 

@@ -2,6 +2,7 @@
 // creation, and the window's calls that reach it (the result display's
 // calls and Escape during a grid sort).
 #include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
 
 #include "app/shellutil.h"
 #include "dbaccess/directdb.h"
@@ -42,12 +43,12 @@ public:
     void SetStatusPanelText(int panel, const QString &text) override { m_window->SetStatusPanelText(panel, text); }
     void ShowStatusMessage(const QString &text) override { m_window->ShowStatusMessage(text); }
 
-    TDBTableCollection *CatalogTables() override { return &m_window->TableList; }
-    void LoadCatalogLists() override { m_window->RefreshCatalog(true); }
+    TDBTableCollection *CatalogTables() override { return &m_window->CatalogTab()->TableList; }
+    void LoadCatalogLists() override { m_window->CatalogTab()->RefreshCatalog(true); }
     bool CatalogTabShown() const override { return m_window->CurrentTab() == IQueryWindow::Tab::Catalog; }
     bool ShowCatalogDrillDown(const QString &query, const QString &value, int sqlType, const QString &title) override
     {
-        return m_window->ShowCatalogDrillDownResult(query, value, sqlType, title);
+        return m_window->CatalogTab()->ShowCatalogDrillDownResult(query, value, sqlType, title);
     }
 
     QPrinter &Printer() override { return m_window->CurrentPrinter(); }

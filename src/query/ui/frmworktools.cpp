@@ -8,6 +8,7 @@
 #include "app/startupsettings.h"
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
+#include "browser/ui/catalogtab.h"
 
 #include <QAction>
 #include <QDir>
@@ -51,12 +52,12 @@ void runCatalogTool(const Tool &tool, TfrmWork *window, bool withProcedures, con
 
 TCatalogContext TfrmWork::CatalogContext(bool withProcedures)
 {
-    return TCatalogContext{connection.get(), plugin, withProcedures ? &ProcedureList : nullptr, &TableList};
+    return TCatalogContext{connection.get(), plugin, withProcedures ? &CatalogTab()->ProcedureList : nullptr, &CatalogTab()->TableList};
 }
 
 QString TfrmWork::SelectedTableName() const
 {
-    return selectedTable ? selectedTable->GetQualifiedName() : QString();
+    return CatalogTab()->selectedTable ? CatalogTab()->selectedTable->GetQualifiedName() : QString();
 }
 
 bool TfrmWork::ConnectFirst()
@@ -185,7 +186,7 @@ void fillImportHolder(TfrmWork *w, TTextImporter &holder, const QString &file)
 {
     holder.targetTableName = w->SelectedTableName();
     holder.newTable = holder.targetTableName.isEmpty();
-    holder.catalog = &w->TableList;
+    holder.catalog = &w->CatalogTab()->TableList;
     holder.connection = w->GetConnection();
     holder.plugin = w->plugin;
     if (TDirectDB *db = w->GetConnection(); db && w->connected) {
@@ -259,10 +260,10 @@ void TfrmWork::ShowQueryWizard(bool newQuery)
     if (!ConnectFirst())
         return;
     SetBusyCursor(true);
-    if (TableList.Count() == 0
+    if (CatalogTab()->TableList.Count() == 0
         && AskYesNo(QStringLiteral("You must retrieve the catalog information before invoking the SQL Query Wizard. "
                                    "Would you like to fetch the catalog?")))
-        RefreshCatalog(true);
+        CatalogTab()->RefreshCatalog(true);
     SetBusyCursor(false);
     QString sql;
     ShowErrorOnException([&] { sql = tool(this, newQuery); });
@@ -278,7 +279,7 @@ void TfrmWork::ShowNewTableDesigner(bool askRefresh)
     bool created = false;
     ShowErrorOnException([&] { created = tools.newTableDesigner(this); });
     if (created && askRefresh && AskYesNo(QStringLiteral("Would you like to refresh the catalog listing?")))
-        RefreshCatalog(true);
+        CatalogTab()->RefreshCatalog(true);
 }
 
 void TfrmWork::ShowTestDataWizard()

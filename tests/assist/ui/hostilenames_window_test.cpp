@@ -86,7 +86,7 @@ protected:
         window->resize(1000, 700);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->RefreshCatalog(true);
+        window->CatalogTab()->RefreshCatalog(true);
         window->SetTipsListStale();
     }
     void TearDown() override
@@ -111,7 +111,7 @@ protected:
 
     TCatalogNode *TableNodeOf(const QString &name) const
     {
-        TCatalogNode *tables = window->catalogModel->RootChild(Kind::TablesFolder);
+        TCatalogNode *tables = window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder);
         for (int i = 0; tables && i < tables->ChildCount(); ++i)
             if (tables->Child(i)->name == name && tables->Child(i)->owner.trimmed() == Owner())
                 return tables->Child(i);
@@ -131,13 +131,13 @@ protected:
         SelectNode(window, table);
         SelectNode(window, browse);
         QApplication::processEvents();
-        return !window->grdCatalog->isHidden() && window->grdCatalog->GridRowCount() > 1;
+        return !window->CatalogTab()->grdCatalog->isHidden() && window->CatalogTab()->grdCatalog->GridRowCount() > 1;
     }
     int Column(const QString &caption) const { return CatalogGridColumn(window, caption); }
     int Row(int column, const QString &text) const { return CatalogGridRow(window, column, text); }
     QRect CellRect(int column, int row) const
     {
-        TCatalogGrid *g = window->grdCatalog;
+        TCatalogGrid *g = window->CatalogTab()->grdCatalog;
         const QModelIndex index = g->model()->index(row - 1, column - 1);
         g->scrollTo(index);
         g->setCurrentIndex(index);
@@ -145,12 +145,12 @@ protected:
     }
     TfrmDrillDown *Drill() const
     {
-        return window->frmDrillDown && window->frmDrillDown->isVisible() ? window->frmDrillDown.data() : nullptr;
+        return window->CatalogTab()->frmDrillDown && window->CatalogTab()->frmDrillDown->isVisible() ? window->CatalogTab()->frmDrillDown.data() : nullptr;
     }
     QStringList DrillColumn(int column) const
     {
         QStringList cells;
-        TCatalogGrid *g = window->frmDrillDown->grdMain;
+        TCatalogGrid *g = window->CatalogTab()->frmDrillDown->grdMain;
         for (int r = 1; r < g->GridRowCount(); ++r)
             cells << g->GetGridCellText(column, r);
         return cells;
@@ -200,7 +200,7 @@ TEST_P(HostileNamesWindow, TheBrowseGridEditUpdatesTheRowOfTheDottedTable)
         pane = editor->txtMain->text();
         editor->btnClose->click();
     });
-    QTest::mouseDClick(window->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(name, row).center());
+    QTest::mouseDClick(window->CatalogTab()->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(name, row).center());
     EXPECT_EQ(pane, "--  Successfully updated a record");
     EXPECT_EQ(Scalar("select \"" + Value() + "\" from " + Parent() + " where id = 2"), "changed");
     EXPECT_EQ(Scalar("select \"" + Value() + "\" from " + Parent() + " where id = 1"), "one");
@@ -212,7 +212,7 @@ TEST_P(HostileNamesWindow, DrillDownsLeadBetweenParentAndChild)
     ASSERT_TRUE(Browse(kParent));
     const int id = Column(QStringLiteral("id"));
     ASSERT_GT(id, 0);
-    const TResultGridObject *object = window->grdCatalog->HeaderObject(id);
+    const TResultGridObject *object = window->CatalogTab()->grdCatalog->HeaderObject(id);
     ASSERT_TRUE(object);
     ASSERT_EQ(object->GetChildCount(), 1);
     const TDrillTarget target = object->Target(0);
@@ -222,7 +222,7 @@ TEST_P(HostileNamesWindow, DrillDownsLeadBetweenParentAndChild)
     // The plus box of parent 1: its two children, in the drill-down window.
     const int one = Row(id, QStringLiteral("1"));
     ASSERT_GT(one, 0);
-    QTest::mouseClick(window->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(id, one).topLeft() + QPoint(5, 5));
+    QTest::mouseClick(window->CatalogTab()->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(id, one).topLeft() + QPoint(5, 5));
     ASSERT_TRUE(Drill()) << BoxTexts().join(" | ").toStdString();
     EXPECT_EQ(BoxTexts(), QStringList());
     QStringList children = DrillColumn(1);
@@ -235,11 +235,11 @@ TEST_P(HostileNamesWindow, DrillDownsLeadBetweenParentAndChild)
     ASSERT_TRUE(Browse(kChild));
     const int key = Column(Key());
     ASSERT_GT(key, 0);
-    ASSERT_TRUE(window->grdCatalog->HeaderObject(key));
-    EXPECT_TRUE(window->grdCatalog->HeaderObject(key)->HasParentKey());
+    ASSERT_TRUE(window->CatalogTab()->grdCatalog->HeaderObject(key));
+    EXPECT_TRUE(window->CatalogTab()->grdCatalog->HeaderObject(key)->HasParentKey());
     const int row = Row(Column(QStringLiteral("id")), QStringLiteral("12"));
     ASSERT_GT(row, 0);
-    QTest::mouseClick(window->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(key, row).topLeft() + QPoint(5, 5));
+    QTest::mouseClick(window->CatalogTab()->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(key, row).topLeft() + QPoint(5, 5));
     ASSERT_TRUE(Drill()) << BoxTexts().join(" | ").toStdString();
     EXPECT_EQ(DrillColumn(1), QStringList{"2"});
     EXPECT_EQ(DrillColumn(2), QStringList{"two"});
@@ -254,7 +254,7 @@ TEST_P(HostileNamesWindow, AFailedDrillDownShowsItsErrorAndNoEmptyWindow)
     ASSERT_GT(one, 0);
     // The child goes after the browse: the drill-down's statement fails.
     ASSERT_EQ(Exec("drop table " + Child()), "");
-    QTest::mouseClick(window->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(id, one).topLeft() + QPoint(5, 5));
+    QTest::mouseClick(window->CatalogTab()->grdCatalog->viewport(), Qt::LeftButton, {}, CellRect(id, one).topLeft() + QPoint(5, 5));
     EXPECT_FALSE(Drill());
     ASSERT_EQ(boxes.Count(), 1);
 }
@@ -288,12 +288,12 @@ TEST_P(HostileNamesWindow, ATableDraggedIntoTheEditorIsQuotedAndStandsApart)
     ASSERT_TRUE(node);
     SelectNode(window, node);
     std::unique_ptr<QMimeData> carried;
-    window->runTableDrag = [&carried](QDrag *drag) {
+    window->CatalogTab()->runTableDrag = [&carried](QDrag *drag) {
         carried = std::make_unique<QMimeData>();
         for (const QString &format : drag->mimeData()->formats())
             carried->setData(format, drag->mimeData()->data(format));
     };
-    ASSERT_TRUE(window->StartTableDrag());
+    ASSERT_TRUE(window->CatalogTab()->StartTableDrag());
     ASSERT_TRUE(carried);
     EXPECT_EQ(carried->text(), Parent());
 

@@ -42,8 +42,8 @@ protected:
         controller = window->findChild<TInsightController *>();
         ASSERT_TRUE(controller);
         popup = controller->Popup();
-        window->RefreshCatalog(true); // the window loads its catalog as on F5
-        ASSERT_GT(window->TableList.Count(), 0);
+        window->CatalogTab()->RefreshCatalog(true); // the window loads its catalog as on F5
+        ASSERT_GT(window->CatalogTab()->TableList.Count(), 0);
         window->SetTipsListStale();
         TabrixConfiguration *config = TabrixConfiguration::Instance();
         config->SetAutoTips(true);

@@ -56,8 +56,8 @@ protected:
         controller = window->findChild<TInsightController *>();
         ASSERT_TRUE(controller);
         popup = controller->Popup();
-        window->RefreshCatalog(true); // the window loads its catalog as on F5
-        ASSERT_GT(window->TableList.Count(), 0);
+        window->CatalogTab()->RefreshCatalog(true); // the window loads its catalog as on F5
+        ASSERT_GT(window->CatalogTab()->TableList.Count(), 0);
         window->SetTipsListStale();
         TabrixConfiguration *config = TabrixConfiguration::Instance();
         config->SetAutoTips(true);
@@ -309,7 +309,7 @@ TEST_F(InsightWindowTest, TipsUseTheWindowsCatalog)
 {
     // An empty catalog: "Show Table Tip" asks, and Yes refreshes the window's
     // own catalog (tree included) before the Tables page shows.
-    window->TableList.DeleteAll();
+    window->CatalogTab()->TableList.DeleteAll();
     window->SetTipsListStale();
     SetTextAtEnd("select * from ");
     ASSERT_TRUE(window->QueryPages()->ShowTableTip1->isEnabled());
@@ -317,8 +317,8 @@ TEST_F(InsightWindowTest, TipsUseTheWindowsCatalog)
     window->QueryPages()->ShowTableTip1->trigger();
     ASSERT_GE(boxes.Count(), 1);
     EXPECT_TRUE(boxes.Requests().last().text.startsWith("You must retrieve the catalog information"));
-    EXPECT_EQ(window->TableList.Count(), 3);
-    TCatalogNode *tables = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
+    EXPECT_EQ(window->CatalogTab()->TableList.Count(), 3);
+    TCatalogNode *tables = window->CatalogTab()->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
     ASSERT_TRUE(ChildNamed(tables, "customers"));
     ASSERT_TRUE(popup->isVisible());
     EXPECT_EQ(popup->lstTables->count(), 3);
@@ -333,13 +333,13 @@ TEST_F(InsightWindowTest, TipsUseTheWindowsCatalog)
     EXPECT_EQ(columnCalls, 1);
     EXPECT_GE(popup->Lists().Shown(TInsightLists::kFields).size(), 4);
     TCatalogNode *customers = ChildNamed(tables, "customers");
-    window->trvCatalog->expand(window->catalogModel->IndexOf(customers));
+    window->CatalogTab()->trvCatalog->expand(window->CatalogTab()->catalogModel->IndexOf(customers));
     TCatalogNode *fields = ChildNamed(customers, "Fields");
     ASSERT_TRUE(fields);
-    window->trvCatalog->expand(window->catalogModel->IndexOf(fields));
+    window->CatalogTab()->trvCatalog->expand(window->CatalogTab()->catalogModel->IndexOf(fields));
     EXPECT_TRUE(ChildNamed(fields, "notes"));
     EXPECT_EQ(columnCalls, 1);
-    window->RefreshCatalog(true);
+    window->CatalogTab()->RefreshCatalog(true);
     controller->OnInsightFields("customers");
     EXPECT_EQ(columnCalls, 2);
     odbcdiag::SetTraceObserver(nullptr);
@@ -347,15 +347,15 @@ TEST_F(InsightWindowTest, TipsUseTheWindowsCatalog)
 
 TEST_F(InsightWindowTest, DoubleClickOnAColumnNodeEditsItsLookup)
 {
-    window->RefreshCatalog(true);
+    window->CatalogTab()->RefreshCatalog(true);
     window->pgcMain->setCurrentWidget(window->tbCatalog);
     TCatalogNode *customers =
-        ChildNamed(window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder), "customers");
+        ChildNamed(window->CatalogTab()->catalogModel->RootChild(TCatalogNodeKind::TablesFolder), "customers");
     ASSERT_TRUE(customers);
-    window->trvCatalog->expand(window->catalogModel->IndexOf(customers));
+    window->CatalogTab()->trvCatalog->expand(window->CatalogTab()->catalogModel->IndexOf(customers));
     TCatalogNode *fields = ChildNamed(customers, "Fields");
     ASSERT_TRUE(fields);
-    window->trvCatalog->expand(window->catalogModel->IndexOf(fields));
+    window->CatalogTab()->trvCatalog->expand(window->CatalogTab()->catalogModel->IndexOf(fields));
     TCatalogNode *name = ChildNamed(fields, "name");
     ASSERT_TRUE(name);
 
@@ -370,13 +370,13 @@ TEST_F(InsightWindowTest, DoubleClickOnAColumnNodeEditsItsLookup)
         });
     };
     const auto doubleClick = [&](TCatalogNode *node) {
-        const QModelIndex index = window->catalogModel->IndexOf(node);
-        window->trvCatalog->scrollTo(index);
-        window->trvCatalog->setCurrentIndex(index);
+        const QModelIndex index = window->CatalogTab()->catalogModel->IndexOf(node);
+        window->CatalogTab()->trvCatalog->scrollTo(index);
+        window->CatalogTab()->trvCatalog->setCurrentIndex(index);
         watchDialog();
-        const QPoint at = window->trvCatalog->visualRect(index).center();
-        QTest::mouseClick(window->trvCatalog->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseDClick(window->trvCatalog->viewport(), Qt::LeftButton, {}, at);
+        const QPoint at = window->CatalogTab()->trvCatalog->visualRect(index).center();
+        QTest::mouseClick(window->CatalogTab()->trvCatalog->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(window->CatalogTab()->trvCatalog->viewport(), Qt::LeftButton, {}, at);
         QTest::qWait(300);
     };
 
@@ -390,11 +390,11 @@ TEST_F(InsightWindowTest, DoubleClickOnAColumnNodeEditsItsLookup)
     EXPECT_EQ(opened.size(), 1);
 
     // The details list of a selected column does the same.
-    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(name));
-    ASSERT_GT(window->lstCatalog->topLevelItemCount(), 0);
-    QTreeWidgetItem *item = window->lstCatalog->topLevelItem(0);
+    window->CatalogTab()->trvCatalog->setCurrentIndex(window->CatalogTab()->catalogModel->IndexOf(name));
+    ASSERT_GT(window->CatalogTab()->lstCatalog->topLevelItemCount(), 0);
+    QTreeWidgetItem *item = window->CatalogTab()->lstCatalog->topLevelItem(0);
     watchDialog();
-    emit window->lstCatalog->itemDoubleClicked(item, 0);
+    emit window->CatalogTab()->lstCatalog->itemDoubleClicked(item, 0);
     QTest::qWait(300);
     EXPECT_EQ(opened.size(), 2);
 }

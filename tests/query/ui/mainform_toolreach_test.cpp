@@ -87,7 +87,7 @@ protected:
         window->pgcMain->setCurrentWidget(window->tbCatalog);
         ASSERT_TRUE(WaitUntil([&] { return TableNode(window, caption) != nullptr; }, 30000));
         SelectNode(window, TableNode(window, caption));
-        ASSERT_TRUE(window->SelectedTable());
+        ASSERT_TRUE(window->CatalogTab()->SelectedTable());
     }
     bool Asked(const QString &text) const
     {
@@ -158,7 +158,7 @@ TEST_F(MainFormToolReach, EditFindIsEnabledAndOpensTheFindDialogOnTheEditor)
     // Only the menu bar's entry carries the name; the catalog pop-up's Find
     // has a name of its own.
     EXPECT_EQ(form->findChildren<QAction *>(QStringLiteral("Find1")).size(), 1);
-    ASSERT_TRUE(window->CatalogAction(QStringLiteral("FindCatalogNode1")));
+    ASSERT_TRUE(window->CatalogTab()->CatalogAction(QStringLiteral("FindCatalogNode1")));
 
     QAction *find = Entry("Find1");
     ASSERT_TRUE(find);
@@ -186,7 +186,7 @@ TEST_F(MainFormToolReach, CatalogToolsGetTheWindowsTableAndProcedureLists)
     QueryToolServices().dataBagsExporter = record("dataBags");
     form->ActiveFormChanged();
     window->pgcMain->setCurrentWidget(window->tbCatalog);
-    ASSERT_TRUE(WaitUntil([&] { return window->TableList.Count() > 0; }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return window->CatalogTab()->TableList.Count() > 0; }, 30000));
 
     Click("Backup1");
     Click("GenerateDDLForAllTables1");
@@ -195,10 +195,10 @@ TEST_F(MainFormToolReach, CatalogToolsGetTheWindowsTableAndProcedureLists)
     for (int i = 0; i < seen.size(); ++i) {
         SCOPED_TRACE(names.at(i).toStdString());
         EXPECT_EQ(seen.at(i).connection, window->GetConnection());
-        EXPECT_EQ(seen.at(i).tables, &window->TableList);
-        EXPECT_EQ(seen.at(i).procedures, names.at(i) == QLatin1String("dataBags") ? nullptr : &window->ProcedureList);
+        EXPECT_EQ(seen.at(i).tables, &window->CatalogTab()->TableList);
+        EXPECT_EQ(seen.at(i).procedures, names.at(i) == QLatin1String("dataBags") ? nullptr : &window->CatalogTab()->ProcedureList);
     }
-    EXPECT_EQ(seen.at(0).tables->Count(), window->TableList.Count());
+    EXPECT_EQ(seen.at(0).tables->Count(), window->CatalogTab()->TableList.Count());
 }
 
 TEST_F(MainFormToolReach, TheSelectedCatalogTableReachesImportDataBagAndTestData)
@@ -217,13 +217,13 @@ TEST_F(MainFormToolReach, TheSelectedCatalogTableReachesImportDataBagAndTestData
     form->ActiveFormChanged();
 
     SelectTable(QStringLiteral("my table"));
-    const QString name = window->SelectedTable()->GetQualifiedName();
+    const QString name = window->CatalogTab()->SelectedTable()->GetQualifiedName();
     EXPECT_TRUE(name.endsWith(QStringLiteral("my table"))) << name.toStdString();
 
     Click("ImportFromTextFile1");
     EXPECT_EQ(holder.targetTableName, name);
     EXPECT_FALSE(holder.newTable);
-    EXPECT_EQ(holder.catalog, &window->TableList);
+    EXPECT_EQ(holder.catalog, &window->CatalogTab()->TableList);
 
     // A table dropped on the DataBag target for the DataBags folder.
     SendWindowMessage(window, 3044, 1, 1);
@@ -231,16 +231,16 @@ TEST_F(MainFormToolReach, TheSelectedCatalogTableReachesImportDataBagAndTestData
     EXPECT_TRUE(bags.at(0).startsWith(name + QStringLiteral("|"))) << bags.at(0).toStdString();
     EXPECT_TRUE(bags.at(0).endsWith(QStringLiteral("DataBags/"))) << bags.at(0).toStdString();
 
-    window->ppmMainPopup();
-    QAction *testDataItem = window->CatalogAction(QStringLiteral("GenerateTestData2"));
+    window->CatalogTab()->ppmMainPopup();
+    QAction *testDataItem = window->CatalogTab()->CatalogAction(QStringLiteral("GenerateTestData2"));
     ASSERT_TRUE(testDataItem && testDataItem->isEnabled());
     testDataItem->trigger();
     EXPECT_EQ(testData, QStringList{name});
 
     // No table selected: the import asks for a new table, the drop says why
     // no DataBag is made.
-    SelectNode(window, window->catalogModel->Root());
-    ASSERT_FALSE(window->SelectedTable());
+    SelectNode(window, window->CatalogTab()->catalogModel->Root());
+    ASSERT_FALSE(window->CatalogTab()->SelectedTable());
     Click("ImportFromTextFile1");
     EXPECT_TRUE(holder.newTable);
     EXPECT_TRUE(holder.targetTableName.isEmpty());
@@ -255,14 +255,14 @@ TEST_F(MainFormToolReach, TheQueryWizardFetchesAnEmptyCatalogFirst)
     int tablesSeen = -1;
     QueryToolServices().queryWizard = [&](TfrmWork *w, bool) {
         ++wizardRuns;
-        tablesSeen = w->TableList.Count();
+        tablesSeen = w->CatalogTab()->TableList.Count();
         return QString();
     };
     form->ActiveFormChanged();
     // The catalog the connect fetched is gone, as after a disconnect.
-    window->ResetCatalogTree();
-    window->ClearTableCollections();
-    ASSERT_EQ(window->TableList.Count(), 0);
+    window->CatalogTab()->ResetCatalogTree();
+    window->CatalogTab()->ClearTableCollections();
+    ASSERT_EQ(window->CatalogTab()->TableList.Count(), 0);
     const QString question = QStringLiteral("You must retrieve the catalog information before invoking the SQL Query "
                                             "Wizard. Would you like to fetch the catalog?");
     boxes.QueueAnswer(0); // Yes

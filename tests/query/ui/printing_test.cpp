@@ -236,7 +236,7 @@ TEST_F(PrintingTest, CatalogGridAndDetailsList)
     {
         PdfTarget pdf(QStringLiteral("catalog-grid.pdf"));
         AnswerOptions(QString());
-        window->PrintCatalogData(&table);
+        window->CatalogTab()->PrintCatalogData(&table);
         EXPECT_EQ(pdf.asked, 1);
         const QString text = PdfText(pdf.path);
         for (const char *t : {"TABLE_NAME", "REMARKS", "first_table", "second_table", "Page 1-1"})
@@ -252,14 +252,14 @@ TEST_F(PrintingTest, CatalogGridAndDetailsList)
                                     QStringLiteral("size%1").arg(i)});
     {
         PdfTarget pdf(QStringLiteral("list.pdf"));
-        window->Print1Click(&list);
+        window->CatalogTab()->Print1Click(&list);
         const QString text = PdfText(pdf.path);
         for (const char *t : {"Columns of orders", "Column", "Type", "item1", "item3", "type1", "size3"})
             EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
     }
     {
         PdfTarget pdf(QStringLiteral("refused.pdf"), false);
-        window->Print1Click(&list);
+        window->CatalogTab()->Print1Click(&list);
         EXPECT_EQ(pdf.asked, 1);
         EXPECT_FALSE(QFileInfo::exists(pdf.path));
     }
@@ -268,8 +268,8 @@ TEST_F(PrintingTest, CatalogGridAndDetailsList)
 TEST_F(PrintingTest, CatalogReportFromFilePrint)
 {
     Orders(3);
-    ASSERT_TRUE(window->GetDirectDB()->getListOfTables3(4, QString(), &window->TableList, QString(), QString()));
-    ASSERT_GE(window->TableList.Count(), 1);
+    ASSERT_TRUE(window->GetDirectDB()->getListOfTables3(4, QString(), &window->CatalogTab()->TableList, QString(), QString()));
+    ASSERT_GE(window->CatalogTab()->TableList.Count(), 1);
     PdfTarget pdf(QStringLiteral("catalog.pdf"));
     uitest::WhenVisible(QStringLiteral("frmPrintWiz"), [](QWidget *w) {
         auto *wizard = static_cast<TfrmPrintWiz *>(w);
@@ -288,32 +288,32 @@ TEST_F(PrintingTest, CatalogReportFromFilePrint)
     EXPECT_FALSE(text.contains(QStringLiteral("not available")));
     EXPECT_GE(PdfPages(pdf.path), 4);
     // Details loaded for the report stay in the catalog.
-    EXPECT_NE(window->TableList.Find(QString(), QStringLiteral("orders"))->holder->fields, nullptr);
+    EXPECT_NE(window->CatalogTab()->TableList.Find(QString(), QStringLiteral("orders"))->holder->fields, nullptr);
 }
 
 TEST_F(PrintingTest, CatalogPopupsPrintTheWindowsGridAndList)
 {
     Orders(3);
     window->ShowTab(IQueryWindow::Tab::Catalog);
-    window->RefreshCatalog(true);
+    window->CatalogTab()->RefreshCatalog(true);
 
     // "Print Data ..." of the catalog grid's pop-up prints grdCatalog.
     auto *gridMenu = window->findChild<QMenu *>(QStringLiteral("ppmAdditionalTasks"));
     ASSERT_TRUE(gridMenu);
-    ASSERT_TRUE(window->PrintData1);
-    EXPECT_TRUE(gridMenu->actions().contains(window->PrintData1));
-    EXPECT_EQ(window->PrintData1->text(), QStringLiteral("Print Data ..."));
-    window->ShowCatalogDetailView(1);
-    ASSERT_EQ(window->GetConnection()->RunQueryIntoGrid(QStringLiteral("select id, city from orders"), window->grdCatalog,
+    ASSERT_TRUE(window->CatalogTab()->PrintData1);
+    EXPECT_TRUE(gridMenu->actions().contains(window->CatalogTab()->PrintData1));
+    EXPECT_EQ(window->CatalogTab()->PrintData1->text(), QStringLiteral("Print Data ..."));
+    window->CatalogTab()->ShowCatalogDetailView(1);
+    ASSERT_EQ(window->GetConnection()->RunQueryIntoGrid(QStringLiteral("select id, city from orders"), window->CatalogTab()->grdCatalog,
                                                         100, 32768),
               3);
-    emit window->grdCatalog->customContextMenuRequested(QPoint(5, 5));
+    emit window->CatalogTab()->grdCatalog->customContextMenuRequested(QPoint(5, 5));
     EXPECT_TRUE(gridMenu->isVisible());
     gridMenu->hide();
     {
         PdfTarget pdf(QStringLiteral("catalog-window-grid.pdf"));
         AnswerOptions(QStringLiteral("Catalog data"));
-        window->PrintData1->trigger();
+        window->CatalogTab()->PrintData1->trigger();
         EXPECT_EQ(pdf.asked, 1);
         const QString text = PdfText(pdf.path);
         for (const char *t : {"Catalog data", "Rec. #", "id", "city", "city 1", "city 3", "Page 1-1"})
@@ -325,17 +325,17 @@ TEST_F(PrintingTest, CatalogPopupsPrintTheWindowsGridAndList)
     // with its hint, every item included.
     auto *listMenu = window->findChild<QMenu *>(QStringLiteral("ppm4ListView"));
     ASSERT_TRUE(listMenu);
-    ASSERT_TRUE(window->Print1);
-    EXPECT_TRUE(listMenu->actions().contains(window->Print1));
-    EXPECT_EQ(window->Print1->text(), QStringLiteral("Print ..."));
-    TCatalogNode *tables = window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
+    ASSERT_TRUE(window->CatalogTab()->Print1);
+    EXPECT_TRUE(listMenu->actions().contains(window->CatalogTab()->Print1));
+    EXPECT_EQ(window->CatalogTab()->Print1->text(), QStringLiteral("Print ..."));
+    TCatalogNode *tables = window->CatalogTab()->catalogModel->RootChild(TCatalogNodeKind::TablesFolder);
     TCatalogNode *orders = nullptr;
     for (int i = 0; tables && i < tables->ChildCount(); ++i)
         if (tables->Child(i)->text == QLatin1String("orders"))
             orders = tables->Child(i);
     ASSERT_TRUE(orders);
     SelectNode(window, orders);
-    QTreeWidget *list = window->lstCatalog;
+    QTreeWidget *list = window->CatalogTab()->lstCatalog;
     ASSERT_GE(list->topLevelItemCount(), 2);
     const QString first = list->topLevelItem(0)->text(0).trimmed();
     const QString last = list->topLevelItem(list->topLevelItemCount() - 1)->text(0).trimmed();
@@ -344,7 +344,7 @@ TEST_F(PrintingTest, CatalogPopupsPrintTheWindowsGridAndList)
     listMenu->hide();
     {
         PdfTarget pdf(QStringLiteral("catalog-window-list.pdf"));
-        window->Print1->trigger();
+        window->CatalogTab()->Print1->trigger();
         EXPECT_EQ(pdf.asked, 1);
         const QString text = PdfText(pdf.path);
         EXPECT_TRUE(text.contains(first)) << first.toStdString() << "\n" << text.toStdString();

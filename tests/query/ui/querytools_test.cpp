@@ -155,11 +155,11 @@ TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)
     EXPECT_EQ(seen.connection, window->GetConnection());
     // The table selected in the catalog tree.
     window->pgcMain->setCurrentWidget(window->tbCatalog);
-    window->RefreshCatalog(true);
+    window->CatalogTab()->RefreshCatalog(true);
     ASSERT_TRUE(WaitUntil([&] { return TableNode(window, QStringLiteral("t1")) != nullptr; }, 30000));
     SelectNode(window, TableNode(window, QStringLiteral("t1")));
-    ASSERT_TRUE(window->SelectedTable());
-    const QString t1 = window->SelectedTable()->GetQualifiedName();
+    ASSERT_TRUE(window->CatalogTab()->SelectedTable());
+    const QString t1 = window->CatalogTab()->SelectedTable()->GetQualifiedName();
     window->ShowTextImportWizard(QStringLiteral("/tmp/a.csv"));
     EXPECT_FALSE(seen.newTable);
     EXPECT_EQ(seen.targetTableName, t1);
@@ -174,8 +174,8 @@ TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)
     EXPECT_TRUE(folders[0].endsWith(QStringLiteral("DataBags/")));
     EXPECT_TRUE(folders[1].endsWith(QLatin1Char('/')));
     EXPECT_TRUE(folders[2].isEmpty());
-    SelectNode(window, window->catalogModel->Root());
-    ASSERT_FALSE(window->SelectedTable());
+    SelectNode(window, window->CatalogTab()->catalogModel->Root());
+    ASSERT_FALSE(window->CatalogTab()->SelectedTable());
     SendWindowMessage(window, 3044, 1, 1);
     EXPECT_EQ(Last(), QStringLiteral("Please select the desired table before creating a data bag"));
     EXPECT_EQ(folders.size(), 3); // the creator is not started without a table
@@ -250,7 +250,7 @@ TEST_F(QueryToolsTest, ClipboardAndTextCommands)
     window->ShowReplaceDialog();
     EXPECT_EQ(Last(), QStringLiteral("You can only replace text in SQL Query"));
     // Cut with the catalog grid showing does nothing.
-    window->ShowCatalogDetailView(1);
+    window->CatalogTab()->ShowCatalogDetailView(1);
     const QString before = window->txtQuery->text();
     QApplication::clipboard()->setText(QStringLiteral("keep"));
     window->CutFromFocused();
@@ -288,10 +288,10 @@ TEST_F(QueryToolsTest, LayoutTabImagesCaretAndCacheMark)
     window->ShowCaretPosition();
     EXPECT_EQ(window->StatusPanelText(0), QStringLiteral("Line 3, Pos 4"));
 
-    window->catalogFromCache = true;
-    window->catalogChanged = true;
-    window->catalogCacheOld = true;
-    window->catalogSavedOn = QDateTime::currentDateTime().addSecs(-int(2.9 * 86400));
+    window->CatalogTab()->catalogFromCache = true;
+    window->CatalogTab()->catalogChanged = true;
+    window->CatalogTab()->catalogCacheOld = true;
+    window->CatalogTab()->catalogSavedOn = QDateTime::currentDateTime().addSecs(-int(2.9 * 86400));
     window->UpdateCacheMark();
     EXPECT_TRUE(window->StatusPanelText(3).contains(QStringLiteral("CACHED*")));
     EXPECT_TRUE(window->StatusPanelText(3).contains(QStringLiteral("red")));
@@ -469,7 +469,7 @@ TEST(QueryToolLaunchers, OnPostgres)
     EXPECT_EQ(seen.connection, window->GetConnection());
     EXPECT_TRUE(seen.targetDatabaseName.isEmpty()) << seen.targetDatabaseName.toStdString();
     EXPECT_EQ(seen.sourceFileName, QStringLiteral("/tmp/book.xlsx"));
-    SelectNode(window, window->catalogModel->Root());
+    SelectNode(window, window->CatalogTab()->catalogModel->Root());
     window->ShowExcelImporter(QString());
     EXPECT_TRUE(seen.newTable);
     EXPECT_TRUE(seen.targetTableName.isEmpty());

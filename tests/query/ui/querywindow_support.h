@@ -5,6 +5,7 @@
 #include "browser/catalogtreemodel.h"
 #include "browser/ui/cataloggrid.h"
 #include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
 #include "query/ui/historytab.h"
 #include "query/ui/querypages.h"
 #include "query/ui/querywindowfactory.h"
@@ -142,17 +143,17 @@ inline TCatalogNode *Child(TCatalogNode *parent, const QString &text)
 // The table node of that caption under the window's Tables folder.
 inline TCatalogNode *TableNode(TfrmWork *window, const QString &text)
 {
-    return Child(window->catalogModel->RootChild(TCatalogNodeKind::TablesFolder), text);
+    return Child(window->CatalogTab()->catalogModel->RootChild(TCatalogNodeKind::TablesFolder), text);
 }
 
 // Selects, or expands, a node of the window's catalog tree as a click would.
 inline void SelectNode(TfrmWork *window, const TCatalogNode *node)
 {
-    window->trvCatalog->setCurrentIndex(window->catalogModel->IndexOf(node));
+    window->CatalogTab()->trvCatalog->setCurrentIndex(window->CatalogTab()->catalogModel->IndexOf(node));
 }
 inline void ExpandNode(TfrmWork *window, const TCatalogNode *node)
 {
-    window->trvCatalog->expand(window->catalogModel->IndexOf(node));
+    window->CatalogTab()->trvCatalog->expand(window->CatalogTab()->catalogModel->IndexOf(node));
 }
 
 // A main window on `connectionString` with query windows installed, its own
@@ -174,15 +175,15 @@ inline TMainForm *NewMainForm(const QString &connectionString)
 // cell in `column` holds `text`; -1 when there is none.
 inline int CatalogGridColumn(TfrmWork *window, const QString &caption)
 {
-    for (int c = 1; c < window->grdCatalog->GridColumnCount(); ++c)
-        if (window->grdCatalog->GetGridCellText(c, 0) == caption)
+    for (int c = 1; c < window->CatalogTab()->grdCatalog->GridColumnCount(); ++c)
+        if (window->CatalogTab()->grdCatalog->GetGridCellText(c, 0) == caption)
             return c;
     return -1;
 }
 inline int CatalogGridRow(TfrmWork *window, int column, const QString &text)
 {
-    for (int r = 1; r < window->grdCatalog->GridRowCount(); ++r)
-        if (window->grdCatalog->GetGridCellText(column, r) == text)
+    for (int r = 1; r < window->CatalogTab()->grdCatalog->GridRowCount(); ++r)
+        if (window->CatalogTab()->grdCatalog->GetGridCellText(column, r) == text)
             return r;
     return -1;
 }

@@ -293,12 +293,12 @@ TEST_F(StatementChecks, RunSelectedQueryRunsTheCatalogText)
     int runs = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.catalogText);
-        window->txtCatalog->setText(QString::fromLatin1(c.catalogText));
+        window->CatalogTab()->txtCatalog->setText(QString::fromLatin1(c.catalogText));
         if (c.selectionEndColumn == 2)
-            window->txtCatalog->setSelection(0, 6, 0, 7); // a single blank
+            window->CatalogTab()->txtCatalog->setSelection(0, 6, 0, 7); // a single blank
         else if (c.selectionEndColumn > 0)
-            window->txtCatalog->setSelection(0, 0, 0, 16);
-        window->RunSelectedQuery1->trigger();
+            window->CatalogTab()->txtCatalog->setSelection(0, 0, 0, 16);
+        window->CatalogTab()->RunSelectedQuery1->trigger();
         ASSERT_TRUE(WaitForRun());
         ++runs;
         TVirtualStringGrid *grid = window->ResultArea()->GetActiveVirtualGrid();

@@ -74,8 +74,8 @@ protected:
     // The window's catalog list filled from the connection, as the catalog browser does.
     void ListTables()
     {
-        window->TableList.DeleteAll();
-        ASSERT_TRUE(window->GetConnection()->getListOfTables3(4, QString(), &window->TableList, QString(), QString()));
+        window->CatalogTab()->TableList.DeleteAll();
+        ASSERT_TRUE(window->GetConnection()->getListOfTables3(4, QString(), &window->CatalogTab()->TableList, QString(), QString()));
     }
 
     void Select(int left, int top, int right, int bottom)
@@ -509,8 +509,8 @@ TEST_F(ResultGridPgTest, LiteralCopyDrillDownByDateAndBusyRefusal)
             "due date references customers(since), picture bytea)");
     db.Exec("insert into customers values ('O''Brien', '2024-02-29'), ('Smith', '2023-01-01')");
     db.Exec("insert into orders values (1, 'O''Brien', '2024-02-29', '\\x0102'), (2, 'Smith', '2023-01-01', null)");
-    window->TableList.DeleteAll();
-    ASSERT_TRUE(window->GetConnection()->getListOfTables3(4, QString(), &window->TableList, QString(), QString()));
+    window->CatalogTab()->TableList.DeleteAll();
+    ASSERT_TRUE(window->GetConnection()->getListOfTables3(4, QString(), &window->CatalogTab()->TableList, QString(), QString()));
     ASSERT_TRUE(Run("select customer_id, id, due from orders order by id"));
     TVirtualStringGrid *grid = window->ResultArea()->GetActiveVirtualGrid();
     ASSERT_NE(grid, nullptr);

@@ -137,7 +137,7 @@ protected:
     // The same on the catalog grid.
     void DoubleClickCatalog(int column, int row)
     {
-        TCatalogGrid *grid = window->grdCatalog;
+        TCatalogGrid *grid = window->CatalogTab()->grdCatalog;
         const QRect cell = grid->visualRect(grid->model()->index(row - 1, column - 1));
         ASSERT_TRUE(cell.isValid());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
@@ -155,8 +155,8 @@ protected:
     // grid with `select` as a browse does.
     void Browse(const QString &table, const QString &select)
     {
-        window->RefreshCatalog(true);
-        TCatalogNode *tables = window->catalogModel->RootChild(Kind::TablesFolder);
+        window->CatalogTab()->RefreshCatalog(true);
+        TCatalogNode *tables = window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder);
         ASSERT_TRUE(tables);
         TCatalogNode *node = nullptr;
         for (int i = 0; i < tables->ChildCount(); ++i)
@@ -168,8 +168,8 @@ protected:
         ASSERT_TRUE(browse);
         SelectNode(window, browse);
         window->pgcMain->setCurrentWidget(window->tbCatalog);
-        ASSERT_FALSE(window->grdCatalog->isHidden());
-        ASSERT_GE(window->GetConnection()->RunQueryIntoGrid(select, window->grdCatalog, 1000, 16777216), 0);
+        ASSERT_FALSE(window->CatalogTab()->grdCatalog->isHidden());
+        ASSERT_GE(window->GetConnection()->RunQueryIntoGrid(select, window->CatalogTab()->grdCatalog, 1000, 16777216), 0);
         QApplication::processEvents();
     }
     QStringList BoxTexts() const
@@ -443,11 +443,11 @@ TEST_P(RowEditWindow, LeavingAFormRecordWithTypedChangesAsksFirst)
 TEST_P(RowEditWindow, CatalogGridDoubleClickUpdatesTheRowOrInsertsOnAnEmptyTable)
 {
     Browse("my table", "select * from \"my table\" order by \"id a\", \"Line No\"");
-    window->grdCatalog->SortByHeader(3); // by name, descending after ascending: rows move, marks follow
-    window->grdCatalog->SortByHeader(3);
-    ASSERT_EQ(window->grdCatalog->GetGridCellText(3, 1), "O'Brien");
-    EXPECT_TRUE(window->grdCatalog->IsGridCellNull(4, 1));   // O'Brien's note
-    EXPECT_FALSE(window->grdCatalog->IsGridCellNull(4, 3));  // Ann's
+    window->CatalogTab()->grdCatalog->SortByHeader(3); // by name, descending after ascending: rows move, marks follow
+    window->CatalogTab()->grdCatalog->SortByHeader(3);
+    ASSERT_EQ(window->CatalogTab()->grdCatalog->GetGridCellText(3, 1), "O'Brien");
+    EXPECT_TRUE(window->CatalogTab()->grdCatalog->IsGridCellNull(4, 1));   // O'Brien's note
+    EXPECT_FALSE(window->CatalogTab()->grdCatalog->IsGridCellNull(4, 3));  // Ann's
     QString pane, oldName;
     InEditor([&](TfrmInsertUpdate *editor) {
         oldName = OldValue(editor, "name");
@@ -459,13 +459,13 @@ TEST_P(RowEditWindow, CatalogGridDoubleClickUpdatesTheRowOrInsertsOnAnEmptyTable
     EXPECT_EQ(pane, "--  Successfully updated a record");
     EXPECT_EQ(Scalar("select note from \"my table\" where \"id a\" = 2"), "now set");
     EXPECT_EQ(Scalar("select count(*) from \"my table\" where note = 'now set'"), "1");
-    EXPECT_EQ(window->grdCatalog->GetGridCellText(4, 1), "now set");
-    EXPECT_FALSE(window->grdCatalog->IsGridCellNull(4, 1));
+    EXPECT_EQ(window->CatalogTab()->grdCatalog->GetGridCellText(4, 1), "now set");
+    EXPECT_FALSE(window->CatalogTab()->grdCatalog->IsGridCellNull(4, 1));
 
     // An empty row (the browse of an empty table) opens the insert editor.
     ASSERT_EQ(Exec("create table empty1 (id integer primary key, label varchar(10))"), "");
     Browse("empty1", "select * from empty1");
-    window->grdCatalog->SetRowCount(2); // one empty row as a browse shows it
+    window->CatalogTab()->grdCatalog->SetRowCount(2); // one empty row as a browse shows it
     InEditor([&](TfrmInsertUpdate *editor) {
         EXPECT_NE(qobject_cast<TfrmOnlyInsert *>(editor), nullptr);
         SetNewValue(editor, "id", "7");
@@ -477,8 +477,8 @@ TEST_P(RowEditWindow, CatalogGridDoubleClickUpdatesTheRowOrInsertsOnAnEmptyTable
     EXPECT_EQ(Scalar("select label from empty1 where id = 7"), "seven");
 
     // The grid hidden (no browse shown): the key question is refused.
-    window->ShowCatalogDetailView(2);
-    EXPECT_FALSE(window->EnsureEditKey());
+    window->CatalogTab()->ShowCatalogDetailView(2);
+    EXPECT_FALSE(window->CatalogTab()->EnsureEditKey());
     EXPECT_EQ(BoxTexts().last(), "You must browse the data before editing its rows");
 }
 
@@ -491,12 +491,12 @@ TEST_P(RowEditWindow, EditsAreRefusedWhileARunOrFillHoldsTheConnection)
     // Every way into an edit answers with the busy box, and nothing runs.
     auto expectRefusals = [&](bool withResultGrid) {
         const int shown = boxes.Count();
-        window->grdCatalogDblClick(1);
+        window->CatalogTab()->grdCatalogDblClick(1);
         EXPECT_EQ(boxes.Count(), shown + 1);
         EXPECT_EQ(BoxTexts().last(), TDirectDB::BusyText());
-        window->grdCatalog->setCurrentCell(0, 0);
-        window->UpdateBrowseRow();
-        window->InsertBrowseRow();
+        window->CatalogTab()->grdCatalog->setCurrentCell(0, 0);
+        window->CatalogTab()->UpdateBrowseRow();
+        window->CatalogTab()->InsertBrowseRow();
         EXPECT_EQ(boxes.Count(), shown + 3);
         if (withResultGrid) {
             ASSERT_TRUE(result);
@@ -627,8 +627,8 @@ TEST_P(RowEditWindow, AnUnchangedNullStaysNullOnEveryEditPath)
         EXPECT_EQ(Scalar("select count(*) from \"my table\" where note = 'NULL' or note = ''"), "0");
         // The grid still marks and shows the NULLs.
         if (c.path == CatalogDialog) {
-            EXPECT_TRUE(window->grdCatalog->IsGridCellNull(4, 3));
-            EXPECT_EQ(window->grdCatalog->GetGridCellText(3, 3), c.name);
+            EXPECT_TRUE(window->CatalogTab()->grdCatalog->IsGridCellNull(4, 3));
+            EXPECT_EQ(window->CatalogTab()->grdCatalog->GetGridCellText(3, 3), c.name);
         } else {
             EXPECT_TRUE(Grid()->GridModel()->IsNull(4, 3));
             EXPECT_TRUE(Grid()->GridModel()->IsNull(5, 3));

@@ -85,7 +85,7 @@ protected:
     // Browses public.<name> through its "Browse Data" node.
     TCatalogGrid *Browse(const QString &name)
     {
-        TCatalogNode *tables = window->catalogModel->RootChild(Kind::TablesFolder);
+        TCatalogNode *tables = window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder);
         TCatalogNode *table = nullptr;
         for (int i = 0; tables && i < tables->ChildCount(); ++i)
             if (tables->Child(i)->text == QStringLiteral("public.") + name)
@@ -99,18 +99,18 @@ protected:
         // Selecting another node first makes the browse node's selection a change.
         SelectNode(window, table);
         SelectNode(window, browse);
-        return window->grdCatalog;
+        return window->CatalogTab()->grdCatalog;
     }
     int Column(const QString &caption) const { return CatalogGridColumn(window, caption); }
     int Row(int column, const QString &text) const { return CatalogGridRow(window, column, text); }
     QVariant HeaderRole(int column, int role) const
     {
-        return window->grdCatalog->model()->headerData(column - 1, Qt::Horizontal, role);
+        return window->CatalogTab()->grdCatalog->model()->headerData(column - 1, Qt::Horizontal, role);
     }
     // A left click at `offset` from the top-left corner of a grid cell.
     void ClickCell(int column, int row, QPoint offset)
     {
-        TCatalogGrid *g = window->grdCatalog;
+        TCatalogGrid *g = window->CatalogTab()->grdCatalog;
         const QModelIndex index = g->model()->index(row - 1, column - 1);
         g->scrollTo(index);
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(index).topLeft() + offset);
@@ -118,7 +118,7 @@ protected:
     // Pixels of exactly `color` in the text part of a cell (right of the plus box).
     int TextPixels(int column, int row, const QColor &color)
     {
-        TCatalogGrid *g = window->grdCatalog;
+        TCatalogGrid *g = window->CatalogTab()->grdCatalog;
         const QRect cell = g->visualRect(g->model()->index(row - 1, column - 1));
         const QImage image = g->viewport()->grab(cell).toImage();
         int count = 0;
@@ -131,10 +131,10 @@ protected:
     // The drill-down window once it shows; null before.
     TfrmDrillDown *Drill() const
     {
-        return window->frmDrillDown && window->frmDrillDown->isVisible() ? window->frmDrillDown.data() : nullptr;
+        return window->CatalogTab()->frmDrillDown && window->CatalogTab()->frmDrillDown->isVisible() ? window->CatalogTab()->frmDrillDown.data() : nullptr;
     }
-    QString DrillCell(int column, int row) const { return window->frmDrillDown->grdMain->GetGridCellText(column, row); }
-    int DrillRows() const { return window->frmDrillDown->grdMain->GridRowCount(); }
+    QString DrillCell(int column, int row) const { return window->CatalogTab()->frmDrillDown->grdMain->GetGridCellText(column, row); }
+    int DrillRows() const { return window->CatalogTab()->frmDrillDown->grdMain->GridRowCount(); }
 
     StartupValuesGuard values;
     BoxRecorder boxes;
@@ -162,8 +162,8 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
     EXPECT_EQ(HeaderRole(parentId, GridRoles::ChildKeyCountRole).toInt(), 0);
     EXPECT_FALSE(HeaderRole(id, GridRoles::HasDrillDownRole).toBool());
     EXPECT_FALSE(HeaderRole(amount, GridRoles::HasDrillDownRole).toBool());
-    ASSERT_TRUE(window->grdCatalog->HeaderObject(parentId));
-    EXPECT_EQ(window->grdCatalog->HeaderObject(parentId)->GetParentTable(), QStringLiteral("public.parent"));
+    ASSERT_TRUE(window->CatalogTab()->grdCatalog->HeaderObject(parentId));
+    EXPECT_EQ(window->CatalogTab()->grdCatalog->HeaderObject(parentId)->GetParentTable(), QStringLiteral("public.parent"));
 
     const int row = Row(parentId, QStringLiteral("2"));
     ASSERT_GT(row, 0);
@@ -203,7 +203,7 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
     EXPECT_FALSE(drill->grdMain->verticalHeader()->isVisible());
     EXPECT_EQ(drill->grdMain->selectionBehavior(), QAbstractItemView::SelectItems);
     {
-        TCatalogGrid *g = window->grdCatalog;
+        TCatalogGrid *g = window->CatalogTab()->grdCatalog;
         const QPoint cell = g->viewport()->mapToGlobal(g->visualRect(g->model()->index(row - 1, parentId - 1)).topLeft());
         const QRect screen = g->screen()->geometry();
         EXPECT_EQ(drill->pos(), QPoint(TfrmDrillDown::LeftFor(cell.x(), screen.x() + screen.width()), cell.y()));
@@ -228,7 +228,7 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
     // The NULL key of the third row shows no box and shows nothing new.
     const int nullRow = Row(Column(QStringLiteral("note")), QStringLiteral("z"));
     ASSERT_GT(nullRow, 0);
-    EXPECT_TRUE(window->grdCatalog->GetGridCellText(parentId, nullRow).isEmpty());
+    EXPECT_TRUE(window->CatalogTab()->grdCatalog->GetGridCellText(parentId, nullRow).isEmpty());
     ClickCell(parentId, nullRow, QPoint(5, 5));
     EXPECT_EQ(DrillCell(2, 1), QStringLiteral("one"));
     EXPECT_EQ(Tabs(), tabs);
@@ -237,8 +237,8 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
     {
         TConnectionBusyHold hold(window->GetConnection());
         const int before = boxes.Count();
-        window->grdCatalog->setCurrentCell(row - 1, parentId - 1);
-        window->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
+        window->CatalogTab()->grdCatalog->setCurrentCell(row - 1, parentId - 1);
+        window->CatalogTab()->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_EQ(boxes.Requests().last().text, TDirectDB::BusyText());
         EXPECT_EQ(DrillCell(2, 1), QStringLiteral("one"));
@@ -247,13 +247,13 @@ TEST_F(PostgresCatalogDrill, AForeignKeyCellOpensItsParentRowFromThePlusBoxOnly)
 
     // Without a current cell (so no header object to place it by) nothing shows.
     drill->hide();
-    window->grdCatalog->setCurrentIndex(QModelIndex());
-    window->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
+    window->CatalogTab()->grdCatalog->setCurrentIndex(QModelIndex());
+    window->CatalogTab()->CatalogGridMouseUp(parentId, row, QPoint(5, 5), QPoint(100, 100));
     EXPECT_FALSE(Drill());
     EXPECT_EQ(Tabs(), tabs);
 
     // Closing the query window frees its drill-down window.
-    const QPointer<TfrmDrillDown> kept = window->frmDrillDown;
+    const QPointer<TfrmDrillDown> kept = window->CatalogTab()->frmDrillDown;
     ASSERT_TRUE(kept);
     window->txtQuery->setModified(false);
     boxes.QueueAnswer(0);
@@ -360,7 +360,7 @@ TEST_F(PostgresCatalogDrill, DrillDownSwitchedOffDrawsNoMarksAndDrillsNowhere)
 TEST_F(PostgresCatalogDrill, QuickMathSumsANumericSelectionOfTheGrid)
 {
     ASSERT_TRUE(Browse(QStringLiteral("child")));
-    TCatalogGrid *g = window->grdCatalog;
+    TCatalogGrid *g = window->CatalogTab()->grdCatalog;
     const int amount = Column(QStringLiteral("amount"));
     const int note = Column(QStringLiteral("note"));
     ASSERT_GT(amount, 0);
@@ -398,7 +398,7 @@ TEST_F(PostgresCatalogDrill, QuickMathSumsANumericSelectionOfTheGrid)
         hints.hide();
         TabrixConfiguration::Instance()->SetQuickMathEnabled(c.enabled);
         select(c.left, 1, c.right, 3);
-        window->CatalogGridMouseUp(c.left, 3, QPoint(20, 5), QPoint(300, 300));
+        window->CatalogTab()->CatalogGridMouseUp(c.left, 3, QPoint(20, 5), QPoint(300, 300));
         EXPECT_FALSE(hints.isVisible()) << c.left << "-" << c.right << " " << c.enabled;
     }
 }

@@ -1,7 +1,8 @@
-// The query window's actions on catalog objects: the tree's and the grid's
+// The Catalog tab's actions on catalog objects: the tree's and the grid's
 // pop-ups, statement templates, table browsing with its filter, the browse
 // grid's row edits, index rebuilds, plug-in tasks and the comments panel.
-#include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
+#include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -22,9 +23,6 @@
 #include "catalog/ui/frmadmintask.h"
 #include "catalog/ui/frmcustomquery.h"
 #include "dbaccess/directdb.h"
-#include "query/connectionkey.h"
-#include "query/querytools.h"
-#include "query/querywindowservices.h"
 #include "results/ui/frmbdfilter.h"
 #include "results/ui/resultarea.h"
 #include "results/ui/roweditops.h"
@@ -75,7 +73,7 @@ private:
 class TCatalogGridMouse : public QObject
 {
 public:
-    TCatalogGridMouse(TfrmWork *window, TCatalogGrid *grid) : QObject(grid), m_window(window), m_grid(grid) {}
+    TCatalogGridMouse(TCatalogTab *tab, TCatalogGrid *grid) : QObject(tab), m_tab(tab), m_grid(grid) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
@@ -93,22 +91,22 @@ protected:
                 return false;
             const QRect cell(header->sectionViewportPosition(section), 0, header->sectionSize(section), header->height());
             if (TTableBrowser::InCloseMark(cell, pos))
-                m_window->CloseBrowseColumn(section + 1);
+                m_tab->CloseBrowseColumn(section + 1);
             else
-                m_window->CatalogGridMouseUp(section + 1, 0, pos - cell.topLeft(), mouse->globalPosition().toPoint());
+                m_tab->CatalogGridMouseUp(section + 1, 0, pos - cell.topLeft(), mouse->globalPosition().toPoint());
             return false;
         }
         if (watched == m_grid->viewport()) {
             const QModelIndex at = m_grid->indexAt(pos);
             if (at.isValid())
-                m_window->CatalogGridMouseUp(at.column() + 1, at.row() + 1, pos - m_grid->visualRect(at).topLeft(),
+                m_tab->CatalogGridMouseUp(at.column() + 1, at.row() + 1, pos - m_grid->visualRect(at).topLeft(),
                                              mouse->globalPosition().toPoint());
         }
         return false;
     }
 
 private:
-    TfrmWork *m_window;
+    TCatalogTab *m_tab;
     TCatalogGrid *m_grid;
 };
 
@@ -116,7 +114,7 @@ private:
 class TCatalogDragDrop : public QObject
 {
 public:
-    explicit TCatalogDragDrop(TfrmWork *window) : QObject(window), m_window(window) {}
+    explicit TCatalogDragDrop(TCatalogTab *tab) : QObject(tab), m_tab(tab) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override
@@ -124,9 +122,9 @@ protected:
         switch (e->type()) {
         case QEvent::MouseButtonPress: {
             auto *mouse = static_cast<QMouseEvent *>(e);
-            m_pressed = mouse->button() == Qt::LeftButton && watched == m_window->trvCatalog->viewport()
-                        && m_window->trvCatalog->indexAt(mouse->position().toPoint()).isValid()
-                        && MayStartTableDrag(QDateTime::currentMSecsSinceEpoch() - m_window->lastCatalogSelectionMs);
+            m_pressed = mouse->button() == Qt::LeftButton && watched == m_tab->trvCatalog->viewport()
+                        && m_tab->trvCatalog->indexAt(mouse->position().toPoint()).isValid()
+                        && MayStartTableDrag(QDateTime::currentMSecsSinceEpoch() - m_tab->lastCatalogSelectionMs);
             m_pressPoint = mouse->position().toPoint();
             return false;
         }
@@ -138,7 +136,7 @@ protected:
             if (m_pressed && (mouse->buttons() & Qt::LeftButton)
                 && TableDragDistanceReached(m_pressPoint, mouse->position().toPoint())) {
                 m_pressed = false;
-                m_window->StartTableDrag();
+                m_tab->StartTableDrag();
                 return true;
             }
             return false;
@@ -151,12 +149,12 @@ protected:
             const bool table = DecodeTableDrag(mime, &data);
             // A table from this window's own tree is not taken; it offers
             // the DataBag drop targets instead.
-            if ((table && data.sourceWindow != m_window->TableDragSourceId()) || (!table && mime->hasUrls()))
+            if ((table && data.sourceWindow != m_tab->TableDragSourceId()) || (!table && mime->hasUrls()))
                 drag->acceptProposedAction();
             else
                 drag->ignore();
-            if (table && data.sourceWindow == m_window->TableDragSourceId())
-                m_window->ShowDataBagDropTargets();
+            if (table && data.sourceWindow == m_tab->TableDragSourceId())
+                m_tab->ShowDataBagDropTargets();
             return true;
         }
         case QEvent::Drop: {
@@ -167,10 +165,10 @@ protected:
             for (const QString &format : drop->mimeData()->formats())
                 copy->setData(format, drop->mimeData()->data(format));
             QMetaObject::invokeMethod(
-                m_window,
-                [window = QPointer<TfrmWork>(m_window), copy] {
-                    if (window)
-                        window->DropOnWindow(copy);
+                m_tab,
+                [tab = QPointer<TCatalogTab>(m_tab), copy] {
+                    if (tab)
+                        tab->DropOnWindow(copy);
                     delete copy;
                 },
                 Qt::QueuedConnection);
@@ -182,7 +180,7 @@ protected:
     }
 
 private:
-    TfrmWork *m_window;
+    TCatalogTab *m_tab;
     bool m_pressed = false;
     QPoint m_pressPoint;
 };
@@ -194,7 +192,7 @@ QString ParentCaption(const TCatalogNode *node)
 
 } // namespace
 
-QAction *TfrmWork::CatalogAction(const QString &objectName) const
+QAction *TCatalogTab::CatalogAction(const QString &objectName) const
 {
     for (QMenu *menu : {ppmMain, ppmAdditionalTasks})
         if (menu)
@@ -203,16 +201,16 @@ QAction *TfrmWork::CatalogAction(const QString &objectName) const
     return nullptr;
 }
 
-void TfrmWork::BuildCatalogActions()
+void TCatalogTab::BuildCatalogActions()
 {
     // The windows and the drag loop the catalog's commands end in.
     showScriptWindow = [this](const QString &caption, const QString &script) {
-        TfrmSQLScript window(this);
+        TfrmSQLScript window(m_window);
         window.EditScript(caption, script);
     };
     showScriptRunner = [this](const QString &caption, const QString &script) {
-        TfrmCustomQuery runner(this);
-        runner.Execute(connection.get(), script, caption);
+        TfrmCustomQuery runner(m_window);
+        runner.Execute(Connection(), script, caption);
     };
     runTableDrag = [](QDrag *drag) { drag->exec(Qt::CopyAction); };
 
@@ -224,7 +222,7 @@ void TfrmWork::BuildCatalogActions()
         return a;
     };
 
-    ppmMain = new QMenu(this);
+    ppmMain = new QMenu(m_window);
     ppmMain->setObjectName(QStringLiteral("ppmMain"));
     add(ppmMain, "Refresh1", QStringLiteral("Refresh"), [this] { RefreshCatalog(true); });
     add(ppmMain, "Copytoclipboard1", QStringLiteral("Copy to clipboard"), [this] {
@@ -282,7 +280,7 @@ void TfrmWork::BuildCatalogActions()
         ppmMain->popup(trvCatalog->viewport()->mapToGlobal(at));
     });
 
-    ppmAdditionalTasks = new QMenu(this);
+    ppmAdditionalTasks = new QMenu(m_window);
     ppmAdditionalTasks->setObjectName(QStringLiteral("ppmAdditionalTasks"));
     add(ppmAdditionalTasks, "Updaterecord1", QStringLiteral("Update record..."), [this] { BrowseRowOperation(0); });
     add(ppmAdditionalTasks, "Insertnewrecord1", QStringLiteral("Insert new record..."), [this] { BrowseRowOperation(1); });
@@ -311,8 +309,8 @@ void TfrmWork::BuildCatalogActions()
     trvCatalog->setAcceptDrops(true);
     trvCatalog->viewport()->setAcceptDrops(true);
     trvCatalog->viewport()->installEventFilter(dragDrop);
-    setAcceptDrops(true);
-    installEventFilter(dragDrop);
+    m_window->setAcceptDrops(true);
+    m_window->installEventFilter(dragDrop);
     connect(trvCatalog->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { lastCatalogSelectionMs = QDateTime::currentMSecsSinceEpoch(); });
 
@@ -323,7 +321,7 @@ void TfrmWork::BuildCatalogActions()
 
 // ---- the pop-ups ------------------------------------------------------------------------------
 
-void TfrmWork::ppmMainPopup()
+void TCatalogTab::ppmMainPopup()
 {
     TCatalogNode *node = SelectedCatalogNode();
     const int level = node ? node->Level() : 0;
@@ -331,9 +329,9 @@ void TfrmWork::ppmMainPopup()
     // Rows an extension added are nothing the pop-up acts on, whatever their captions.
     const bool extensionRow = node && node->kind == TCatalogNodeKind::ExtensionRow;
     const int nodeClass = extensionRow ? 6 : CatalogNodeClass(level, ParentCaption(node), ParentCaption(level2));
-    const bool indexQueries = plugin && plugin->SupportsDropIndex() && plugin->SupportsCreateIndex();
+    const bool indexQueries = Plugin() && Plugin()->SupportsDropIndex() && Plugin()->SupportsCreateIndex();
     const bool level2UnderTables = !extensionRow && level == 2 && ParentCaption(node) == QLatin1String("Tables");
-    const TTreePopupState state = TreePopupState(nodeClass, plugin != nullptr, indexQueries, level2UnderTables);
+    const TTreePopupState state = TreePopupState(nodeClass, Plugin() != nullptr, indexQueries, level2UnderTables);
 
     CatalogAction(QStringLiteral("GenerateCREATETABLE1"))->setVisible(state.newTable);
     CatalogAction(QStringLiteral("GenerateCode1"))->setVisible(state.generateCode);
@@ -344,13 +342,13 @@ void TfrmWork::ppmMainPopup()
     rebuild->setVisible(state.rebuildIndex);
     rebuild->setEnabled(true);
     if (state.rebuildIndex && selectedTable)
-        rebuild->setEnabled(RebuildIndexEnabled(selectedTable, connection.get(), plugin, node->text));
+        rebuild->setEnabled(RebuildIndexEnabled(selectedTable, Connection(), Plugin(), node->text));
     BuildAdditionalTasksMenu();
     mnuAdditionalTasks->menuAction()->setVisible(!mnuAdditionalTasks->actions().isEmpty());
     ppmMainTasksPopup(state.newTable, level2UnderTables);
 }
 
-void TfrmWork::ppmAdditionalTasksPopup()
+void TCatalogTab::ppmAdditionalTasksPopup()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     for (const char *name : {"Updaterecord1", "Insertnewrecord1", "Deletecurrentrecord1", "ppmApplyFilter", "ppmClearFilter"})
@@ -363,7 +361,7 @@ void TfrmWork::ppmAdditionalTasksPopup()
 
 // ---- statement templates ----------------------------------------------------------------------
 
-void TfrmWork::GenerateStatement(int kind)
+void TCatalogTab::GenerateStatement(int kind)
 {
     const auto statement = TStatementKind(kind);
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
@@ -374,32 +372,29 @@ void TfrmWork::GenerateStatement(int kind)
     TDBTable *table = TableOfNode(tableNode);
     if (!table)
         return;
-    TStatementGenerator generator(connection.get(), plugin, GlobalParamChar);
+    TStatementGenerator generator(Connection(), Plugin(), GlobalParamChar);
     QString text = generator.Generate(statement, table);
     if (text.isEmpty()) {
         if (!generator.Error().isEmpty())
             ShowError(generator.Error());
         return;
     }
-    // The formatter comes with the editor assistance; without it the text goes in as written.
-    const auto &format = QueryWindowServices().formatSql;
-    if (TStatementGenerator::PassesFormatter(statement) && format)
-        text = format(text, QStringLiteral("\r\n"));
-    txtQuery->replaceSelectedText(text);
-    ShowQueryTab();
+    if (TStatementGenerator::PassesFormatter(statement))
+        text = m_host->FormatStatement(text);
+    m_host->InsertIntoEditor(text);
 }
 
-void TfrmWork::GenerateSelectStatement(const QString &prefix)
+void TCatalogTab::GenerateSelectStatement(const QString &prefix)
 {
     GenerateStatement(int(prefix.isEmpty() ? TStatementKind::Select : TStatementKind::CreateView));
 }
 
-void TfrmWork::ShowCreateTableScript()
+void TCatalogTab::ShowCreateTableScript()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     if (!tableNode)
         return;
-    TStatementGenerator generator(connection.get(), plugin, GlobalParamChar);
+    TStatementGenerator generator(Connection(), Plugin(), GlobalParamChar);
     QString script, caption;
     SetBusyCursor(true);
     const bool ok = generator.CreateTableScript(TableList, tableNode->text, &script, &caption);
@@ -414,7 +409,7 @@ void TfrmWork::ShowCreateTableScript()
 
 // ---- browsing ---------------------------------------------------------------------------------
 
-bool TfrmWork::BrowseTableData(const QString &name)
+bool TCatalogTab::BrowseTableData(const QString &name)
 {
     Q_UNUSED(name); // the selected table is browsed, quoted part by part
     if (!selectedTable) {
@@ -424,19 +419,19 @@ bool TfrmWork::BrowseTableData(const QString &name)
     grdCatalog->ResetSort();
     std::unique_ptr<TTableFilterSource> filter;
     if (auto *dialog = dynamic_cast<TfrmBDFilter *>(selectedTable->filterDialog.get()))
-        filter = std::make_unique<TTableFilterSource>(dialog, selectedTable, connection.get());
-    TTableBrowser browser(connection.get(), plugin);
+        filter = std::make_unique<TTableFilterSource>(dialog, selectedTable, Connection());
+    TTableBrowser browser(Connection(), Plugin());
     const TBrowseOutcome outcome = browser.Browse(selectedTable, filter.get(), TBrowseSettings::Current(), grdCatalog);
     if (outcome.ran) {
-        ResultArea()->FitCatalogGridColumns(grdCatalog, grdCatalog);
+        m_host->FitCatalogGridColumns(grdCatalog);
         CreateCatalogGridHeaderObjects(outcome.query, selectedTable);
     }
     if (!outcome.leftOut.isEmpty())
-        ShowStatusMessage(TTableBrowser::HintText(outcome.leftOut).simplified());
+        m_host->ShowStatusMessage(TTableBrowser::HintText(outcome.leftOut).simplified());
     return outcome.filtered;
 }
 
-void TfrmWork::CloseBrowseColumn(int gridColumn)
+void TCatalogTab::CloseBrowseColumn(int gridColumn)
 {
     if (!TabrixConfiguration::Instance()->GetColumnHidingEnabled() || gridColumn < 1)
         return;
@@ -448,7 +443,7 @@ void TfrmWork::CloseBrowseColumn(int gridColumn)
     for (int c = 0; c < grdCatalog->GridColumnCount(); ++c)
         captions << grdCatalog->GetGridCellText(c, 0);
     QString error;
-    TTableBrowser browser(connection.get(), plugin);
+    TTableBrowser browser(Connection(), Plugin());
     if (!browser.CloseColumn(selectedTable, captions, gridColumn, &error)) {
         ShowError(error);
         return;
@@ -456,7 +451,7 @@ void TfrmWork::CloseBrowseColumn(int gridColumn)
     BrowseTableData(selectedTable->GetQualifiedName());
 }
 
-void TfrmWork::BrowseDataNodeSelected(TCatalogNode *node)
+void TCatalogTab::BrowseDataNodeSelected(TCatalogNode *node)
 {
     if (!node || !node->parent)
         return;
@@ -464,13 +459,13 @@ void TfrmWork::BrowseDataNodeSelected(TCatalogNode *node)
     catalogModel->SetIcon(node, TBrowseOutcome{false, filtered, {}, {}, -1}.NodeImage());
 }
 
-void TfrmWork::ApplyBrowseFilter()
+void TCatalogTab::ApplyBrowseFilter()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     TDBTable *table = tableNode ? TableOfNode(tableNode) : nullptr;
     if (!table)
         return;
-    TfrmBDFilter *filter = TfrmBDFilter::ForTable(table, connection.get());
+    TfrmBDFilter *filter = TfrmBDFilter::ForTable(table, Connection());
     if (!filter)
         return;
     filter->Execute(table->GetHolder());
@@ -480,7 +475,7 @@ void TfrmWork::ApplyBrowseFilter()
         catalogModel->SetIcon(browse, filtered ? 13 : 49);
 }
 
-void TfrmWork::ClearBrowseFilter()
+void TCatalogTab::ClearBrowseFilter()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
     if (!tableNode || !selectedTable)
@@ -489,7 +484,7 @@ void TfrmWork::ClearBrowseFilter()
     BrowseTableAgain(tableNode);
 }
 
-void TfrmWork::BrowseTableAgain(TCatalogNode *tableNode)
+void TCatalogTab::BrowseTableAgain(TCatalogNode *tableNode)
 {
     if (!tableNode)
         return;
@@ -498,7 +493,7 @@ void TfrmWork::BrowseTableAgain(TCatalogNode *tableNode)
         catalogModel->SetIcon(browse, filtered ? 13 : 49);
 }
 
-TDBTable *TfrmWork::SelectedNodeTableToUse(TCatalogNode **tableNode)
+TDBTable *TCatalogTab::SelectedNodeTableToUse(TCatalogNode **tableNode)
 {
     TCatalogNode *node = GetTableNodeOf(SelectedCatalogNode());
     TDBTable *table = node ? TableOfNode(node) : nullptr;
@@ -513,7 +508,7 @@ TDBTable *TfrmWork::SelectedNodeTableToUse(TCatalogNode **tableNode)
     return table;
 }
 
-void TfrmWork::BrowseRowOperation(int operation)
+void TCatalogTab::BrowseRowOperation(int operation)
 {
     TCatalogNode *tableNode = nullptr;
     TDBTable *table = SelectedNodeTableToUse(&tableNode);
@@ -525,14 +520,14 @@ void TfrmWork::BrowseRowOperation(int operation)
     switch (operation) {
     case 0:
         if (row >= 1)
-            ::UpdateBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), plugin, this, 1);
+            ::UpdateBrowseRow(grdCatalog, row, table->GetHolder(), Connection(), Plugin(), m_window, 1);
         return; // the grid shows the new values
     case 1:
-        changed = ::InsertBrowseRow(table->GetHolder(), connection.get(), plugin, this);
+        changed = ::InsertBrowseRow(table->GetHolder(), Connection(), Plugin(), m_window);
         break;
     default:
         if (row >= 1)
-            changed = ::DeleteBrowseRow(grdCatalog, row, table->GetHolder(), connection.get(), this, 1);
+            changed = ::DeleteBrowseRow(grdCatalog, row, table->GetHolder(), Connection(), m_window, 1);
         break;
     }
     if (changed) {
@@ -543,44 +538,44 @@ void TfrmWork::BrowseRowOperation(int operation)
 
 // ---- indexes, procedures, plug-in tasks -------------------------------------------------------
 
-void TfrmWork::RebuildIndex(const QString &indexName)
+void TCatalogTab::RebuildIndex(const QString &indexName)
 {
-    if (!plugin || !selectedTable)
+    if (!Plugin() || !selectedTable)
         return;
     if (CatalogConnectionBusy()) {
         ShowError(TDirectDB::BusyText());
         return;
     }
-    const QString script = RebuildIndexScript(plugin, connection.get(), selectedTable, indexName);
+    const QString script = RebuildIndexScript(Plugin(), Connection(), selectedTable, indexName);
     const QString caption = QStringLiteral("Rebuilding Index: ") + indexName;
     showScriptRunner(caption, script);
 }
 
-void TfrmWork::BuildAdditionalTasksMenu()
+void TCatalogTab::BuildAdditionalTasksMenu()
 {
     FillAdditionalTasksMenu(mnuAdditionalTasks);
     FillAdditionalTasksMenu(mnuAdminAdditionalTasks);
 }
 
-void TfrmWork::RunAdminTask(const QString &taskName)
+void TCatalogTab::RunAdminTask(const QString &taskName)
 {
     TPluginHolder holder;
     if (selectedTable) {
         if (!CatalogConnectionBusy())
-            selectedTable->LoadDetails(plugin, false);
+            selectedTable->LoadDetails(Plugin(), false);
         holder.schema = selectedTable->GetOwner();
         holder.objectName = selectedTable->GetName();
         holder.fullObjectName = selectedTable->GetQualifiedName();
         holder.table = selectedTable;
     }
-    TfrmAdminTask window(this);
-    window.Execute(connection.get(), plugin, holder, taskName);
+    TfrmAdminTask window(m_window);
+    window.Execute(Connection(), Plugin(), holder, taskName);
 }
 
-void TfrmWork::FindCatalogNode()
+void TCatalogTab::FindCatalogNode()
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Find"), QStringLiteral("Find object:"),
+    const QString text = QInputDialog::getText(m_window, QStringLiteral("Find"), QStringLiteral("Find object:"),
                                                QLineEdit::Normal, QString(), &ok);
     if (!ok || text.trimmed().isEmpty())
         return;
@@ -592,9 +587,9 @@ void TfrmWork::FindCatalogNode()
 
 // ---- comments ---------------------------------------------------------------------------------
 
-void TfrmWork::RefreshCommentTableState()
+void TCatalogTab::RefreshCommentTableState()
 {
-    if (!connection || !connection->connected) {
+    if (!Connection() || !Connection()->connected) {
         objectComments.reset();
         if (pnlComments)
             pnlComments->SetComments(nullptr);
@@ -605,14 +600,14 @@ void TfrmWork::RefreshCommentTableState()
         pnlComments->SaveLocal();
         pnlComments->SaveRemote();
     }
-    objectComments = std::make_shared<TObjectComments>(connection.get(), plugin, ConnectionKey(connection.get()));
+    objectComments = std::make_shared<TObjectComments>(Connection(), Plugin(), m_host->ConnectionKey());
     // The comment table is looked for when comments are first shown, so a
     // refresh from the cache lists nothing.
     commentTableLooked = false;
     pnlComments->SetComments(objectComments.get());
 }
 
-void TfrmWork::LoadNodeComments(TCatalogNode *node)
+void TCatalogTab::LoadNodeComments(TCatalogNode *node)
 {
     if (!pnlComments)
         return;
@@ -651,7 +646,7 @@ void TfrmWork::LoadNodeComments(TCatalogNode *node)
     pnlComments->ShowObject(label, object, part, code);
 }
 
-void TfrmWork::SaveNodeComments()
+void TCatalogTab::SaveNodeComments()
 {
     if (!pnlComments)
         return;
@@ -664,39 +659,26 @@ void TfrmWork::SaveNodeComments()
     objectComments.reset();
 }
 
-// ---- child windows ----------------------------------------------------------------------------
-
-void TfrmWork::OnChildDialogDone(qintptr wParam, qintptr lParam)
-{
-    Q_UNUSED(lParam);
-    if (wParam != 1)
-        return;
-    // The window goes before the catalog copy it was lent.
-    delete searchWindow.data();
-    searchWindow = nullptr;
-    searchContext.reset();
-}
-
 // ---- drag and drop ----------------------------------------------------------------------------
 
-QString TfrmWork::TableDragSourceId() const
+QString TCatalogTab::TableDragSourceId() const
 {
     return QStringLiteral("tabrix-query-window-") + QString::number(quintptr(this), 16);
 }
 
-bool TfrmWork::StartTableDrag()
+bool TCatalogTab::StartTableDrag()
 {
     TCatalogNode *node = SelectedCatalogNode();
     if (!node || node->Level() < 2 || !selectedTable)
         return false;
     const QString parent = ParentCaption(node);
-    const bool columnInIntegrated = integratedLayout && pgcMain->currentWidget() == tbQuery
+    const bool columnInIntegrated = m_host->IsIntegratedLayout() && m_host->IsQueryTabShown()
                                     && parent == QLatin1String("Fields");
     if (parent != QLatin1String("Tables") && parent != QLatin1String("Views") && !columnInIntegrated)
         return false;
     auto *drag = new QDrag(trvCatalog);
     drag->setMimeData(
-        EncodeTableDrag({TableDragSourceId(), selectedTable->GetOwner(), selectedTable->GetName()}, connection.get()));
+        EncodeTableDrag({TableDragSourceId(), selectedTable->GetOwner(), selectedTable->GetName()}, Connection()));
     tableDragging = true;
     ShowDataBagDropTargets();
     runTableDrag(drag);
@@ -704,7 +686,7 @@ bool TfrmWork::StartTableDrag()
     return true;
 }
 
-void TfrmWork::DropOnWindow(const QMimeData *mime)
+void TCatalogTab::DropOnWindow(const QMimeData *mime)
 {
     if (!mime)
         return;
@@ -712,16 +694,13 @@ void TfrmWork::DropOnWindow(const QMimeData *mime)
     if (DecodeTableDrag(mime, &data)) {
         if (data.sourceWindow == TableDragSourceId())
             return;
-        TfrmWork *source = nullptr;
-        for (QWidget *w : QApplication::allWidgets())
-            if (auto *work = qobject_cast<TfrmWork *>(w); work && work->TableDragSourceId() == data.sourceWindow)
-                source = work;
-        if (!source) {
+        TDirectDB *source = nullptr;
+        if (!m_host->FindDragSource(data.sourceWindow, &source)) {
             ShowError(QStringLiteral("The window the table came from is closed"));
             return;
         }
         TTableExportRequest request;
-        if (!PrepareTableExport(data, source->GetConnection(), connection.get(), &request))
+        if (!PrepareTableExport(data, source, Connection(), &request))
             return;
         if (tableExport)
             tableExport(request);
@@ -731,9 +710,9 @@ void TfrmWork::DropOnWindow(const QMimeData *mime)
     }
     if (mime->hasUrls()) {
         TFileDropHooks hooks;
-        hooks.dataBag = [this](const QString &file) { ShowDataBagExport(file); };
-        hooks.textImport = [this](const QString &file) { ShowTextImportWizard(file); };
-        hooks.excelImport = [this](const QString &file) { ShowExcelImporter(file); };
+        hooks.dataBag = [this](const QString &file) { m_host->ShowDataBagExport(file); };
+        hooks.textImport = [this](const QString &file) { m_host->ShowTextImportWizard(file); };
+        hooks.excelImport = [this](const QString &file) { m_host->ShowExcelImporter(file); };
         ImportDroppedFiles(mime->urls(), hooks);
     }
 }

@@ -1,7 +1,8 @@
-// The Catalog tab of the query window: the catalog tree, its loading, the
+// The Catalog tab: the catalog tree, its loading, the
 // detail lists, the owner and name filters and the catalog cache. The logic
 // lives in the browser library; these methods wire it to the controls.
-#include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
+#include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -84,13 +85,56 @@ bool IsTableKind(Kind k)
 
 // ---- building ---------------------------------------------------------------------------------
 
-void TfrmWork::BuildCatalogBrowser()
+TCatalogTab::TCatalogTab(std::unique_ptr<ICatalogTabHost> host, QWidget *window, QWidget *toolBar, QWidget *details,
+                         QWidget *treeHolder)
+    : m_host(std::move(host))
+    , m_window(window)
+    , m_toolBar(toolBar)
+    , m_details(details)
+{
+    // The detail views, one shown at a time.
+    grdCatalog = new TCatalogGrid(m_details);
+    pnlListNComment = new QWidget(m_details);
+    pnlListNComment->setObjectName(QStringLiteral("pnlListNComment"));
+    new QVBoxLayout(pnlListNComment);
+    txtCatalog = new QsciScintilla(m_details);
+    txtCatalog->setObjectName(QStringLiteral("txtCatalog"));
+    pnlRelations = new QWidget(m_details);
+    pnlRelations->setObjectName(QStringLiteral("pnlRelations"));
+    for (QWidget *view : {static_cast<QWidget *>(grdCatalog), pnlListNComment, static_cast<QWidget *>(txtCatalog), pnlRelations})
+        m_details->layout()->addWidget(view);
+    BuildCatalogBrowser(treeHolder);
+    connect(trvCatalog, &QTreeView::doubleClicked, this, [this] { EditColumnDataLookup(); });
+    connect(lstCatalog, &QTreeWidget::itemDoubleClicked, this, [this] { EditColumnDataLookup(); });
+    AddCatalogPrintCommands();
+    BuildCatalogTasks();
+    BuildCatalogTextPopup();
+}
+
+TCatalogTab::~TCatalogTab()
+{
+    // The drill-down window and the pop-ups are the window's children; the
+    // drill-down window's rows go with it before the tab's lists.
+    delete frmDrillDown.data();
+}
+
+TDirectDB *TCatalogTab::Connection() const
+{
+    return m_host->CatalogConnection();
+}
+
+TDBPlugin *TCatalogTab::Plugin() const
+{
+    return m_host->CatalogPlugin();
+}
+
+void TCatalogTab::BuildCatalogBrowser(QWidget *treeHolder)
 {
     catalogModel = new TCatalogTreeModel(this);
     catalogModel->SetIconProvider([](int index) { return QVariant::fromValue(IconFor(index)); });
     catalogModel->AddNodes(catalogModel->Root(), CatalogFill::FirstLevelFolders());
 
-    trvCatalog = new QTreeView(pnlClassicHolder);
+    trvCatalog = new QTreeView(treeHolder);
     trvCatalog->setObjectName(QStringLiteral("trvCatalog"));
     trvCatalog->setModel(catalogModel);
     trvCatalog->setHeaderHidden(true);
@@ -106,22 +150,22 @@ void TfrmWork::BuildCatalogBrowser()
             [this](const QModelIndex &current) { OnCatalogNodeSelected(catalogModel->NodeOf(current)); });
 
     // The filters above the tree, on the Catalog tab's tool bar.
-    auto *bar = static_cast<QHBoxLayout *>(pnlCatalog->layout());
-    bar->addWidget(new QLabel(QStringLiteral("Users List:"), pnlCatalog));
-    cmbUsers = new QComboBox(pnlCatalog);
+    auto *bar = static_cast<QHBoxLayout *>(m_toolBar->layout());
+    bar->addWidget(new QLabel(QStringLiteral("Users List:"), m_toolBar));
+    cmbUsers = new QComboBox(m_toolBar);
     cmbUsers->setObjectName(QStringLiteral("cmbUsers"));
     cmbUsers->setMinimumWidth(140);
     bar->addWidget(cmbUsers);
-    bar->addWidget(new QLabel(QStringLiteral("Filter"), pnlCatalog));
-    txtFilter = new QLineEdit(pnlCatalog);
+    bar->addWidget(new QLabel(QStringLiteral("Filter"), m_toolBar));
+    txtFilter = new QLineEdit(m_toolBar);
     txtFilter->setObjectName(QStringLiteral("txtFilter"));
     txtFilter->setToolTip(QStringLiteral("Only display tables and views that start with this string"));
     txtFilter->setMaximumWidth(140);
     bar->addWidget(txtFilter);
-    lblDatabaseName = new QLabel(QStringLiteral("Database"), pnlCatalog);
+    lblDatabaseName = new QLabel(QStringLiteral("Database"), m_toolBar);
     lblDatabaseName->setObjectName(QStringLiteral("lblDatabaseName"));
     bar->addWidget(lblDatabaseName);
-    cmbCatalog = new QComboBox(pnlCatalog);
+    cmbCatalog = new QComboBox(m_toolBar);
     cmbCatalog->setObjectName(QStringLiteral("cmbCatalog"));
     cmbCatalog->setMinimumWidth(140);
     bar->addWidget(cmbCatalog);
@@ -137,14 +181,13 @@ void TfrmWork::BuildCatalogBrowser()
     lstCatalog->setColumnCount(0);
     pnlListNComment->layout()->addWidget(lstCatalog);
 
-    connect(grdCatalog, &TCatalogGrid::DataRowDoubleClicked, this, &TfrmWork::grdCatalogDblClick);
+    connect(grdCatalog, &TCatalogGrid::DataRowDoubleClicked, this, &TCatalogTab::grdCatalogDblClick);
     BuildCatalogActions();
-    PlaceCatalogTree(false, integratedLayout);
 }
 
 // ---- lookups ----------------------------------------------------------------------------------
 
-TCatalogNode *TfrmWork::GetTablesNode() const
+TCatalogNode *TCatalogTab::GetTablesNode() const
 {
     TCatalogNode *n = catalogModel->RootChild(Kind::TablesFolder);
     if (!n)
@@ -152,7 +195,7 @@ TCatalogNode *TfrmWork::GetTablesNode() const
     return n;
 }
 
-TCatalogNode *TfrmWork::GetSystemTablesNode() const
+TCatalogNode *TCatalogTab::GetSystemTablesNode() const
 {
     TCatalogNode *n = catalogModel->RootChild(Kind::SystemTablesFolder);
     if (!n)
@@ -160,7 +203,7 @@ TCatalogNode *TfrmWork::GetSystemTablesNode() const
     return n;
 }
 
-TCatalogNode *TfrmWork::GetViewsNode() const
+TCatalogNode *TCatalogTab::GetViewsNode() const
 {
     TCatalogNode *n = catalogModel->RootChild(Kind::ViewsFolder);
     if (!n)
@@ -168,7 +211,7 @@ TCatalogNode *TfrmWork::GetViewsNode() const
     return n;
 }
 
-TCatalogNode *TfrmWork::GetProceduresNode() const
+TCatalogNode *TCatalogTab::GetProceduresNode() const
 {
     TCatalogNode *n = catalogModel->RootChild(Kind::ProceduresFolder);
     if (!n)
@@ -176,7 +219,7 @@ TCatalogNode *TfrmWork::GetProceduresNode() const
     return n;
 }
 
-TCatalogNode *TfrmWork::GetDataTypesNode() const
+TCatalogNode *TCatalogTab::GetDataTypesNode() const
 {
     TCatalogNode *n = catalogModel->RootChild(Kind::DataTypesFolder);
     if (!n)
@@ -184,37 +227,37 @@ TCatalogNode *TfrmWork::GetDataTypesNode() const
     return n;
 }
 
-TCatalogNode *TfrmWork::FindNodeByText(const QString &text) const
+TCatalogNode *TCatalogTab::FindNodeByText(const QString &text) const
 {
     return catalogModel->FindByText(text);
 }
 
-TCatalogNode *TfrmWork::GetTableFieldNode(TCatalogNode *tableNode) const
+TCatalogNode *TCatalogTab::GetTableFieldNode(TCatalogNode *tableNode) const
 {
     return tableNode ? tableNode->ChildByKind(Kind::Fields) : nullptr;
 }
 
-TCatalogNode *TfrmWork::GetTableIndexNode(TCatalogNode *tableNode) const
+TCatalogNode *TCatalogTab::GetTableIndexNode(TCatalogNode *tableNode) const
 {
     return tableNode ? tableNode->ChildByKind(Kind::Indices) : nullptr;
 }
 
-TCatalogNode *TfrmWork::GetViewFieldNode(TCatalogNode *viewNode) const
+TCatalogNode *TCatalogTab::GetViewFieldNode(TCatalogNode *viewNode) const
 {
     return GetTableFieldNode(viewNode);
 }
 
-TCatalogNode *TfrmWork::GetTriggerNode(TCatalogNode *tableNode) const
+TCatalogNode *TCatalogTab::GetTriggerNode(TCatalogNode *tableNode) const
 {
     return tableNode ? tableNode->ChildByKind(Kind::Triggers) : nullptr;
 }
 
-TCatalogNode *TfrmWork::GetBrowseDataNode(TCatalogNode *tableNode) const
+TCatalogNode *TCatalogTab::GetBrowseDataNode(TCatalogNode *tableNode) const
 {
     return tableNode ? tableNode->ChildByKind(Kind::BrowseData) : nullptr;
 }
 
-TCatalogNode *TfrmWork::GetTableNodeOf(TCatalogNode *node) const
+TCatalogNode *TCatalogTab::GetTableNodeOf(TCatalogNode *node) const
 {
     if (!node || node->Level() < 2)
         return nullptr;
@@ -224,60 +267,60 @@ TCatalogNode *TfrmWork::GetTableNodeOf(TCatalogNode *node) const
     return tableNode;
 }
 
-bool TfrmWork::IsExtendedTypeNode(TCatalogNode *node) const
+bool TCatalogTab::IsExtendedTypeNode(TCatalogNode *node) const
 {
     return node && node->kind == Kind::ExtendedTypeFolder && node->parent == catalogModel->Root();
 }
 
-QString TfrmWork::GetExtendedTypeCaption(const QString &typeName) const
+QString TCatalogTab::GetExtendedTypeCaption(const QString &typeName) const
 {
-    if (plugin) {
-        const QString friendly = plugin->GetFriendlyTableTypeName(typeName);
+    if (Plugin()) {
+        const QString friendly = Plugin()->GetFriendlyTableTypeName(typeName);
         if (!friendly.isEmpty())
             return friendly;
     }
     return CapitalizeWords(typeName);
 }
 
-QString TfrmWork::GetRealTableTypeName(const QString &caption) const
+QString TCatalogTab::GetRealTableTypeName(const QString &caption) const
 {
-    if (plugin) {
-        const QString real = plugin->GetRealTableTypeName(caption);
+    if (Plugin()) {
+        const QString real = Plugin()->GetRealTableTypeName(caption);
         if (!real.isEmpty())
             return real;
     }
     return caption.toUpper();
 }
 
-int TfrmWork::GetNodeCategory(TCatalogNode *node) const
+int TCatalogTab::GetNodeCategory(TCatalogNode *node) const
 {
     return CatalogFill::NodeCategory(node);
 }
 
-TCatalogNode *TfrmWork::SelectedCatalogNode() const
+TCatalogNode *TCatalogTab::SelectedCatalogNode() const
 {
     return trvCatalog ? catalogModel->NodeOf(trvCatalog->currentIndex()) : nullptr;
 }
 
-QString TfrmWork::SelectedNodeOwner() const
+QString TCatalogTab::SelectedNodeOwner() const
 {
     const TCatalogNode *n = SelectedCatalogNode();
     return n ? n->owner : QString();
 }
 
-QString TfrmWork::SelectedNodeName() const
+QString TCatalogTab::SelectedNodeName() const
 {
     const TCatalogNode *n = SelectedCatalogNode();
     return n ? n->name : QString();
 }
 
-int TfrmWork::SelectedNodeKind() const
+int TCatalogTab::SelectedNodeKind() const
 {
     const TCatalogNode *n = SelectedCatalogNode();
     return static_cast<int>(n ? n->kind : Kind::Other);
 }
 
-TDBTable *TfrmWork::TableOfNode(TCatalogNode *node) const
+TDBTable *TCatalogTab::TableOfNode(TCatalogNode *node) const
 {
     if (!node || node->Level() < 2)
         return nullptr;
@@ -289,12 +332,12 @@ TDBTable *TfrmWork::TableOfNode(TCatalogNode *node) const
     return ExtendedTableList.Find(tableNode->owner, tableNode->name);
 }
 
-void TfrmWork::SetSelectedTableFromNode(TCatalogNode *node)
+void TCatalogTab::SetSelectedTableFromNode(TCatalogNode *node)
 {
     selectedTable = TableOfNode(node);
 }
 
-void TfrmWork::SelectCatalogNode(TCatalogNode *node)
+void TCatalogTab::SelectCatalogNode(TCatalogNode *node)
 {
     if (trvCatalog && node)
         trvCatalog->setCurrentIndex(catalogModel->IndexOf(node));
@@ -303,25 +346,25 @@ void TfrmWork::SelectCatalogNode(TCatalogNode *node)
 // ---- loading ----------------------------------------------------------------------------------
 
 namespace {
-TCatalogLoader LoaderOf(TfrmWork *w)
+TCatalogLoader LoaderOf(TCatalogTab *w)
 {
-    return TCatalogLoader(w->GetConnection(), w->plugin, w->TableList, w->ExtendedTableList, w->ProcedureList);
+    return TCatalogLoader(w->Connection(), w->Plugin(), w->TableList, w->ExtendedTableList, w->ProcedureList);
 }
 } // namespace
 
-bool TfrmWork::CatalogConnectionBusy()
+bool TCatalogTab::CatalogConnectionBusy()
 {
-    if (!IsRunning() && !(connection && connection->IsBusy()))
+    if (!m_host->IsRunning() && !(Connection() && Connection()->IsBusy()))
         return false;
-    SetStatusPanelText(4, TDirectDB::BusyText());
+    m_host->SetStatusPanelText(4, TDirectDB::BusyText());
     return true;
 }
 
-QString TfrmWork::CatalogListingOwner() const
+QString TCatalogTab::CatalogListingOwner() const
 {
-    if (!connection || !cmbUsers->isEnabled())
+    if (!Connection() || !cmbUsers->isEnabled())
         return {};
-    QString saved = ReadSetting(QStringLiteral("U_") + connection->GetDataSourceDisplayName(0), QString());
+    QString saved = ReadSetting(QStringLiteral("U_") + Connection()->GetDataSourceDisplayName(0), QString());
     if (saved == AllUsersText())
         saved.clear();
     if (cmbUsers->currentIndex() <= 0)
@@ -329,21 +372,21 @@ QString TfrmWork::CatalogListingOwner() const
     return cmbUsers->currentText();
 }
 
-void TfrmWork::ClearTableCollections()
+void TCatalogTab::ClearTableCollections()
 {
     selectedTable = nullptr;
     TableList.DeleteAll();
     ExtendedTableList.DeleteAll();
 }
 
-bool TfrmWork::LoadTableList(TDBTableCollection &collection, int group, const QString &typeName, bool emptyFirst)
+bool TCatalogTab::LoadTableList(TDBTableCollection &collection, int group, const QString &typeName, bool emptyFirst)
 {
     if (emptyFirst)
         ClearTableCollections();
     return LoaderOf(this).LoadTableList(collection, group, typeName, false, CatalogListingOwner(), txtFilter->text());
 }
 
-bool TfrmWork::LoadTableColumns(TDBTable *table, bool onlyIfNotLoaded)
+bool TCatalogTab::LoadTableColumns(TDBTable *table, bool onlyIfNotLoaded)
 {
     if (!table)
         return false;
@@ -352,12 +395,12 @@ bool TfrmWork::LoadTableColumns(TDBTable *table, bool onlyIfNotLoaded)
     if (CatalogConnectionBusy())
         return false;
     catalogChanged = true;
-    UpdateCacheMark();
+    m_host->UpdateCacheMark();
     LoaderOf(this).LoadTableColumns(table, onlyIfNotLoaded);
     return table->GetHolder()->fields != nullptr;
 }
 
-bool TfrmWork::LoadTableColumns(const QString &owner, const QString &name, bool onlyIfNotLoaded)
+bool TCatalogTab::LoadTableColumns(const QString &owner, const QString &name, bool onlyIfNotLoaded)
 {
     TDBTable *table = LoaderOf(this).FindTable(owner, name);
     if (!table) {
@@ -367,7 +410,7 @@ bool TfrmWork::LoadTableColumns(const QString &owner, const QString &name, bool 
     return LoadTableColumns(table, onlyIfNotLoaded);
 }
 
-bool TfrmWork::LoadIndexes(TDBTableHolder *holder, bool onlyIfNotLoaded)
+bool TCatalogTab::LoadIndexes(TDBTableHolder *holder, bool onlyIfNotLoaded)
 {
     if (!holder || (onlyIfNotLoaded && holder->indexes))
         return holder != nullptr;
@@ -377,7 +420,7 @@ bool TfrmWork::LoadIndexes(TDBTableHolder *holder, bool onlyIfNotLoaded)
     return holder->indexes != nullptr;
 }
 
-bool TfrmWork::LoadTableKeys(TDBTableHolder *holder, bool onlyIfNotLoaded)
+bool TCatalogTab::LoadTableKeys(TDBTableHolder *holder, bool onlyIfNotLoaded)
 {
     if (!holder)
         return false;
@@ -387,12 +430,12 @@ bool TfrmWork::LoadTableKeys(TDBTableHolder *holder, bool onlyIfNotLoaded)
     return true;
 }
 
-bool TfrmWork::LoadTableKeys(TDBTable *table, bool onlyIfNotLoaded)
+bool TCatalogTab::LoadTableKeys(TDBTable *table, bool onlyIfNotLoaded)
 {
     return table && LoadTableKeys(table->GetHolder(), onlyIfNotLoaded);
 }
 
-void TfrmWork::LoadProcedureList()
+void TCatalogTab::LoadProcedureList()
 {
     QString owner;
     if (cmbUsers->isEnabled() && cmbUsers->currentIndex() > 0)
@@ -402,7 +445,7 @@ void TfrmWork::LoadProcedureList()
 
 // ---- the tree ---------------------------------------------------------------------------------
 
-void TfrmWork::ResetCatalogTree()
+void TCatalogTab::ResetCatalogTree()
 {
     selectedTable = nullptr;
     for (Kind k : {Kind::TablesFolder, Kind::ViewsFolder, Kind::ProceduresFolder}) {
@@ -421,13 +464,13 @@ void TfrmWork::ResetCatalogTree()
         catalogModel->ClearChildren(n);
         catalogModel->AddPlaceholder(n);
     }
-    if (plugin) {
+    if (Plugin()) {
         RemoveExtensionNodes();
-        plugin->ClearExtendedNodes();
+        Plugin()->ClearExtendedNodes();
     }
 }
 
-void TfrmWork::RemoveExtensionNodes()
+void TCatalogTab::RemoveExtensionNodes()
 {
     TCatalogNode *root = catalogModel->Root();
     TCatalogNode *types = catalogModel->RootChild(Kind::DataTypesFolder);
@@ -439,7 +482,7 @@ void TfrmWork::RemoveExtensionNodes()
     ClearExtensionData();
 }
 
-void TfrmWork::FillTableNodes()
+void TCatalogTab::FillTableNodes()
 {
     TCatalogNode *tables = GetTablesNode();
     TCatalogNode *views = GetViewsNode();
@@ -451,13 +494,13 @@ void TfrmWork::FillTableNodes()
     if (TableList.Count() == 0)
         DebugLog(QStringLiteral("WARNING: There are no objects in the table list"));
     int shown = -1;
-    const bool triggers = plugin && plugin->SupportsTriggers();
+    const bool triggers = Plugin() && Plugin()->SupportsTriggers();
     const CatalogFill::TableNodes nodes =
-        CatalogFill::TableFolderNodes(TableList, triggers, plugin != nullptr, [&](int percent) {
+        CatalogFill::TableFolderNodes(TableList, triggers, Plugin() != nullptr, [&](int percent) {
             if (percent == shown)
                 return;
             shown = percent;
-            SetStatusPanelText(4, QStringLiteral("Populating table. ") + QString::number(percent)
+            m_host->SetStatusPanelText(4, QStringLiteral("Populating table. ") + QString::number(percent)
                                       + QStringLiteral(" % done."));
             ProcessPendingMessages();
         });
@@ -466,29 +509,29 @@ void TfrmWork::FillTableNodes()
     catalogModel->AddNodes(views, nodes.views);
 }
 
-void TfrmWork::FillProcedureNodes()
+void TCatalogTab::FillProcedureNodes()
 {
     if (TCatalogNode *procs = GetProceduresNode())
-        catalogModel->AddNodes(procs, CatalogFill::ProcedureNodes(ProcedureList, plugin != nullptr));
+        catalogModel->AddNodes(procs, CatalogFill::ProcedureNodes(ProcedureList, Plugin() != nullptr));
 }
 
-void TfrmWork::FillDataTypeNodes()
+void TCatalogTab::FillDataTypeNodes()
 {
-    if (TCatalogNode *types = GetDataTypesNode(); types && connection)
-        catalogModel->AddNodes(types, CatalogFill::DataTypeNodes(connection->TypeInfoList()));
+    if (TCatalogNode *types = GetDataTypesNode(); types && Connection())
+        catalogModel->AddNodes(types, CatalogFill::DataTypeNodes(Connection()->TypeInfoList()));
 }
 
-void TfrmWork::AddExtensionNodes()
+void TCatalogTab::AddExtensionNodes()
 {
-    if (!plugin || !connection || CatalogConnectionBusy())
+    if (!Plugin() || !Connection() || CatalogConnectionBusy())
         return;
     const QString owner = cmbUsers->currentIndex() > 0 ? cmbUsers->currentText() : QStringLiteral("%");
     RemoveExtensionNodes();
     // The window keeps its own extensions: the plug-in is shared by every
     // window, each bound to its own schema and refreshed on its own.
-    plugin->ClearExtendedNodes();
-    plugin->processExtensions(connection.get(), owner, QString());
-    for (TExtendedNode *extension : plugin->TakeExtendedNodes()) {
+    Plugin()->ClearExtendedNodes();
+    Plugin()->processExtensions(Connection(), owner, QString());
+    for (TExtendedNode *extension : Plugin()->TakeExtendedNodes()) {
         extensionDefinitions.emplace_back(extension);
         TCatalogNode *n = catalogModel->AddNode(
             catalogModel->Root(), {extension->name, Kind::ExtensionNode, CatalogFill::kIconExtension, {}, {}, {}});
@@ -496,7 +539,7 @@ void TfrmWork::AddExtensionNodes()
     }
 }
 
-void TfrmWork::LoadExtendedTables(TCatalogNode *folder)
+void TCatalogTab::LoadExtendedTables(TCatalogNode *folder)
 {
     if (!folder)
         return;
@@ -505,36 +548,36 @@ void TfrmWork::LoadExtendedTables(TCatalogNode *folder)
     FillExtendedTableNodes(folder);
 }
 
-void TfrmWork::FillExtendedTableNodes(TCatalogNode *folder)
+void TCatalogTab::FillExtendedTableNodes(TCatalogNode *folder)
 {
     if (!folder)
         return;
     catalogModel->ClearChildren(folder);
     catalogModel->AddNodes(folder, CatalogFill::ExtendedTableNodes(ExtendedTableList, GetRealTableTypeName(folder->text),
-                                                                   plugin != nullptr));
+                                                                   Plugin() != nullptr));
 }
 
-void TfrmWork::LoadProcedures()
+void TCatalogTab::LoadProcedures()
 {
-    SetStatusPanelText(4, QStringLiteral("Retrieving stored procedures. Please wait..."));
+    m_host->SetStatusPanelText(4, QStringLiteral("Retrieving stored procedures. Please wait..."));
     ProcessPendingMessages();
     LoadProcedureList();
-    SetStatusPanelText(4, QStringLiteral("Populating controls. Please wait..."));
+    m_host->SetStatusPanelText(4, QStringLiteral("Populating controls. Please wait..."));
     ProcessPendingMessages();
     FillProcedureNodes();
-    SetStatusPanelText(4, QString());
+    m_host->SetStatusPanelText(4, QString());
 }
 
-void TfrmWork::RefreshCatalog(bool force)
+void TCatalogTab::RefreshCatalog(bool force)
 {
-    if (IsRunning()) {
+    if (m_host->IsRunning()) {
         ShowError(QStringLiteral("Catalog cannot be refreshed when the database connection is busy running a query "
                                  "in the back ground"));
         return;
     }
     if (!force) {
-        const bool catalogShown = pgcMain->currentWidget() == tbCatalog
-                                  || (pgcMain->currentWidget() == tbQuery && pnlIntegratedHolder->isVisible());
+        const bool catalogShown = m_host->IsCatalogTabShown()
+                                  || (m_host->IsQueryTabShown() && m_host->IsIntegratedTreeVisible());
         if (!catalogShown)
             return;
     }
@@ -542,7 +585,7 @@ void TfrmWork::RefreshCatalog(bool force)
         DebugLog(QStringLiteral("One request for catalog refresh is already in progress. Cannot issue another one."));
         return;
     }
-    if (!connection || !connection->connected)
+    if (!Connection() || !Connection()->connected)
         return;
     SetBusyCursor(true);
     ProcessPendingMessages();
@@ -552,12 +595,12 @@ void TfrmWork::RefreshCatalog(bool force)
     selectedTable = nullptr;
     ShowCatalogDetailView(2);
     refreshInProgress = true;
-    SetCatalogRefreshRunning(true);
+    m_host->SetCatalogRefreshRunning(true);
     ResetCatalogTree();
     ExtendedTableTypes.clear();
-    if (const QStringList *types = connection->GetOtherTableTypes()) {
+    if (const QStringList *types = Connection()->GetOtherTableTypes()) {
         for (const QString &type : *types)
-            if (!plugin || plugin->IsTableTypeVisible(type))
+            if (!Plugin() || Plugin()->IsTableTypeVisible(type))
                 ExtendedTableTypes.append(type);
     }
 
@@ -565,7 +608,7 @@ void TfrmWork::RefreshCatalog(bool force)
     catalogCacheOld = false;
     bool fromCache = false;
     if (readCache) {
-        ShowStatusMessage(QStringLiteral("Loading catalog from local cache. Please wait..."));
+        m_host->ShowStatusMessage(QStringLiteral("Loading catalog from local cache. Please wait..."));
         TableList.DeleteAll();
         ExtendedTableList.DeleteAll();
         ProcedureList.DeleteAll();
@@ -582,9 +625,9 @@ void TfrmWork::RefreshCatalog(bool force)
             ExtendedTableList.DeleteAll();
             ProcedureList.DeleteAll();
         }
-        ShowStatusMessage(QString());
+        m_host->ShowStatusMessage(QString());
     }
-    UpdateCacheMark();
+    m_host->UpdateCacheMark();
     if (!fromCache) {
         catalogChanged = true;
         catalogSavedOn = QDateTime::currentDateTime();
@@ -605,7 +648,7 @@ void TfrmWork::RefreshCatalog(bool force)
             types->Row());
         catalogModel->AddPlaceholder(folder);
     }
-    SetStatusPanelText(4, QStringLiteral("Populating controls. Please wait..."));
+    m_host->SetStatusPanelText(4, QStringLiteral("Populating controls. Please wait..."));
     ProcessPendingMessages();
     FillTableNodes();
     if (fromCache && ProcedureList.Count() > 0)
@@ -618,24 +661,24 @@ void TfrmWork::RefreshCatalog(bool force)
     }
     AddExtensionNodes();
     RefreshCommentTableState();
-    SetStatusPanelText(4, QString());
+    m_host->SetStatusPanelText(4, QString());
     tipsListStale = true;
-    SetTipsListStale();
-    SetCatalogRefreshRunning(false);
+    m_host->SetTipsListStale();
+    m_host->SetCatalogRefreshRunning(false);
     refreshInProgress = false;
     catalogPending = false;
     SetBusyCursor(false);
 }
 
-void TfrmWork::OnCatalogNodeExpanding(TCatalogNode *node)
+void TCatalogTab::OnCatalogNodeExpanding(TCatalogNode *node)
 {
     if (!node)
         return;
-    if (!connection || !connection->connected) {
+    if (!Connection() || !Connection()->connected) {
         if (CatalogConnectionBusy())
             return;
-        connected = Connect(false);
-        if (!connected) {
+        m_host->ConnectWindow();
+        if (!m_host->IsConnected()) {
             trvCatalog->collapse(catalogModel->IndexOf(node));
             return;
         }
@@ -646,7 +689,7 @@ void TfrmWork::OnCatalogNodeExpanding(TCatalogNode *node)
     if (node->kind == Kind::ProceduresFolder && node->HasPlaceholder() && !CatalogConnectionBusy()) {
         catalogModel->ClearChildren(node);
         catalogChanged = true;
-        UpdateCacheMark();
+        m_host->UpdateCacheMark();
         LoadProcedures();
         trvCatalog->expand(catalogModel->IndexOf(node));
     }
@@ -658,7 +701,7 @@ void TfrmWork::OnCatalogNodeExpanding(TCatalogNode *node)
     SetBusyCursor(false);
 }
 
-void TfrmWork::ExpandTableNode(TCatalogNode *node)
+void TCatalogTab::ExpandTableNode(TCatalogNode *node)
 {
     if (node->kind == Kind::Root) {
         if (catalogPending) {
@@ -691,11 +734,11 @@ void TfrmWork::ExpandTableNode(TCatalogNode *node)
         if (table->GetHolder()->indexes)
             PopulateIndexNames(indices, table);
     }
-    if (!busy && plugin && plugin->SupportsTriggers() && node->kind == Kind::Table)
+    if (!busy && Plugin() && Plugin()->SupportsTriggers() && node->kind == Kind::Table)
         PopulateTriggerNames(node, table);
 }
 
-void TfrmWork::PopulateFieldNamesInTreeView(TCatalogNode *fieldsNode, TDBTable *table)
+void TCatalogTab::PopulateFieldNamesInTreeView(TCatalogNode *fieldsNode, TDBTable *table)
 {
     if (!fieldsNode)
         return;
@@ -711,7 +754,7 @@ void TfrmWork::PopulateFieldNamesInTreeView(TCatalogNode *fieldsNode, TDBTable *
     catalogModel->AddNodes(fieldsNode, specs);
 }
 
-void TfrmWork::PopulateIndexNames(TCatalogNode *indicesNode, TDBTable *table)
+void TCatalogTab::PopulateIndexNames(TCatalogNode *indicesNode, TDBTable *table)
 {
     if (!indicesNode || !table)
         return;
@@ -725,9 +768,9 @@ void TfrmWork::PopulateIndexNames(TCatalogNode *indicesNode, TDBTable *table)
     catalogModel->AddNodes(indicesNode, specs);
 }
 
-void TfrmWork::PopulateTriggerNames(TCatalogNode *tableNode, TDBTable *table)
+void TCatalogTab::PopulateTriggerNames(TCatalogNode *tableNode, TDBTable *table)
 {
-    if (!plugin || !tableNode || !table)
+    if (!Plugin() || !tableNode || !table)
         return;
     TCatalogNode *triggers = GetTriggerNode(tableNode);
     if (!triggers) {
@@ -736,7 +779,7 @@ void TfrmWork::PopulateTriggerNames(TCatalogNode *tableNode, TDBTable *table)
     }
     if (triggers->ChildCount() > 0)
         return;
-    table->LoadTriggers(plugin, false);
+    table->LoadTriggers(Plugin(), false);
     if (!table->GetHolder()->triggers)
         return;
     QList<TCatalogNodeSpec> specs;
@@ -748,56 +791,56 @@ void TfrmWork::PopulateTriggerNames(TCatalogNode *tableNode, TDBTable *table)
 
 // ---- owner and catalog filters ----------------------------------------------------------------
 
-void TfrmWork::FillUsersAndCatalogs()
+void TCatalogTab::FillUsersAndCatalogs()
 {
     const QSignalBlocker blockUsers(cmbUsers);
     const QSignalBlocker blockCatalogs(cmbCatalog);
     cmbUsers->clear();
     cmbCatalog->clear();
-    if (!connection || !connection->connected)
+    if (!Connection() || !Connection()->connected)
         return;
-    cmbUsers->setEnabled(connection->hasSchemaTerm);
-    if (connection->hasSchemaTerm) {
+    cmbUsers->setEnabled(Connection()->hasSchemaTerm);
+    if (Connection()->hasSchemaTerm) {
         DebugLog(QStringLiteral("Fetching available user names"));
         QStringList schemas;
-        connection->GetSchemaList(&schemas);
+        Connection()->GetSchemaList(&schemas);
         schemas.sort();
         cmbUsers->addItem(AllUsersText());
         cmbUsers->addItems(schemas);
-        const QString saved = ReadSetting(QStringLiteral("U_") + connection->GetDataSourceDisplayName(0), QString());
+        const QString saved = ReadSetting(QStringLiteral("U_") + Connection()->GetDataSourceDisplayName(0), QString());
         const int at = saved.isEmpty() ? 0 : cmbUsers->findText(saved);
         cmbUsers->setCurrentIndex(at < 0 ? 0 : at);
         DebugLog(QStringLiteral("Total user names: ") + QString::number(cmbUsers->count()));
     }
-    cmbCatalog->setEnabled(connection->hasCatalogTerm);
-    lblDatabaseName->setEnabled(connection->hasCatalogTerm);
-    if (connection->hasCatalogTerm) {
+    cmbCatalog->setEnabled(Connection()->hasCatalogTerm);
+    lblDatabaseName->setEnabled(Connection()->hasCatalogTerm);
+    if (Connection()->hasCatalogTerm) {
         DebugLog(QStringLiteral("Fetching available catalog names"));
         QStringList catalogs;
-        connection->GetCatalogList(&catalogs);
+        Connection()->GetCatalogList(&catalogs);
         cmbCatalog->addItems(catalogs);
-        const int at = cmbCatalog->findText(connection->GetCurrentCatalog());
+        const int at = cmbCatalog->findText(Connection()->GetCurrentCatalog());
         if (at >= 0)
             cmbCatalog->setCurrentIndex(at);
         DebugLog(QStringLiteral("Total catalog names: ") + QString::number(cmbCatalog->count()));
     }
 }
 
-void TfrmWork::cmbUsersClick()
+void TCatalogTab::cmbUsersClick()
 {
-    if (!connection)
+    if (!Connection())
         return;
-    WriteSetting(QStringLiteral("U_") + connection->GetDataSourceDisplayName(0), cmbUsers->currentText());
-    if (isVisible() && !catalogPending && AskYesNo(QStringLiteral("Would you like to refresh the catalog information?")))
+    WriteSetting(QStringLiteral("U_") + Connection()->GetDataSourceDisplayName(0), cmbUsers->currentText());
+    if (m_window->isVisible() && !catalogPending && AskYesNo(QStringLiteral("Would you like to refresh the catalog information?")))
         RefreshCatalog(false);
 }
 
-void TfrmWork::cmbCatalogClick()
+void TCatalogTab::cmbCatalogClick()
 {
-    if (!connection || CatalogConnectionBusy())
+    if (!Connection() || CatalogConnectionBusy())
         return;
     SetBusyCursor(true);
-    const QString error = connection->SetCurrentCatalog(cmbCatalog->currentText());
+    const QString error = Connection()->SetCurrentCatalog(cmbCatalog->currentText());
     SetBusyCursor(false);
     if (error.isEmpty()) {
         if (catalogCaching)
@@ -809,14 +852,14 @@ void TfrmWork::cmbCatalogClick()
     catalogSwitchWorks = false;
     ShowError(error + QStringLiteral("\r\n\r\nUnable to switch database. "));
     const QSignalBlocker block(cmbCatalog);
-    const int at = cmbCatalog->findText(connection->GetCurrentCatalog());
+    const int at = cmbCatalog->findText(Connection()->GetCurrentCatalog());
     if (at >= 0)
         cmbCatalog->setCurrentIndex(at);
 }
 
 // ---- details ----------------------------------------------------------------------------------
 
-void TfrmWork::ShowDetailList(const TDetailList &list)
+void TCatalogTab::ShowDetailList(const TDetailList &list)
 {
     lstCatalog->clear();
     lstCatalog->setColumnCount(static_cast<int>(list.columns.size()));
@@ -836,22 +879,22 @@ void TfrmWork::ShowDetailList(const TDetailList &list)
     lstCatalog->addTopLevelItems(items);
 }
 
-void TfrmWork::ShowDriverInformation()
+void TCatalogTab::ShowDriverInformation()
 {
-    ShowDetailList(ObjectDetails::DriverInformation(connection.get(), plugin));
+    ShowDetailList(ObjectDetails::DriverInformation(Connection(), Plugin()));
 }
 
-bool TfrmWork::IsDriverInfoShown() const
+bool TCatalogTab::IsDriverInfoShown() const
 {
     const QTreeWidgetItem *first = lstCatalog->topLevelItem(0);
     return first && first->text(0) == ObjectDetails::DriverInfoFirstCaption();
 }
 
-void TfrmWork::ShowDataTypeDetails(const QString &typeName)
+void TCatalogTab::ShowDataTypeDetails(const QString &typeName)
 {
-    if (!connection)
+    if (!Connection())
         return;
-    for (const TSQLTypeInfo &t : connection->TypeInfoList()) {
+    for (const TSQLTypeInfo &t : Connection()->TypeInfoList()) {
         if (t.typeName == typeName) {
             ShowDetailList(ObjectDetails::DataTypeDetails(t));
             return;
@@ -860,7 +903,7 @@ void TfrmWork::ShowDataTypeDetails(const QString &typeName)
     ShowInfo(QStringLiteral("Data type not found"));
 }
 
-void TfrmWork::ShowTableInformation(TDBTable *table)
+void TCatalogTab::ShowTableInformation(TDBTable *table)
 {
     if (!table) {
         ShowInfo(QStringLiteral("Table not found. Please refresh the catalog."));
@@ -869,7 +912,7 @@ void TfrmWork::ShowTableInformation(TDBTable *table)
     ShowDetailList(ObjectDetails::TableInformation(*table->GetHolder()));
 }
 
-void TfrmWork::PopulateColumnDetails(TDBTable *table, const QString &column)
+void TCatalogTab::PopulateColumnDetails(TDBTable *table, const QString &column)
 {
     if (!table) {
         DebugLog(QStringLiteral("Could not find the table in the list of tables. Inside PopulateColumnDetails"));
@@ -879,7 +922,7 @@ void TfrmWork::PopulateColumnDetails(TDBTable *table, const QString &column)
     ShowDetailList(ObjectDetails::ColumnDetails(table->GetQualifiedName(), column, field));
 }
 
-void TfrmWork::ShowIndexDetails(TDBTable *table, const QString &indexName)
+void TCatalogTab::ShowIndexDetails(TDBTable *table, const QString &indexName)
 {
     if (!table)
         return;
@@ -891,34 +934,34 @@ void TfrmWork::ShowIndexDetails(TDBTable *table, const QString &indexName)
     ShowDetailList(ObjectDetails::IndexDetails(*index));
 }
 
-void TfrmWork::ShowProcedureParameters(TDBProcs *proc)
+void TCatalogTab::ShowProcedureParameters(TDBProcs *proc)
 {
     if (proc && proc->fields)
         ShowDetailList(ObjectDetails::ProcedureParameters(*proc));
 }
 
-void TfrmWork::ShowViewDDL(const QString &owner, const QString &viewName)
+void TCatalogTab::ShowViewDDL(const QString &owner, const QString &viewName)
 {
-    if (!plugin) {
+    if (!Plugin()) {
         txtCatalog->setText(QStringLiteral("-- Plug-in not available. Cannot retrieve the DDL script"));
         return;
     }
     if (!CatalogConnectionBusy())
-        txtCatalog->setText(connection->hasSchemaTerm
-                                ? plugin->GetViewText(owner, viewName, connection.get())
-                                : plugin->GetViewText(QString(), QualifyName(owner, viewName), connection.get()));
+        txtCatalog->setText(Connection()->hasSchemaTerm
+                                ? Plugin()->GetViewText(owner, viewName, Connection())
+                                : Plugin()->GetViewText(QString(), QualifyName(owner, viewName), Connection()));
 }
 
-void TfrmWork::ShowProcedureScript(const QString &owner, const QString &procedureName)
+void TCatalogTab::ShowProcedureScript(const QString &owner, const QString &procedureName)
 {
-    if (plugin && !CatalogConnectionBusy())
+    if (Plugin() && !CatalogConnectionBusy())
         txtCatalog->setText(
-            connection->hasSchemaTerm
-                ? plugin->GetProcedureText(owner, procedureName, connection.get())
-                : plugin->GetProcedureText(QString(), QualifyName(owner, procedureName), connection.get()));
+            Connection()->hasSchemaTerm
+                ? Plugin()->GetProcedureText(owner, procedureName, Connection())
+                : Plugin()->GetProcedureText(QString(), QualifyName(owner, procedureName), Connection()));
 }
 
-void TfrmWork::fetchTriggerDDL(TDBTable *table, const QString &trigger)
+void TCatalogTab::fetchTriggerDDL(TDBTable *table, const QString &trigger)
 {
     if (!table || !table->GetHolder()->triggers) {
         DebugLog(QStringLiteral("ERROR: Inside TfrmWork::fetchTriggerDDL. The dbTable object is NULL. Could not find "
@@ -933,7 +976,7 @@ void TfrmWork::fetchTriggerDDL(TDBTable *table, const QString &trigger)
     }
 }
 
-void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
+void TCatalogTab::OnCatalogNodeSelected(TCatalogNode *node)
 {
     if (!node)
         return;
@@ -972,7 +1015,7 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
             LoadIndexes(selectedTable->GetHolder(), true);
             const bool parents = LoaderOf(this).PluginFlag(QStringLiteral("FetchParentRelationship"), true);
             const bool children = LoaderOf(this).PluginFlag(QStringLiteral("FetchDependentRelationship"), true);
-            connection->FillKeyInformation(selectedTable->GetHolder(), parents, children);
+            Connection()->FillKeyInformation(selectedTable->GetHolder(), parents, children);
         }
         ShowTableInformation(selectedTable);
         break;
@@ -1047,14 +1090,14 @@ void TfrmWork::OnCatalogNodeSelected(TCatalogNode *node)
     LoadNodeComments(node);
     SetBusyCursor(false);
     if (showCatalogDetailsTab) {
-        pgcMain->setCurrentWidget(tbCatalog);
+        m_host->ShowCatalogTab();
         showCatalogDetailsTab = false;
     }
 }
 
 // ---- the catalog grid -------------------------------------------------------------------------
 
-void TfrmWork::grdCatalogDblClick(int gridRow)
+void TCatalogTab::grdCatalogDblClick(int gridRow)
 {
     if (gridRow < 1 || gridRow >= grdCatalog->GridRowCount())
         return;
@@ -1072,18 +1115,18 @@ void TfrmWork::grdCatalogDblClick(int gridRow)
 
 // ---- the catalog cache ------------------------------------------------------------------------
 
-QString TfrmWork::GetCatalogCacheFileName() const
+QString TCatalogTab::GetCatalogCacheFileName() const
 {
-    return CatalogCache::PathFor(connection.get());
+    return CatalogCache::PathFor(Connection());
 }
 
-bool TfrmWork::CatalogCacheExists() const
+bool TCatalogTab::CatalogCacheExists() const
 {
     const QString path = GetCatalogCacheFileName();
     return !path.isEmpty() && QFile::exists(path);
 }
 
-bool TfrmWork::SaveCatalogCache()
+bool TCatalogTab::SaveCatalogCache()
 {
     QString error;
     // The program's cache folder is made at start-up; a window opened
@@ -1097,14 +1140,14 @@ bool TfrmWork::SaveCatalogCache()
         return false;
     }
     catalogChanged = false;
-    UpdateCacheMark();
+    m_host->UpdateCacheMark();
     return true;
 }
 
-bool TfrmWork::LoadCatalogCache(QString *error)
+bool TCatalogTab::LoadCatalogCache(QString *error)
 {
     CatalogCache::ReadResult read;
-    if (!CatalogCache::Load(GetCatalogCacheFileName(), connection.get(), TableList, ExtendedTableList, ProcedureList,
+    if (!CatalogCache::Load(GetCatalogCacheFileName(), Connection(), TableList, ExtendedTableList, ProcedureList,
                             &read, error, [] { ProcessPendingMessages(); }))
         return false;
     catalogSavedOn = read.savedOn;
@@ -1113,18 +1156,18 @@ bool TfrmWork::LoadCatalogCache(QString *error)
 
 // ---- connect, disconnect, close ---------------------------------------------------------------
 
-void TfrmWork::CatalogConnected()
+void TCatalogTab::CatalogConnected()
 {
-    if (!connection || !connection->connected)
+    if (!Connection() || !Connection()->connected)
         return;
-    catalogModel->SetText(catalogModel->Root(), connection->GetDataSourceDisplayName(0));
+    catalogModel->SetText(catalogModel->Root(), Connection()->GetDataSourceDisplayName(0));
     FillUsersAndCatalogs();
     cacheMayBeRead = true;
 }
 
-void TfrmWork::CatalogDisconnecting(bool manualCommit)
+void TCatalogTab::CatalogDisconnecting(bool manualCommit)
 {
-    if (manualCommit && connection && connection->connected && catalogCaching && catalogChanged)
+    if (manualCommit && Connection() && Connection()->connected && catalogCaching && catalogChanged)
         SaveCatalogCache();
     SaveNodeComments();
     ResetCatalogTree();
@@ -1135,13 +1178,30 @@ void TfrmWork::CatalogDisconnecting(bool manualCommit)
     catalogPending = true;
 }
 
-void TfrmWork::SaveCatalogCacheAtClose()
+void TCatalogTab::SaveCatalogCacheAtClose()
 {
-    if (!connection || !connection->connected || !catalogCaching || !catalogChanged || catalogPending)
+    if (!Connection() || !Connection()->connected || !catalogCaching || !catalogChanged || catalogPending)
         return;
     SetBusyCursor(true);
-    ShowStatusMessage(QStringLiteral("Saving catalog to cache. Please wait..."));
+    m_host->ShowStatusMessage(QStringLiteral("Saving catalog to cache. Please wait..."));
     SaveCatalogCache();
-    ShowStatusMessage(QString());
+    m_host->ShowStatusMessage(QString());
     SetBusyCursor(false);
+}
+
+// ---- the detail views -------------------------------------------------------------------------
+
+void TCatalogTab::ShowCatalogDetailView(int kind)
+{
+    showCatalogDetailsTab = kind != 2 && TabrixConfiguration::Instance()->GetIntegratedView()
+                            && !m_host->IsCatalogTabShown();
+    grdCatalog->setVisible(kind == 1);
+    pnlListNComment->setVisible(kind == 2);
+    txtCatalog->setVisible(kind == 3);
+    pnlRelations->setVisible(kind == 4);
+}
+
+void TCatalogTab::FitCatalogGridColumns(TCatalogGrid *grid)
+{
+    m_host->FitCatalogGridColumns(grid ? grid : grdCatalog);
 }

@@ -51,7 +51,7 @@ protected:
     QStringList GridRows()
     {
         QStringList rows;
-        TCatalogGrid *g = window->grdCatalog;
+        TCatalogGrid *g = window->CatalogTab()->grdCatalog;
         for (int r = 1; r < g->GridRowCount(); ++r) {
             QStringList cells;
             for (int c = 1; c < g->GridColumnCount(); ++c)
@@ -71,18 +71,18 @@ protected:
 TEST_F(SqliteCatalogActions, TreePopupFollowsTheNodeClass)
 {
     TCatalogNode *table = Table(QStringLiteral("my table"));
-    TCatalogNode *view = Child(window->catalogModel->RootChild(Kind::ViewsFolder), QStringLiteral("vw"));
+    TCatalogNode *view = Child(window->CatalogTab()->catalogModel->RootChild(Kind::ViewsFolder), QStringLiteral("vw"));
     ASSERT_TRUE(table && view);
     const struct {
         TCatalogNode *node;
         bool generate, dropTable, dropView, createTable;
-    } cases[] = {{window->catalogModel->Root(), false, false, false, false},
-                 {window->catalogModel->RootChild(Kind::TablesFolder), false, false, false, false},
+    } cases[] = {{window->CatalogTab()->catalogModel->Root(), false, false, false, false},
+                 {window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder), false, false, false, false},
                  {table, true, true, false, true},
                  {view, true, false, true, false}};
     for (const auto &c : cases) {
         Select(c.node);
-        window->ppmMainPopup();
+        window->CatalogTab()->ppmMainPopup();
         SCOPED_TRACE(c.node->text.toStdString());
         EXPECT_EQ(Item("GenerateCode1")->isVisible(), c.generate);
         EXPECT_EQ(Item("DROPTABLEstatement1")->isVisible(), c.dropTable);
@@ -97,12 +97,12 @@ TEST_F(SqliteCatalogActions, TreePopupFollowsTheNodeClass)
     EXPECT_FALSE(Item("RunProcedure1")->toolTip().isEmpty());
 
     // The grid's pop-up offers the record and filter items only under a table.
-    Select(window->catalogModel->Root());
-    window->ppmAdditionalTasksPopup();
+    Select(window->CatalogTab()->catalogModel->Root());
+    window->CatalogTab()->ppmAdditionalTasksPopup();
     EXPECT_FALSE(Item("ppmApplyFilter")->isVisible());
     EXPECT_FALSE(Item("Deletecurrentrecord1")->isVisible());
     Select(table);
-    window->ppmAdditionalTasksPopup();
+    window->CatalogTab()->ppmAdditionalTasksPopup();
     EXPECT_TRUE(Item("ppmApplyFilter")->isVisible());
     EXPECT_TRUE(Item("Updaterecord1")->isVisible());
     EXPECT_FALSE(Item("ppmClearFilter")->isEnabled());
@@ -155,17 +155,17 @@ TEST_F(SqliteCatalogActions, GeneratorsWriteIntoTheEditorForTableAndColumnNodes)
         << window->txtQuery->text().toStdString();
 
     // No table selected: the error box, the editor untouched.
-    Select(window->catalogModel->Root());
+    Select(window->CatalogTab()->catalogModel->Root());
     window->txtQuery->setText(QStringLiteral("x"));
     const int before = boxes.Count();
-    window->GenerateStatement(0);
+    window->CatalogTab()->GenerateStatement(0);
     ASSERT_EQ(boxes.Count(), before + 1);
     EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("You must select a table or view to generate SELECT statement"));
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("x"));
 
     // "Generate CREATE TABLE Statement..." hands the script over.
     QString caption, script;
-    window->showScriptWindow = [&](const QString &c, const QString &s) { caption = c, script = s; };
+    window->CatalogTab()->showScriptWindow = [&](const QString &c, const QString &s) { caption = c, script = s; };
     Select(table);
     Item("GenerateCREATETABLE1")->trigger();
     EXPECT_EQ(caption, QStringLiteral("CREATE TABLE statement for my table"));
@@ -191,9 +191,9 @@ TEST_F(SqliteCatalogActions, BrowseDataFillsTheGridForHostileNamesAndTheVictimSu
         EXPECT_EQ(browse->icon, 49) << c.table;
         // Each column leaves room for its caption beside the header's close mark.
         const QFontMetrics metrics(QFont(GlobalResultsetFontName, GlobalResultsetFontSize));
-        for (int col = 1; col < window->grdCatalog->GridColumnCount(); ++col)
-            EXPECT_GE(window->grdCatalog->columnWidth(col - 1),
-                      metrics.horizontalAdvance(window->grdCatalog->GetGridCellText(col, 0)) + 20)
+        for (int col = 1; col < window->CatalogTab()->grdCatalog->GridColumnCount(); ++col)
+            EXPECT_GE(window->CatalogTab()->grdCatalog->columnWidth(col - 1),
+                      metrics.horizontalAdvance(window->CatalogTab()->grdCatalog->GetGridCellText(col, 0)) + 20)
                 << c.table << " column " << col;
     }
     EXPECT_EQ(db.Exec(QStringLiteral("select k from t")), QString());
@@ -209,17 +209,17 @@ TEST_F(SqliteCatalogActions, FilterAppliesAndClearsWithTheNodeImage)
 
     // The filter dialog is answered while it is up.
     QTimer::singleShot(0, window, [this] {
-        TDBTable *t = window->SelectedTable();
+        TDBTable *t = window->CatalogTab()->SelectedTable();
         auto *dialog = t ? dynamic_cast<TfrmBDFilter *>(t->filterDialog.get()) : nullptr;
         if (!dialog)
             return;
         dialog->txtMain->setText(QStringLiteral("  WHERE a >= 2"));
         dialog->btnOk->click();
     });
-    window->ApplyBrowseFilter();
+    window->CatalogTab()->ApplyBrowseFilter();
     EXPECT_EQ(GridRows(), (QStringList{"2|two", "3|three"}));
     EXPECT_EQ(browse->icon, 13);
-    window->ppmAdditionalTasksPopup();
+    window->CatalogTab()->ppmAdditionalTasksPopup();
     EXPECT_TRUE(Item("ppmClearFilter")->isEnabled());
 
     // The filter holds for the next browse of the table.
@@ -231,7 +231,7 @@ TEST_F(SqliteCatalogActions, FilterAppliesAndClearsWithTheNodeImage)
     Item("ppmClearFilter")->trigger();
     EXPECT_EQ(GridRows().size(), 3);
     EXPECT_EQ(browse->icon, 49);
-    EXPECT_FALSE(window->SelectedTable()->filterDialog);
+    EXPECT_FALSE(window->CatalogTab()->SelectedTable()->filterDialog);
 }
 
 TEST_F(SqliteCatalogActions, DeleteCurrentRecordDeletesAfterYesAndBrowsesAgain)
@@ -239,7 +239,7 @@ TEST_F(SqliteCatalogActions, DeleteCurrentRecordDeletesAfterYesAndBrowsesAgain)
     TCatalogNode *browse = BrowseNodeOf(Table(QStringLiteral("my table")));
     Select(browse);
     ASSERT_EQ(GridRows().size(), 3);
-    window->grdCatalog->setCurrentCell(1, 0);
+    window->CatalogTab()->grdCatalog->setCurrentCell(1, 0);
     boxes.QueueAnswer(1); // No
     Item("Deletecurrentrecord1")->trigger();
     EXPECT_EQ(GridRows().size(), 3);
@@ -261,27 +261,27 @@ TEST_F(SqliteCatalogActions, LocalCommentsFollowTheSelectionAndPersist)
     ASSERT_TRUE(column);
 
     Select(table);
-    ASSERT_TRUE(window->pnlComments && window->pnlComments->isVisibleTo(window));
-    window->pnlComments->LocalMemo()->setPlainText(QStringLiteral("Tabellé note"));
-    window->pnlComments->LocalMemo()->document()->setModified(true);
+    ASSERT_TRUE(window->CatalogTab()->pnlComments && window->CatalogTab()->pnlComments->isVisibleTo(window));
+    window->CatalogTab()->pnlComments->LocalMemo()->setPlainText(QStringLiteral("Tabellé note"));
+    window->CatalogTab()->pnlComments->LocalMemo()->document()->setModified(true);
     Select(column);
-    window->pnlComments->LocalMemo()->setPlainText(QStringLiteral("column note"));
-    window->pnlComments->LocalMemo()->document()->setModified(true);
+    window->CatalogTab()->pnlComments->LocalMemo()->setPlainText(QStringLiteral("column note"));
+    window->CatalogTab()->pnlComments->LocalMemo()->document()->setModified(true);
     Select(other);
-    EXPECT_TRUE(window->pnlComments->LocalMemo()->toPlainText().isEmpty());
+    EXPECT_TRUE(window->CatalogTab()->pnlComments->LocalMemo()->toPlainText().isEmpty());
 
     const UserComments store(ConnectionKey(window->GetConnection()));
     EXPECT_TRUE(store.GetLocalFileName(QStringLiteral("my table"), QString()).endsWith(QStringLiteral("/my table.qcm")));
     EXPECT_TRUE(QFile::exists(store.GetLocalFileName(QStringLiteral("my table"), QString())));
     EXPECT_TRUE(QFile::exists(store.GetLocalFileName(QStringLiteral("my table"), QStringLiteral("b c"))));
     Select(table);
-    EXPECT_EQ(window->pnlComments->LocalMemo()->toPlainText().trimmed(), QStringLiteral("Tabellé note"));
+    EXPECT_EQ(window->CatalogTab()->pnlComments->LocalMemo()->toPlainText().trimmed(), QStringLiteral("Tabellé note"));
     Select(column);
-    EXPECT_EQ(window->pnlComments->LocalMemo()->toPlainText().trimmed(), QStringLiteral("column note"));
+    EXPECT_EQ(window->CatalogTab()->pnlComments->LocalMemo()->toPlainText().trimmed(), QStringLiteral("column note"));
 
     // A node without comments hides the panel.
-    Select(window->catalogModel->RootChild(Kind::TablesFolder));
-    EXPECT_FALSE(window->pnlComments->isVisibleTo(window));
+    Select(window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder));
+    EXPECT_FALSE(window->CatalogTab()->pnlComments->isVisibleTo(window));
 }
 
 TEST_F(SqliteCatalogActions, AClosedBrowseColumnStaysOutOfLaterBrowses)
@@ -290,28 +290,28 @@ TEST_F(SqliteCatalogActions, AClosedBrowseColumnStaysOutOfLaterBrowses)
     TCatalogNode *browse = BrowseNodeOf(table);
     Select(browse);
     // The long column was left out by the first browse.
-    ASSERT_EQ(window->grdCatalog->GetGridCellText(2, 0), QStringLiteral("b c"));
-    EXPECT_EQ(window->grdCatalog->GridColumnCount(), 3);
-    window->CloseBrowseColumn(2);
+    ASSERT_EQ(window->CatalogTab()->grdCatalog->GetGridCellText(2, 0), QStringLiteral("b c"));
+    EXPECT_EQ(window->CatalogTab()->grdCatalog->GridColumnCount(), 3);
+    window->CatalogTab()->CloseBrowseColumn(2);
     EXPECT_EQ(GridRows().value(0), QStringLiteral("1"));
-    EXPECT_EQ(window->SelectedTable()->browseColumns, QStringLiteral("\"a\""));
+    EXPECT_EQ(window->CatalogTab()->SelectedTable()->browseColumns, QStringLiteral("\"a\""));
     Select(table);
     Select(browse);
     EXPECT_EQ(GridRows().value(0), QStringLiteral("1"));
 
     // Closing the last column leaves an empty select list: its query fails
     // and shows the error display, now and in later browses of the table.
-    window->CloseBrowseColumn(1);
-    EXPECT_TRUE(window->SelectedTable()->browseColumns.isEmpty());
+    window->CatalogTab()->CloseBrowseColumn(1);
+    EXPECT_TRUE(window->CatalogTab()->SelectedTable()->browseColumns.isEmpty());
     const QStringList errorDisplay{QStringLiteral("Error Message"), QStringLiteral("Browse data generated in an error.")};
     const auto shown = [this] {
-        TCatalogGrid *g = window->grdCatalog;
+        TCatalogGrid *g = window->CatalogTab()->grdCatalog;
         return QStringList{g->GetGridCellText(1, 0), g->GetGridCellText(1, 1)};
     };
-    EXPECT_EQ(window->grdCatalog->GridColumnCount(), 2);
-    EXPECT_EQ(window->grdCatalog->GridRowCount(), 3);
+    EXPECT_EQ(window->CatalogTab()->grdCatalog->GridColumnCount(), 2);
+    EXPECT_EQ(window->CatalogTab()->grdCatalog->GridRowCount(), 3);
     EXPECT_EQ(shown(), errorDisplay);
-    EXPECT_FALSE(window->grdCatalog->GetGridCellText(1, 2).isEmpty());
+    EXPECT_FALSE(window->CatalogTab()->grdCatalog->GetGridCellText(1, 2).isEmpty());
     Select(table);
     Select(browse);
     EXPECT_EQ(shown(), errorDisplay);
@@ -325,13 +325,13 @@ TEST_F(SqliteCatalogActions, DroppedTablesGoToTheExportAndDroppedFilesToTheImpor
     QPointer<TfrmWork> target = OpenWindow(other.ConnectionString());
     ASSERT_TRUE(target && target->connected);
     QList<TTableExportRequest> exports;
-    target->tableExport = [&](const TTableExportRequest &r) { exports << r; };
-    window->tableExport = target->tableExport;
+    target->CatalogTab()->tableExport = [&](const TTableExportRequest &r) { exports << r; };
+    window->CatalogTab()->tableExport = target->CatalogTab()->tableExport;
 
-    std::unique_ptr<QMimeData> mime(EncodeTableDrag({window->TableDragSourceId(), QString(), QStringLiteral("lite table")}));
-    window->DropOnWindow(mime.get()); // its own table: nothing
+    std::unique_ptr<QMimeData> mime(EncodeTableDrag({window->CatalogTab()->TableDragSourceId(), QString(), QStringLiteral("lite table")}));
+    window->CatalogTab()->DropOnWindow(mime.get()); // its own table: nothing
     EXPECT_TRUE(exports.isEmpty());
-    target->DropOnWindow(mime.get());
+    target->CatalogTab()->DropOnWindow(mime.get());
     ASSERT_EQ(exports.size(), 1);
     EXPECT_EQ(exports[0].sourceQuery, QStringLiteral("select * from \"lite table\""));
     EXPECT_EQ(exports[0].source, window->GetConnection());
@@ -353,7 +353,7 @@ TEST_F(SqliteCatalogActions, DroppedTablesGoToTheExportAndDroppedFilesToTheImpor
     QMimeData files;
     files.setUrls(urls);
     const int before = boxes.Count();
-    target->DropOnWindow(&files);
+    target->CatalogTab()->DropOnWindow(&files);
     QueryToolServices() = savedTools;
     EXPECT_EQ(imported, QStringList{folder + QStringLiteral("/a.CSV")});
     ASSERT_EQ(boxes.Count(), before + 1);
@@ -369,23 +369,23 @@ TEST_F(SqliteCatalogActions, ManageRelationshipShowsTheDiagramAroundTheTable)
     ASSERT_EQ(db.Exec(QStringLiteral("create table lines (id integer primary key, a integer, bc varchar(20), "
                                      "foreign key (a, bc) references \"my table\" (a, \"b c\"))")),
               QString());
-    window->RefreshCatalog(true);
+    window->CatalogTab()->RefreshCatalog(true);
     TCatalogNode *table = Table(QStringLiteral("my table"));
     ASSERT_TRUE(table);
     Expand(table);
     TCatalogNode *manage = table->ChildByKind(Kind::ManageRelationship);
     ASSERT_TRUE(manage);
     Select(manage);
-    ASSERT_TRUE(window->relationDiagram);
-    EXPECT_TRUE(window->pnlRelations->isVisibleTo(window));
+    ASSERT_TRUE(window->CatalogTab()->relationDiagram);
+    EXPECT_TRUE(window->CatalogTab()->pnlRelations->isVisibleTo(window));
     // The table itself and its child table, joined by one relation.
-    ASSERT_EQ(window->relationDiagram->Diagram().Boxes().size(), 2);
-    EXPECT_EQ(window->relationDiagram->Diagram().Boxes().first()->GetTable(), window->selectedTable);
+    ASSERT_EQ(window->CatalogTab()->relationDiagram->Diagram().Boxes().size(), 2);
+    EXPECT_EQ(window->CatalogTab()->relationDiagram->Diagram().Boxes().first()->GetTable(), window->CatalogTab()->selectedTable);
     // Another table's node re-centres the same panel.
     TCatalogNode *lines = Table(QStringLiteral("lines"));
     ASSERT_TRUE(lines);
     Expand(lines);
     Select(lines->ChildByKind(Kind::ManageRelationship));
-    EXPECT_EQ(window->relationDiagram->Diagram().Boxes().size(), 2);
-    EXPECT_EQ(window->relationDiagram->Diagram().Boxes().first()->GetTable(), window->selectedTable);
+    EXPECT_EQ(window->CatalogTab()->relationDiagram->Diagram().Boxes().size(), 2);
+    EXPECT_EQ(window->CatalogTab()->relationDiagram->Diagram().Boxes().first()->GetTable(), window->CatalogTab()->selectedTable);
 }

@@ -1,6 +1,7 @@
-// The query window: the plug-in's extension nodes of the catalog tree and
-// the displays of their queries. The runner does the SQL; the window shows.
-#include "query/ui/frmwork.h"
+// The Catalog tab: the plug-in's extension nodes of the catalog tree and
+// the displays of their queries. The runner does the SQL; the tab shows.
+#include "browser/ui/catalogtab.h"
+#include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -29,13 +30,13 @@ QStringList ValuesOf(const TResultSetRow *row)
 }
 } // namespace
 
-void TfrmWork::ClearExtensionData()
+void TCatalogTab::ClearExtensionData()
 {
     extensionRows.clear();
     extensionDefinitions.clear();
 }
 
-TResultSetRow *TfrmWork::AddExtensionRow(const QStringList &values, TExtendedNode *origin)
+TResultSetRow *TCatalogTab::AddExtensionRow(const QStringList &values, TExtendedNode *origin)
 {
     auto row = std::make_unique<TResultSetRow>(int(values.size()));
     for (int c = 0; c < values.size(); ++c)
@@ -45,14 +46,14 @@ TResultSetRow *TfrmWork::AddExtensionRow(const QStringList &values, TExtendedNod
     return extensionRows.back().get();
 }
 
-TResultSetRow *TfrmWork::ExtensionRowOf(const TCatalogNode *node) const
+TResultSetRow *TCatalogTab::ExtensionRowOf(const TCatalogNode *node) const
 {
     if (!node || (node->kind != Kind::ExtensionNode && node->kind != Kind::ExtensionRow))
         return nullptr;
     return static_cast<TResultSetRow *>(node->data);
 }
 
-TExtendedNode *TfrmWork::ExtensionOfNode(const TCatalogNode *node) const
+TExtendedNode *TCatalogTab::ExtensionOfNode(const TCatalogNode *node) const
 {
     TResultSetRow *row = ExtensionRowOf(node);
     if (!row)
@@ -63,7 +64,7 @@ TExtendedNode *TfrmWork::ExtensionOfNode(const TCatalogNode *node) const
     return extension;
 }
 
-bool TfrmWork::ShowExtendedNode(TCatalogNode *node)
+bool TCatalogTab::ShowExtendedNode(TCatalogNode *node)
 {
     TExtendedNode *extension = ExtensionOfNode(node);
     if (!extension)
@@ -75,24 +76,24 @@ bool TfrmWork::ShowExtendedNode(TCatalogNode *node)
     return ShowExtendedDisplay(extension, node);
 }
 
-bool TfrmWork::AddExtendedDetail(TCatalogNode *node)
+bool TCatalogTab::AddExtendedDetail(TCatalogNode *node)
 {
     TExtendedNode *extension = ExtensionOfNode(node);
     if (!extension)
         return false;
-    if (extension->children.isEmpty() && plugin)
-        plugin->ProcessChildExtensions(connection.get(), extension);
+    if (extension->children.isEmpty() && Plugin())
+        Plugin()->ProcessChildExtensions(Connection(), extension);
     if (!extension->hasChildren || extension->children.isEmpty())
         return false;
     return ShowExtendedDisplay(extension->children.first(), node);
 }
 
-bool TfrmWork::ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node)
+bool TCatalogTab::ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node)
 {
     if (!extension)
         return false;
     // A refused or failed query leaves the details as they were.
-    if (!connection || CatalogConnectionBusy())
+    if (!Connection() || CatalogConnectionBusy())
         return true;
     TResultSetRow *row = ExtensionRowOf(node);
     switch (extension->displayType) {
@@ -113,10 +114,10 @@ bool TfrmWork::ShowExtendedDisplay(TExtendedNode *extension, TCatalogNode *node)
     }
 }
 
-void TfrmWork::ShowExtendedListView(TExtendedNode *extension, TResultSetRow *row)
+void TCatalogTab::ShowExtendedListView(TExtendedNode *extension, TResultSetRow *row)
 {
     QStringList labels, values;
-    TExtensionRunner runner(connection.get(), plugin);
+    TExtensionRunner runner(Connection(), Plugin());
     if (!runner.ListView(extension, ValuesOf(row), &labels, &values))
         return;
     TDetailList list;
@@ -129,38 +130,38 @@ void TfrmWork::ShowExtendedListView(TExtendedNode *extension, TResultSetRow *row
     ShowCatalogDetailView(2);
 }
 
-void TfrmWork::ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row)
+void TCatalogTab::ShowExtendedGridView(TExtendedNode *extension, TResultSetRow *row)
 {
     ShowCatalogDetailView(1);
     ProcessPendingMessages();
     grdCatalog->ResetSort();
-    TExtensionRunner runner(connection.get(), plugin);
+    TExtensionRunner runner(Connection(), Plugin());
     if (!runner.GridView(extension, ValuesOf(row), grdCatalog))
         return;
     grdCatalog->setSelectionBehavior(GlobalSelectRowInGrid ? QAbstractItemView::SelectRows
                                                            : QAbstractItemView::SelectItems);
-    ResultArea()->FitCatalogGridColumns(grdCatalog, grdCatalog);
+    m_host->FitCatalogGridColumns(grdCatalog);
 }
 
-void TfrmWork::ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row)
+void TCatalogTab::ShowExtendedTextView(TExtendedNode *extension, TResultSetRow *row)
 {
     ShowCatalogDetailView(3);
     QString text;
-    TExtensionRunner runner(connection.get(), plugin);
+    TExtensionRunner runner(Connection(), Plugin());
     if (!runner.TextView(extension, ValuesOf(row), &text))
         return;
     txtCatalog->setText(text);
     ShowCatalogDetailView(3);
 }
 
-bool TfrmWork::AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension)
+bool TCatalogTab::AddExtendedTreeNodes(TCatalogNode *node, TExtendedNode *extension)
 {
     if (!node)
         return false;
     if (node->ChildCount() > 0)
         return true;
     QList<QStringList> rows;
-    TExtensionRunner runner(connection.get(), plugin);
+    TExtensionRunner runner(Connection(), Plugin());
     if (!runner.TreeRows(extension, ValuesOf(ExtensionRowOf(node)), &rows))
         return false;
     if (rows.isEmpty())

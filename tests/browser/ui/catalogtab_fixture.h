@@ -1,7 +1,7 @@
 // A query window on a fresh SQLite database, its Catalog tab current, with
 // the steps the catalog tests take on its tree.
 #pragma once
-#include "querywindow_support.h"
+#include "query/ui/querywindow_support.h"
 #include "../../dbaccess/dbtestsupport.h"
 
 #include <QAction>
@@ -32,7 +32,7 @@ protected:
     TCatalogNode *Table(const QString &text) { return TableNode(window, text); }
     void Select(TCatalogNode *node) { SelectNode(window, node); }
     void Expand(TCatalogNode *node) { ExpandNode(window, node); }
-    QAction *Item(const char *name) { return window->CatalogAction(QLatin1String(name)); }
+    QAction *Item(const char *name) { return window->CatalogTab()->CatalogAction(QLatin1String(name)); }
 
     TestSettingsFile settings;
     StartupValuesGuard values;

@@ -1,9 +1,9 @@
-// The query window's catalog tasks: the "Admin Tasks" button and its pop-up,
+// The Catalog tab's tasks: the "Admin Tasks" button and its pop-up,
 // the plug-in's "Additional Tasks" (one builder for both menus), the DataBag
 // drop targets offered while a table is dragged out of the tree, and the
-// smaller commands of the tree, object-list and editor pop-ups.
-#include "query/ui/frmwork.h"
-#include "query/ui/querypages.h"
+// smaller commands of the tree and object-list pop-ups.
+#include "browser/ui/catalogtab.h"
+#include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -15,8 +15,6 @@
 #include "catalog/dbplugin.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
-#include "query/querytools.h"
-#include "results/ui/resultarea.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -53,32 +51,32 @@ const char *const kNoIndexTable = "Please select a table for which you wish to c
 
 } // namespace
 
-void TfrmWork::BuildCatalogTasks()
+void TCatalogTab::BuildCatalogTasks()
 {
     // The button sits with the owner combo and the filter, before "Database".
-    btnTasks = new QToolButton(pnlCatalog);
+    btnTasks = new QToolButton(m_toolBar);
     btnTasks->setObjectName(QStringLiteral("btnTasks"));
     btnTasks->setText(QStringLiteral("Admin Tasks"));
     btnTasks->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto *bar = static_cast<QHBoxLayout *>(pnlCatalog->layout());
+    auto *bar = static_cast<QHBoxLayout *>(m_toolBar->layout());
     const int at = lblDatabaseName ? bar->indexOf(lblDatabaseName) : -1;
     bar->insertWidget(at, btnTasks);
-    connect(btnTasks, &QToolButton::clicked, this, &TfrmWork::btnTasksClick);
+    connect(btnTasks, &QToolButton::clicked, this, &TCatalogTab::btnTasksClick);
 
-    ppmAdminTask = new QMenu(this);
+    ppmAdminTask = new QMenu(m_window);
     ppmAdminTask->setObjectName(QStringLiteral("ppmAdminTask"));
     ppmAdminTask->setToolTipsVisible(true);
     connect(AddItem(ppmAdminTask, ppmAdminTask, "CreateNewTable1", QStringLiteral("Create New Table...")),
-            &QAction::triggered, this, [this] { ShowNewTableDesigner(true); });
+            &QAction::triggered, this, [this] { m_host->ShowNewTableDesigner(); });
     connect(AddItem(ppmAdminTask, ppmAdminTask, "CreateNewIndex1", QStringLiteral("Create New Index...")),
-            &QAction::triggered, this, &TfrmWork::CreateNewIndex1Click);
+            &QAction::triggered, this, &TCatalogTab::CreateNewIndex1Click);
     connect(AddItem(ppmAdminTask, ppmAdminTask, "UpdateStatistics1", QStringLiteral("Update Statistics...")),
-            &QAction::triggered, this, &TfrmWork::UpdateStatistics1Click);
+            &QAction::triggered, this, &TCatalogTab::UpdateStatistics1Click);
     connect(AddItem(ppmAdminTask, ppmAdminTask, "GenerateTestData1", QStringLiteral("Generate Test Data")),
-            &QAction::triggered, this, &TfrmWork::ShowTestDataWizard);
+            &QAction::triggered, this, [this] { m_host->ShowTestDataWizard(); });
     connect(AddItem(ppmAdminTask, ppmAdminTask, "GenerateCREATETABLEstatement1",
                     QStringLiteral("Generate CREATE TABLE statement")),
-            &QAction::triggered, this, &TfrmWork::ShowCreateTableScript);
+            &QAction::triggered, this, &TCatalogTab::ShowCreateTableScript);
     mnuAdminAdditionalTasks = ppmAdminTask->addMenu(QStringLiteral("Additional Tasks"));
     mnuAdminAdditionalTasks->setObjectName(QStringLiteral("AdditionalTask2"));
     mnuAdminAdditionalTasks->menuAction()->setObjectName(QStringLiteral("AdditionalTasks2"));
@@ -100,33 +98,29 @@ void TfrmWork::BuildCatalogTasks()
             break;
         }
     connect(insert(firstSeparator, "ppmImportText", QStringLiteral("Import Text ...")), &QAction::triggered, this,
-            [this] { ShowTextImportWizard(QString()); });
+            [this] { m_host->ShowTextImportWizard(QString()); });
     connect(insert(createTable, "NewTable1", QStringLiteral("New Table...")), &QAction::triggered, this,
-            [this] { ShowNewTableDesigner(true); });
+            [this] { m_host->ShowNewTableDesigner(); });
     connect(insert(createTable, "GenerateTestData2", QStringLiteral("Generate Test Data...")), &QAction::triggered,
-            this, &TfrmWork::ShowTestDataWizard);
+            this, [this] { m_host->ShowTestDataWizard(); });
     auto *inserts = new QMenu(QStringLiteral("Generate INSERT INTO Statements..."), ppmMain);
     inserts->setObjectName(QStringLiteral("ppmGenInsert"));
     inserts->menuAction()->setObjectName(QStringLiteral("GenerateINSERTINTOStatements1"));
     ppmMain->insertMenu(createTable, inserts);
     inserts->setToolTipsVisible(true);
     connect(AddItem(inserts, ppmMain, "SelectedTable1", QStringLiteral("Selected Table ...")), &QAction::triggered,
-            this, &TfrmWork::ShowInsertScriptsOfTable);
+            this, &TCatalogTab::ShowInsertScriptsOfTable);
     connect(AddItem(inserts, ppmMain, "MultipleTables1", QStringLiteral("Multiple Tables ...")), &QAction::triggered,
             this, [this] {
-                const auto &tool = QueryToolServices().multiInsert;
-                if (tool)
-                    ShowErrorOnException([&] { tool(this); });
-                else
-                    ShowInfo(FeatureNotAvailableText());
+                m_host->ShowMultipleTableInserts();
             });
     connect(insert(createTable, "CreateDataBag1", QStringLiteral("Create DataBag ...")), &QAction::triggered, this,
-            &TfrmWork::CreateDataBag1Click);
+            &TCatalogTab::CreateDataBag1Click);
 
     // The object list's zoom, ahead of its other items.
-    QMenu *listMenu = findChild<QMenu *>(QStringLiteral("ppm4ListView"), Qt::FindDirectChildrenOnly);
+    QMenu *listMenu = m_window->findChild<QMenu *>(QStringLiteral("ppm4ListView"), Qt::FindDirectChildrenOnly);
     if (!listMenu) {
-        listMenu = new QMenu(this);
+        listMenu = new QMenu(m_window);
         listMenu->setObjectName(QStringLiteral("ppm4ListView"));
         lstCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(lstCatalog, &QWidget::customContextMenuRequested, listMenu,
@@ -135,44 +129,42 @@ void TfrmWork::BuildCatalogTasks()
     Zoom3 = new QAction(QStringLiteral("Zoom ..."), listMenu);
     Zoom3->setObjectName(QStringLiteral("Zoom3"));
     listMenu->insertAction(listMenu->actions().value(0), Zoom3);
-    connect(Zoom3, &QAction::triggered, this, &TfrmWork::Zoom3Click);
+    connect(Zoom3, &QAction::triggered, this, &TCatalogTab::Zoom3Click);
 
-    Debug1 = AddItem(m_queryPages->ppmQuery, m_queryPages->ppmQuery, "Debug1", QStringLiteral("Debug"));
-    connect(Debug1, &QAction::triggered, this, &TfrmWork::Debug1Click);
 }
 
-QAction *TfrmWork::AdminTaskAction(const QString &objectName) const
+QAction *TCatalogTab::AdminTaskAction(const QString &objectName) const
 {
     return ppmAdminTask ? ppmAdminTask->findChild<QAction *>(objectName) : nullptr;
 }
 
 // ---- the Admin Tasks pop-up -------------------------------------------------------------------
 
-void TfrmWork::btnTasksClick()
+void TCatalogTab::btnTasksClick()
 {
     ppmAdminTaskPopup();
     ppmAdminTask->popup(btnTasks->mapToGlobal(QPoint(0, btnTasks->height() + 1)));
 }
 
-void TfrmWork::ppmAdminTaskPopup()
+void TCatalogTab::ppmAdminTaskPopup()
 {
     const bool table = selectedTable != nullptr;
-    const TQueryToolServices &tools = QueryToolServices();
+    using Tool = ICatalogTabHost::Tool;
     QAction *newTable = AdminTaskAction(QStringLiteral("CreateNewTable1"));
     newTable->setVisible(true);
-    SetAvailable(newTable, bool(tools.newTableDesigner));
+    SetAvailable(newTable, m_host->ToolAvailable(Tool::NewTableDesigner));
     AdminTaskAction(QStringLiteral("CreateNewIndex1"))->setVisible(table);
     AdminTaskAction(QStringLiteral("UpdateStatistics1"))
-        ->setVisible(table && plugin && plugin->FindAdminTask(QStringLiteral("Update Statistics")));
+        ->setVisible(table && Plugin() && Plugin()->FindAdminTask(QStringLiteral("Update Statistics")));
     QAction *testData = AdminTaskAction(QStringLiteral("GenerateTestData1"));
     testData->setVisible(table);
-    SetAvailable(testData, bool(tools.testDataWizard));
+    SetAvailable(testData, m_host->ToolAvailable(Tool::TestDataWizard));
     AdminTaskAction(QStringLiteral("GenerateCREATETABLEstatement1"))->setVisible(table);
     FillAdditionalTasksMenu(mnuAdminAdditionalTasks);
-    mnuAdminAdditionalTasks->menuAction()->setVisible(plugin && plugin->CountCustomAdminTasks() > 0);
+    mnuAdminAdditionalTasks->menuAction()->setVisible(Plugin() && Plugin()->CountCustomAdminTasks() > 0);
 }
 
-void TfrmWork::CreateNewIndex1Click()
+void TCatalogTab::CreateNewIndex1Click()
 {
     if (!selectedTable) {
         ShowError(QLatin1String(kNoIndexTable));
@@ -181,7 +173,7 @@ void TfrmWork::CreateNewIndex1Click()
     RunAdminTask(QStringLiteral("Create New Index"));
 }
 
-void TfrmWork::UpdateStatistics1Click()
+void TCatalogTab::UpdateStatistics1Click()
 {
     if (!selectedTable) {
         ShowError(QLatin1String(kNoIndexTable));
@@ -190,12 +182,12 @@ void TfrmWork::UpdateStatistics1Click()
     RunAdminTask(QStringLiteral("Update Statistics"));
 }
 
-void TfrmWork::FillAdditionalTasksMenu(QMenu *menu)
+void TCatalogTab::FillAdditionalTasksMenu(QMenu *menu)
 {
     if (!menu)
         return;
     menu->clear();
-    for (const TAdditionalTaskItem &item : AdditionalTaskItems(plugin)) {
+    for (const TAdditionalTaskItem &item : AdditionalTaskItems(Plugin())) {
         if (item.separator) {
             menu->addSeparator();
             continue;
@@ -209,16 +201,16 @@ void TfrmWork::FillAdditionalTasksMenu(QMenu *menu)
 
 // ---- the tree pop-up's commands of this area --------------------------------------------------
 
-void TfrmWork::ppmMainTasksPopup(bool tableNode, bool level2UnderTables)
+void TCatalogTab::ppmMainTasksPopup(bool tableNode, bool level2UnderTables)
 {
-    const TQueryToolServices &tools = QueryToolServices();
+    using Tool = ICatalogTabHost::Tool;
     const struct {
         const char *name;
         bool available;
-    } items[] = {{"NewTable1", bool(tools.newTableDesigner)},
-                 {"GenerateTestData2", bool(tools.testDataWizard)},
+    } items[] = {{"NewTable1", m_host->ToolAvailable(Tool::NewTableDesigner)},
+                 {"GenerateTestData2", m_host->ToolAvailable(Tool::TestDataWizard)},
                  {"GenerateINSERTINTOStatements1", true},
-                 {"CreateDataBag1", bool(tools.dataBagCreator)}};
+                 {"CreateDataBag1", m_host->ToolAvailable(Tool::DataBagCreator)}};
     for (const auto &item : items) {
         QAction *a = CatalogAction(QLatin1String(item.name));
         a->setVisible(tableNode);
@@ -227,22 +219,22 @@ void TfrmWork::ppmMainTasksPopup(bool tableNode, bool level2UnderTables)
     // Test data is made for a table node itself, not for its parts.
     if (!level2UnderTables)
         CatalogAction(QStringLiteral("GenerateTestData2"))->setEnabled(false);
-    SetAvailable(CatalogAction(QStringLiteral("SelectedTable1")), bool(tools.dataScriptingWizard));
-    SetAvailable(CatalogAction(QStringLiteral("MultipleTables1")), bool(tools.multiInsert));
-    SetAvailable(CatalogAction(QStringLiteral("ppmImportText")), bool(tools.textImportWizard));
-    SetAvailable(CatalogAction(QStringLiteral("RunProcedure1")), bool(tools.procedureWizard));
+    SetAvailable(CatalogAction(QStringLiteral("SelectedTable1")), m_host->ToolAvailable(Tool::DataScriptingWizard));
+    SetAvailable(CatalogAction(QStringLiteral("MultipleTables1")), m_host->ToolAvailable(Tool::MultiInsert));
+    SetAvailable(CatalogAction(QStringLiteral("ppmImportText")), m_host->ToolAvailable(Tool::TextImportWizard));
+    SetAvailable(CatalogAction(QStringLiteral("RunProcedure1")), m_host->ToolAvailable(Tool::ProcedureWizard));
 }
 
-void TfrmWork::CreateDataBag1Click()
+void TCatalogTab::CreateDataBag1Click()
 {
     if (!selectedTable) {
         ShowError(QStringLiteral("Please select the desired table before creating a data bag"));
         return;
     }
-    ShowDataBagCreator(selectedTable->GetQualifiedName(), QString());
+    m_host->ShowDataBagCreator(selectedTable->GetQualifiedName(), QString());
 }
 
-void TfrmWork::ShowInsertScriptsOfTable()
+void TCatalogTab::ShowInsertScriptsOfTable()
 {
     TDBTable *table = SelectedNodeTableToUse(nullptr);
     if (!table)
@@ -251,7 +243,7 @@ void TfrmWork::ShowInsertScriptsOfTable()
     const QString columns = table->GetInsertLists(nullptr, nullptr, nullptr, true, true);
     if (columns.isEmpty())
         return;
-    TDirectDB *db = connection.get();
+    TDirectDB *db = Connection();
     QString quoted, error;
     const QString owner = db && db->hasSchemaTerm ? table->GetOwner() : QString();
     if (!QuoteTableName(db, owner, table->GetName(), false, &quoted, &error)) {
@@ -260,32 +252,30 @@ void TfrmWork::ShowInsertScriptsOfTable()
     }
     const QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + quoted;
     DebugLog(QStringLiteral("Generating INSERT SCRIPTS for - ") + sql);
-    ShowDataScriptingWizard(sql, table->GetQualifiedName());
+    m_host->ShowDataScriptingWizard(sql, table->GetQualifiedName());
 }
 
-void TfrmWork::RunProcedureWizard()
+void TCatalogTab::RunProcedureWizard()
 {
     TCatalogNode *node = SelectedCatalogNode();
     if (!node || !node->parent || node->parent->kind != Kind::ProceduresFolder)
         return;
-    const auto &wizard = QueryToolServices().procedureWizard;
-    if (!wizard) {
+    if (!m_host->ToolAvailable(ICatalogTabHost::Tool::ProcedureWizard)) {
         ShowInfo(FeatureNotAvailableText());
         return;
     }
     // Owner and name as the catalog holds them: a name may hold a dot.
-    TDirectDB *db = connection.get();
+    TDirectDB *db = Connection();
     const QString owner = db && db->hasSchemaTerm ? node->owner : QString();
     const QString name = node->name.isEmpty() ? node->text : node->name;
     if (TDBProcs *proc = ProcedureList.Find(node->owner, name); proc && !CatalogConnectionBusy())
-        TCatalogLoader(db, plugin, TableList, ExtendedTableList, ProcedureList).LoadProcedureColumns(proc, true);
-    const TCatalogContext context{db, plugin, &ProcedureList, &TableList};
-    ShowErrorOnException([&] { wizard(this, owner, name, context); });
+        TCatalogLoader(db, Plugin(), TableList, ExtendedTableList, ProcedureList).LoadProcedureColumns(proc, true);
+    m_host->ShowProcedureWizard(owner, name);
 }
 
 // ---- object list and editor -------------------------------------------------------------------
 
-void TfrmWork::Zoom3Click()
+void TCatalogTab::Zoom3Click()
 {
     QTreeWidgetItem *item = lstCatalog->currentItem();
     if (!item || !item->isSelected()) {
@@ -295,41 +285,32 @@ void TfrmWork::Zoom3Click()
     QString text = item->text(0) + QStringLiteral(": ");
     for (int c = 1; c < lstCatalog->columnCount(); ++c)
         text += item->text(c) + QStringLiteral("\r\n");
-    ResultArea()->ShowZoomWindow(text, SQL_VARCHAR);
-}
-
-void TfrmWork::Debug1Click()
-{
-    const int total = tbQuery->height();
-    const int half = total / 2;
-    splInline->setSizes({total - half, half});
+    m_host->ShowZoomWindow(text, SQL_VARCHAR);
 }
 
 // ---- DataBag drop targets ---------------------------------------------------------------------
 
-void TfrmWork::ShowDataBagDropTargets()
+void TCatalogTab::ShowDataBagDropTargets()
 {
-    if (dropTargetsShown || pgcMain->currentWidget() != tbCatalog)
+    if (dropTargetsShown || !m_host->IsCatalogTabShown())
         return;
-    const auto &show = QueryToolServices().showDropTarget;
-    if (!show)
+    if (!m_host->ToolAvailable(ICatalogTabHost::Tool::DropTargets))
         return;
     // At the details panel's top-right corner, the second under the first.
-    const QSize size = DropTargetSize;
-    const QPoint first = pnlCatalogDetails->mapToGlobal(QPoint(pnlCatalogDetails->width() - 2 * size.width(), 10));
+    const QSize size = m_host->DropTargetSize();
+    const QPoint first = m_details->mapToGlobal(QPoint(m_details->width() - 2 * size.width(), 10));
     const QColor cream(255, 251, 240);
     dropTargetsShown = true;
-    show(this, first, cream, QStringLiteral("Drop here to create a DataBag to the default folder"), 1);
-    show(this, QPoint(first.x(), first.y() + size.height() + 20), cream,
+    m_host->ShowDropTarget(first, cream, QStringLiteral("Drop here to create a DataBag to the default folder"), 1);
+    m_host->ShowDropTarget(QPoint(first.x(), first.y() + size.height() + 20), cream,
          QStringLiteral("Drop here to create a DataBag on your Desktop"), 2);
 }
 
-void TfrmWork::trvCatalogEndDrag()
+void TCatalogTab::trvCatalogEndDrag()
 {
     if (dropTargetsShown) {
         dropTargetsShown = false;
-        if (const auto &hide = QueryToolServices().hideDropTargets)
-            hide();
+        m_host->HideDropTargets();
     }
     tableDragging = false;
 }

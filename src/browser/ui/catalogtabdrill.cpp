@@ -2,7 +2,8 @@
 // header objects of a browse, the plus mark's click and the Quick Math hint,
 // through the same steps the result grids take; the associated rows go into
 // the floating drill-down window.
-#include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
+#include "browser/catalogtabhost.h"
 
 #include "app/msgbox.h"
 #include "app/startupsettings.h"
@@ -29,12 +30,12 @@ constexpr int DrillDownCellLimit = 16777216;
 
 } // namespace
 
-void TfrmWork::CreateCatalogGridHeaderObjects(const QString &statement, TDBTable *table)
+void TCatalogTab::CreateCatalogGridHeaderObjects(const QString &statement, TDBTable *table)
 {
     if (!grdCatalog)
         return;
     grdCatalog->FreeHeaderObjects();
-    TDBTable *source = ResultArea()->DrillDownTable(statement, table);
+    TDBTable *source = m_host->DrillDownTable(statement, table);
     // Row 0 holds the column names as the fill wrote them, without type text.
     for (int c = 1; c < grdCatalog->GridColumnCount(); ++c)
         grdCatalog->SetHeaderObject(c, TResultGridObject::ForColumn(grdCatalog->GetGridCellText(c, 0),
@@ -42,7 +43,7 @@ void TfrmWork::CreateCatalogGridHeaderObjects(const QString &statement, TDBTable
                                                                     &TableList));
 }
 
-void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &globalPos)
+void TCatalogTab::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &globalPos)
 {
     if (!grdCatalog || column < 1 || row < 0 || column >= grdCatalog->GridColumnCount()
         || row >= grdCatalog->GridRowCount())
@@ -53,7 +54,7 @@ void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, 
     // A release on a caption (which selects its column) offers the sums of
     // the selection; the marks are those of data cells.
     if (row == 0) {
-        ResultArea()->ShowQuickMath(grdCatalog, globalPos);
+        m_host->ShowQuickMath(grdCatalog, globalPos);
         return;
     }
     const TabrixConfiguration *config = TabrixConfiguration::Instance();
@@ -61,7 +62,7 @@ void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, 
     const int maxCell = config->GetMaxCellSizeForGrid();
     if (maxCell > 0 && text.size() > maxCell) {
         if (x > 0 && x < 16 && y > 0 && y < 16) {
-            ResultArea()->ShowZoomWindow(text, grdCatalog->ColumnSqlType(column - 1));
+            m_host->ShowZoomWindow(text, grdCatalog->ColumnSqlType(column - 1));
             return;
         }
     } else if (config->GetDrillDownEnabled() && x > 0 && x < 10 && y > 0 && y < 10) {
@@ -73,24 +74,23 @@ void TfrmWork::CatalogGridMouseUp(int column, int row, const QPoint &posInCell, 
         const TResultGridObject keys = *object;
         const bool isNull = grdCatalog->IsGridCellNull(column, row);
         // The rows show in the drill-down window; the Catalog tab stays.
-        ResultArea()->OfferDrillDown(keys, globalPos, [this, keys, text, isNull](int target) {
-            ResultArea()->DrillDownTo(&keys, text, isNull, target);
-        });
+        m_host->OfferDrillDown(keys, globalPos,
+                       [this, keys, text, isNull](int target) { m_host->DrillDownTo(&keys, text, isNull, target); });
     }
-    ResultArea()->ShowQuickMath(grdCatalog, globalPos);
+    m_host->ShowQuickMath(grdCatalog, globalPos);
 }
 
-TfrmDrillDown *TfrmWork::DrillDownWindow()
+TfrmDrillDown *TCatalogTab::DrillDownWindow()
 {
     if (!frmDrillDown)
-        frmDrillDown = new TfrmDrillDown(this);
+        frmDrillDown = new TfrmDrillDown(m_window);
     return frmDrillDown;
 }
 
-bool TfrmWork::ShowCatalogDrillDownResult(const QString &query, const QString &value, int sqlType,
+bool TCatalogTab::ShowCatalogDrillDownResult(const QString &query, const QString &value, int sqlType,
                                           const QString &title)
 {
-    TDirectDB *db = connection.get();
+    TDirectDB *db = Connection();
     if (!grdCatalog || !db)
         return false;
     const QModelIndex current = grdCatalog->currentIndex();
@@ -123,7 +123,7 @@ bool TfrmWork::ShowCatalogDrillDownResult(const QString &query, const QString &v
     }
     window->EnsureDataRow();
     window->ApplyGridOptions(GlobalSelectRowInGrid, QFont(GlobalResultsetFontName, GlobalResultsetFontSize));
-    ResultArea()->FitCatalogGridColumns(grid, grid);
+    m_host->FitCatalogGridColumns(grid);
     const QPoint cell = grdCatalog->viewport()->mapToGlobal(grdCatalog->visualRect(current).topLeft());
     const QScreen *screen = grdCatalog->screen() ? grdCatalog->screen() : QGuiApplication::primaryScreen();
     window->ShowBeside(cell, screen ? screen->geometry().x() + screen->geometry().width() : cell.x() + 550);

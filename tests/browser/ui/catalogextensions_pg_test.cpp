@@ -43,7 +43,7 @@ protected:
             ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
         environment.emplace();
         if (!GetPluginCollection()->FindByAlias(kAlias))
-            GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/query/ui/plugins"));
+            GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/browser/ui/plugins"));
         ASSERT_TRUE(GetPluginCollection()->FindByAlias(kAlias));
         // The offer of the shipped PostgreSQL plug-in is declined.
         boxes.QueueAnswer(1);
@@ -59,7 +59,7 @@ protected:
         DiscardWindow(window);
         environment.reset();
     }
-    TCatalogNode *Extension(const QString &name) { return Child(window->catalogModel->Root(), name); }
+    TCatalogNode *Extension(const QString &name) { return Child(window->CatalogTab()->catalogModel->Root(), name); }
     void Select(TCatalogNode *node)
     {
         ASSERT_TRUE(node);
@@ -68,14 +68,14 @@ protected:
     // Selects another node first, so that selecting `node` again is a new selection.
     void Reselect(TCatalogNode *node)
     {
-        Select(window->catalogModel->Root());
+        Select(window->CatalogTab()->catalogModel->Root());
         Select(node);
     }
     QList<QStringList> ListItems() const
     {
         QList<QStringList> items;
-        for (int i = 0; i < window->lstCatalog->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = window->lstCatalog->topLevelItem(i);
+        for (int i = 0; i < window->CatalogTab()->lstCatalog->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = window->CatalogTab()->lstCatalog->topLevelItem(i);
             items.append({item->text(0), item->text(1)});
         }
         return items;
@@ -83,15 +83,15 @@ protected:
     QStringList ListHeaders() const
     {
         QStringList headers;
-        for (int c = 0; c < window->lstCatalog->columnCount(); ++c)
-            headers << window->lstCatalog->headerItem()->text(c);
+        for (int c = 0; c < window->CatalogTab()->lstCatalog->columnCount(); ++c)
+            headers << window->CatalogTab()->lstCatalog->headerItem()->text(c);
         return headers;
     }
     QStringList GridColumn(int gridColumn) const
     {
         QStringList cells;
-        for (int r = 1; r < window->grdCatalog->GridRowCount(); ++r)
-            cells << window->grdCatalog->GetGridCellText(gridColumn, r);
+        for (int r = 1; r < window->CatalogTab()->grdCatalog->GridRowCount(); ++r)
+            cells << window->CatalogTab()->grdCatalog->GetGridCellText(gridColumn, r);
         return cells;
     }
     int NewBoxes() const { return boxes.Count() - boxesBefore; }
@@ -108,8 +108,8 @@ protected:
 
 TEST_F(PostgresCatalogExtensions, ExtensionNodesFollowTheDataTypesFolderEachCarryingItsRow)
 {
-    TCatalogNode *root = window->catalogModel->Root();
-    TCatalogNode *types = window->catalogModel->RootChild(Kind::DataTypesFolder);
+    TCatalogNode *root = window->CatalogTab()->catalogModel->Root();
+    TCatalogNode *types = window->CatalogTab()->catalogModel->RootChild(Kind::DataTypesFolder);
     ASSERT_TRUE(types);
     QStringList after;
     for (int i = types->Row() + 1; i < root->ChildCount(); ++i) {
@@ -117,16 +117,16 @@ TEST_F(PostgresCatalogExtensions, ExtensionNodesFollowTheDataTypesFolderEachCarr
         after << n->text;
         EXPECT_EQ(n->kind, Kind::ExtensionNode);
         EXPECT_EQ(n->icon, 22);
-        TResultSetRow *row = window->ExtensionRowOf(n);
+        TResultSetRow *row = window->CatalogTab()->ExtensionRowOf(n);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->Values(), QStringList{n->text});
         ASSERT_TRUE(row->GetExtendedNode());
         EXPECT_EQ(row->GetExtendedNode()->name, n->text);
     }
     EXPECT_EQ(after, (QStringList{"Test Schemas", "Server Facts", "No Facts", "Greeting", "Broken List", "Broken Tree"}));
-    EXPECT_EQ(window->extensionRows.size(), size_t(6));
+    EXPECT_EQ(window->CatalogTab()->extensionRows.size(), size_t(6));
     // The window owns its extensions; the shared plug-in keeps none.
-    EXPECT_EQ(window->extensionDefinitions.size(), size_t(6));
+    EXPECT_EQ(window->CatalogTab()->extensionDefinitions.size(), size_t(6));
     EXPECT_TRUE(window->plugin->GetExtendedNodes().isEmpty());
 }
 
@@ -135,20 +135,20 @@ TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNam
     // The details showed a list before; a tree display shows nothing of its
     // node there, so the driver information takes the list's place.
     Select(Extension(QStringLiteral("Server Facts")));
-    ASSERT_FALSE(window->IsDriverInfoShown());
+    ASSERT_FALSE(window->CatalogTab()->IsDriverInfoShown());
     TCatalogNode *schemas = Extension(QStringLiteral("Test Schemas"));
     Select(schemas);
-    EXPECT_TRUE(window->IsDriverInfoShown());
+    EXPECT_TRUE(window->CatalogTab()->IsDriverInfoShown());
     const QStringList names{"::DATA::001", "a'b", "plain"};
     ASSERT_EQ(ChildTexts(schemas), names);
     for (int i = 0; i < schemas->ChildCount(); ++i) {
         TCatalogNode *n = schemas->Child(i);
         EXPECT_EQ(n->kind, Kind::ExtensionRow);
         EXPECT_EQ(n->icon, 8);
-        TResultSetRow *row = window->ExtensionRowOf(n);
+        TResultSetRow *row = window->CatalogTab()->ExtensionRowOf(n);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->Values(), (QStringList{names[i], QStringLiteral("owner of ") + names[i]}));
-        EXPECT_EQ(row->GetExtendedNode(), window->ExtensionRowOf(schemas)->GetExtendedNode());
+        EXPECT_EQ(row->GetExtendedNode(), window->CatalogTab()->ExtensionRowOf(schemas)->GetExtendedNode());
     }
     // A second selection adds nothing.
     Reselect(schemas);
@@ -158,25 +158,25 @@ TEST_F(PostgresCatalogExtensions, TreeOverSchemasFeedsTheChildGridWhateverTheNam
     const QList<QStringList> tables{{"t_marker"}, {"t_quote"}, {"t_plain", "t_second"}};
     for (int i = 0; i < names.size(); ++i) {
         Select(Child(schemas, names[i]));
-        EXPECT_TRUE(window->grdCatalog->isVisibleTo(window));
-        EXPECT_FALSE(window->txtCatalog->isVisibleTo(window));
-        EXPECT_EQ(window->grdCatalog->GetGridCellText(1, 0), QStringLiteral("table_name")) << names[i].toStdString();
+        EXPECT_TRUE(window->CatalogTab()->grdCatalog->isVisibleTo(window));
+        EXPECT_FALSE(window->CatalogTab()->txtCatalog->isVisibleTo(window));
+        EXPECT_EQ(window->CatalogTab()->grdCatalog->GetGridCellText(1, 0), QStringLiteral("table_name")) << names[i].toStdString();
         EXPECT_EQ(GridColumn(1), tables[i]) << names[i].toStdString();
-        EXPECT_EQ(window->grdCatalog->SortColumn(), -1);
-        EXPECT_EQ(window->grdCatalog->selectionBehavior(), QAbstractItemView::SelectRows);
+        EXPECT_EQ(window->CatalogTab()->grdCatalog->SortColumn(), -1);
+        EXPECT_EQ(window->CatalogTab()->grdCatalog->selectionBehavior(), QAbstractItemView::SelectRows);
     }
     // The rows are nothing the pop-up, the comments or a table drag act on.
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     for (const char *item : {"GenerateCode1", "GenerateCREATETABLE1", "RebuildIndex1", "RunProcedure1"})
-        EXPECT_FALSE(window->CatalogAction(QLatin1String(item))->isVisible()) << item;
-    EXPECT_EQ(window->SelectedTable(), nullptr);
-    EXPECT_FALSE(window->StartTableDrag());
-    EXPECT_EQ(window->catalogNodeKind, 12);
+        EXPECT_FALSE(window->CatalogTab()->CatalogAction(QLatin1String(item))->isVisible()) << item;
+    EXPECT_EQ(window->CatalogTab()->SelectedTable(), nullptr);
+    EXPECT_FALSE(window->CatalogTab()->StartTableDrag());
+    EXPECT_EQ(window->CatalogTab()->catalogNodeKind, 12);
 
     EXPECT_EQ(pg.Exec(QStringLiteral("select k from public.t")), QString());
     EXPECT_EQ(NewBoxes(), 0);
     // A plug-in grid holds no table's rows: a double click edits nothing.
-    window->grdCatalogDblClick(1);
+    window->CatalogTab()->grdCatalogDblClick(1);
     ASSERT_EQ(NewBoxes(), 1);
     EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("No table is selected"));
 }
@@ -186,16 +186,16 @@ TEST_F(PostgresCatalogExtensions, ListAndTextDisplays)
     // A placeholder under a list extension goes when it is selected.
     TCatalogNode *facts = Extension(QStringLiteral("Server Facts"));
     ASSERT_TRUE(facts);
-    window->catalogModel->AddPlaceholder(facts);
+    window->CatalogTab()->catalogModel->AddPlaceholder(facts);
     Select(facts);
     EXPECT_EQ(facts->ChildCount(), 0);
-    EXPECT_TRUE(window->lstCatalog->isVisibleTo(window));
+    EXPECT_TRUE(window->CatalogTab()->lstCatalog->isVisibleTo(window));
     EXPECT_EQ(ListHeaders(), (QStringList{"FieldName", "Value"}));
-    EXPECT_FALSE(window->lstCatalog->isHeaderHidden());
-    EXPECT_EQ(window->lstCatalog->columnWidth(0), 130);
-    EXPECT_GE(window->lstCatalog->columnWidth(1), 350); // the last column takes the rest
+    EXPECT_FALSE(window->CatalogTab()->lstCatalog->isHeaderHidden());
+    EXPECT_EQ(window->CatalogTab()->lstCatalog->columnWidth(0), 130);
+    EXPECT_GE(window->CatalogTab()->lstCatalog->columnWidth(1), 350); // the last column takes the rest
     EXPECT_EQ(ListItems(), (QList<QStringList>{{"product", "tabrix"}, {"answer", "42"}, {"nothing", ""}}));
-    EXPECT_EQ(window->lstCatalog->toolTip(), QStringLiteral("Server Facts"));
+    EXPECT_EQ(window->CatalogTab()->lstCatalog->toolTip(), QStringLiteral("Server Facts"));
 
     // No row: the two headers and no items.
     Select(Extension(QStringLiteral("No Facts")));
@@ -204,9 +204,9 @@ TEST_F(PostgresCatalogExtensions, ListAndTextDisplays)
 
     // The rows of a one-column text run together; NULL adds nothing.
     Select(Extension(QStringLiteral("Greeting")));
-    EXPECT_TRUE(window->txtCatalog->isVisibleTo(window));
-    EXPECT_FALSE(window->grdCatalog->isVisibleTo(window));
-    EXPECT_EQ(window->txtCatalog->text(), QStringLiteral("Hello, a'b"));
+    EXPECT_TRUE(window->CatalogTab()->txtCatalog->isVisibleTo(window));
+    EXPECT_FALSE(window->CatalogTab()->grdCatalog->isVisibleTo(window));
+    EXPECT_EQ(window->CatalogTab()->txtCatalog->text(), QStringLiteral("Hello, a'b"));
     EXPECT_EQ(NewBoxes(), 0);
 }
 
@@ -223,12 +223,12 @@ TEST_F(PostgresCatalogExtensions, FailingQueriesLeaveTheDisplaysAsTheyWere)
     TCatalogNode *broken = Extension(QStringLiteral("Broken Tree"));
     Select(broken);
     EXPECT_EQ(broken->ChildCount(), 0);
-    EXPECT_TRUE(window->extensionRows.size() == size_t(6));
+    EXPECT_TRUE(window->CatalogTab()->extensionRows.size() == size_t(6));
     EXPECT_EQ(ListItems(), facts);
 
     // The connection still serves the next extension.
     Select(Extension(QStringLiteral("Greeting")));
-    EXPECT_EQ(window->txtCatalog->text(), QStringLiteral("Hello, a'b"));
+    EXPECT_EQ(window->CatalogTab()->txtCatalog->text(), QStringLiteral("Hello, a'b"));
     EXPECT_EQ(NewBoxes(), 0);
     EXPECT_TRUE(log.Text().contains(QStringLiteral("no_such_table_for_extensions"))) << log.Text().toStdString();
 }
@@ -239,10 +239,10 @@ TEST_F(PostgresCatalogExtensions, ARefreshRebuildsTheNodesAndFreesTheRows)
     Select(schemas);
     ASSERT_EQ(schemas->ChildCount(), 3);
     Select(schemas->Child(1));
-    EXPECT_EQ(window->extensionRows.size(), size_t(9));
+    EXPECT_EQ(window->CatalogTab()->extensionRows.size(), size_t(9));
 
-    window->RefreshCatalog(true);
-    EXPECT_EQ(window->extensionRows.size(), size_t(6));
+    window->CatalogTab()->RefreshCatalog(true);
+    EXPECT_EQ(window->CatalogTab()->extensionRows.size(), size_t(6));
     schemas = Extension(QStringLiteral("Test Schemas"));
     ASSERT_TRUE(schemas);
     EXPECT_EQ(schemas->ChildCount(), 0);
@@ -259,7 +259,7 @@ TEST_F(PostgresCatalogExtensions, ARefreshRebuildsTheNodesAndFreesTheRows)
     boxes.QueueAnswer(1);
     QPointer<TfrmWork> other = CreateQueryWindow(nullptr, options);
     ASSERT_TRUE(other && other->connected);
-    other->RefreshCatalog(true);
+    other->CatalogTab()->RefreshCatalog(true);
     other->txtQuery->setModified(false);
     delete other.data();
     Select(schemas->Child(2));

@@ -1,15 +1,16 @@
 // The relationship diagram of the Catalog tab: shown for a table's "Manage
 // Relationship" node, centred on that table.
-#include "query/ui/frmwork.h"
+#include "browser/ui/catalogtab.h"
+#include "browser/catalogtabhost.h"
 
 #include "design/ui/relationdiagramview.h"
 #include "dbaccess/directdb.h"
 
 #include <QVBoxLayout>
 
-void TfrmWork::ShowRelationDiagram(TDBTable *table)
+void TCatalogTab::ShowRelationDiagram(TDBTable *table)
 {
-    if (!pnlRelations || !table || !connection)
+    if (!pnlRelations || !table || !Connection())
         return;
     if (!relationDiagram) {
         if (!pnlRelations->layout()) {
@@ -22,6 +23,6 @@ void TfrmWork::ShowRelationDiagram(TDBTable *table)
     }
     // The boxes come from the keys: parents and dependent tables.
     LoadTableKeys(table);
-    relationDiagram->SetContext(connection.get(), plugin, &TableList);
+    relationDiagram->SetContext(Connection(), Plugin(), &TableList);
     relationDiagram->LayoutFor(table);
 }

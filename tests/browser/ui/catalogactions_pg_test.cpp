@@ -59,7 +59,7 @@ protected:
     }
     void Select(TCatalogNode *node) { SelectNode(window, node); }
     void Expand(TCatalogNode *node) { ExpandNode(window, node); }
-    QAction *Item(const char *name) { return window->CatalogAction(QLatin1String(name)); }
+    QAction *Item(const char *name) { return window->CatalogTab()->CatalogAction(QLatin1String(name)); }
 
     StartupValuesGuard values;
     BoxRecorder boxes;
@@ -83,17 +83,17 @@ TEST_F(PostgresCatalogActions, RebuildIndexIsOfferedForIndexesAndRefusedForTheKe
     ASSERT_TRUE(plain && key);
 
     Select(key);
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     EXPECT_TRUE(Item("RebuildIndex1")->isVisible());
     EXPECT_FALSE(Item("RebuildIndex1")->isEnabled());
     EXPECT_FALSE(Item("GenerateCode1")->isVisible());
 
     Select(plain);
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     ASSERT_TRUE(Item("RebuildIndex1")->isVisible());
     EXPECT_TRUE(Item("RebuildIndex1")->isEnabled());
     QString caption, script;
-    window->showScriptRunner = [&](const QString &c, const QString &s) { caption = c, script = s; };
+    window->CatalogTab()->showScriptRunner = [&](const QString &c, const QString &s) { caption = c, script = s; };
     Item("RebuildIndex1")->trigger();
     EXPECT_EQ(caption, QStringLiteral("Rebuilding Index: orders_customer"));
     ASSERT_TRUE(script.startsWith(QStringLiteral("-- You are about to run the following queries."))) << script.toStdString();
@@ -113,7 +113,7 @@ TEST_F(PostgresCatalogActions, HostileNamesUnderADottedSchemaBrowseAndGenerateSa
     DebugLogCapture log;
     Select(browse);
     // The long binary column is left out, the plug-in's limit ends the query.
-    TCatalogGrid *g = window->grdCatalog;
+    TCatalogGrid *g = window->CatalogTab()->grdCatalog;
     ASSERT_EQ(g->GridColumnCount(), 3);
     EXPECT_EQ(g->GetGridCellText(1, 0), QStringLiteral("id"));
     EXPECT_EQ(g->GetGridCellText(2, 0), QStringLiteral("c\"d"));

@@ -92,7 +92,7 @@ protected:
             window->plugin = nullptr;
         CatalogTabWindowTest::TearDown();
     }
-    QAction *Admin(const char *name) { return window->AdminTaskAction(QLatin1String(name)); }
+    QAction *Admin(const char *name) { return window->CatalogTab()->AdminTaskAction(QLatin1String(name)); }
     QString LastBox() { return boxes.Requests().isEmpty() ? QString() : boxes.Requests().last().text; }
 
     TQueryToolServices savedTools;
@@ -101,12 +101,12 @@ protected:
 TEST_F(SqliteCatalogTasks, AdminTasksButtonSitsWithTheCatalogFilters)
 {
     QToolButton *button = window->findChild<QToolButton *>(QStringLiteral("btnTasks"));
-    ASSERT_EQ(button, window->btnTasks);
+    ASSERT_EQ(button, window->CatalogTab()->btnTasks);
     EXPECT_EQ(button->text(), QStringLiteral("Admin Tasks"));
     EXPECT_EQ(button->parentWidget(), window->pnlCatalog);
     auto *bar = static_cast<QBoxLayout *>(window->pnlCatalog->layout());
-    EXPECT_EQ(bar->indexOf(button) + 1, bar->indexOf(window->lblDatabaseName));
-    EXPECT_GT(bar->indexOf(button), bar->indexOf(window->txtFilter));
+    EXPECT_EQ(bar->indexOf(button) + 1, bar->indexOf(window->CatalogTab()->lblDatabaseName));
+    EXPECT_GT(bar->indexOf(button), bar->indexOf(window->CatalogTab()->txtFilter));
 }
 
 TEST_F(SqliteCatalogTasks, AdminTasksPopupFollowsTheSelectedTableAndThePluginTasks)
@@ -137,9 +137,9 @@ TEST_F(SqliteCatalogTasks, AdminTasksPopupFollowsTheSelectedTableAndThePluginTas
         SCOPED_TRACE(testing::Message() << "plug-in " << (c.plugin == plugin ? "full" : c.plugin ? "bare" : "none")
                                         << ", table " << c.table);
         window->plugin = c.plugin;
-        Select(c.table ? table : window->catalogModel->Root());
-        ASSERT_EQ(window->SelectedTable() != nullptr, c.table);
-        window->ppmAdminTaskPopup();
+        Select(c.table ? table : window->CatalogTab()->catalogModel->Root());
+        ASSERT_EQ(window->CatalogTab()->SelectedTable() != nullptr, c.table);
+        window->CatalogTab()->ppmAdminTaskPopup();
         EXPECT_TRUE(Admin("CreateNewTable1")->isVisible());
         EXPECT_EQ(Admin("CreateNewIndex1")->isVisible(), c.index);
         EXPECT_EQ(Admin("GenerateTestData1")->isVisible(), c.table);
@@ -151,28 +151,28 @@ TEST_F(SqliteCatalogTasks, AdminTasksPopupFollowsTheSelectedTableAndThePluginTas
     // Both "Additional Tasks" menus come from the one builder.
     window->plugin = plugin;
     Select(table);
-    window->ppmAdminTaskPopup();
-    window->ppmMainPopup();
-    const QStringList admin = Captions(window->mnuAdminAdditionalTasks);
+    window->CatalogTab()->ppmAdminTaskPopup();
+    window->CatalogTab()->ppmMainPopup();
+    const QStringList admin = Captions(window->CatalogTab()->mnuAdminAdditionalTasks);
     EXPECT_EQ(admin, (QStringList{"Vacuum", "Integrity Check"}));
-    EXPECT_EQ(admin, Captions(window->mnuAdditionalTasks));
-    EXPECT_EQ(window->mnuAdminAdditionalTasks->actions().value(0)->data().toString(), QStringLiteral("Vacuum"));
+    EXPECT_EQ(admin, Captions(window->CatalogTab()->mnuAdditionalTasks));
+    EXPECT_EQ(window->CatalogTab()->mnuAdminAdditionalTasks->actions().value(0)->data().toString(), QStringLiteral("Vacuum"));
     // Opening again does not add the items twice.
-    window->ppmAdminTaskPopup();
-    EXPECT_EQ(Captions(window->mnuAdminAdditionalTasks), admin);
+    window->CatalogTab()->ppmAdminTaskPopup();
+    EXPECT_EQ(Captions(window->CatalogTab()->mnuAdminAdditionalTasks), admin);
 
     // The items of windows this build lacks stay disabled and say why.
     EXPECT_FALSE(Admin("CreateNewTable1")->isEnabled());
     EXPECT_FALSE(Admin("CreateNewTable1")->toolTip().isEmpty());
     QueryToolServices().newTableDesigner = [](TfrmWork *) { return false; };
-    window->ppmAdminTaskPopup();
+    window->CatalogTab()->ppmAdminTaskPopup();
     EXPECT_TRUE(Admin("CreateNewTable1")->isEnabled());
 }
 
 TEST_F(SqliteCatalogTasks, IndexAndStatisticsTasksRefuseWithoutATable)
 {
-    Select(window->catalogModel->RootChild(Kind::TablesFolder));
-    ASSERT_FALSE(window->SelectedTable());
+    Select(window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder));
+    ASSERT_FALSE(window->CatalogTab()->SelectedTable());
     for (const char *name : {"CreateNewIndex1", "UpdateStatistics1"}) {
         const int before = boxes.Count();
         Admin(name)->trigger();
@@ -186,7 +186,7 @@ TEST_F(SqliteCatalogTasks, IndexAndStatisticsTasksRefuseWithoutATable)
     window->plugin = plugins->FindByAlias(QStringLiteral("SQLite"));
     ASSERT_TRUE(window->plugin);
     Select(Table(QStringLiteral("my table")));
-    ASSERT_TRUE(window->SelectedTable());
+    ASSERT_TRUE(window->CatalogTab()->SelectedTable());
     for (const char *name : {"UpdateStatistics1", "CreateNewIndex1"}) {
         QString shown;
         QTimer::singleShot(0, window, [&shown] {
@@ -214,7 +214,7 @@ TEST_F(SqliteCatalogTasks, TableDragOffersTheDropTargetsWhileItRuns)
     QueryToolServices().hideDropTargets = [&] { ++hidden; };
     int shownDuringDrag = -1, hiddenDuringDrag = -1;
     QString draggedName;
-    window->runTableDrag = [&](QDrag *drag) {
+    window->CatalogTab()->runTableDrag = [&](QDrag *drag) {
         shownDuringDrag = shown.size();
         hiddenDuringDrag = hidden;
         TTableDragData data;
@@ -224,14 +224,14 @@ TEST_F(SqliteCatalogTasks, TableDragOffersTheDropTargetsWhileItRuns)
     };
 
     Select(Table(QStringLiteral("my table")));
-    ASSERT_TRUE(window->StartTableDrag());
+    ASSERT_TRUE(window->CatalogTab()->StartTableDrag());
     EXPECT_EQ(draggedName, QStringLiteral("my table"));
     EXPECT_EQ(shownDuringDrag, 2);
     EXPECT_EQ(hiddenDuringDrag, 0);
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(hidden, 1);
-    EXPECT_FALSE(window->dropTargetsShown);
-    EXPECT_FALSE(window->tableDragging);
+    EXPECT_FALSE(window->CatalogTab()->dropTargetsShown);
+    EXPECT_FALSE(window->CatalogTab()->tableDragging);
     EXPECT_EQ(shown[0].caption, QStringLiteral("Drop here to create a DataBag to the default folder"));
     EXPECT_EQ(shown[0].kind, 1);
     EXPECT_EQ(shown[1].caption, QStringLiteral("Drop here to create a DataBag on your Desktop"));
@@ -243,15 +243,15 @@ TEST_F(SqliteCatalogTasks, TableDragOffersTheDropTargetsWhileItRuns)
 
     // Dragging over the own tree shows them once; the drag's end hides them.
     shown.clear();
-    std::unique_ptr<QMimeData> own(EncodeTableDrag({window->TableDragSourceId(), QString(), QStringLiteral("my table")}));
-    QWidget *viewport = window->trvCatalog->viewport();
+    std::unique_ptr<QMimeData> own(EncodeTableDrag({window->CatalogTab()->TableDragSourceId(), QString(), QStringLiteral("my table")}));
+    QWidget *viewport = window->CatalogTab()->trvCatalog->viewport();
     for (int i = 0; i < 2; ++i) {
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, own.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &enter);
         EXPECT_FALSE(enter.isAccepted());
     }
     EXPECT_EQ(shown.size(), 2);
-    window->trvCatalogEndDrag();
+    window->CatalogTab()->trvCatalogEndDrag();
     EXPECT_EQ(hidden, 2);
 
     // Another window's table offers none.
@@ -264,7 +264,7 @@ TEST_F(SqliteCatalogTasks, TableDragOffersTheDropTargetsWhileItRuns)
     // Outside the Catalog tab the drag runs without targets.
     window->pgcMain->setCurrentWidget(window->tbQuery);
     Select(Table(QStringLiteral("my table")));
-    ASSERT_TRUE(window->StartTableDrag());
+    ASSERT_TRUE(window->CatalogTab()->StartTableDrag());
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(hidden, 2);
 
@@ -272,8 +272,8 @@ TEST_F(SqliteCatalogTasks, TableDragOffersTheDropTargetsWhileItRuns)
     QueryToolServices().showDropTarget = nullptr;
     QueryToolServices().hideDropTargets = nullptr;
     window->pgcMain->setCurrentWidget(window->tbCatalog);
-    EXPECT_TRUE(window->StartTableDrag());
-    EXPECT_FALSE(window->dropTargetsShown);
+    EXPECT_TRUE(window->CatalogTab()->StartTableDrag());
+    EXPECT_FALSE(window->CatalogTab()->dropTargetsShown);
 }
 
 TEST_F(SqliteCatalogTasks, TreePopupCommandsCopyMakeDataBagsAndTestData)
@@ -285,7 +285,7 @@ TEST_F(SqliteCatalogTasks, TreePopupCommandsCopyMakeDataBagsAndTestData)
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("my table"));
 
     // Not installed: visible on a table node, disabled, saying why.
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     for (const char *name : {"NewTable1", "GenerateTestData2", "CreateDataBag1", "GenerateINSERTINTOStatements1"})
         EXPECT_TRUE(Item(name)->isVisible()) << name;
     for (const char *name : {"NewTable1", "GenerateTestData2", "CreateDataBag1", "SelectedTable1", "MultipleTables1",
@@ -299,7 +299,7 @@ TEST_F(SqliteCatalogTasks, TreePopupCommandsCopyMakeDataBagsAndTestData)
         bags << t + QLatin1Char('|') + folder;
     };
     QueryToolServices().testDataWizard = [&](TfrmWork *, const QString &t) { testData << t; };
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     EXPECT_TRUE(Item("CreateDataBag1")->isEnabled());
     EXPECT_TRUE(Item("GenerateTestData2")->isEnabled());
     Item("CreateDataBag1")->trigger();
@@ -315,18 +315,18 @@ TEST_F(SqliteCatalogTasks, TreePopupCommandsCopyMakeDataBagsAndTestData)
     Expand(fields);
     ASSERT_GT(fields->ChildCount(), 0);
     Select(fields->Child(0));
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     EXPECT_TRUE(Item("GenerateTestData2")->isVisible());
     EXPECT_FALSE(Item("GenerateTestData2")->isEnabled());
-    Select(Child(window->catalogModel->RootChild(Kind::ViewsFolder), QStringLiteral("vw")));
-    window->ppmMainPopup();
+    Select(Child(window->CatalogTab()->catalogModel->RootChild(Kind::ViewsFolder), QStringLiteral("vw")));
+    window->CatalogTab()->ppmMainPopup();
     EXPECT_FALSE(Item("GenerateTestData2")->isVisible());
     EXPECT_FALSE(Item("CreateDataBag1")->isVisible());
 
     // Without a table the DataBag is refused.
-    Select(window->catalogModel->RootChild(Kind::TablesFolder));
+    Select(window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder));
     const int before = boxes.Count();
-    window->CreateDataBag1Click();
+    window->CatalogTab()->CreateDataBag1Click();
     ASSERT_EQ(boxes.Count(), before + 1);
     EXPECT_EQ(LastBox(), QStringLiteral("Please select the desired table before creating a data bag"));
     EXPECT_EQ(bags.size(), 1);
@@ -339,7 +339,7 @@ TEST_F(SqliteCatalogTasks, SelectedTableInsertScriptsGoToTheScriptingWizard)
         calls << sql + QLatin1Char('|') + t;
     };
     Select(Table(QStringLiteral("my table")));
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     ASSERT_TRUE(Item("SelectedTable1")->isEnabled());
     Item("SelectedTable1")->trigger();
     ASSERT_EQ(calls.size(), 1);
@@ -350,14 +350,14 @@ TEST_F(SqliteCatalogTasks, SelectedTableInsertScriptsGoToTheScriptingWizard)
 
 TEST_F(SqliteCatalogTasks, ZoomShowsTheListRowAndDebugHalvesTheInlinePanel)
 {
-    QTreeWidget *list = window->lstCatalog;
+    QTreeWidget *list = window->CatalogTab()->lstCatalog;
     list->clear();
     list->setColumnCount(3);
     auto *row = new QTreeWidgetItem(list, QStringList{"a", "INTEGER", "4"});
     list->clearSelection();
     list->setCurrentItem(nullptr);
     int before = boxes.Count();
-    window->Zoom3->trigger();
+    window->CatalogTab()->Zoom3->trigger();
     ASSERT_EQ(boxes.Count(), before + 1);
     EXPECT_EQ(LastBox(), QStringLiteral("Please selected a row in the view and then click zoom"));
 
@@ -370,7 +370,7 @@ TEST_F(SqliteCatalogTasks, ZoomShowsTheListRowAndDebugHalvesTheInlinePanel)
         return found;
     };
     const int open = zooms().size();
-    window->Zoom3->trigger();
+    window->CatalogTab()->Zoom3->trigger();
     const QList<TfrmZoom *> now = zooms();
     ASSERT_EQ(now.size(), open + 1);
     TfrmZoom *zoom = nullptr;
@@ -385,7 +385,7 @@ TEST_F(SqliteCatalogTasks, ZoomShowsTheListRowAndDebugHalvesTheInlinePanel)
     // "Zoom ..." heads the list's pop-up, before its print item.
     QMenu *listMenu = window->findChild<QMenu *>(QStringLiteral("ppm4ListView"));
     ASSERT_TRUE(listMenu);
-    EXPECT_EQ(listMenu->actions().value(0), window->Zoom3);
+    EXPECT_EQ(listMenu->actions().value(0), window->CatalogTab()->Zoom3);
 
     window->resize(900, 700);
     window->show();
@@ -401,18 +401,18 @@ TEST_F(SqliteCatalogTasks, ZoomShowsTheListRowAndDebugHalvesTheInlinePanel)
 TEST_F(SqliteCatalogTasks, RunProcedureHandsTheModelsOwnerAndName)
 {
     // SQLite lists no procedures: a node is made the way the tree makes them.
-    TCatalogNode *folder = window->catalogModel->RootChild(Kind::ProceduresFolder);
+    TCatalogNode *folder = window->CatalogTab()->catalogModel->RootChild(Kind::ProceduresFolder);
     ASSERT_TRUE(folder);
     Expand(folder); // the folder's own (empty) listing first
     TCatalogNodeSpec spec;
     spec.text = QStringLiteral("calc.total");
     spec.name = QStringLiteral("calc.total");
     spec.kind = Kind::Procedure;
-    window->catalogModel->AddNodes(folder, {spec});
+    window->CatalogTab()->catalogModel->AddNodes(folder, {spec});
     TCatalogNode *proc = Child(folder, QStringLiteral("calc.total"));
     ASSERT_TRUE(proc);
     Select(proc);
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     EXPECT_TRUE(Item("RunProcedure1")->isVisible());
     EXPECT_FALSE(Item("RunProcedure1")->isEnabled());
 
@@ -421,16 +421,16 @@ TEST_F(SqliteCatalogTasks, RunProcedureHandsTheModelsOwnerAndName)
                                               const TCatalogContext &context) {
         calls << owner + QLatin1Char('|') + name;
         EXPECT_EQ(context.connection, window->GetConnection());
-        EXPECT_EQ(context.procedures, &window->ProcedureList);
+        EXPECT_EQ(context.procedures, &window->CatalogTab()->ProcedureList);
     };
-    window->ppmMainPopup();
+    window->CatalogTab()->ppmMainPopup();
     ASSERT_TRUE(Item("RunProcedure1")->isEnabled());
     Item("RunProcedure1")->trigger();
     EXPECT_EQ(calls, QStringList{"|calc.total"});
 
     // Nothing for a node that is no procedure.
     Select(Table(QStringLiteral("my table")));
-    window->RunProcedureWizard();
+    window->CatalogTab()->RunProcedureWizard();
     EXPECT_EQ(calls.size(), 1);
 }
 
@@ -454,7 +454,7 @@ TEST(PostgresCatalogTasks, RunProcedureHandsASchemaQualifiedProcedureOverUnsplit
     QPointer<TfrmWork> window = CreateQueryWindow(nullptr, options);
     ASSERT_TRUE(window && window->connected);
     window->pgcMain->setCurrentWidget(window->tbCatalog);
-    TCatalogNode *folder = window->catalogModel->RootChild(Kind::ProceduresFolder);
+    TCatalogNode *folder = window->CatalogTab()->catalogModel->RootChild(Kind::ProceduresFolder);
     ASSERT_TRUE(folder);
     ExpandNode(window, folder);
     TCatalogNode *proc = nullptr;
@@ -463,8 +463,8 @@ TEST(PostgresCatalogTasks, RunProcedureHandsASchemaQualifiedProcedureOverUnsplit
             proc = folder->Child(i);
     ASSERT_TRUE(proc);
     SelectNode(window, proc);
-    window->ppmMainPopup();
-    QAction *run = window->CatalogAction(QStringLiteral("RunProcedure1"));
+    window->CatalogTab()->ppmMainPopup();
+    QAction *run = window->CatalogTab()->CatalogAction(QStringLiteral("RunProcedure1"));
     ASSERT_TRUE(run->isVisible() && run->isEnabled());
     run->trigger();
     EXPECT_EQ(calls, QStringList{"sales.dept|add.one"});

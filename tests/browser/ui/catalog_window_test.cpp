@@ -2,9 +2,9 @@
 // lazy folders, the filters, the detail lists, names that need quoting, the
 // catalog cache across connects, a run holding the connection, the catalog
 // grid's painting and sorting, and the menu's refresh.
-#include "querywindow_support.h"
+#include "query/ui/querywindow_support.h"
 #include "ui/snapshot.h"
-#include "../../browser/browsertestsupport.h"
+#include "../browsertestsupport.h"
 
 #include "app/settingsstore.h"
 #include "app/ui/mainmenu.h"
@@ -31,16 +31,16 @@ namespace {
 
 TCatalogNode *Folder(TfrmWork *w, Kind kind)
 {
-    return w->catalogModel->RootChild(kind);
+    return w->CatalogTab()->catalogModel->RootChild(kind);
 }
 
 QStringList ListRows(TfrmWork *w)
 {
     QStringList rows;
-    for (int i = 0; i < w->lstCatalog->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = w->lstCatalog->topLevelItem(i);
+    for (int i = 0; i < w->CatalogTab()->lstCatalog->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = w->CatalogTab()->lstCatalog->topLevelItem(i);
         QStringList cells;
-        for (int c = 0; c < w->lstCatalog->columnCount(); ++c)
+        for (int c = 0; c < w->CatalogTab()->lstCatalog->columnCount(); ++c)
             cells << item->text(c);
         rows << cells.join(QLatin1Char('|'));
     }
@@ -103,12 +103,12 @@ TEST_F(PostgresCatalogWindow, FoldersFillAtConnectAndOnFirstExpansion)
 {
     EXPECT_EQ(OwnTables(), (QStringList{"public.customers", "public.orders", "sales dept.customers"}));
     EXPECT_TRUE(ChildTexts(Folder(window, Kind::ViewsFolder)).contains(QStringLiteral("public.v")));
-    QStringList first = ChildTexts(window->catalogModel->Root());
+    QStringList first = ChildTexts(window->CatalogTab()->catalogModel->Root());
     const qsizetype matview = first.indexOf(QStringLiteral("Matview"));
     ASSERT_GE(matview, 0) << first.join(',').toStdString();
     EXPECT_GT(first.indexOf(QStringLiteral("Supported Data Types")), matview);
     EXPECT_EQ(first.indexOf(QStringLiteral("Supported Data Types")), first.size() - 1) << first.join(',').toStdString();
-    TCatalogNode *matFolder = Child(window->catalogModel->Root(), QStringLiteral("Matview"));
+    TCatalogNode *matFolder = Child(window->CatalogTab()->catalogModel->Root(), QStringLiteral("Matview"));
     EXPECT_TRUE(matFolder->HasPlaceholder());
     ExpandNode(window, matFolder);
     EXPECT_EQ(ChildTexts(matFolder), QStringList{"public.mv"});
@@ -118,7 +118,7 @@ TEST_F(PostgresCatalogWindow, FoldersFillAtConnectAndOnFirstExpansion)
     ExpandNode(window, procs);
     EXPECT_TRUE(ChildTexts(procs).contains(QStringLiteral("public.f"))) << ChildTexts(procs).join(',').toStdString();
     CallCounter calls;
-    window->trvCatalog->collapse(window->catalogModel->IndexOf(procs));
+    window->CatalogTab()->trvCatalog->collapse(window->CatalogTab()->catalogModel->IndexOf(procs));
     ExpandNode(window, procs);
     EXPECT_EQ(calls.AllCalls(), 0) << "the second expansion asked the driver";
 
@@ -127,25 +127,25 @@ TEST_F(PostgresCatalogWindow, FoldersFillAtConnectAndOnFirstExpansion)
     const QStringList rows = ListRows(window);
     EXPECT_TRUE(rows.filter(QRegularExpression(QStringLiteral("^a\\|Input\\|"))).size() == 1) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.filter(QRegularExpression(QStringLiteral("^b\\|Output\\|"))).size() == 1) << rows.join('\n').toStdString();
-    EXPECT_TRUE(SaveWidgetPng(window->lstCatalog, PngPath("catalog-parameters")));
+    EXPECT_TRUE(SaveWidgetPng(window->CatalogTab()->lstCatalog, PngPath("catalog-parameters")));
 }
 
 TEST_F(PostgresCatalogWindow, OwnerComboAndNameFilter)
 {
-    ASSERT_GT(window->cmbUsers->count(), 2);
-    EXPECT_EQ(window->cmbUsers->itemText(0), QStringLiteral("<All Users>"));
-    EXPECT_TRUE(window->cmbUsers->isEnabled());
-    const int sales = window->cmbUsers->findText(QStringLiteral("sales dept"));
+    ASSERT_GT(window->CatalogTab()->cmbUsers->count(), 2);
+    EXPECT_EQ(window->CatalogTab()->cmbUsers->itemText(0), QStringLiteral("<All Users>"));
+    EXPECT_TRUE(window->CatalogTab()->cmbUsers->isEnabled());
+    const int sales = window->CatalogTab()->cmbUsers->findText(QStringLiteral("sales dept"));
     ASSERT_GT(sales, 0);
-    window->cmbUsers->setCurrentIndex(sales);
+    window->CatalogTab()->cmbUsers->setCurrentIndex(sales);
     boxes.QueueAnswer(0); // Yes, refresh
-    window->cmbUsersClick();
+    window->CatalogTab()->cmbUsersClick();
     EXPECT_EQ(ReadSetting(QStringLiteral("U_") + pg.Dsn(), QString()), QStringLiteral("sales dept"));
     EXPECT_EQ(OwnTables(), QStringList{"sales dept.customers"});
 
-    window->cmbUsers->setCurrentIndex(window->cmbUsers->findText(QStringLiteral("public")));
-    window->txtFilter->setText(QStringLiteral("cu"));
-    window->RefreshCatalog(false);
+    window->CatalogTab()->cmbUsers->setCurrentIndex(window->CatalogTab()->cmbUsers->findText(QStringLiteral("public")));
+    window->CatalogTab()->txtFilter->setText(QStringLiteral("cu"));
+    window->CatalogTab()->RefreshCatalog(false);
     EXPECT_EQ(OwnTables(), QStringList{"public.customers"});
 }
 
@@ -164,13 +164,13 @@ TEST_F(PostgresCatalogWindow, ARunHoldingTheConnectionLeavesTheTreeToWhatIsLoade
     EXPECT_EQ(window->StatusPanelText(4), QStringLiteral("The connection is busy running a query"));
     EXPECT_TRUE(ChildTexts(orders->ChildByKind(Kind::Fields)).isEmpty());
     // A refresh is refused with its box.
-    window->RefreshCatalog(true);
+    window->CatalogTab()->RefreshCatalog(true);
     EXPECT_EQ(boxes.Requests().last().text,
               QStringLiteral("Catalog cannot be refreshed when the database connection is busy running a query in "
                              "the back ground"));
     ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 30000));
     // Afterwards the expansion loads.
-    window->trvCatalog->collapse(window->catalogModel->IndexOf(orders));
+    window->CatalogTab()->trvCatalog->collapse(window->CatalogTab()->catalogModel->IndexOf(orders));
     ExpandNode(window, orders);
     EXPECT_EQ(ChildTexts(orders->ChildByKind(Kind::Fields)), (QStringList{"id", "customer", "amount"}));
 }
@@ -183,8 +183,8 @@ TEST_F(PostgresCatalogWindow, CatalogGridPaintsAndSortsLikeTheResultGrids)
     for (const QString &row : {QStringLiteral("16777217, 'b', 'x'"), QStringLiteral("9.5, 'a', '%1'").arg(longText),
                                QStringLiteral("16777216, 'c', 'y'"), QStringLiteral("100, 'B', 'w'")})
         ASSERT_EQ(pg.Exec(QStringLiteral("insert into public.g values (") + row + QLatin1Char(')')), QString());
-    TCatalogGrid *grid = window->grdCatalog;
-    window->ShowCatalogDetailView(1);
+    TCatalogGrid *grid = window->CatalogTab()->grdCatalog;
+    window->CatalogTab()->ShowCatalogDetailView(1);
     grid->resize(700, 200);
     ASSERT_EQ(window->GetConnection()->RunQueryIntoGrid(QStringLiteral("select amount, name, memo from public.g"), grid, 100,
                                                         32768),
@@ -211,7 +211,7 @@ TEST_F(PostgresCatalogWindow, CatalogGridPaintsAndSortsLikeTheResultGrids)
     grid->SortByHeader(1); // ascending by amount: 9.5 (long memo) first
     grid->setCurrentCell(2, 1);
     const QString png = PngPath("catalog-grid");
-    ASSERT_TRUE(SaveWidgetPng(window->grdCatalog, png));
+    ASSERT_TRUE(SaveWidgetPng(window->CatalogTab()->grdCatalog, png));
     QImage image(png);
     ASSERT_FALSE(image.isNull());
     const QPoint origin = grid->viewport()->mapTo(grid, QPoint(0, 0));
@@ -285,8 +285,8 @@ protected:
 
 TEST_F(SqliteCatalogWindow, NamesThatNeedQuotingShowSelectAndExpand)
 {
-    EXPECT_FALSE(window->cmbUsers->isEnabled());
-    EXPECT_FALSE(window->cmbCatalog->isEnabled());
+    EXPECT_FALSE(window->CatalogTab()->cmbUsers->isEnabled());
+    EXPECT_FALSE(window->CatalogTab()->cmbCatalog->isEnabled());
     const struct {
         const char *table;
         QStringList columns;
@@ -299,29 +299,29 @@ TEST_F(SqliteCatalogWindow, NamesThatNeedQuotingShowSelectAndExpand)
         ASSERT_TRUE(node) << c.table;
         EXPECT_EQ(node->kind, Kind::Table);
         SelectNode(window, node);
-        ASSERT_TRUE(window->SelectedTable()) << c.table;
-        EXPECT_EQ(window->SelectedTable()->GetHolder()->Name, QString::fromUtf8(c.table));
-        EXPECT_EQ(window->SelectedNodeName(), QString::fromUtf8(c.table));
-        EXPECT_EQ(window->GetTableNodeOf(node), node);
+        ASSERT_TRUE(window->CatalogTab()->SelectedTable()) << c.table;
+        EXPECT_EQ(window->CatalogTab()->SelectedTable()->GetHolder()->Name, QString::fromUtf8(c.table));
+        EXPECT_EQ(window->CatalogTab()->SelectedNodeName(), QString::fromUtf8(c.table));
+        EXPECT_EQ(window->CatalogTab()->GetTableNodeOf(node), node);
         ExpandNode(window, node);
         EXPECT_EQ(ChildTexts(node->ChildByKind(Kind::Fields)), c.columns) << c.table;
         EXPECT_EQ(ListRows(window).value(0), QStringLiteral("Table Name|") + QString::fromUtf8(c.table));
     }
     // The table named "Tables" is no folder.
-    EXPECT_EQ(window->GetTablesNode(), Folder(window, Kind::TablesFolder));
-    EXPECT_EQ(window->GetTablesNode()->Level(), 1);
+    EXPECT_EQ(window->CatalogTab()->GetTablesNode(), Folder(window, Kind::TablesFolder));
+    EXPECT_EQ(window->CatalogTab()->GetTablesNode()->Level(), 1);
     for (const char *name : {"t", "x\"\"; drop table t; --", "a.b", "Tables", "my table"})
         EXPECT_EQ(db.Exec(QStringLiteral("select count(*) from \"%1\"").arg(QLatin1String(name))), QString()) << name;
 }
 
 TEST_F(SqliteCatalogWindow, DetailListsOfRootColumnIndexAndDataType)
 {
-    SelectNode(window, window->catalogModel->Root());
+    SelectNode(window, window->CatalogTab()->catalogModel->Root());
     QStringList rows = ListRows(window);
     ASSERT_EQ(rows.size(), 8);
     EXPECT_TRUE(rows.first().startsWith(QStringLiteral("Supported ODBC version.|")));
     EXPECT_EQ(rows.last(), QStringLiteral("Tabrix plugin.|None"));
-    EXPECT_TRUE(SaveWidgetPng(window->lstCatalog, PngPath("catalog-driver")));
+    EXPECT_TRUE(SaveWidgetPng(window->CatalogTab()->lstCatalog, PngPath("catalog-driver")));
     SelectNode(window, Folder(window, Kind::TablesFolder));
     EXPECT_EQ(ListRows(window), rows) << "the driver list stays";
 
@@ -332,7 +332,7 @@ TEST_F(SqliteCatalogWindow, DetailListsOfRootColumnIndexAndDataType)
     EXPECT_TRUE(rows.contains(QStringLiteral("Column Name|b c"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Null Allowed|Yes"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("Ordinal Position|2"))) << rows.join('\n').toStdString();
-    EXPECT_TRUE(SaveWidgetPng(window->lstCatalog, PngPath("catalog-column")));
+    EXPECT_TRUE(SaveWidgetPng(window->CatalogTab()->lstCatalog, PngPath("catalog-column")));
     SelectNode(window, Child(mine->ChildByKind(Kind::Indices), QStringLiteral("ix b")));
     rows = ListRows(window);
     EXPECT_TRUE(rows.contains(QStringLiteral("Columns|b c"))) << rows.join('\n').toStdString();
@@ -368,7 +368,7 @@ TEST_F(SqliteCatalogWindow, TheCacheBringsTheCatalogBackAtTheNextConnect)
     EXPECT_FALSE(window->StatusPanelText(3).contains(QStringLiteral("red")));
     mine = Table(QStringLiteral("my table"));
     ASSERT_TRUE(mine);
-    ASSERT_TRUE(window->TableOfNode(mine)->GetHolder()->fields) << "loaded columns came back";
+    ASSERT_TRUE(window->CatalogTab()->TableOfNode(mine)->GetHolder()->fields) << "loaded columns came back";
     ExpandNode(window, mine);
     EXPECT_EQ(CallCounter::Count("SQLColumnsW"), 0);
     EXPECT_EQ(ChildTexts(mine->ChildByKind(Kind::Fields)), (QStringList{"a", "b c"}));
@@ -377,7 +377,7 @@ TEST_F(SqliteCatalogWindow, TheCacheBringsTheCatalogBackAtTheNextConnect)
 
     // A second refresh reads the database.
     CallCounter::Reset();
-    window->RefreshCatalog(false);
+    window->CatalogTab()->RefreshCatalog(false);
     EXPECT_GT(CallCounter::Count("SQLTablesW"), 0);
 }
 
@@ -400,7 +400,7 @@ TEST_F(SqliteCatalogWindow, OldBrokenAndExplicitlySavedCaches)
                                        extended, procs, nullptr));
         Open();
         EXPECT_TRUE(Table(QStringLiteral("from_cache"))) << a.age;
-        EXPECT_EQ(window->catalogCacheOld, a.expired) << a.age;
+        EXPECT_EQ(window->CatalogTab()->catalogCacheOld, a.expired) << a.age;
         EXPECT_EQ(window->StatusPanelText(3).contains(QStringLiteral("red")), a.expired) << a.age;
     }
     // A truncated file falls back to the database without a word.
@@ -416,11 +416,11 @@ TEST_F(SqliteCatalogWindow, OldBrokenAndExplicitlySavedCaches)
     EXPECT_FALSE(window->StatusPanelText(3).contains(QStringLiteral("CACHED")));
 
     // Save on the Catalog tab writes even with caching off.
-    window->catalogCaching = false;
+    window->CatalogTab()->catalogCaching = false;
     QFile::remove(path);
     window->SaveActiveTab(QString());
     EXPECT_TRUE(QFile::exists(path));
-    EXPECT_FALSE(window->catalogChanged);
+    EXPECT_FALSE(window->CatalogTab()->catalogChanged);
 }
 
 // ---- the catalog grid and the result grids --------------------------------------------------
@@ -435,6 +435,6 @@ TEST_F(SqliteCatalogWindow, RefreshCatalogFromTheMenuRefreshesTheActiveWindow)
     // Not shown and not forced: nothing happens.
     ASSERT_EQ(db.Exec(QStringLiteral("create table later_two (z integer)")), QString());
     window->pgcMain->setCurrentWidget(window->tbHistory);
-    window->RefreshCatalog(false);
+    window->CatalogTab()->RefreshCatalog(false);
     EXPECT_FALSE(Table(QStringLiteral("later_two")));
 }
