@@ -1,6 +1,5 @@
 #pragma once
 #include "query/queryrunner.h"
-#include "catalog/dbtablecollection.h"
 
 #include "app/cmdline.h"
 #include "app/ui/iquerywindow.h"
@@ -8,20 +7,16 @@
 
 #include <QDateTime>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class QAction;
 class QComboBox;
 class QFileDialog;
-class QTableView;
-class QUrl;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
@@ -32,8 +27,6 @@ class QTimer;
 class QToolButton;
 class QsciScintilla;
 class TDBPlugin;
-class IGridCellSource;
-class TDBTable;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
@@ -42,12 +35,7 @@ class TVirtualStringGrid;
 class TWindowInsight;
 class THistoryTab;
 class TQueryPages;
-class QLineEdit;
-class TCatalogGrid;
 class TCatalogTab;
-class TResultGridObject;
-class TDBTable;
-class QLineEdit;
 struct TCatalogContext;
 
 // The query window: a child of the main window's MDI area that owns one
@@ -386,7 +374,6 @@ public:
     void CreateFormControls(TVirtualStringGrid *grid, const QList<TResultColumn> &columns, bool editable) override;
     void ShowFormRecord(TVirtualStringGrid *grid, int row) override;
     void ShowRecordPosition(TVirtualStringGrid *grid, int count, int record) override;
-
 
     // ---- IResultHost ----------------------------------------------------------
     QTabWidget *ResultPageControl() override { return activeResultPages; }
