@@ -149,7 +149,7 @@ TfrmWork::TfrmWork(QWidget *owner, const TCommandLineOptions &options, IMainFram
     setWindowIcon(ProgramIcon());
     resize(875, 543);
     BuildDesign();
-    m_resultDisplay = new TResultDisplay(this, this);
+    CreateResultDisplay();
     CreateResultArea();
     m_runner = std::make_unique<TQueryRunner>(this);
     FormCreate();
@@ -815,11 +815,6 @@ IQueryWindow::Tab TfrmWork::CurrentTab() const
     if (w == tbHistory)
         return Tab::History;
     return Tab::Other;
-}
-
-bool TfrmWork::IsQueryPageActive() const
-{
-    return pgcMain->currentWidget() == tbQuery;
 }
 
 void TfrmWork::FocusResultGrid()

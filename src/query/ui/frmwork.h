@@ -3,7 +3,6 @@
 
 #include "app/cmdline.h"
 #include "app/ui/iquerywindow.h"
-#include "results/ui/resulthost.h"
 
 #include <QDateTime>
 #include <QList>
@@ -41,7 +40,7 @@ struct TCatalogContext;
 // The query window: a child of the main window's MDI area that owns one
 // connection, its query pages, its result display and the statement runs on
 // that connection. Controls carry their names as object names.
-class TfrmWork : public QWidget, public IQueryWindow, public IResultHost, public IQueryRunHost
+class TfrmWork : public QWidget, public IQueryWindow, public IQueryRunHost
 {
     Q_OBJECT
 public:
@@ -214,7 +213,6 @@ public:
     QWidget *FindResultTab(int resultNumber) const;
     int GetResultTabCount() const;
     void AttachResultGridHandlers();
-    void PrepareResultGrid(TVirtualStringGrid *grid) override;
     void ShowQueryTab();
     // Catalog text pop-up "Save to File".
     void SaveToFile1Click();
@@ -342,7 +340,6 @@ public:
     // item (0 the newest).
     void OnRunFromHistory(int index, int source);
     void LogStatementOutcome(const QString &statement) override;
-    void WriteQueryLog(const QString &text) override;
 
     // ---- editor commands ------------------------------------------------------
     void FindInActiveTab(bool again) override;
@@ -367,26 +364,10 @@ public:
     // editing and printing of results (TResultArea, results/ui) ------------------
     TResultArea *ResultArea() const { return m_resultArea; }
     TResultArea *m_resultArea = nullptr; // owned; deleted before the window's children
-    // The result display's calls reach the result area.
-    bool IsSingleTableSelect(const QString &statement) override;
-    void FitColumnWidths(TVirtualStringGrid *grid) override;
-    void BuildRecordNavigator(QWidget *sheet, TNewlyAddedResultControls &controls) override;
-    void CreateFormControls(TVirtualStringGrid *grid, const QList<TResultColumn> &columns, bool editable) override;
-    void ShowFormRecord(TVirtualStringGrid *grid, int row) override;
-    void ShowRecordPosition(TVirtualStringGrid *grid, int count, int record) override;
-
-    // ---- IResultHost ----------------------------------------------------------
-    QTabWidget *ResultPageControl() override { return activeResultPages; }
-    QPlainTextEdit *AnswerText() override { return activeTextResult; }
-    QPlainTextEdit *MessagesText() override { return activeMessages; }
-    TDirectDB *ResultConnection() override { return connection.get(); }
-    int OwnDisplayChoice() const override { return displayOverride; }
-    QString PluginParameter(const QString &name, bool *hasPlugin) const override;
-    QStringList RunStatementsAsTyped() const override;
-    int CurrentStatementIndex() const override;
-    bool RowCountLinesWanted() const override { return showRowCounts; }
-    bool IsIntegratedLayout() const override { return integratedLayout; }
-    bool IsQueryPageActive() const override;
+    // The window's plug-in's parameter `name` ("" without a plug-in).
+    QString PluginParameter(const QString &name, bool *hasPlugin) const;
+    // The run's statements as typed, before parameter values went in.
+    QStringList RunStatementsAsTyped() const;
 
     // ---- printing of grids, lists and the catalog report ---------------------
     // The printer chosen by Print Setup (one of the window's own when it has
@@ -429,7 +410,8 @@ private:
     void ExecuteWithDisplayMode(int mode);
     QAction *MainFormAction(const char *name) const;
 
-    TResultDisplay *m_resultDisplay = nullptr;
+    TResultDisplay *m_resultDisplay = nullptr; // a child of its host, which the window makes
+    void CreateResultDisplay();
     // Makes the result area once the result display is there.
     void CreateResultArea();
     std::unique_ptr<TQueryRunner> m_runner;

@@ -92,8 +92,3 @@ void TfrmWork::LogStatementOutcome(const QString &statement)
 {
     m_historyTab->LogStatementOutcome(statement);
 }
-
-void TfrmWork::WriteQueryLog(const QString &text)
-{
-    m_historyTab->WriteQueryLog(text);
-}

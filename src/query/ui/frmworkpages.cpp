@@ -39,7 +39,7 @@ void TfrmWork::AttachResultGridHandlers()
     if (GetResultDisplayMode() != 0)
         return;
     for (TVirtualStringGrid *grid : m_resultDisplay->ResultGrids())
-        PrepareResultGrid(grid);
+        m_resultArea->PrepareResultGrid(grid);
 }
 
 void TfrmWork::SaveActiveTab(const QString &fileName)

@@ -1,6 +1,5 @@
-// The query window's result area: the host the area works through, its
-// creation, and the window's calls that reach it (the result display's
-// calls and Escape during a grid sort).
+// The query window's result area and result display: the hosts they work
+// through, their creation, and Escape during a grid sort.
 #include "query/ui/frmwork.h"
 #include "browser/ui/catalogtab.h"
 
@@ -8,6 +7,8 @@
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
 #include "results/ui/resultarea.h"
+#include "results/ui/resultdisplay.h"
+#include "query/ui/historytab.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QComboBox>
@@ -24,9 +25,9 @@ public:
 
     QWidget *Window() override { return m_window; }
     TResultDisplay *Display() override { return m_window->ResultDisplay(); }
-    QTabWidget *ResultPages() override { return m_window->ResultPageControl(); }
-    QPlainTextEdit *MessagesText() override { return m_window->MessagesText(); }
-    bool IsIntegratedLayout() const override { return m_window->IsIntegratedLayout(); }
+    QTabWidget *ResultPages() override { return m_window->activeResultPages; }
+    QPlainTextEdit *MessagesText() override { return m_window->activeMessages; }
+    bool IsIntegratedLayout() const override { return m_window->integratedLayout; }
 
     TDirectDB *Connection() override { return m_window->GetConnection(); }
     TDBPlugin *Plugin() override { return m_window->plugin; }
@@ -76,41 +77,63 @@ void TfrmWork::CreateResultArea()
     m_resultArea->SetUpRowEditing();
 }
 
-// ---- the result display's calls ---------------------------------------------------------------
+// ---- the result display's host ----------------------------------------------------------------
 
-void TfrmWork::PrepareResultGrid(TVirtualStringGrid *grid)
-{
-    m_resultArea->PrepareResultGrid(grid);
-}
+namespace {
 
-bool TfrmWork::IsSingleTableSelect(const QString &statement)
+// What the result display asks of the query window: the result controls of
+// the layout in use, the connection, the run's statements, and the result
+// area's grid handlers and form view. The display is a child of this host,
+// so the host outlives it.
+class TfrmWorkResultDisplayHost : public QObject, public IResultHost
 {
-    return m_resultArea->IsSingleTableSelect(statement);
-}
+public:
+    explicit TfrmWorkResultDisplayHost(TfrmWork *window) : QObject(window), m_window(window) {}
 
-void TfrmWork::FitColumnWidths(TVirtualStringGrid *grid)
-{
-    m_resultArea->FitColumnWidths(grid);
-}
+    QTabWidget *ResultPageControl() override { return m_window->activeResultPages; }
+    QPlainTextEdit *AnswerText() override { return m_window->activeTextResult; }
+    QPlainTextEdit *MessagesText() override { return m_window->activeMessages; }
+    TDirectDB *ResultConnection() override { return m_window->GetConnection(); }
+    int OwnDisplayChoice() const override { return m_window->displayOverride; }
+    QString PluginParameter(const QString &name, bool *hasPlugin) const override
+    {
+        return m_window->PluginParameter(name, hasPlugin);
+    }
+    QStringList RunStatementsAsTyped() const override { return m_window->RunStatementsAsTyped(); }
+    int CurrentStatementIndex() const override { return m_window->Runner()->CurrentStatement(); }
+    bool RowCountLinesWanted() const override { return m_window->showRowCounts; }
+    void WriteQueryLog(const QString &text) override { m_window->HistoryTab()->WriteQueryLog(text); }
+    bool IsIntegratedLayout() const override { return m_window->integratedLayout; }
+    bool IsQueryPageActive() const override { return m_window->pgcMain->currentWidget() == m_window->tbQuery; }
 
-void TfrmWork::BuildRecordNavigator(QWidget *sheet, TNewlyAddedResultControls &controls)
-{
-    m_resultArea->BuildRecordNavigator(sheet, controls);
-}
+    bool IsSingleTableSelect(const QString &statement) override { return Area()->IsSingleTableSelect(statement); }
+    void PrepareResultGrid(TVirtualStringGrid *grid) override { Area()->PrepareResultGrid(grid); }
+    void FitColumnWidths(TVirtualStringGrid *grid) override { Area()->FitColumnWidths(grid); }
+    void BuildRecordNavigator(QWidget *sheet, TNewlyAddedResultControls &controls) override
+    {
+        Area()->BuildRecordNavigator(sheet, controls);
+    }
+    void CreateFormControls(TVirtualStringGrid *grid, const QList<TResultColumn> &columns, bool editable) override
+    {
+        Area()->CreateFormControls(grid, columns, editable);
+    }
+    void ShowFormRecord(TVirtualStringGrid *grid, int row) override { Area()->ShowFormRecord(grid, row); }
+    void ShowRecordPosition(TVirtualStringGrid *grid, int count, int record) override
+    {
+        Area()->ShowRecordPosition(grid, count, record);
+    }
 
-void TfrmWork::CreateFormControls(TVirtualStringGrid *grid, const QList<TResultColumn> &columns, bool editable)
-{
-    m_resultArea->CreateFormControls(grid, columns, editable);
-}
+private:
+    TResultArea *Area() const { return m_window->ResultArea(); }
+    TfrmWork *m_window;
+};
 
-void TfrmWork::ShowFormRecord(TVirtualStringGrid *grid, int row)
-{
-    m_resultArea->ShowFormRecord(grid, row);
-}
+} // namespace
 
-void TfrmWork::ShowRecordPosition(TVirtualStringGrid *grid, int count, int record)
+void TfrmWork::CreateResultDisplay()
 {
-    m_resultArea->ShowRecordPosition(grid, count, record);
+    auto *host = new TfrmWorkResultDisplayHost(this);
+    m_resultDisplay = new TResultDisplay(host, host);
 }
 
 // Escape stops a running grid sort.

@@ -213,7 +213,7 @@ void TfrmWork::FinishQueryRun()
     if (GetResultDisplayMode() == 0) {
         AttachResultGridHandlers(); // header objects need the connection, free again now
         for (TVirtualStringGrid *grid : m_resultDisplay->ResultGrids())
-            FitColumnWidths(grid);
+            m_resultArea->FitColumnWidths(grid);
     }
     if (connection && !connection->cancelRequested) {
         // Lines that stored code left in an Oracle-type server's output buffer.
@@ -310,11 +310,6 @@ QStringList TfrmWork::RunStatementsAsTyped() const
     return m_runner->HasTypedStatements() ? m_runner->TypedStatements() : QStringList();
 }
 
-int TfrmWork::CurrentStatementIndex() const
-{
-    return m_runner->CurrentStatement();
-}
-
 void TfrmWork::ClearResultTabs()
 {
     m_resultDisplay->ClearResultTabs();
@@ -328,7 +323,7 @@ void TfrmWork::ShowServerOutput(const QString &output)
         AppendOutputLine(QStringLiteral("\r\nDBMS OUTPUT\r\n-----------\r\n") + output + QStringLiteral("\r\n"));
         return;
     }
-    if (QPlainTextEdit *messages = MessagesText()) {
+    if (QPlainTextEdit *messages = activeMessages) {
         for (const QString &line : {QString(), QStringLiteral("DBMS OUTPUT"), QStringLiteral("-----------"), output})
             messages->appendPlainText(line);
     }

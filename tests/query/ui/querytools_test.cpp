@@ -338,7 +338,7 @@ TEST_F(QueryToolsTest, EditorAndTextResultsPrintTheirText)
     GlobalResultDisplayMode = 1;
     ASSERT_TRUE(Run(QStringLiteral("select 'text result row' as shown_column")));
     ASSERT_EQ(window->GetResultDisplayMode(), 1);
-    ASSERT_TRUE(window->AnswerText()->toPlainText().contains(QStringLiteral("text result row")));
+    ASSERT_TRUE(window->activeTextResult->toPlainText().contains(QStringLiteral("text result row")));
     PdfPrinter result(QStringLiteral("result.pdf"));
     window->PrintTextResult(result.printer, QStringLiteral("Query Result"));
     const QString resultText = PdfText(result.path);

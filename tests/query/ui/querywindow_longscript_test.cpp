@@ -107,7 +107,7 @@ TEST_F(QueryWindowLongScript, TwoThousandResultTabsUnderALowHandleLimit)
     ASSERT_TRUE(Run(Statements(Count), 280000)) << "the run did not end";
     EXPECT_FALSE(window->IsRunning());
     EXPECT_EQ(boxes.Count(), 0) << (boxes.Count() ? boxes.Requests().first().text.toStdString() : std::string());
-    EXPECT_FALSE(window->MessagesText()->toPlainText().contains(QStringLiteral("Unable")));
+    EXPECT_FALSE(window->activeMessages->toPlainText().contains(QStringLiteral("Unable")));
 
     const QList<TVirtualStringGrid *> grids = window->ResultDisplay()->ResultGrids();
     ASSERT_EQ(grids.size(), Count);

@@ -18,7 +18,7 @@ namespace {
 class RunProgress : public QueryWindowTest
 {
 protected:
-    QTabWidget *Pages() const { return window->ResultPageControl(); }
+    QTabWidget *Pages() const { return window->activeResultPages; }
     int MessagesIndex() const { return Pages()->count() - 1; }
     bool Marked() const
     {
