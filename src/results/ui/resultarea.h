@@ -165,6 +165,9 @@ public:
     void ExportResultGrid();
 
 private:
+    // The connection, free for a drill-down statement; null (the user told
+    // when a run holds it) otherwise.
+    TDirectDB *DrillConnection() const;
     void StartGridSort(TVirtualStringGrid *grid, int column);
     // The sort ended (or its grid went): the header marks when `sorted`, the
     // window's controls, cursor and status bar as before the sort.

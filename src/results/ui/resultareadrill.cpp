@@ -47,15 +47,23 @@ void TResultArea::DrillDown(TVirtualStringGrid *grid, int column, int row, int t
                 grid->GridModel()->IsNull(column, row), target);
 }
 
-bool TResultArea::DrillDownTo(const TResultGridObject *object, const QString &value, bool isNull, int target)
+TDirectDB *TResultArea::DrillConnection() const
 {
     TDirectDB *db = m_host->Connection();
     if (!db || !db->connected)
-        return false;
+        return nullptr;
     if (db->IsBusy() || m_host->IsRunning()) {
         ShowError(TDirectDB::BusyText());
-        return false;
+        return nullptr;
     }
+    return db;
+}
+
+bool TResultArea::DrillDownTo(const TResultGridObject *object, const QString &value, bool isNull, int target)
+{
+    TDirectDB *db = DrillConnection();
+    if (!db)
+        return false;
     // NULL leads nowhere: no row equals it.
     if (!object || isNull)
         return false;
@@ -99,13 +107,9 @@ void TResultArea::OfferDrillDown(const TResultGridObject &object, const QPoint &
 
 bool TResultArea::ShowDrillDownResult(const QString &query, const QString &value, int sqlType, const QString &shownQuery)
 {
-    TDirectDB *db = m_host->Connection();
-    if (!db || !db->connected)
+    TDirectDB *db = DrillConnection();
+    if (!db)
         return false;
-    if (db->IsBusy() || m_host->IsRunning()) {
-        ShowError(TDirectDB::BusyText());
-        return false;
-    }
     const TSelectShape shape = AnalyseSelect(shownQuery);
     const QString title =
         QStringLiteral("Displaying associated records from ") + shape.fromClause + QStringLiteral(" table");
