@@ -62,8 +62,8 @@ public:
     virtual QString FormatStatement(const QString &text) = 0;
     // Runs `text` as the editor's run would and shows its results.
     virtual void RunCatalogText(const QString &text) = 0;
-    // The catalog text saved to a file the user picks.
-    virtual void SaveCatalogText() = 0;
+    // `text` (the catalog text) saved to a script file the user picks.
+    virtual void SaveCatalogText(const QString &text) = 0;
 
     // ---- the result grids' tools -------------------------------------------------
     virtual void ShowZoomWindow(const QString &value, int sqlType) = 0;

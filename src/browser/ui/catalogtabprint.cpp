@@ -153,7 +153,7 @@ void TCatalogTab::BuildCatalogTextPopup()
     connect(RunSelectedQuery1, &QAction::triggered, this, &TCatalogTab::RunSelectedQuery1Click);
     connect(Copy2, &QAction::triggered, txtCatalog, &QsciScintilla::copy);
     connect(SelectAll2, &QAction::triggered, txtCatalog, [this] { txtCatalog->selectAll(); });
-    connect(SaveToFile1, &QAction::triggered, this, [this] { m_host->SaveCatalogText(); });
+    connect(SaveToFile1, &QAction::triggered, this, [this] { m_host->SaveCatalogText(txtCatalog->text()); });
     txtCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         Copy2->setEnabled(txtCatalog->hasSelectedText());

@@ -214,8 +214,6 @@ public:
     int GetResultTabCount() const;
     void AttachResultGridHandlers();
     void ShowQueryTab();
-    // Catalog text pop-up "Save to File".
-    void SaveToFile1Click();
 
     // ---- clipboard and text commands ------------------------------------------
     void ShowReplaceDialog() override;

@@ -11,6 +11,8 @@
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
 #include "query/querytools.h"
+#include "query/scriptfile.h"
+#include "query/ui/querypages.h"
 #include "query/querywindowservices.h"
 
 #include <QApplication>
@@ -101,7 +103,15 @@ public:
     {
         m_window->ResultArea()->OfferDrillDown(object, globalPos, run);
     }
-    void SaveCatalogText() override { m_window->SaveToFile1Click(); }
+    void SaveCatalogText(const QString &text) override
+    {
+        const QString chosen = m_window->QueryPages()->RunFileDialog(m_window->QueryPages()->dlgSaveFile);
+        if (chosen.isEmpty())
+            return;
+        QString error;
+        if (!TScriptFile::Write(chosen, text, TScriptEncoding::Utf8, &error))
+            ShowError(error);
+    }
     QPrinter &CurrentPrinter() override { return m_window->CurrentPrinter(); }
 
     bool ToolAvailable(Tool tool) const override

@@ -67,16 +67,6 @@ void TfrmWork::SaveActiveTab(const QString &fileName)
     UpdateCaption(QString());
 }
 
-void TfrmWork::SaveToFile1Click()
-{
-    const QString chosen = m_queryPages->RunFileDialog(m_queryPages->dlgSaveFile);
-    if (chosen.isEmpty())
-        return;
-    QString error;
-    if (!TScriptFile::Write(chosen, CatalogTab()->txtCatalog->text(), TScriptEncoding::Utf8, &error))
-        ShowError(error);
-}
-
 // ---- drops on the editor -------------------------------------------------------------------------
 
 bool TfrmWork::eventFilter(QObject *watched, QEvent *e)

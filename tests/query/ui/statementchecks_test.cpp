@@ -8,11 +8,14 @@
 #include "results/ui/resultarea.h"
 #include "results/ui/virtualstringgrid.h"
 #include "testenv.h"
+#include "ui/uiwait.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -310,6 +313,27 @@ TEST_F(StatementChecks, RunSelectedQueryRunsTheCatalogText)
     }
     // Not from the editor: the command list stays empty.
     EXPECT_TRUE(window->findChildren<QAction *>(QStringLiteral("RunSelectedQuery1")).size() == 1);
+}
+
+TEST_F(StatementChecks, SaveToFileWritesTheCatalogTextWhole)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("catalogtext"));
+    const QString text = QStringLiteral("CREATE VIEW v AS\nSELECT 'Gr\u00FC\u00DFe' AS word");
+    window->CatalogTab()->txtCatalog->setText(text);
+    window->CatalogTab()->txtCatalog->setSelection(0, 0, 0, 6); // a selection does not cut the file
+    uitest::WhenVisible(QStringLiteral("dlgSaveFile"), [&](QWidget *dlg) {
+        auto *fd = static_cast<QFileDialog *>(dlg);
+        fd->setDirectory(folder);
+        fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("view.sql"));
+        static_cast<QDialog *>(fd)->done(QDialog::Accepted);
+    });
+    auto *save = window->findChild<QAction *>(QStringLiteral("SaveToFile1"));
+    ASSERT_NE(save, nullptr);
+    save->trigger();
+    QFile file(folder + QStringLiteral("/view.sql"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), text);
+    EXPECT_EQ(boxes.Count(), 0);
 }
 
 TEST_F(StatementChecks, NamedQueryDropInsertsTheScriptCall)
