@@ -587,6 +587,13 @@ void TCatalogTab::RefreshCatalog(bool force)
     }
     if (!Connection() || !Connection()->connected)
         return;
+    if (expandingView) {
+        // The tree is being walked: the refresh follows once the walk has stopped.
+        refreshAfterExpand = qMax(refreshAfterExpand, force ? 2 : 1);
+        stopExpandView = true;
+        return;
+    }
+    const TTreeViewState kept = SaveTreeViewState();
     SetBusyCursor(true);
     ProcessPendingMessages();
     const bool readCache = cacheMayBeRead && catalogCaching && CatalogCacheExists();
@@ -667,6 +674,7 @@ void TCatalogTab::RefreshCatalog(bool force)
     m_host->SetCatalogRefreshRunning(false);
     refreshInProgress = false;
     catalogPending = false;
+    RestoreTreeViewState(kept);
     SetBusyCursor(false);
 }
 
@@ -1167,6 +1175,7 @@ void TCatalogTab::CatalogConnected()
 
 void TCatalogTab::CatalogDisconnecting(bool manualCommit)
 {
+    stopExpandView = true;
     if (manualCommit && Connection() && Connection()->connected && catalogCaching && catalogChanged)
         SaveCatalogCache();
     SaveNodeComments();
