@@ -885,6 +885,13 @@ void TCatalogTab::ShowDetailList(const TDetailList &list)
         items.append(item);
     }
     lstCatalog->addTopLevelItems(items);
+    // Each column is at least as wide as given, and wide enough for its
+    // caption and every value in it.
+    for (int i = 0; i < list.columns.size(); ++i) {
+        lstCatalog->resizeColumnToContents(i);
+        if (lstCatalog->columnWidth(i) < list.columns.at(i).second)
+            lstCatalog->setColumnWidth(i, list.columns.at(i).second);
+    }
 }
 
 void TCatalogTab::ShowDriverInformation()
