@@ -258,6 +258,10 @@ private:
     };
     TTreeViewState SaveTreeViewState() const;
     void RestoreTreeViewState(const TTreeViewState &state);
+    // Expands the nodes `next` gives one after another (it is asked again
+    // after each expansion, null ends), with progress in the status bar and
+    // Stop; a refresh asked for meanwhile runs at the end.
+    void RunTreeExpansion(const std::function<TCatalogNode *()> &next);
     void BuildCatalogBrowser(QWidget *treeHolder);
     void FillTableNodes();
     void FillProcedureNodes();

@@ -149,36 +149,50 @@ void TCatalogTab::ExpandView(TCatalogNode *start)
 {
     if (!start || expandingView || refreshInProgress)
         return;
+    // Depth first, parents before children: a node's children exist once
+    // its own expansion loaded them. Indexes follow removals, so nodes a
+    // nested event takes away are skipped.
+    std::vector<QPersistentModelIndex> pending{QPersistentModelIndex(catalogModel->IndexOf(start))};
+    QPersistentModelIndex last;
+    RunTreeExpansion([&]() -> TCatalogNode * {
+        if (TCatalogNode *done = last.isValid() ? catalogModel->NodeOf(last) : nullptr)
+            for (int row = done->ChildCount() - 1; row >= 0; --row)
+                pending.emplace_back(catalogModel->IndexOf(done->Child(row)));
+        last = QPersistentModelIndex();
+        while (!pending.empty()) {
+            last = pending.back();
+            pending.pop_back();
+            if (last.isValid())
+                return catalogModel->NodeOf(last);
+        }
+        return nullptr;
+    });
+}
+
+void TCatalogTab::RunTreeExpansion(const std::function<TCatalogNode *()> &next)
+{
     QPointer<TCatalogTab> self(this);
     expandingView = true;
     stopExpandView = false;
     const QString panelText = QStringLiteral("Expanding the catalog tree. %1 nodes expanded. Press Escape to stop.");
     {
         TExpandStopWatch watch(&stopExpandView, m_host->StopControl());
-        // Depth first, parents before children: a node's children exist once
-        // its own expansion loaded them. Indexes follow removals, so nodes a
-        // nested event takes away are skipped.
-        std::vector<QPersistentModelIndex> pending{QPersistentModelIndex(catalogModel->IndexOf(start))};
         int expanded = 0;
         QElapsedTimer sincePump;
         sincePump.start();
-        while (!pending.empty() && !stopExpandView) {
-            const QPersistentModelIndex at = pending.back();
-            pending.pop_back();
-            TCatalogNode *node = at.isValid() ? catalogModel->NodeOf(at) : nullptr;
-            if (!node || node->kind == Kind::Placeholder || node->ChildCount() == 0)
+        while (!stopExpandView) {
+            TCatalogNode *node = next();
+            if (!node)
+                break;
+            if (node->kind == Kind::Placeholder || node->ChildCount() == 0)
                 continue;
             const bool loadsObject = IsTableLevelKind(node->kind);
+            const QModelIndex at = catalogModel->IndexOf(node);
             if (!trvCatalog->isExpanded(at))
                 trvCatalog->expand(at); // loads as a hand expansion does
             if (!self)
                 return;
             ++expanded;
-            if (at.isValid()) {
-                node = catalogModel->NodeOf(at);
-                for (int row = node->ChildCount() - 1; row >= 0; --row)
-                    pending.emplace_back(catalogModel->IndexOf(node->Child(row)));
-            }
             // Each object loaded from the database lets the window breathe.
             if (loadsObject || sincePump.elapsed() > 50) {
                 m_host->SetStatusPanelText(4, panelText.arg(expanded));
@@ -237,19 +251,19 @@ TCatalogTab::TTreeViewState TCatalogTab::SaveTreeViewState() const
 void TCatalogTab::RestoreTreeViewState(const TTreeViewState &state)
 {
     QPointer<TCatalogTab> self(this);
-    // Parents come before their children, so each expansion finds its node
-    // loaded by the one before.
-    for (const auto &steps : state.expanded) {
-        TCatalogNode *node = catalogModel->NodeAt(FromSteps(steps));
-        if (!node || node->ChildCount() == 0)
-            continue;
-        const QModelIndex at = catalogModel->IndexOf(node);
-        if (!trvCatalog->isExpanded(at))
-            trvCatalog->expand(at);
-        if (!self)
-            return;
+    // Parents come before their children, so each path is looked up once the
+    // expansion before it has loaded its node. Many open tables load again
+    // as "Expand View" loads them, with its progress and Stop.
+    qsizetype at = 0;
+    if (!state.expanded.isEmpty() && !expandingView) {
+        RunTreeExpansion([&]() -> TCatalogNode * {
+            while (at < state.expanded.size())
+                if (TCatalogNode *node = catalogModel->NodeAt(FromSteps(state.expanded.at(at++))))
+                    return node;
+            return nullptr;
+        });
     }
-    if (!state.hasSelection)
+    if (!self || !state.hasSelection)
         return;
     if (TCatalogNode *node = catalogModel->NodeAt(FromSteps(state.selected))) {
         SelectCatalogNode(node);
