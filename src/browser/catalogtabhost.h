@@ -45,6 +45,8 @@ public:
     virtual void UpdateCacheMark() = 0;
     virtual void SetTipsListStale() = 0;
     virtual void SetCatalogRefreshRunning(bool running) = 0;
+    // The window's Stop button (stops a long tree expansion too); null when none.
+    virtual QWidget *StopControl() const = 0;
     // The data-lookup definition of a column (owner-qualified table).
     virtual void EditColumnDataLookup(const QString &table, const QString &column) = 0;
 

@@ -179,10 +179,10 @@ TCatalogNode *TCatalogTreeModel::RootChild(TCatalogNodeKind kind) const
     return Root()->ChildByKind(kind);
 }
 
-void TCatalogTreeModel::ForEach(const std::function<bool(TCatalogNode *)> &visit) const
+void TCatalogTreeModel::ForEach(const std::function<bool(TCatalogNode *)> &visit, TCatalogNode *from) const
 {
     // Depth first in tree order without recursion (deep trees stay safe).
-    std::vector<TCatalogNode *> stack{Root()};
+    std::vector<TCatalogNode *> stack{from ? from : Root()};
     while (!stack.empty()) {
         TCatalogNode *n = stack.back();
         stack.pop_back();
@@ -204,6 +204,52 @@ TCatalogNode *TCatalogTreeModel::FindByText(const QString &text) const
         return true;
     });
     return found;
+}
+
+TCatalogNode *TCatalogTreeModel::FindInSubtree(TCatalogNode *start, const QString &text) const
+{
+    const QString wanted = text.toLower();
+    if (wanted.isEmpty())
+        return nullptr;
+    TCatalogNode *found = nullptr;
+    ForEach(
+        [&](TCatalogNode *n) {
+            if (n->kind == TCatalogNodeKind::Placeholder)
+                return true;
+            if (n->text.toLower().contains(wanted)) {
+                found = n;
+                return false;
+            }
+            return true;
+        },
+        start);
+    return found;
+}
+
+TCatalogTreeModel::TNodePath TCatalogTreeModel::PathOf(const TCatalogNode *node)
+{
+    TNodePath path;
+    for (; node && node->parent && node->parent->parent; node = node->parent)
+        path.prepend({node->kind, node->text});
+    return path;
+}
+
+TCatalogNode *TCatalogTreeModel::NodeAt(const TNodePath &path) const
+{
+    TCatalogNode *node = Root();
+    for (const auto &step : path) {
+        TCatalogNode *next = nullptr;
+        for (const auto &child : node->children) {
+            if (child->kind == step.first && child->text == step.second) {
+                next = child.get();
+                break;
+            }
+        }
+        if (!next)
+            return nullptr;
+        node = next;
+    }
+    return node;
 }
 
 QModelIndex TCatalogTreeModel::index(int row, int column, const QModelIndex &parentIndex) const

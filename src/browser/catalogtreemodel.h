@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractItemModel>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -119,8 +120,21 @@ public:
     // The first node of the whole tree, in tree order, whose trimmed text
     // equals `text` (case-sensitive).
     TCatalogNode *FindByText(const QString &text) const;
-    // Every node in tree order (the root first).
-    void ForEach(const std::function<bool(TCatalogNode *)> &visit) const;
+    // Every node in tree order (the root first), or every node of `from`'s
+    // subtree (`from` first); `visit` returning false ends the walk.
+    void ForEach(const std::function<bool(TCatalogNode *)> &visit, TCatalogNode *from = nullptr) const;
+    // The search of the tree's Find: the first node of `start`'s subtree, in
+    // tree order and `start` itself first, whose caption holds `text`, both
+    // compared in lower case. `start` null: the whole tree. Nodes outside the
+    // subtree and the placeholders of unfetched folders are never looked at.
+    // Null when none matches or `text` is empty.
+    TCatalogNode *FindInSubtree(TCatalogNode *start, const QString &text) const;
+    // The way to a node from the root: the kind and caption of every node
+    // below the root down to it. Empty for the root.
+    using TNodePath = QList<QPair<TCatalogNodeKind, QString>>;
+    static TNodePath PathOf(const TCatalogNode *node);
+    // The node at the end of `path`; null when some step no longer exists.
+    TCatalogNode *NodeAt(const TNodePath &path) const;
 
     // QAbstractItemModel
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;

@@ -72,3 +72,68 @@ TEST(CatalogTreeModel, ItemsAnswerOwnerNameAndKindAndFoldersFillInOneInsertion)
     model.ClearChildren(tables);
     EXPECT_EQ(model.rowCount(model.IndexOf(tables)), 0);
 }
+
+// The search of "Find...": lower-case substring match over the start node's
+// subtree, the start node first, never outside it, never a placeholder.
+TEST(CatalogTreeModel, FindSearchesTheSubtreeInLowerCase)
+{
+    TCatalogTreeModel model;
+    model.AddNodes(model.Root(), CatalogFill::FirstLevelFolders());
+    model.SetText(model.Root(), QStringLiteral("PgData"));
+    TCatalogNode *tables = model.RootChild(Kind::TablesFolder);
+    TCatalogNode *views = model.RootChild(Kind::ViewsFolder);
+    model.AddNodes(tables, {TableSpec(QStringLiteral("public"), QStringLiteral("T2500")),
+                            TableSpec(QStringLiteral("public"), QStringLiteral("orders")),
+                            TableSpec(QStringLiteral("sales"), QStringLiteral("t2500_archive"))});
+    model.AddNodes(views, {TableSpec(QStringLiteral("public"), QStringLiteral("v_t2500"))});
+    TCatalogNode *t2500 = tables->Child(0);
+    TCatalogNode *orders = tables->Child(1);
+    TCatalogNode *archive = tables->Child(2);
+    TCatalogNode *ordersFields = orders->ChildByKind(Kind::Fields);
+    TCatalogNode *customer = model.AddNode(ordersFields, {QStringLiteral("Customer_Id"), Kind::Column, 56, {}, {}, {}});
+    TCatalogNode *procs = model.RootChild(Kind::ProceduresFolder);
+    model.AddPlaceholder(procs);
+
+    const struct {
+        const char *what;
+        TCatalogNode *start;
+        const char *text;
+        TCatalogNode *found;
+    } cases[] = {
+        {"whole tree, part of a caption", nullptr, "t2500", t2500},
+        {"upper case in the caption, lower in the text", nullptr, "T2500", t2500},
+        {"the start node itself matches and is kept", t2500, "t25", t2500},
+        {"the next match below a non-matching start", orders, "cust", customer},
+        {"a folder searches its own children only", views, "t2500", views->Child(0)},
+        {"nothing after the start's subtree is looked at", orders, "archive", nullptr},
+        {"a later sibling's subtree is not the start's", t2500, "orders", nullptr},
+        {"from the root everything fetched is searched", model.Root(), "archive", archive},
+        {"the root's own caption", nullptr, "pgdata", model.Root()},
+        {"placeholders are no nodes", procs, "temporary", nullptr},
+        {"nothing matches", nullptr, "zzz", nullptr},
+        {"an empty text finds nothing", nullptr, "", nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(model.FindInSubtree(c.start, QLatin1String(c.text)), c.found) << c.what;
+}
+
+// The way to a node survives the tree being filled again.
+TEST(CatalogTreeModel, PathsFindTheSameNodeAfterARefill)
+{
+    TCatalogTreeModel model;
+    model.AddNodes(model.Root(), CatalogFill::FirstLevelFolders());
+    TCatalogNode *tables = model.RootChild(Kind::TablesFolder);
+    model.AddNodes(tables, {TableSpec({}, QStringLiteral("Fields")), TableSpec({}, QStringLiteral("b"))});
+    const auto fieldsOfB = TCatalogTreeModel::PathOf(tables->Child(1)->ChildByKind(Kind::Fields));
+    const auto tableNamedFields = TCatalogTreeModel::PathOf(tables->Child(0));
+    EXPECT_TRUE(TCatalogTreeModel::PathOf(model.Root()).isEmpty());
+    EXPECT_EQ(model.NodeAt({}), model.Root());
+
+    model.ClearChildren(tables);
+    EXPECT_EQ(model.NodeAt(fieldsOfB), nullptr);
+    model.AddNodes(tables, {TableSpec({}, QStringLiteral("a")), TableSpec({}, QStringLiteral("b")),
+                            TableSpec({}, QStringLiteral("Fields"))});
+    EXPECT_EQ(model.NodeAt(fieldsOfB), tables->Child(1)->ChildByKind(Kind::Fields));
+    // Kinds tell a table named "Fields" from a "Fields" folder.
+    EXPECT_EQ(model.NodeAt(tableNamedFields), tables->Child(2));
+}

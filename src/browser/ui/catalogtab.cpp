@@ -587,6 +587,13 @@ void TCatalogTab::RefreshCatalog(bool force)
     }
     if (!Connection() || !Connection()->connected)
         return;
+    if (expandingView) {
+        // The tree is being walked: the refresh follows once the walk has stopped.
+        refreshAfterExpand = qMax(refreshAfterExpand, force ? 2 : 1);
+        stopExpandView = true;
+        return;
+    }
+    const TTreeViewState kept = SaveTreeViewState();
     SetBusyCursor(true);
     ProcessPendingMessages();
     const bool readCache = cacheMayBeRead && catalogCaching && CatalogCacheExists();
@@ -667,6 +674,7 @@ void TCatalogTab::RefreshCatalog(bool force)
     m_host->SetCatalogRefreshRunning(false);
     refreshInProgress = false;
     catalogPending = false;
+    RestoreTreeViewState(kept);
     SetBusyCursor(false);
 }
 
@@ -877,6 +885,13 @@ void TCatalogTab::ShowDetailList(const TDetailList &list)
         items.append(item);
     }
     lstCatalog->addTopLevelItems(items);
+    // Each column is at least as wide as given, and wide enough for its
+    // caption and every value in it.
+    for (int i = 0; i < list.columns.size(); ++i) {
+        lstCatalog->resizeColumnToContents(i);
+        if (lstCatalog->columnWidth(i) < list.columns.at(i).second)
+            lstCatalog->setColumnWidth(i, list.columns.at(i).second);
+    }
 }
 
 void TCatalogTab::ShowDriverInformation()
@@ -1167,6 +1182,7 @@ void TCatalogTab::CatalogConnected()
 
 void TCatalogTab::CatalogDisconnecting(bool manualCommit)
 {
+    stopExpandView = true;
     if (manualCommit && Connection() && Connection()->connected && catalogCaching && catalogChanged)
         SaveCatalogCache();
     SaveNodeComments();

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QPair>
 #include <QPointer>
 #include <QStringList>
 
@@ -100,7 +101,19 @@ public:
     int catalogNodeKind = 19;
     TDBTable *selectedTable = nullptr;
     void RefreshCatalog() { RefreshCatalog(false); }
+    // Rebuilds the catalog lists and the tree; the folders that were expanded
+    // and the selected node come back where they still exist.
     void RefreshCatalog(bool force);
+    // "Expand View": the node with every node below it expanded, each
+    // expansion loading what expanding it by hand loads. Escape or the
+    // window's Stop ends it; the window stays usable meanwhile.
+    void ExpandView(TCatalogNode *node);
+    bool IsExpandingView() const { return expandingView; }
+    void StopExpandView() { stopExpandView = true; }
+    // "Collapse View": the node and every node below it collapsed.
+    void CollapseView(TCatalogNode *node);
+    // The last text "Find..." searched for, in lower case.
+    QString LastFindText() const { return lastFindText; }
     void ResetCatalogTree();
     void ClearTableCollections();
     void cmbUsersClick();
@@ -232,6 +245,23 @@ private:
     bool tipsListStale = true;
     bool catalogSwitchWorks = true;
     bool cacheMayBeRead = false;
+    QString lastFindText;
+    bool expandingView = false;
+    bool stopExpandView = false;
+    // A refresh asked for during "Expand View" runs when the expansion ends (0 none, 1 normal, 2 forced).
+    int refreshAfterExpand = 0;
+    // The expanded nodes and the selection before a refresh, restored after it.
+    struct TTreeViewState {
+        QList<QList<QPair<int, QString>>> expanded; // kinds and captions from below the root, parents first
+        QList<QPair<int, QString>> selected;
+        bool hasSelection = false;
+    };
+    TTreeViewState SaveTreeViewState() const;
+    void RestoreTreeViewState(const TTreeViewState &state);
+    // Expands the nodes `next` gives one after another (it is asked again
+    // after each expansion, null ends), with progress in the status bar and
+    // Stop; a refresh asked for meanwhile runs at the end.
+    void RunTreeExpansion(const std::function<TCatalogNode *()> &next);
     void BuildCatalogBrowser(QWidget *treeHolder);
     void FillTableNodes();
     void FillProcedureNodes();

@@ -35,7 +35,6 @@
 #include <QMimeData>
 #include <QHeaderView>
 #include <QMouseEvent>
-#include <QInputDialog>
 #include <QLayout>
 #include <QMenu>
 #include <QTabWidget>
@@ -266,14 +265,8 @@ void TCatalogTab::BuildCatalogActions()
     mnuAdditionalTasks->menuAction()->setParent(ppmMain);
     ppmMain->addSeparator();
     add(ppmMain, "FindCatalogNode1", QStringLiteral("Find..."), [this] { FindCatalogNode(); });
-    add(ppmMain, "ExpandView1", QStringLiteral("Expand View"), [this] {
-        if (TCatalogNode *node = SelectedCatalogNode())
-            trvCatalog->expandRecursively(catalogModel->IndexOf(node), 1);
-    });
-    add(ppmMain, "CollapseView1", QStringLiteral("Collapse View"), [this] {
-        trvCatalog->collapseAll();
-        trvCatalog->expand(catalogModel->IndexOf(catalogModel->Root()));
-    });
+    add(ppmMain, "ExpandView1", QStringLiteral("Expand View"), [this] { ExpandView(SelectedCatalogNode()); });
+    add(ppmMain, "CollapseView1", QStringLiteral("Collapse View"), [this] { CollapseView(SelectedCatalogNode()); });
     ppmMain->setToolTipsVisible(true);
     connect(trvCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         ppmMainPopup();
@@ -570,19 +563,6 @@ void TCatalogTab::RunAdminTask(const QString &taskName)
     }
     TfrmAdminTask window(m_window);
     window.Execute(Connection(), Plugin(), holder, taskName);
-}
-
-void TCatalogTab::FindCatalogNode()
-{
-    bool ok = false;
-    const QString text = QInputDialog::getText(m_window, QStringLiteral("Find"), QStringLiteral("Find object:"),
-                                               QLineEdit::Normal, QString(), &ok);
-    if (!ok || text.trimmed().isEmpty())
-        return;
-    if (TCatalogNode *node = FindNodeByText(text.trimmed()))
-        SelectCatalogNode(node);
-    else
-        ShowInfo(QStringLiteral("Object not found: ") + text.trimmed());
 }
 
 // ---- comments ---------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -56,6 +57,7 @@ public:
     void UpdateCacheMark() override { m_window->UpdateCacheMark(); }
     void SetTipsListStale() override { m_window->SetTipsListStale(); }
     void SetCatalogRefreshRunning(bool running) override { m_window->SetCatalogRefreshRunning(running); }
+    QWidget *StopControl() const override { return m_window->btnStopQuery; }
     void EditColumnDataLookup(const QString &table, const QString &column) override
     {
         m_window->EditColumnDataLookup(table, column);
