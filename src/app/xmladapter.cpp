@@ -439,7 +439,7 @@ QString TXMLAdapter::GetValueOr(const QString &name, int depth, const QString &d
     return text.isEmpty() ? def : text;
 }
 
-bool TXMLAdapter::SaveToFile(const QString &fileName)
+bool TXMLAdapter::SaveToFile(const QString &fileName, QFileDevice::Permissions permissions)
 {
     if (!m_document) {
         m_errorText = QStringLiteral("No document");
@@ -461,7 +461,8 @@ bool TXMLAdapter::SaveToFile(const QString &fileName)
         return false;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(permissions))
+        || file.write(bytes) != bytes.size() || !file.commit()) {
         m_errorText = file.errorString();
         file.cancelWriting();
         return false;
