@@ -1,5 +1,6 @@
 #include "app/xmladapter.h"
 #include "app/debuglog.h"
+#include "app/textutil.h"
 #include "app/xmldepth.h"
 
 #include <QFile>
@@ -461,9 +462,13 @@ bool TXMLAdapter::SaveToFile(const QString &fileName, QFileDevice::Permissions p
         return false;
     }
     QSaveFile file(fileName);
+    // A buffered write that a full disk or a size limit cuts short is not
+    // reported by write() or commit(): the size is checked before the old file
+    // is replaced.
     if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(permissions))
-        || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_errorText = file.errorString();
+        || !WriteAllToSaveFile(file, bytes.constData(), bytes.size()) || !file.commit()) {
+        m_errorText = file.error() == QFileDevice::NoError ? QStringLiteral("Not all the data could be written.")
+                                                           : file.errorString();
         file.cancelWriting();
         return false;
     }
