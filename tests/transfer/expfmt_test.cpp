@@ -7,6 +7,7 @@
 #include "app/scramble.h"
 #include "boxes.h"
 #include "debuglogcapture.h"
+#include "filesizelimit.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -16,9 +17,6 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -686,24 +684,6 @@ TEST(ExportTemplateSave, ReplacingAReadableFileLeavesItOwnerOnly)
 
 TEST(ExportTemplateSave, AFailedRewriteKeepsTheOldFileAndSaysWhy)
 {
-    // Writes stop at a small file size, so the new text cannot be completed.
-    struct SizeLimit {
-        rlimit old{};
-        void (*oldHandler)(int) = nullptr;
-        explicit SizeLimit(rlim_t bytes)
-        {
-            getrlimit(RLIMIT_FSIZE, &old);
-            oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit = old;
-            limit.rlim_cur = bytes;
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        ~SizeLimit()
-        {
-            setrlimit(RLIMIT_FSIZE, &old);
-            std::signal(SIGXFSZ, oldHandler);
-        }
-    };
     OdbcFixture fixture;
     const QByteArray binary = odbcBinary(fixture);
     const QString path = newPath();
@@ -718,7 +698,9 @@ TEST(ExportTemplateSave, AFailedRewriteKeepsTheOldFileAndSaysWhy)
     BoxRecorder boxes;
     bool readBinary = false, saved = true;
     {
-        SizeLimit limit(64);
+        // Writes stop at a small file size, so no new text can be completed.
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Active());
         TExpFmt t(path, '0');
         readBinary = t.ReadFromFile();
         TExpFmt second(xmlPath, '0');
