@@ -1,5 +1,6 @@
 #include "app/xmladapter.h"
 #include "app/debuglog.h"
+#include "app/textutil.h"
 #include "app/xmldepth.h"
 
 #include <QFile>
@@ -439,7 +440,7 @@ QString TXMLAdapter::GetValueOr(const QString &name, int depth, const QString &d
     return text.isEmpty() ? def : text;
 }
 
-bool TXMLAdapter::SaveToFile(const QString &fileName)
+bool TXMLAdapter::SaveToFile(const QString &fileName, QFileDevice::Permissions permissions)
 {
     if (!m_document) {
         m_errorText = QStringLiteral("No document");
@@ -461,8 +462,13 @@ bool TXMLAdapter::SaveToFile(const QString &fileName)
         return false;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        m_errorText = file.errorString();
+    // A buffered write that a full disk or a size limit cuts short is not
+    // reported by write() or commit(): the size is checked before the old file
+    // is replaced.
+    if (!file.open(QIODevice::WriteOnly) || (permissions && !file.setPermissions(permissions))
+        || !WriteAllToSaveFile(file, bytes.constData(), bytes.size()) || !file.commit()) {
+        m_errorText = file.error() == QFileDevice::NoError ? QStringLiteral("Not all the data could be written.")
+                                                           : file.errorString();
         file.cancelWriting();
         return false;
     }

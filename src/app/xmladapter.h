@@ -3,6 +3,7 @@
 
 #include <QDomDocument>
 #include <QDomElement>
+#include <QFileDevice>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -78,9 +79,13 @@ public:
     QString GetElementAttribute(const QString &name, int depth, const QString &attribute, bool *found = nullptr) const;
 
     // Writes the document: the declaration with the encoding, then the nodes
-    // as added (no layout of its own). The file is replaced only when the
-    // whole text was written. False with GetErrorText on failure.
-    bool SaveToFile(const QString &fileName);
+    // as added (no layout of its own). The text goes to a temporary file
+    // beside the target that replaces it only when the whole text was
+    // written, so a failed save keeps the old file. `permissions`, when given,
+    // are set on the temporary file before any byte is written (a file that
+    // holds passwords is never readable by others, not even for a moment).
+    // False with GetErrorText on failure.
+    bool SaveToFile(const QString &fileName, QFileDevice::Permissions permissions = {});
 
 private:
     QDomElement AddContentElement(const QDomNode &parent, const QString &name, const QString &value, bool cdata);

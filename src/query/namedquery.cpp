@@ -126,11 +126,11 @@ bool TNamedQueryManager::Save(const QString &name, const QString &statement, TDi
     xml.AddCDataElement(root, QStringLiteral("sql"), statement);
     xml.AddIndent(root, 0);
     const QString path = GetFolder() + name + kExtension;
-    if (!xml.SaveToFile(path))
-        return false;
-    if (!password.isEmpty())
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
+    // A file that keeps a password is readable by its owner only from its
+    // first byte on.
+    const QFileDevice::Permissions permissions =
+        password.isEmpty() ? QFileDevice::Permissions() : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return xml.SaveToFile(path, permissions);
 }
 
 TNameQueryResult TNamedQueryManager::Run(TDirectDB *typeInfo, TDirectDB *connection, int column, int mode,

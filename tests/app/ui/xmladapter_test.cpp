@@ -2,9 +2,12 @@
 #include "app/ui/frmholder.h"
 #include "app/ui/sharedwindows.h"
 #include "app/xmladapter.h"
+#include "filesizelimit.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
@@ -270,6 +273,55 @@ TEST(XmlAdapter, OtherEncodingsAreWrittenAsDeclared)
     TXMLAdapter back(nullptr, path);
     ASSERT_TRUE(back.IsActive());
     EXPECT_EQ(back.GetElementText(QStringLiteral("V"), 1), QStringLiteral("\u00e9"));
+}
+
+TEST(XmlAdapter, ASaveCutShortFailsAndKeepsTheOldFile)
+{
+    const QString path = testenv::NewFolder() + QStringLiteral("/kept.xml");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old text");
+    }
+    TXMLAdapter xml(nullptr);
+    WriteTemplate(xml);
+    bool saved = true;
+    {
+        // As on a full disk: the new text cannot be written whole.
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.Active());
+        saved = xml.SaveToFile(path);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(xml.GetErrorText().isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("old text"));
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    // Without the limit the same document replaces the file.
+    EXPECT_TRUE(xml.SaveToFile(path));
+    EXPECT_TRUE(ReadAll(path).startsWith("<?xml"));
+}
+
+TEST(XmlAdapter, PermissionsGivenToTheSaveHoldForTheNewFile)
+{
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QFileDevice::Permissions ugo = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                        | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                        | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString folder = testenv::NewFolder();
+    const QString fresh = folder + QStringLiteral("/fresh.xml");
+    const QString replaced = folder + QStringLiteral("/replaced.xml");
+    {
+        QFile old(replaced);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    ASSERT_TRUE(QFile::setPermissions(replaced, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    for (const QString &path : {fresh, replaced}) {
+        TXMLAdapter xml(nullptr);
+        WriteTemplate(xml);
+        ASSERT_TRUE(xml.SaveToFile(path, ownerOnly)) << S(path);
+        EXPECT_EQ(QFileInfo(path).permissions() & ugo, ownerOnly) << S(path);
+    }
 }
 
 TEST(XmlAdapter, HolderWindowOwnsTheDocuments)
