@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -21,6 +22,8 @@ namespace {
 constexpr qint64 kMaxColumnWidth = 2048;
 // Further result sets without columns looked at before giving up.
 constexpr int kMaxEmptyResults = 50;
+// No length limit on a value (a negative limit would stop after its second piece).
+constexpr int kWholeValue = std::numeric_limits<int>::max();
 
 // The diagnostics of the statement, one line each; never a box.
 QString StatementDiagnostics(SQLHSTMT stmt)
@@ -352,7 +355,7 @@ TTextExportResult TTextFileExport::Run()
         }
         line.resize(0);
         for (int c = 1; c <= columns && ok; ++c) {
-            if (!m_source->ReadWideText(c, -1, QString(), &value) || m_source->LastValueWasCut()) {
+            if (!m_source->ReadWideText(c, kWholeValue, QString(), &value) || m_source->LastValueWasCut()) {
                 Log(QStringLiteral("Reading column %1 of row %2 of the source failed. Message is: ")
                         .arg(c)
                         .arg(result.rowsWritten + 1)
@@ -365,9 +368,12 @@ TTextExportResult TTextFileExport::Run()
                 line += FormatField(nullText, enclose, fixed, widths[size_t(c - 1)]);
             else if (isNull)
                 line += FormatField(QString(), enclose, fixed, widths[size_t(c - 1)]);
-            else if (!fixed && enclose.isEmpty())
-                line += TrimmedView(value);
-            else
+            else if (!fixed) {
+                // Free form straight into the line: no field text of its own per value.
+                line += enclose;
+                AppendDoubled(&line, TrimmedView(value), enclose);
+                line += enclose;
+            } else
                 line += FormatField(value, enclose, fixed, widths[size_t(c - 1)]);
             if (c < columns)
                 line += separator;
