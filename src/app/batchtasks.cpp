@@ -353,10 +353,23 @@ void RunTemplate(const TCommandLineOptions &options, TBatchOutcome *outcome, con
 
 } // namespace
 
+namespace {
+TBatchHooks &installedHooks()
+{
+    static TBatchHooks hooks;
+    return hooks;
+}
+} // namespace
+
 TBatchHooks DefaultBatchHooks()
 {
-    // Each engine puts its hook here as it comes into the program.
-    return TBatchHooks();
+    // Each engine installs its hook at start-up (SetBatchHook).
+    return installedHooks();
+}
+
+void SetBatchHook(TBatchTemplateTask TBatchHooks::*which, TBatchTemplateTask task)
+{
+    installedHooks().*which = std::move(task);
 }
 
 void SetBatchConnector(TBatchConnector connector)

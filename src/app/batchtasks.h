@@ -50,8 +50,10 @@ using TBatchConnector = std::function<std::unique_ptr<IBatchConnection>(
     const QString &user, const QString &password, const QString &dataSource, const QString &outputFile)>;
 void SetBatchConnector(TBatchConnector connector);
 
-// The hooks of this program's engines.
+// The hooks of this program's engines: those installed at start-up.
 TBatchHooks DefaultBatchHooks();
+// Installs one engine's hook (`which` names the member, e.g. &TBatchHooks::Export).
+void SetBatchHook(TBatchTemplateTask TBatchHooks::*which, TBatchTemplateTask task);
 
 // Outcome of the command-line batch tasks run by the start-up tick.
 struct TBatchOutcome {
