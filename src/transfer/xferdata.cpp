@@ -24,6 +24,21 @@ namespace {
 // Bound buffers never grow past this; a longer value is read again whole.
 constexpr SQLLEN kMaxBoundBytes = 16384;
 
+// Sets the connection's current catalog and checks that the driver really
+// moved there: some drivers accept the attribute and stay where they are.
+bool SwitchCatalog(TDirectDB *db, const QString &name)
+{
+    if (!db->SetCurrentCatalog(name).isEmpty())
+        return false;
+    const QString now = db->GetCurrentCatalog();
+    if (!now.isEmpty() && now.compare(name, Qt::CaseInsensitive) != 0) {
+        DebugLog(QStringLiteral("The driver kept the current catalog '") + now + QStringLiteral("' after a switch to '")
+                 + name + QStringLiteral("'."));
+        return false;
+    }
+    return true;
+}
+
 QString Quoted(const QString &text)
 {
     return QLatin1Char('\'') + text + QLatin1Char('\'');
@@ -253,7 +268,7 @@ bool TXFerData::ConnectSourceAndTarget()
     if (!database.isEmpty()) {
         // The output database is the one that holds the output table.
         TDirectDB *holder = textFile ? sourceConnection.get() : target;
-        if (!holder->SetCurrentCatalog(database).isEmpty()) {
+        if (!SwitchCatalog(holder, database)) {
             Fail(QStringLiteral("Could not switch current database to '") + database
                  + QStringLiteral("'. Won't be able to execute the export routine"));
             return false;
@@ -299,7 +314,7 @@ bool TXFerData::RunTargetPreamble(QString *insertText)
         }
         const QRegularExpressionMatch arg = argument.match(m.captured(2));
         const QString database = arg.hasMatch() ? arg.captured(1) : QString();
-        if (!arg.hasMatch() || !target->SetCurrentCatalog(database).isEmpty()) {
+        if (!arg.hasMatch() || !SwitchCatalog(target, database)) {
             Fail(QStringLiteral("Could not switch current database to '") + database
                  + QStringLiteral("'. Won't be able to execute the export routine"));
             return false;

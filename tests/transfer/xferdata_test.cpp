@@ -7,6 +7,7 @@
 #include "app/datafolder.h"
 #include "app/startupsettings.h"
 #include "dbaccess/catalogrecords.h"
+#include "dbaccess/directdb.h"
 #include "odbcfixture.h"
 #include "testenv.h"
 
@@ -49,9 +50,10 @@ QStringList Dump(const QString &connectionString, const QString &sql)
                 QStringList values;
                 for (SQLUSMALLINT c = 1; c <= columns; ++c) {
                     SQLLEN len = 0;
-                    SQLLEN t = 0;
-                    SQLColAttributeW(stmt, c, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &t);
-                    const SQLSMALLINT type = SQLSMALLINT(t);
+                    SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLength = 0;
+                    SQLULEN size = 0;
+                    SQLWCHAR name[128];
+                    SQLDescribeColW(stmt, c, name, 128, &nameLength, &type, &size, &digits, &nullable);
                     if ((type >= SQL_NUMERIC && type <= SQL_DOUBLE) || type == SQL_BIGINT || type == SQL_TINYINT) {
                         double d = 0;
                         SQLGetData(stmt, c, SQL_C_DOUBLE, &d, 0, &len);
@@ -223,7 +225,7 @@ TEST(XFerData, RoundTripSqlitePostgresSqliteKeepsEveryValue)
     ASSERT_TRUE(middle.Ok()) << middle.Error().toStdString();
     FreshSqliteDb back;
     ASSERT_EQ(source.Exec(QString::fromLatin1(kSqliteCreate)), QString());
-    ASSERT_EQ(source.Exec(QString::fromLatin1(kSqliteFill).arg(10000)), QString());
+    ASSERT_EQ(source.Exec(QString::fromUtf8(kSqliteFill).arg(10000)), QString());
     ASSERT_EQ(middle.Exec(QString::fromLatin1(kPostgresCreate)), QString());
     ASSERT_EQ(back.Exec(QString::fromLatin1(kSqliteCreate)), QString());
 
@@ -237,8 +239,8 @@ TEST(XFerData, RoundTripSqlitePostgresSqliteKeepsEveryValue)
     };
     const QStringList expected = Dump(source.ConnectionString(), OrderedDump());
     ASSERT_EQ(expected.size(), 10000);
-    ASSERT_TRUE(expected.first().contains(QStringLiteral("Grüße 日本 1")));
-    ASSERT_TRUE(expected.first().contains(QStringLiteral("/200000")));
+    ASSERT_TRUE(expected.first().contains(QStringLiteral("Grüße 日本 1"))) << expected.first().left(300).toStdString();
+    ASSERT_TRUE(expected.first().contains(QStringLiteral("/200000"))) << expected.first().right(200).toStdString();
     for (const Leg &leg : legs) {
         SCOPED_TRACE(leg.name);
         auto fmt = Template(leg.from, leg.to, select, QStringLiteral("my table"), QString::fromLatin1(kInsert),
@@ -313,6 +315,7 @@ TEST(XFerData, FailingRowsAndTheErrorLimit)
                                          "WHERE i < 250) SELECT i, 'name ' || i FROM n")),
               QString());
     ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20))")), QString());
+    const int framesBefore = CountOf(ReadLog(), QStringLiteral("New data transfer started"));
 
     struct Case {
         const char *name;
@@ -370,8 +373,7 @@ TEST(XFerData, FailingRowsAndTheErrorLimit)
             EXPECT_EQ(r.closing, QString());
         }
     }
-    const QString log = ReadLog();
-    EXPECT_EQ(CountOf(log, QStringLiteral("New data transfer started")), 4);
+    EXPECT_EQ(CountOf(ReadLog(), QStringLiteral("New data transfer started")) - framesBefore, 4);
     EXPECT_EQ(QFile::permissions(TXFerData::LogFilePath())
                   & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
                      | QFileDevice::WriteOther),
@@ -393,7 +395,7 @@ TEST(XFerData, LongDataCases)
                                          "40000 + i) END, repeat('Grüße 日本', 10 * i) FROM generate_series(1, 5) i")),
               QString());
     ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer, t1 text, t2 text)")), QString());
-    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE shortdst (id integer, t1 varchar(80005), t2 text)")),
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE shortdst (id integer, t1 varchar(80009), t2 text)")),
               QString());
 
     struct Case {
@@ -437,8 +439,8 @@ TEST(XFerData, LongDataCases)
 }
 
 // One SQLite file as source and target: the rows arrive over one
-// connection; a template calling another task-script function, or a switch
-// that fails, stops before any row; a stop keeps what arrived and says how many.
+// connection; a template calling another task-script function stops before
+// any row; a stop keeps what arrived and says how many.
 TEST(XFerData, SameSqliteFileCases)
 {
     FreshSqliteDb db;
@@ -459,8 +461,6 @@ TEST(XFerData, SameSqliteFileCases)
         {"all rows", insert, false, true, QStringLiteral("Successfully exported 10000 in ")},
         {"another task-script call", QStringLiteral("qzsFunc_RunScript(\"x.sql\", \"out.txt\")\r\n") + insert, false,
          false, QStringLiteral("qzsFunc_RunScript")},
-        {"a failing switch", QStringLiteral("qzsFunc_SwitchDatabase(\"nosuchdb\")\r\n") + insert, false, false,
-         QStringLiteral("Could not switch current database to 'nosuchdb'")},
         {"stopped", insert, true, false, QStringLiteral("Export stopped by the user after ")},
     };
     for (const Case &c : cases) {
@@ -498,6 +498,7 @@ TEST(XFerData, SameSqliteFileCases)
 // wide text with room for every character, date structs, no display size.
 TEST(XFerData, BufferSizesFollowTheCType)
 {
+    const bool odbc3 = TDirectDB::OdbcVersion() >= 3;
     struct Case {
         SQLSMALLINT sqlType;
         qint32 columnSize;
@@ -509,8 +510,10 @@ TEST(XFerData, BufferSizesFollowTheCType)
         {SQL_VARCHAR, 12, 12, SQL_C_WCHAR, 25 * 2},
         {SQL_INTEGER, 10, 11, SQL_C_LONG, 4},
         {SQL_DOUBLE, 15, 24, SQL_C_DOUBLE, 8},
-        {SQL_TYPE_TIMESTAMP, 19, 19, SQL_C_TYPE_TIMESTAMP, SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
-        {SQL_TYPE_DATE, 10, 10, SQL_C_TYPE_DATE, SQLLEN(sizeof(SQL_DATE_STRUCT))},
+        {SQL_TYPE_TIMESTAMP, 19, 19, SQLSMALLINT(odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP),
+         SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
+        {SQL_TIMESTAMP, 19, 19, SQLSMALLINT(odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP), SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
+        {SQL_TYPE_DATE, 10, 10, SQLSMALLINT(odbc3 ? SQL_C_TYPE_DATE : SQL_C_DATE), SQLLEN(sizeof(SQL_DATE_STRUCT))},
         {SQL_NUMERIC, 12, 14, SQL_C_CHAR, 15},
         {SQL_BINARY, 255, 510, SQL_C_BINARY, 255},
         {SQL_GUID, 36, 36, SQL_C_WCHAR, 37 * 2},
@@ -527,4 +530,37 @@ TEST(XFerData, BufferSizesFollowTheCType)
     }
     EXPECT_TRUE(TXFerData::IsLongType(SQL_WLONGVARCHAR));
     EXPECT_EQ(TXFerData::ElapsedText(2 * 60000 + 5 * 1000 + 30), QStringLiteral("2:5.30"));
+}
+
+// A database switch that the target refuses stops the run before any row,
+// whether the template's output database or its target statement asks it.
+TEST(XFerData, FailingDatabaseSwitchStopsBeforeAnyRow)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb source;
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
+    ASSERT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer)")), QString());
+    ASSERT_EQ(source.Exec(QStringLiteral("INSERT INTO src VALUES (1), (2)")), QString());
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer)")), QString());
+    const QString insert = QStringLiteral("INSERT INTO dst (id) VALUES (?)");
+    struct Case {
+        const char *name;
+        QString targetSql;
+        QString owner;
+    } cases[] = {
+        {"in the target statement", QStringLiteral("qzsFunc_SwitchDatabase(\"nosuchdb\")\r\n") + insert, QString()},
+        {"as the output database", insert, QStringLiteral("nosuchdb+public")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fmt = Template(source.Dsn(), target.Dsn(), QStringLiteral("SELECT id FROM src"), QStringLiteral("dst"),
+                            c.targetSql, Fields({QStringLiteral("id")}), c.owner);
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.log.contains(QStringLiteral("Could not switch current database to 'nosuchdb'"))) << r.log.toStdString();
+        EXPECT_EQ(r.counts.read, 0);
+        EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
+                  QStringLiteral("0"));
+    }
 }
