@@ -6,6 +6,7 @@
 
 #include "app/datafolder.h"
 #include "app/startupsettings.h"
+#include "app/tabrixconfig.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
@@ -406,7 +407,10 @@ TEST(XFerData, LongDataCases)
         bool ok;
         qint64 arrived;
         QString logText;
+        int memoryCap = 16777216; // MaxBufferSizeForLongData
     } cases[] = {
+        {"values past the memory cap go through a file", QStringLiteral("SELECT id, t1, t2 FROM src"),
+         QStringLiteral("dst"), 0, true, 5, QString(), 1000},
         {"text before an integer, any column", QStringLiteral("SELECT t1, id, t2 FROM src"), QStringLiteral("dst"), 0,
          true, 5, QString()},
         {"text before an integer, no any column", QStringLiteral("SELECT t1, id, t2 FROM src"), QStringLiteral("dst"),
@@ -425,7 +429,9 @@ TEST(XFerData, LongDataCases)
                                 .arg(c.table, textFirst ? QStringLiteral("t1, id, t2") : QStringLiteral("id, t1, t2")),
                             textFirst ? Fields({QStringLiteral("t1"), QStringLiteral("id"), QStringLiteral("t2")})
                                       : Fields({QStringLiteral("id"), QStringLiteral("t1"), QStringLiteral("t2")}));
+        TabrixConfiguration::Instance()->SetMaxBufferSizeForLongData(c.memoryCap);
         const RunResult r = RunTemplate(fmt.get(), c.withheld);
+        TabrixConfiguration::Instance()->SetMaxBufferSizeForLongData(16777216);
         EXPECT_EQ(r.ok, c.ok) << r.log.toStdString();
         EXPECT_EQ(r.counts.arrived, c.arrived);
         if (!c.logText.isEmpty()) {
