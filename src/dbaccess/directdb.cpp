@@ -519,11 +519,23 @@ bool TDirectDB::NeedsLongDataLength()
     return answer[0] == u'Y';
 }
 
-bool TDirectDB::CanGetDataInAnyOrder()
+SQLUINTEGER TDirectDB::GetDataExtensions()
 {
     SQLUINTEGER mask = 0;
-    ODBC_CALL(SQLGetInfoW, ConnectionHandle(), SQL_GETDATA_EXTENSIONS, &mask, sizeof mask, nullptr);
-    return (mask & SQL_GD_ANY_ORDER) != 0;
+    if (!SQL_SUCCEEDED(ODBC_CALL(SQLGetInfoW, ConnectionHandle(), SQL_GETDATA_EXTENSIONS, &mask, sizeof mask,
+                                 nullptr)))
+        mask = 0;
+    return mask & ~withheldGetDataExtensions;
+}
+
+bool TDirectDB::CanGetDataInAnyOrder()
+{
+    return (GetDataExtensions() & SQL_GD_ANY_ORDER) != 0;
+}
+
+bool TDirectDB::CanGetDataInAnyColumn()
+{
+    return (GetDataExtensions() & SQL_GD_ANY_COLUMN) != 0;
 }
 
 bool TDirectDB::SupportsLeftOuterJoin() const

@@ -147,7 +147,13 @@ public:
     bool DisableAutoCommit();
     QString SetCurrentCatalog(const QString &name);
     bool NeedsLongDataLength();
+    // The driver's SQL_GETDATA_EXTENSIONS without the bits in
+    // withheldGetDataExtensions.
+    SQLUINTEGER GetDataExtensions();
+    // SQLGetData on columns in any order (SQL_GD_ANY_ORDER).
     bool CanGetDataInAnyOrder();
+    // SQLGetData on a column before the last bound one (SQL_GD_ANY_COLUMN).
+    bool CanGetDataInAnyColumn();
     bool SupportsLeftOuterJoin() const;
     bool SupportsRightOuterJoin() const;
     QString GetTraceFile();
@@ -386,6 +392,9 @@ public:
     // Functions that IsFunctionSupported reports missing whatever the driver
     // says (tests stand in for a driver without them).
     QSet<SQLUSMALLINT> withheldFunctions;
+    // SQL_GETDATA_EXTENSIONS bits that GetDataExtensions reports missing
+    // whatever the driver says (tests stand in for a more limited driver).
+    SQLUINTEGER withheldGetDataExtensions = 0;
 
 private:
     void Construct(QObject *owner, const QString &user, const QString &password, const QString &dataSource,

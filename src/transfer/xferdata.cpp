@@ -1,0 +1,581 @@
+#include "transfer/xferdata.h"
+
+#include "app/datafolder.h"
+#include "app/debuglog.h"
+#include "app/msgmanager.h"
+#include "app/sqltext.h"
+#include "app/startupsettings.h"
+#include "dbaccess/catalogrecords.h"
+#include "dbaccess/directdb.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace {
+
+// Bound buffers never grow past this; a longer value is read again whole.
+constexpr SQLLEN kMaxBoundBytes = 16384;
+
+// Sets the connection's current catalog and checks that the driver really
+// moved there: some drivers accept the attribute and stay where they are.
+bool SwitchCatalog(TDirectDB *db, const QString &name)
+{
+    if (!db->SetCurrentCatalog(name).isEmpty())
+        return false;
+    const QString now = db->GetCurrentCatalog();
+    if (!now.isEmpty() && now.compare(name, Qt::CaseInsensitive) != 0) {
+        DebugLog(QStringLiteral("The driver kept the current catalog '") + now + QStringLiteral("' after a switch to '")
+                 + name + QStringLiteral("'."));
+        return false;
+    }
+    return true;
+}
+
+QString Quoted(const QString &text)
+{
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+} // namespace
+
+TXFerData::TXFerData(TXFerProgressSink progress) : progress(std::move(progress)) {}
+
+TXFerData::~TXFerData()
+{
+    ReleaseConnections();
+}
+
+QString TXFerData::LogFilePath()
+{
+    return QDir(GetDataFolder()).filePath(QStringLiteral("ExportLog.err"));
+}
+
+QString TXFerData::ElapsedText(qint64 milliseconds)
+{
+    const qint64 minutes = milliseconds / 60000;
+    const qint64 seconds = (milliseconds / 1000) % 60;
+    const qint64 millis = milliseconds % 1000;
+    return QStringLiteral("%1:%2.%3").arg(minutes).arg(seconds).arg(millis);
+}
+
+SQLSMALLINT TXFerData::TransferCType(SQLSMALLINT sqlType)
+{
+    const bool odbc3 = TDirectDB::OdbcVersion() >= 3;
+    switch (sqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return SQL_C_WCHAR;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+    case SQL_BIGINT:
+        return SQL_C_CHAR;
+    case SQL_INTEGER: return SQL_C_LONG;
+    case SQL_SMALLINT: return SQL_C_SHORT;
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return SQL_C_DOUBLE;
+    case SQL_REAL: return SQL_C_FLOAT;
+    case SQL_DATE:
+    case SQL_TYPE_DATE: return odbc3 ? SQL_C_TYPE_DATE : SQL_C_DATE;
+    case SQL_TIME:
+    case SQL_TYPE_TIME: return odbc3 ? SQL_C_TYPE_TIME : SQL_C_TIME;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP: return odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP;
+    case SQL_BIT: return SQL_C_BIT;
+    case SQL_TINYINT: return SQL_C_TINYINT;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return SQL_C_BINARY;
+    default: return SQL_C_WCHAR; // GUID, intervals and the rest as text
+    }
+}
+
+bool TXFerData::IsLongType(SQLSMALLINT sqlType)
+{
+    return sqlType == SQL_LONGVARCHAR || sqlType == SQL_LONGVARBINARY || sqlType == SQL_WLONGVARCHAR;
+}
+
+SQLLEN TXFerData::BufferBytes(SQLSMALLINT cType, const TDBFields &column, SQLLEN octetLength)
+{
+    const SQLLEN size = std::max<SQLLEN>({SQLLEN(column.cbPrecision), SQLLEN(column.fSize), 0});
+    switch (cType) {
+    case SQL_C_LONG: return sizeof(SQLINTEGER);
+    case SQL_C_SHORT: return sizeof(SQLSMALLINT);
+    case SQL_C_DOUBLE: return sizeof(SQLDOUBLE);
+    case SQL_C_FLOAT: return sizeof(SQLREAL);
+    case SQL_C_DATE:
+    case SQL_C_TYPE_DATE: return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TIME:
+    case SQL_C_TYPE_TIME: return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP: return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_BIT:
+    case SQL_C_TINYINT: return 1;
+    case SQL_C_CHAR: // numbers as text: digits, sign, point, exponent, terminator
+        return std::clamp<SQLLEN>(size + 8, 64, kMaxBoundBytes);
+    case SQL_C_BINARY: return std::clamp<SQLLEN>(std::max(size, octetLength), 16, kMaxBoundBytes);
+    default: {
+        // Wide text: a character may take two UTF-16 units; the terminator.
+        const SQLLEN units = 2 * std::max(size, octetLength / SQLLEN(sizeof(SQLWCHAR))) + 1;
+        return std::clamp<SQLLEN>(units * SQLLEN(sizeof(SQLWCHAR)), 64, kMaxBoundBytes);
+    }
+    }
+}
+
+void TXFerData::Progress(int kind, const QString &text)
+{
+    if (progress)
+        progress(kind, text);
+}
+
+void TXFerData::Fail(const QString &text)
+{
+    lastError = text;
+    LogLine(text);
+}
+
+void TXFerData::LogLine(const QString &text)
+{
+    TMessageManager::GetInstance()->AddMessage(text, QStringLiteral("INFO"));
+    if (!logFile.isOpen())
+        return;
+    const QByteArray line = (LogDateTimeText() + QStringLiteral("; ") + text + QStringLiteral("\r\n")).toUtf8();
+    if (logFile.write(line) != line.size() || !logFile.flush())
+        DebugLog(QStringLiteral("Error writing error log for the export."));
+}
+
+bool TXFerData::Run(TExpFmt *template_)
+{
+    fmt = template_;
+    counts = {};
+    lastError.clear();
+    const QString path = LogFilePath();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    DebugLog(QStringLiteral("Starting export routine. Log file name is ") + path);
+    DebugLog(QFileInfo::exists(path)
+                 ? QStringLiteral("Opening ExportLog.err file for logging")
+                 : QStringLiteral("Creating ExportLog.err file for logging. This file was missing earlier."));
+    // The log may name data sources and values: owner-only, created so.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd < 0 || ::fchmod(fd, 0600) != 0 || !logFile.open(fd, QIODevice::WriteOnly | QIODevice::Append,
+                                                             QFileDevice::AutoCloseHandle)) {
+        DebugLog(QStringLiteral("Error log file handle is invalid. This happens when the application is not able "
+                                "to open or create the output log file. Error: ")
+                 + QString::fromLocal8Bit(strerror(errno)));
+        if (fd >= 0 && !logFile.isOpen())
+            ::close(fd);
+    }
+    LogLine(QStringLiteral("New data transfer started"));
+    bool ok = false;
+    if (!fmt)
+        Fail(QStringLiteral("No export template was given."));
+    else if (fmt->exportType == '1')
+        ok = ExportToTextFile();
+    else
+        ok = TransferRows();
+    LogLine(QStringLiteral("Transfer complete."));
+    logFile.close();
+    return ok;
+}
+
+bool TXFerData::ExportToTextFile()
+{
+    Fail(QStringLiteral("Text-file export is not available"));
+    return false;
+}
+
+QString TXFerData::SourceErrors(SQLRETURN rc)
+{
+    return sourceConnection->ReportErrors(rc, SQL_HANDLE_STMT, sourceStmt, 0, false);
+}
+
+QString TXFerData::TargetErrors(SQLRETURN rc)
+{
+    return target->ReportErrors(rc, SQL_HANDLE_STMT, targetStmt, 0, false);
+}
+
+void TXFerData::ReleaseConnections()
+{
+    if (targetStmt != SQL_NULL_HSTMT) {
+        SQLFreeStmt(targetStmt, SQL_RESET_PARAMS);
+        if (ownTargetStmt)
+            SQLFreeHandle(SQL_HANDLE_STMT, targetStmt);
+    }
+    if (sourceStmt != SQL_NULL_HSTMT) {
+        SQLFreeStmt(sourceStmt, SQL_CLOSE);
+        SQLFreeStmt(sourceStmt, SQL_UNBIND);
+    }
+    targetStmt = sourceStmt = SQL_NULL_HSTMT;
+    ownTargetStmt = false;
+    target = nullptr;
+    targetConnection.reset();
+    sourceConnection.reset();
+    qDeleteAll(sourceColumns);
+    sourceColumns.clear();
+    sourceOctetLengths.clear();
+    if (targetTable) {
+        DeleteHolderLists(*targetTable);
+        delete targetTable;
+        targetTable = nullptr;
+    }
+    bindBuffers.clear();
+    alignedTargets.clear();
+}
+
+bool TXFerData::ConnectSourceAndTarget()
+{
+    ReleaseConnections();
+    const TExpConnectionInfo info = fmt->GetConnectionInfo();
+    sourceConnection = std::make_unique<TDirectDB>(nullptr, info.sourceUser, info.sourcePassword, info.sourceDsn,
+                                                   true, false);
+    if (!sourceConnection->connected) {
+        Fail(QStringLiteral("Could not establish connection to source database."));
+        return false;
+    }
+    sourceConnection->withheldGetDataExtensions = withheldGetDataExtensions;
+    const bool textFile = fmt->exportType == '1';
+    if (!textFile) {
+        targetConnection = std::make_unique<TDirectDB>(nullptr, info.targetUser, info.targetPassword,
+                                                       info.targetDsn, true, false);
+        if (!targetConnection->connected) {
+            Fail(QStringLiteral("Could not establish connection to target database."));
+            return false;
+        }
+        target = targetConnection.get();
+        // A SQLite file read by an open cursor is locked against every other
+        // connection: rows into the same file go over the source's connection.
+        const QString sourceFile = QFileInfo(sourceConnection->databaseName).canonicalFilePath();
+        if (TOdbcLink::IsSqliteDriver(sourceConnection->driverName)
+            && TOdbcLink::IsSqliteDriver(targetConnection->driverName) && !sourceFile.isEmpty()
+            && sourceFile == QFileInfo(targetConnection->databaseName).canonicalFilePath()) {
+            DebugLog(QStringLiteral("Source and target are the same SQLite file; one connection serves both."));
+            targetConnection.reset();
+            target = sourceConnection.get();
+        }
+    }
+    const QString database = fmt->GetOutputDatabase().trimmed();
+    if (!database.isEmpty()) {
+        // The output database is the one that holds the output table.
+        TDirectDB *holder = textFile ? sourceConnection.get() : target;
+        if (!SwitchCatalog(holder, database)) {
+            Fail(QStringLiteral("Could not switch current database to '") + database
+                 + QStringLiteral("'. Won't be able to execute the export routine"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TXFerData::CheckLongDataAtEnd()
+{
+    // Only transferred columns are read; without SQL_GD_ANY_COLUMN the
+    // unbound (long) ones must all come after the bound ones.
+    bool longSeen = false;
+    const QList<TTargetField> &fields = *fmt->targetFields;
+    for (qsizetype i = 0; i < fields.size() && i < sourceColumns.size(); ++i) {
+        if (fields.at(i).transfer != 1)
+            continue;
+        const bool isLong = IsLongType(sourceColumns.at(i)->SQLType);
+        if (longSeen && !isLong)
+            return false;
+        longSeen = longSeen || isLong;
+    }
+    return true;
+}
+
+bool TXFerData::RunTargetPreamble(QString *insertText)
+{
+    // Received templates may carry task-script calls in front of the INSERT:
+    // only the database switch runs; any other call refuses the template.
+    static const QRegularExpression call(QStringLiteral("^\\s*(qzsFunc_\\w+)\\s*\\(([^)]*)\\)\\s*;?"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression argument(QStringLiteral("^\\s*\"([^\"]*)\"\\s*$"));
+    QString text = fmt->GetTargetSQL();
+    for (;;) {
+        const QRegularExpressionMatch m = call.match(text);
+        if (!m.hasMatch())
+            break;
+        const QString name = m.captured(1);
+        if (name.compare(QStringLiteral("qzsFunc_SwitchDatabase"), Qt::CaseInsensitive) != 0) {
+            Fail(QStringLiteral("The target statement calls ") + name
+                 + QStringLiteral(", which an export does not run. Only qzsFunc_SwitchDatabase is allowed."));
+            return false;
+        }
+        const QRegularExpressionMatch arg = argument.match(m.captured(2));
+        const QString database = arg.hasMatch() ? arg.captured(1) : QString();
+        if (!arg.hasMatch() || !SwitchCatalog(target, database)) {
+            Fail(QStringLiteral("Could not switch current database to '") + database
+                 + QStringLiteral("'. Won't be able to execute the export routine"));
+            return false;
+        }
+        text = text.mid(m.capturedLength());
+    }
+    text = StripSqlComments(text).trimmed();
+    if (text.contains(QStringLiteral("qzsFunc_"), Qt::CaseInsensitive)) {
+        Fail(QStringLiteral("The target statement holds a task-script call, which an export does not run. Only "
+                            "qzsFunc_SwitchDatabase is allowed, in front of the statement."));
+        return false;
+    }
+    *insertText = text;
+    return true;
+}
+
+bool TXFerData::AlignTargetFields()
+{
+    // Entry i names its target column; an entry without a name takes the
+    // output table's column at position i.
+    const QList<TDBFields *> &columns = *targetTable->fields;
+    const QList<TTargetField> &fields = *fmt->targetFields;
+    alignedTargets.assign(size_t(fields.size()), nullptr);
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).transfer != 1)
+            continue;
+        const QString &name = fields.at(i).fieldName;
+        if (name.isEmpty()) {
+            if (i >= columns.size()) {
+                Fail(QStringLiteral("The output table has no column at position %1 for result column %1.").arg(i + 1));
+                return false;
+            }
+            alignedTargets[size_t(i)] = columns.at(i);
+            continue;
+        }
+        TDBFields *column = TDirectDB::GetFieldFromList(targetTable, name);
+        if (!column) {
+            Fail(QStringLiteral("The output table ") + Quoted(fmt->GetOutputTable())
+                 + QStringLiteral(" has no column named ") + Quoted(name) + QStringLiteral("."));
+            return false;
+        }
+        alignedTargets[size_t(i)] = column;
+    }
+    return true;
+}
+
+int TXFerData::BindIOColumn()
+{
+    const QList<TTargetField> &fields = *fmt->targetFields;
+    int param = 0;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (fields.at(i).transfer != 1)
+            continue;
+        ++param;
+        const TDBFields &in = *sourceColumns.at(i);
+        const TDBFields &out = *alignedTargets.at(size_t(i));
+        auto entry = std::make_unique<TBindEntry>();
+        entry->sourceColumn = int(i + 1);
+        entry->param = param;
+        entry->cType = TransferCType(in.SQLType);
+        entry->isLong = IsLongType(in.SQLType);
+        SQLRETURN rc = SQL_SUCCESS;
+        if (!entry->isLong) {
+            entry->buffer.assign(size_t(BufferBytes(entry->cType, in, sourceOctetLengths.at(size_t(i)))), 0);
+            entry->token = entry->buffer.data();
+            rc = SQLBindCol(sourceStmt, SQLUSMALLINT(i + 1), entry->cType, entry->buffer.data(),
+                            SQLLEN(entry->buffer.size()), &entry->sourceIndicator);
+            if (!SQL_SUCCEEDED(rc)) {
+                DebugLog(QStringLiteral("SQLBindCol failed in BindIOColumn function. Message was:"));
+                Fail(QStringLiteral("SQLBindCol failed in BindIOColumn. ") + SourceErrors(rc));
+                return 0;
+            }
+        } else {
+            // Long values are read after the fetch and sent at execution;
+            // the parameter number is the token that names them.
+            entry->token = reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(param));
+            entry->paramIndicator = SQL_DATA_AT_EXEC;
+        }
+        const SQLULEN columnSize = SQLULEN(std::max<qint32>(out.cbPrecision, 1));
+        rc = SQLBindParameter(targetStmt, SQLUSMALLINT(param), SQL_PARAM_INPUT, entry->cType, out.SQLType,
+                              columnSize, out.ibScale, entry->token, SQLLEN(entry->buffer.size()),
+                              &entry->paramIndicator);
+        if (!SQL_SUCCEEDED(rc)) {
+            DebugLog(QStringLiteral("SQLBindParameter failed in BindIOColumn function. Message was:"));
+            Fail(QStringLiteral("SQLBindParameter failed in BindIOColumn. ") + TargetErrors(rc));
+            return 0;
+        }
+        bindBuffers.push_back(std::move(entry));
+    }
+    return param;
+}
+
+bool TXFerData::TransferRows()
+{
+    const bool ok = [this] {
+        if (!ConnectSourceAndTarget())
+            return false;
+        clock.start();
+        anyColumn = sourceConnection->CanGetDataInAnyColumn();
+        if (!fmt->targetFields || fmt->targetFields->isEmpty()) {
+            Fail(QStringLiteral("Could not bind source columns with target columns."));
+            return false;
+        }
+        if (!sourceConnection->Prepare(fmt->GetSourceSQL())) {
+            Fail(QStringLiteral("Could not prepare the input select statement. ")
+                 + sourceConnection->GetErrorListText(true));
+            return false;
+        }
+        sourceStmt = sourceConnection->StatementHandle();
+        if (!sourceConnection->DescribeResultColumns(&sourceColumns, sourceStmt)) {
+            Fail(QStringLiteral("Unable to retrieve column lists from input query"));
+            return false;
+        }
+        for (qsizetype c = 0; c < sourceColumns.size(); ++c) {
+            SQLLEN octets = 0;
+            if (!SQL_SUCCEEDED(SQLColAttributeW(sourceStmt, SQLUSMALLINT(c + 1), SQL_DESC_OCTET_LENGTH, nullptr, 0,
+                                                nullptr, &octets)))
+                octets = 0;
+            sourceOctetLengths.push_back(std::max<SQLLEN>(octets, 0));
+        }
+        if (fmt->targetFields->size() > sourceColumns.size()) {
+            Fail(QStringLiteral("The template maps %1 columns, but the input query returns %2.")
+                     .arg(fmt->targetFields->size())
+                     .arg(sourceColumns.size()));
+            return false;
+        }
+        if (!anyColumn && !CheckLongDataAtEnd()) {
+            DebugLog(QStringLiteral("The input query does not have all the long data at the end"));
+            Fail(QStringLiteral("The input query does not have all the long data at the end"));
+            return false;
+        }
+        QString insertText;
+        if (!RunTargetPreamble(&insertText))
+            return false;
+        targetTable = new TDBTableHolder;
+        targetTable->Name = fmt->GetOutputTable();
+        targetTable->Owner = fmt->GetOutputOwner();
+        if (!target->FillColumnInformation(targetTable) || !targetTable->fields || targetTable->fields->isEmpty()) {
+            Fail(QStringLiteral("Could not read the columns of the output table ") + Quoted(targetTable->Name)
+                 + QStringLiteral("."));
+            return false;
+        }
+        if (!AlignTargetFields())
+            return false;
+        if (target == sourceConnection.get()) {
+            if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, target->ConnectionHandle(), &targetStmt))) {
+                targetStmt = SQL_NULL_HSTMT;
+                Fail(QStringLiteral("Could not open a statement for the output table."));
+                return false;
+            }
+            ownTargetStmt = true;
+        } else {
+            target->CloseCursor();
+            targetStmt = target->StatementHandle();
+        }
+        if (!target->Prepare(insertText, targetStmt)) {
+            Fail(QStringLiteral("Could not prepare the target statement. ") + target->GetErrorListText(true));
+            return false;
+        }
+        if (BindIOColumn() == 0) {
+            DebugLog(QStringLiteral("Could not bind source columns with target columns. BindIOColumns returned 0"));
+            if (lastError.isEmpty())
+                Fail(QStringLiteral("Could not bind source columns with target columns."));
+            return false;
+        }
+        const SQLRETURN rc = SQLExecute(sourceStmt);
+        if (!SQL_SUCCEEDED(rc)) {
+            DebugLog(QStringLiteral("The source query failed to execute. Message is:"));
+            Fail(QStringLiteral("The source query failed to execute. ") + SourceErrors(rc));
+            return false;
+        }
+
+        bool result = true;
+        bool normalEnd = true;
+        int errorCount = 0;
+        const int maxErrors = GlobalMaxErrorsInExport;
+        qint64 recordNumber = 0;
+        auto countError = [&] {
+            result = false;
+            ++errorCount;
+            if (errorCount >= maxErrors) {
+                LogLine(QStringLiteral("The export stopped after %1 errors (MaxErrorsInExport is %2).")
+                            .arg(errorCount)
+                            .arg(maxErrors));
+                normalEnd = false;
+                return true;
+            }
+            return false;
+        };
+        for (;;) {
+            if (stopToken.stop_requested()) {
+                Fail(QStringLiteral("Export stopped by the user after %1 rows").arg(counts.read));
+                result = false;
+                normalEnd = false;
+                break;
+            }
+            SQLRETURN fetched = SQLFetch(sourceStmt);
+            if (fetched == SQL_ERROR) {
+                DebugLog(QStringLiteral("Error occured in SQLFetch on record number %1").arg(recordNumber));
+                Fail(QStringLiteral("Reading the row after record number %1 failed. Message is: ")
+                         .arg(recordNumber)
+                     + SourceErrors(fetched));
+                ++counts.failed;
+                if (countError())
+                    break;
+                continue;
+            }
+            if (fetched == SQL_SUCCESS_WITH_INFO)
+                LogLine(QStringLiteral("Warning: ")
+                        + sourceConnection->ReportWarnings(fetched, SQL_HANDLE_STMT, sourceStmt, 0));
+            if (!SQL_SUCCEEDED(fetched))
+                break;
+            ++recordNumber;
+            ++counts.read;
+            SQLRETURN inserted = SQL_ERROR;
+            QString why;
+            rowError.clear();
+            if (ProcessLongData()) {
+                inserted = SQLExecute(targetStmt);
+                if (inserted == SQL_NEED_DATA)
+                    inserted = HandleNeedData();
+                if (inserted == SQL_ERROR || inserted == SQL_INVALID_HANDLE || inserted == SQL_NEED_DATA) {
+                    why = rowError.isEmpty() ? TargetErrors(inserted) : rowError;
+                    if (why.isEmpty())
+                        why = QStringLiteral("The driver gave no message.");
+                }
+                else if (inserted == SQL_SUCCESS_WITH_INFO)
+                    DebugLog(target->ReportWarnings(inserted, SQL_HANDLE_STMT, targetStmt, 0));
+            } else {
+                why = rowError;
+            }
+            ResetRowValues();
+            if (!why.isEmpty() || !(SQL_SUCCEEDED(inserted) || inserted == SQL_NO_DATA)) {
+                const QString line = QStringLiteral("Record number %1 generated an error. Message is: ")
+                                         .arg(recordNumber)
+                                     + why;
+                DebugLog(line);
+                Fail(line);
+                ++counts.failed;
+                if (countError())
+                    break;
+            } else {
+                ++counts.arrived;
+            }
+            if ((recordNumber - 1) % 100 == 0)
+                Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
+        }
+        SQLFreeStmt(sourceStmt, SQL_CLOSE);
+        LogLine(QStringLiteral("Rows read: %1, arrived: %2, failed: %3.")
+                    .arg(counts.read)
+                    .arg(counts.arrived)
+                    .arg(counts.failed));
+        if (normalEnd && result && counts.failed == 0) {
+            const QString done = QStringLiteral("Successfully exported %1 in %2 minutes.")
+                                     .arg(counts.arrived)
+                                     .arg(ElapsedText(clock.elapsed()));
+            LogLine(done);
+            Progress(2, done);
+        }
+        return result;
+    }();
+    ReleaseConnections();
+    return ok;
+}

@@ -1,0 +1,142 @@
+#pragma once
+#include "transfer/expfmt.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <vector>
+
+#include <sql.h>
+#include <sqlext.h>
+
+class TDirectDB;
+class QTemporaryFile;
+struct TDBFields;
+struct TDBTableHolder;
+
+// What a run reports while it goes: kind 1 is a progress text ("Records
+// exported so far: " and a count), kind 2 the closing text ("Successfully
+// exported ..."). Called on the thread that runs the engine.
+using TXFerProgressSink = std::function<void(int kind, const QString &text)>;
+
+// The rows of one run: read from the source, arrived in the target, failed.
+struct TXFerCounts {
+    qint64 read = 0;
+    qint64 arrived = 0;
+    qint64 failed = 0;
+};
+
+// Runs one export template: a text-file template goes to the text-file
+// export, a database template copies every row of the source query into the
+// output table through one prepared, parameterised INSERT on a second
+// connection (the source's own connection when both are the same SQLite
+// file). Ordinary columns are bound once to buffers that the fetch fills and
+// the insert reads; a value longer than its buffer and every long value are
+// read whole with SQLGetData (in pieces, into a temporary file beyond
+// MaxBufferSizeForLongData) and sent whole at execution time. Nothing
+// arrives cut: a value that cannot be read whole fails its row.
+//
+// Every log line goes to the message log and to "ExportLog.err" in the data
+// folder (owner-only, appended; each run framed by "New data transfer
+// started" and "Transfer complete."). Shows no box and no busy cursor.
+class TXFerData
+{
+public:
+    explicit TXFerData(TXFerProgressSink progress = {});
+    ~TXFerData();
+    TXFerData(const TXFerData &) = delete;
+    TXFerData &operator=(const TXFerData &) = delete;
+
+    // Read between rows; a requested stop keeps what arrived and fails the
+    // run with "Export stopped by the user after N rows".
+    void SetStopToken(std::stop_token token) { stopToken = std::move(token); }
+
+    // Runs the template (not owned); true when every row arrived.
+    bool Run(TExpFmt *fmt);
+    // One line to the message log and to "ExportLog.err" while it is open.
+    void LogLine(const QString &text);
+    // The database transfer of the current template.
+    bool TransferRows();
+    // The text-file export of the current template.
+    bool ExportToTextFile();
+
+    // SQL_GETDATA_EXTENSIONS bits the source connection of a run reports
+    // missing (tests stand in for a more limited driver).
+    SQLUINTEGER withheldGetDataExtensions = 0;
+
+    const TXFerCounts &Counts() const { return counts; }
+    // The last line logged for a failure; "" when none.
+    QString LastError() const { return lastError; }
+
+    static QString LogFilePath();
+    // "minutes:seconds.milliseconds" without leading zeros.
+    static QString ElapsedText(qint64 milliseconds);
+    // The C type a source column of `sqlType` travels in.
+    static SQLSMALLINT TransferCType(SQLSMALLINT sqlType);
+    // Whether a column of `sqlType` is read and sent as long data.
+    static bool IsLongType(SQLSMALLINT sqlType);
+    // The bytes of the bound buffer for a column of that C type (capped; a
+    // longer value is read again whole).
+    static SQLLEN BufferBytes(SQLSMALLINT cType, const TDBFields &column, SQLLEN octetLength);
+
+private:
+    // One transferred column: result column `sourceColumn`, parameter `param`.
+    struct TBindEntry {
+        int sourceColumn = 0;
+        int param = 0;
+        SQLSMALLINT cType = SQL_C_DEFAULT;
+        bool isLong = false;
+        std::vector<char> buffer;      // bound to the fetch and the insert
+        SQLLEN sourceIndicator = 0;    // written by the fetch
+        SQLLEN paramIndicator = 0;     // read by the insert
+        // This row's value read whole, when it does not travel in `buffer`.
+        QByteArray whole;
+        std::unique_ptr<QTemporaryFile> spill; // the value, when past the memory cap
+        qint64 wholeLength = 0;
+        bool sendWhole = false;
+        SQLPOINTER token = nullptr;    // the value pointer bound to the parameter
+    };
+
+    bool ConnectSourceAndTarget();
+    void ReleaseConnections();
+    bool CheckLongDataAtEnd();
+    bool RunTargetPreamble(QString *insertText);
+    bool AlignTargetFields();
+    int BindIOColumn();
+    // Reads what the fetch could not put in the bound buffers; false fails the row.
+    bool ProcessLongData();
+    bool ReadWhole(TBindEntry &entry);
+    SQLRETURN HandleNeedData();
+    bool SendWhole(TBindEntry &entry, QString *error);
+    void ResetRowValues();
+    QString SourceErrors(SQLRETURN rc);
+    QString TargetErrors(SQLRETURN rc);
+    void Progress(int kind, const QString &text);
+    void Fail(const QString &text);
+
+    QList<TDBFields *> sourceColumns;
+    std::vector<SQLLEN> sourceOctetLengths;
+    TDBTableHolder *targetTable = nullptr;
+    std::vector<TDBFields *> alignedTargets; // per template entry: its target column, or none
+    TXFerProgressSink progress;
+    std::vector<std::unique_ptr<TBindEntry>> bindBuffers;
+    TExpFmt *fmt = nullptr;
+    QFile logFile;
+    std::unique_ptr<TDirectDB> sourceConnection;
+    std::unique_ptr<TDirectDB> targetConnection; // none when the source's connection serves both
+    TDirectDB *target = nullptr;                 // the connection the rows go to
+    SQLHSTMT sourceStmt = SQL_NULL_HSTMT;
+    SQLHSTMT targetStmt = SQL_NULL_HSTMT;
+    bool ownTargetStmt = false;
+    bool anyColumn = false;
+    std::stop_token stopToken;
+    TXFerCounts counts;
+    QString lastError;
+    QString rowError; // why the current row cannot arrive
+    QElapsedTimer clock;
+};

@@ -1,0 +1,572 @@
+// The database transfer: real SQLite files and the test PostgreSQL server,
+// rows compared value by value through raw ODBC, failing rows, the error
+// limit, progress texts, the export log, long values, one SQLite file as
+// source and target, and stopping.
+#include "transfer/xferdata.h"
+
+#include "app/datafolder.h"
+#include "app/startupsettings.h"
+#include "app/tabrixconfig.h"
+#include "dbaccess/catalogrecords.h"
+#include "dbaccess/directdb.h"
+#include "odbcfixture.h"
+#include "testenv.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <sql.h>
+#include <sqlext.h>
+
+namespace {
+
+// Every row of `sql` (ordered by the caller) as one text per row: numbers as
+// doubles, dates and times as timestamps, binary as a hash and its length,
+// text whole, NULL as "<NULL>".
+QStringList Dump(const QString &connectionString, const QString &sql)
+{
+    QStringList rows;
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const std::u16string cs = connectionString.toStdU16String();
+    if (!SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR *)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                         SQL_DRIVER_NOPROMPT))) {
+        rows << QStringLiteral("ERROR: connect");
+    } else {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        const std::u16string q = sql.toStdU16String();
+        if (!SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR *)q.c_str(), SQL_NTS))) {
+            rows << QStringLiteral("ERROR: query");
+        } else {
+            SQLSMALLINT columns = 0;
+            SQLNumResultCols(stmt, &columns);
+            while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+                QStringList values;
+                for (SQLUSMALLINT c = 1; c <= columns; ++c) {
+                    SQLLEN len = 0;
+                    SQLSMALLINT type = 0, digits = 0, nullable = 0, nameLength = 0;
+                    SQLULEN size = 0;
+                    SQLWCHAR name[128];
+                    SQLDescribeColW(stmt, c, name, 128, &nameLength, &type, &size, &digits, &nullable);
+                    if ((type >= SQL_NUMERIC && type <= SQL_DOUBLE) || type == SQL_BIGINT || type == SQL_TINYINT) {
+                        double d = 0;
+                        SQLGetData(stmt, c, SQL_C_DOUBLE, &d, 0, &len);
+                        values << (len == SQL_NULL_DATA ? QStringLiteral("<NULL>") : QString::number(d, 'g', 15));
+                    } else if (type == SQL_TYPE_DATE || type == SQL_TYPE_TIMESTAMP || type == SQL_DATE
+                               || type == SQL_TIMESTAMP) {
+                        SQL_TIMESTAMP_STRUCT ts{};
+                        SQLGetData(stmt, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &len);
+                        values << (len == SQL_NULL_DATA ? QStringLiteral("<NULL>")
+                                                        : QStringLiteral("%1-%2-%3 %4:%5:%6")
+                                                              .arg(ts.year)
+                                                              .arg(ts.month)
+                                                              .arg(ts.day)
+                                                              .arg(ts.hour)
+                                                              .arg(ts.minute)
+                                                              .arg(ts.second));
+                    } else {
+                        const bool binary = type == SQL_BINARY || type == SQL_VARBINARY || type == SQL_LONGVARBINARY;
+                        QByteArray all;
+                        char piece[8192];
+                        bool isNull = false;
+                        for (;;) {
+                            const SQLRETURN rc = SQLGetData(stmt, c, binary ? SQL_C_BINARY : SQL_C_WCHAR, piece,
+                                                            sizeof piece, &len);
+                            if (!SQL_SUCCEEDED(rc))
+                                break;
+                            if (len == SQL_NULL_DATA) {
+                                isNull = true;
+                                break;
+                            }
+                            const SQLLEN room = binary ? SQLLEN(sizeof piece) : SQLLEN(sizeof piece) - 2;
+                            all.append(piece, int(len == SQL_NO_TOTAL || len > room ? room : len));
+                            if (rc == SQL_SUCCESS)
+                                break;
+                        }
+                        if (isNull)
+                            values << QStringLiteral("<NULL>");
+                        else if (binary)
+                            values << QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex())
+                                          + QLatin1Char('/') + QString::number(all.size());
+                        else
+                            values << QString::fromUtf16(reinterpret_cast<const char16_t *>(all.constData()),
+                                                         all.size() / 2);
+                    }
+                }
+                rows << values.join(QStringLiteral(" | "));
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return rows;
+}
+
+QString ReadLog()
+{
+    QFile f(TXFerData::LogFilePath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+QList<TTargetField> Fields(const QStringList &names, const QList<int> &transfer = {})
+{
+    QList<TTargetField> fields;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        fields.append({names.at(i), qint16(transfer.isEmpty() ? 1 : transfer.at(i))});
+    return fields;
+}
+
+std::unique_ptr<TExpFmt> Template(const QString &sourceDsn, const QString &targetDsn, const QString &sourceSql,
+                                  const QString &table, const QString &targetSql, const QList<TTargetField> &fields,
+                                  const QString &owner = QString())
+{
+    auto fmt = std::make_unique<TExpFmt>(QString(), '0');
+    fmt->SetOdbcExport(QString(), QString(), sourceDsn, QString(), QString(), targetDsn, table, owner, sourceSql,
+                       targetSql);
+    fmt->SetTargetFields(fields);
+    return fmt;
+}
+
+struct RunResult {
+    bool ok = false;
+    TXFerCounts counts;
+    QStringList progress;
+    QString closing;
+    QString log; // what this run appended to ExportLog.err
+    QString lastError;
+};
+
+RunResult RunTemplate(TExpFmt *fmt, SQLUINTEGER withheld = 0)
+{
+    const QString before = ReadLog();
+    RunResult r;
+    TXFerData engine([&](int kind, const QString &text) {
+        if (kind == 1)
+            r.progress << text;
+        else
+            r.closing = text;
+    });
+    engine.withheldGetDataExtensions = withheld;
+    r.ok = engine.Run(fmt);
+    r.counts = engine.Counts();
+    r.lastError = engine.LastError();
+    r.log = ReadLog().mid(before.size());
+    return r;
+}
+
+int CountOf(const QString &text, const QString &what)
+{
+    return int(text.count(what));
+}
+
+class MaxErrors
+{
+public:
+    explicit MaxErrors(int value) : saved(GlobalMaxErrorsInExport) { GlobalMaxErrorsInExport = value; }
+    ~MaxErrors() { GlobalMaxErrorsInExport = saved; }
+
+private:
+    int saved;
+};
+
+// The rows of "my table" on SQLite: 10,000 rows with every kind of value;
+// rows 1 and 5,000 carry a 200,000-byte blob, every seventh row NULLs.
+const char *kSqliteCreate =
+    "CREATE TABLE \"my table\" (k1 integer NOT NULL, k2 varchar(12) NOT NULL, amount numeric(12,2), "
+    "ratio double, day date, stamp timestamp, note text, tail varchar(12), pic blob, PRIMARY KEY (k1, k2))";
+const char *kPostgresCreate =
+    "CREATE TABLE \"my table\" (k1 integer NOT NULL, k2 varchar(12) NOT NULL, amount numeric(12,2), "
+    "ratio double precision, day date, stamp timestamp, note text, tail varchar(40), pic bytea, "
+    "PRIMARY KEY (k1, k2))";
+const char *kSqliteFill =
+    "INSERT INTO \"my table\" WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+    "SELECT i, 'key' || (i % 97), "
+    "CASE WHEN i % 7 = 0 THEN NULL ELSE (i * 37 % 100000) / 100.0 END, "
+    "CASE WHEN i % 7 = 0 THEN NULL ELSE i / 3.0 END, "
+    "CASE WHEN i % 7 = 0 THEN NULL ELSE date('2020-01-01', '+' || (i % 2000) || ' days') END, "
+    "CASE WHEN i % 7 = 0 THEN NULL ELSE datetime('2020-01-01 08:30:00', '+' || i || ' minutes') END, "
+    "CASE WHEN i % 7 = 0 THEN NULL ELSE substr(replace(hex(zeroblob(2500)), '00', 'Grüße 日本 ' || i), 1, "
+    "5000) END, "
+    "CASE WHEN i % 7 = 0 THEN NULL ELSE substr('forty characters kept in a varchar(12) !' || i, 1, 40) END, "
+    "CASE WHEN i % 7 = 0 THEN NULL WHEN i IN (1, 5000) THEN randomblob(200000) ELSE randomblob(1000) END "
+    "FROM n";
+const char *kColumns = "k1, k2, amount, ratio, day, stamp, note, tail, pic";
+const char *kInsert = "INSERT INTO \"my table\" (k1, k2, amount, ratio, day, stamp, note, tail, pic) "
+                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+QStringList AllColumns()
+{
+    return QString::fromLatin1(kColumns).split(QStringLiteral(", "));
+}
+
+QString OrderedDump()
+{
+    return QStringLiteral("SELECT %1 FROM \"my table\" ORDER BY k1, k2").arg(QString::fromLatin1(kColumns));
+}
+
+} // namespace
+
+// SQLite to PostgreSQL and back again into a second SQLite file: 10,000
+// rows, the texts, numbers, dates, long texts, 200,000-byte blobs and NULLs
+// arrive equal; SQLite's varchar(12) holding 40 characters arrives whole.
+TEST(XFerData, RoundTripSqlitePostgresSqliteKeepsEveryValue)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb source;
+    FreshPostgresDb middle;
+    ASSERT_TRUE(middle.Ok()) << middle.Error().toStdString();
+    FreshSqliteDb back;
+    ASSERT_EQ(source.Exec(QString::fromLatin1(kSqliteCreate)), QString());
+    ASSERT_EQ(source.Exec(QString::fromUtf8(kSqliteFill).arg(10000)), QString());
+    ASSERT_EQ(middle.Exec(QString::fromLatin1(kPostgresCreate)), QString());
+    ASSERT_EQ(back.Exec(QString::fromLatin1(kSqliteCreate)), QString());
+
+    const QString select = QStringLiteral("SELECT %1 FROM \"my table\"").arg(QString::fromLatin1(kColumns));
+    struct Leg {
+        const char *name;
+        QString from, to, fromCs, toCs;
+    } legs[] = {
+        {"sqlite to postgres", source.Dsn(), middle.Dsn(), source.ConnectionString(), middle.ConnectionString()},
+        {"postgres to sqlite", middle.Dsn(), back.Dsn(), middle.ConnectionString(), back.ConnectionString()},
+    };
+    const QStringList expected = Dump(source.ConnectionString(), OrderedDump());
+    ASSERT_EQ(expected.size(), 10000);
+    ASSERT_TRUE(expected.first().contains(QStringLiteral("Grüße 日本 1"))) << expected.first().left(300).toStdString();
+    ASSERT_TRUE(expected.first().contains(QStringLiteral("/200000"))) << expected.first().right(200).toStdString();
+    for (const Leg &leg : legs) {
+        SCOPED_TRACE(leg.name);
+        auto fmt = Template(leg.from, leg.to, select, QStringLiteral("my table"), QString::fromLatin1(kInsert),
+                            Fields(AllColumns()));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_TRUE(r.ok) << r.log.toStdString();
+        EXPECT_EQ(r.counts.read, 10000);
+        EXPECT_EQ(r.counts.arrived, 10000);
+        EXPECT_EQ(r.counts.failed, 0);
+        EXPECT_EQ(Dump(leg.toCs, OrderedDump()), expected);
+    }
+}
+
+// Entries not transferred keep the parameter numbers of the others in
+// order; a template transferring nothing, or naming a column the output
+// table lacks, fails before any row.
+TEST(XFerData, ColumnMappingCases)
+{
+    FreshSqliteDb db;
+    ASSERT_EQ(db.Exec(QStringLiteral("CREATE TABLE src (a integer, b varchar(10), c varchar(10), d integer)")),
+              QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("INSERT INTO src VALUES (1, 'b1', 'c1', 10), (2, 'b2', NULL, 20)")), QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("CREATE TABLE dst (x integer, y varchar(10), z integer)")), QString());
+    FreshSqliteDb other;
+    ASSERT_EQ(other.Exec(QStringLiteral("CREATE TABLE dst (x integer, y varchar(10), z integer)")), QString());
+
+    struct Case {
+        const char *name;
+        QList<TTargetField> fields;
+        bool ok;
+        QString expectedRows;
+        QString logText;
+    } cases[] = {
+        {"entries 0, 2, 3 bind parameters 1 to 3",
+         Fields({QStringLiteral("x"), QString(), QStringLiteral("y"), QStringLiteral("z")}, {1, 0, 1, 1}), true,
+         QStringLiteral("1 | c1 | 10;2 | <NULL> | 20"), QString()},
+        {"nothing transferred", Fields({QStringLiteral("x"), QStringLiteral("y")}, {0, 0}), false, QString(),
+         QStringLiteral("Could not bind source columns with target columns.")},
+        {"a name the output table lacks",
+         Fields({QStringLiteral("x"), QString(), QStringLiteral("nosuch"), QStringLiteral("z")}, {1, 0, 1, 1}),
+         false, QString(), QStringLiteral("has no column named 'nosuch'")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(other.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        auto fmt = Template(db.Dsn(), other.Dsn(), QStringLiteral("SELECT a, b, c, d FROM src ORDER BY a"),
+                            QStringLiteral("dst"), QStringLiteral("INSERT INTO dst (x, y, z) VALUES (?, ?, ?)"),
+                            c.fields);
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_EQ(r.ok, c.ok) << r.log.toStdString();
+        EXPECT_EQ(Dump(other.ConnectionString(), QStringLiteral("SELECT x, y, z FROM dst ORDER BY x"))
+                      .join(QLatin1Char(';')),
+                  c.expectedRows);
+        if (!c.logText.isEmpty()) {
+            EXPECT_TRUE(r.log.contains(c.logText)) << r.log.toStdString();
+            EXPECT_EQ(r.counts.read, 0);
+        }
+    }
+}
+
+// Failing inserts are named by record number and counted; the error limit
+// ends the run; the closing text comes only when every row arrived; each
+// run is framed in the appended log.
+TEST(XFerData, FailingRowsAndTheErrorLimit)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb source;
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
+    ASSERT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(20))")), QString());
+    ASSERT_EQ(source.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < 250) SELECT i, 'name ' || i FROM n")),
+              QString());
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20))")), QString());
+    const int framesBefore = CountOf(ReadLog(), QStringLiteral("New data transfer started"));
+
+    struct Case {
+        const char *name;
+        QString presentKeys; // rows the target holds before the run
+        int maxErrors;
+        bool ok;
+        qint64 read, arrived;
+        QList<int> failedRecords;
+    } cases[] = {
+        {"three keys present", QStringLiteral("id IN (17, 18, 200)"), 100, false, 250, 247, {17, 18, 200}},
+        {"all failing, limit 3", QStringLiteral("TRUE"), 3, false, 3, 0, {1, 2, 3}},
+        {"all failing, limit 0", QStringLiteral("TRUE"), 0, false, 1, 0, {1}},
+        {"good rows", QStringLiteral("FALSE"), 100, true, 250, 250, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        for (int id = 1; id <= 250; ++id) {
+            // The present rows, with a name that tells them apart.
+            const bool present = c.presentKeys == QLatin1String("TRUE")
+                                 || (c.presentKeys.startsWith(QLatin1String("id IN"))
+                                     && (id == 17 || id == 18 || id == 200));
+            if (present) {
+                ASSERT_EQ(target.Exec(QStringLiteral("INSERT INTO dst VALUES (%1, 'old')").arg(id)), QString());
+            }
+        }
+        MaxErrors limit(c.maxErrors);
+        auto fmt = Template(source.Dsn(), target.Dsn(), QStringLiteral("SELECT id, name FROM src ORDER BY id"),
+                            QStringLiteral("dst"), QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)"),
+                            Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_EQ(r.ok, c.ok);
+        EXPECT_EQ(r.counts.read, c.read);
+        EXPECT_EQ(r.counts.arrived, c.arrived);
+        EXPECT_EQ(r.counts.failed, c.failedRecords.size());
+        EXPECT_EQ(CountOf(r.log, QStringLiteral("Record number ")), c.failedRecords.size()) << r.log.toStdString();
+        for (int record : c.failedRecords)
+            EXPECT_TRUE(r.log.contains(QStringLiteral("; Record number %1 generated an error. Message is: ").arg(record)))
+                << record;
+        EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(),
+                                        QStringLiteral("SELECT count(*) FROM dst WHERE name <> 'old'")),
+                  QString::number(c.arrived));
+        // Framed, appended after what earlier runs wrote.
+        EXPECT_EQ(CountOf(r.log, QStringLiteral("; New data transfer started\r\n")), 1);
+        EXPECT_TRUE(r.log.endsWith(QStringLiteral("; Transfer complete.\r\n")));
+        if (c.ok) {
+            EXPECT_EQ(r.progress, QStringList({QStringLiteral("Records exported so far: 0"),
+                                               QStringLiteral("Records exported so far: 100"),
+                                               QStringLiteral("Records exported so far: 200")}));
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Successfully exported 250 in \\d+:\\d+\\.\\d+ minutes\\.$"))
+                            .match(r.closing)
+                            .hasMatch())
+                << r.closing.toStdString();
+        } else {
+            EXPECT_EQ(r.closing, QString());
+        }
+    }
+    EXPECT_EQ(CountOf(ReadLog(), QStringLiteral("New data transfer started")) - framesBefore, 4);
+    EXPECT_EQ(QFile::permissions(TXFerData::LogFilePath())
+                  & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                     | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
+// Long values: their order only matters without SQL_GD_ANY_COLUMN; two long
+// columns on a source without any-order reads arrive whole; an error while
+// the data is sent fails that row only.
+TEST(XFerData, LongDataCases)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok()) << source.Error().toStdString();
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
+    ASSERT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer, t1 text, t2 text)")), QString());
+    ASSERT_EQ(source.Exec(QStringLiteral("INSERT INTO src SELECT i, CASE WHEN i = 3 THEN NULL ELSE repeat('ab', "
+                                         "40000 + i) END, repeat('Grüße 日本', 10 * i) FROM generate_series(1, 5) i")),
+              QString());
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer, t1 text, t2 text)")), QString());
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE shortdst (id integer, t1 varchar(80009), t2 text)")),
+              QString());
+
+    struct Case {
+        const char *name;
+        QString select;
+        QString table;
+        SQLUINTEGER withheld;
+        bool ok;
+        qint64 arrived;
+        QString logText;
+        int memoryCap = 16777216; // MaxBufferSizeForLongData
+    } cases[] = {
+        {"values past the memory cap go through a file", QStringLiteral("SELECT id, t1, t2 FROM src"),
+         QStringLiteral("dst"), 0, true, 5, QString(), 1000},
+        {"text before an integer, any column", QStringLiteral("SELECT t1, id, t2 FROM src"), QStringLiteral("dst"), 0,
+         true, 5, QString()},
+        {"text before an integer, no any column", QStringLiteral("SELECT t1, id, t2 FROM src"), QStringLiteral("dst"),
+         SQL_GD_ANY_COLUMN, false, 0, QStringLiteral("The input query does not have all the long data at the end")},
+        {"two long columns, no any order", QStringLiteral("SELECT id, t1, t2 FROM src"), QStringLiteral("dst"),
+         SQL_GD_ANY_ORDER, true, 5, QString()},
+        {"a value the target refuses", QStringLiteral("SELECT id, t1, t2 FROM src"), QStringLiteral("shortdst"), 0,
+         false, 4, QStringLiteral("Record number 5 generated an error")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM ") + c.table), QString());
+        const bool textFirst = c.select.startsWith(QLatin1String("SELECT t1"));
+        auto fmt = Template(source.Dsn(), target.Dsn(), c.select, c.table,
+                            QStringLiteral("INSERT INTO %1 (%2) VALUES (?, ?, ?)")
+                                .arg(c.table, textFirst ? QStringLiteral("t1, id, t2") : QStringLiteral("id, t1, t2")),
+                            textFirst ? Fields({QStringLiteral("t1"), QStringLiteral("id"), QStringLiteral("t2")})
+                                      : Fields({QStringLiteral("id"), QStringLiteral("t1"), QStringLiteral("t2")}));
+        TabrixConfiguration::Instance()->SetMaxBufferSizeForLongData(c.memoryCap);
+        const RunResult r = RunTemplate(fmt.get(), c.withheld);
+        TabrixConfiguration::Instance()->SetMaxBufferSizeForLongData(16777216);
+        EXPECT_EQ(r.ok, c.ok) << r.log.toStdString();
+        EXPECT_EQ(r.counts.arrived, c.arrived);
+        if (!c.logText.isEmpty()) {
+            EXPECT_TRUE(r.log.contains(c.logText)) << r.log.toStdString();
+        }
+        const QString order = QStringLiteral(" ORDER BY id");
+        const QStringList want = Dump(source.ConnectionString(),
+                                      QStringLiteral("SELECT id, t1, t2 FROM src WHERE id <= %1").arg(c.arrived) + order);
+        EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT id, t1, t2 FROM ") + c.table + order), want);
+    }
+}
+
+// One SQLite file as source and target: the rows arrive over one
+// connection; a template calling another task-script function stops before
+// any row; a stop keeps what arrived and says how many.
+TEST(XFerData, SameSqliteFileCases)
+{
+    FreshSqliteDb db;
+    ASSERT_EQ(db.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(20))")), QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                     "WHERE i < 10000) SELECT i, 'name ' || i FROM n")),
+              QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("CREATE TABLE dst (id integer, name varchar(20))")), QString());
+    const QString insert = QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)");
+
+    struct Case {
+        const char *name;
+        QString targetSql;
+        bool stopAt1000;
+        bool ok;
+        QString logText;
+    } cases[] = {
+        {"all rows", insert, false, true, QStringLiteral("Successfully exported 10000 in ")},
+        {"another task-script call", QStringLiteral("qzsFunc_RunScript(\"x.sql\", \"out.txt\")\r\n") + insert, false,
+         false, QStringLiteral("qzsFunc_RunScript")},
+        {"stopped", insert, true, false, QStringLiteral("Export stopped by the user after ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(db.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        auto fmt = Template(db.Dsn(), db.Dsn(), QStringLiteral("SELECT id, name FROM src ORDER BY id"),
+                            QStringLiteral("dst"), c.targetSql, Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        const QString before = ReadLog();
+        std::stop_source stop;
+        TXFerData engine([&](int kind, const QString &text) {
+            if (c.stopAt1000 && kind == 1 && text.endsWith(QLatin1String(": 1000")))
+                stop.request_stop();
+        });
+        engine.SetStopToken(stop.get_token());
+        const bool ok = engine.Run(fmt.get());
+        const QString log = ReadLog().mid(before.size());
+        EXPECT_EQ(ok, c.ok) << log.toStdString();
+        EXPECT_TRUE(log.contains(c.logText)) << log.toStdString();
+        const QString arrived = odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst"));
+        EXPECT_EQ(arrived, QString::number(engine.Counts().arrived));
+        if (c.ok)
+            EXPECT_EQ(arrived, QStringLiteral("10000"));
+        else if (c.stopAt1000) {
+            EXPECT_GE(engine.Counts().arrived, 1000);
+            EXPECT_LT(engine.Counts().arrived, 10000);
+            EXPECT_TRUE(log.contains(QStringLiteral("Export stopped by the user after %1 rows").arg(arrived)));
+        } else {
+            EXPECT_EQ(arrived, QStringLiteral("0"));
+            EXPECT_EQ(engine.Counts().read, 0);
+        }
+    }
+}
+
+// The C type and the bound buffer of a column follow its SQL type and size:
+// wide text with room for every character, date structs, no display size.
+TEST(XFerData, BufferSizesFollowTheCType)
+{
+    const bool odbc3 = TDirectDB::OdbcVersion() >= 3;
+    struct Case {
+        SQLSMALLINT sqlType;
+        qint32 columnSize;
+        qint32 displaySize;
+        SQLSMALLINT cType;
+        SQLLEN minimumBytes;
+    } cases[] = {
+        {SQL_WVARCHAR, 12, 12, SQL_C_WCHAR, 25 * 2},
+        {SQL_VARCHAR, 12, 12, SQL_C_WCHAR, 25 * 2},
+        {SQL_INTEGER, 10, 11, SQL_C_LONG, 4},
+        {SQL_DOUBLE, 15, 24, SQL_C_DOUBLE, 8},
+        {SQL_TYPE_TIMESTAMP, 19, 19, SQLSMALLINT(odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP),
+         SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
+        {SQL_TIMESTAMP, 19, 19, SQLSMALLINT(odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP), SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
+        {SQL_TYPE_DATE, 10, 10, SQLSMALLINT(odbc3 ? SQL_C_TYPE_DATE : SQL_C_DATE), SQLLEN(sizeof(SQL_DATE_STRUCT))},
+        {SQL_NUMERIC, 12, 14, SQL_C_CHAR, 15},
+        {SQL_BINARY, 255, 510, SQL_C_BINARY, 255},
+        {SQL_GUID, 36, 36, SQL_C_WCHAR, 37 * 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sqlType);
+        TDBFields column;
+        column.SQLType = c.sqlType;
+        column.cbPrecision = c.columnSize;
+        column.fSize = c.displaySize;
+        const SQLSMALLINT cType = TXFerData::TransferCType(c.sqlType);
+        EXPECT_EQ(cType, c.cType);
+        EXPECT_GE(TXFerData::BufferBytes(cType, column, 0), c.minimumBytes);
+    }
+    EXPECT_TRUE(TXFerData::IsLongType(SQL_WLONGVARCHAR));
+    EXPECT_EQ(TXFerData::ElapsedText(2 * 60000 + 5 * 1000 + 30), QStringLiteral("2:5.30"));
+}
+
+// A database switch that the target refuses stops the run before any row,
+// whether the template's output database or its target statement asks it.
+TEST(XFerData, FailingDatabaseSwitchStopsBeforeAnyRow)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb source;
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
+    ASSERT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer)")), QString());
+    ASSERT_EQ(source.Exec(QStringLiteral("INSERT INTO src VALUES (1), (2)")), QString());
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer)")), QString());
+    const QString insert = QStringLiteral("INSERT INTO dst (id) VALUES (?)");
+    struct Case {
+        const char *name;
+        QString targetSql;
+        QString owner;
+    } cases[] = {
+        {"in the target statement", QStringLiteral("qzsFunc_SwitchDatabase(\"nosuchdb\")\r\n") + insert, QString()},
+        {"as the output database", insert, QStringLiteral("nosuchdb+public")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fmt = Template(source.Dsn(), target.Dsn(), QStringLiteral("SELECT id FROM src"), QStringLiteral("dst"),
+                            c.targetSql, Fields({QStringLiteral("id")}), c.owner);
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.log.contains(QStringLiteral("Could not switch current database to 'nosuchdb'"))) << r.log.toStdString();
+        EXPECT_EQ(r.counts.read, 0);
+        EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
+                  QStringLiteral("0"));
+    }
+}
