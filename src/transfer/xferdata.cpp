@@ -1,4 +1,5 @@
 #include "transfer/xferdata.h"
+#include "transfer/textfileexport.h"
 
 #include "app/datafolder.h"
 #include "app/debuglog.h"
@@ -191,8 +192,26 @@ bool TXFerData::Run(TExpFmt *template_)
 
 bool TXFerData::ExportToTextFile()
 {
-    Fail(QStringLiteral("Text-file export is not available"));
-    return false;
+    if (!ConnectSourceAndTarget()) {
+        ReleaseConnections();
+        return false;
+    }
+    QString lastLine;
+    TTextFileExport text(
+        *fmt, sourceConnection.get(),
+        [this, &lastLine](const QString &line) {
+            lastLine = line;
+            LogLine(line);
+        },
+        [this](int kind, const QString &line) { Progress(kind, line); },
+        [this] { return stopToken.stop_requested(); });
+    const TTextExportResult result = text.Run();
+    counts.read = result.rowsWritten;
+    counts.arrived = result.rowsWritten;
+    ReleaseConnections();
+    if (!result.ok)
+        lastError = lastLine.isEmpty() ? QStringLiteral("The text-file export failed") : lastLine;
+    return result.ok;
 }
 
 QString TXFerData::SourceErrors(SQLRETURN rc)

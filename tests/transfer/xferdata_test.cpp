@@ -570,3 +570,40 @@ TEST(XFerData, FailingDatabaseSwitchStopsBeforeAnyRow)
                   QStringLiteral("0"));
     }
 }
+
+TEST(XFerData, ATextTemplateRunsTheTextFileExport)
+{
+    FreshSqliteDb source;
+    ASSERT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(10))")), QString());
+    ASSERT_EQ(source.Exec(QStringLiteral("INSERT INTO src VALUES (1, 'one'), (2, NULL)")), QString());
+    const QString file = testenv::NewFolder(QStringLiteral("xfertext")) + QStringLiteral("/out.txt");
+    struct Case {
+        const char *name;
+        const char *sql;
+        bool ok;
+        QByteArray bytes;
+    } cases[] = {
+        {"rows", "SELECT id, name FROM src ORDER BY id", true, QByteArray("id,name\r\n1,one\r\n2,NULL\r\n")},
+        {"a failing query", "SELECT nosuch FROM src", false, QByteArray()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        TExpFmt fmt(QString(), '1');
+        fmt.SetTextExport(QString(), QString(), source.Dsn(), file, QStringLiteral(","), QString(), false, true,
+                          QString::fromLatin1(c.sql), 1);
+        const RunResult r = RunTemplate(&fmt);
+        EXPECT_EQ(r.ok, c.ok) << r.log.toStdString();
+        if (c.ok) {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+            EXPECT_EQ(out.readAll(), c.bytes);
+            EXPECT_EQ(r.counts.arrived, 2);
+            EXPECT_TRUE(r.log.contains(QStringLiteral("New data transfer started")));
+            EXPECT_TRUE(r.log.contains(QStringLiteral("Transfer complete.")));
+        } else {
+            EXPECT_FALSE(r.lastError.isEmpty());
+            EXPECT_TRUE(r.log.contains(r.lastError)) << r.lastError.toStdString();
+        }
+    }
+}
