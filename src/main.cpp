@@ -13,6 +13,7 @@
 #include "query/ui/querywindowfactory.h"
 #include "query/ui/runpreparation.h"
 #include "results/storefiles.h"
+#include "transfer/batchexport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -66,6 +67,7 @@ int main(int argc, char **argv)
     try {
         // The implementations that the libraries below reach through their interfaces.
         InstallBatchConnection();
+        InstallBatchExport();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);

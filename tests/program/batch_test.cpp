@@ -226,6 +226,68 @@ TEST_P(BatchDb, OutputThatCannotBeWrittenIsOneFailureOnStandardError)
     EXPECT_TRUE(lines[1].contains(QStringLiteral("Output file /dev/full could not be written"))) << lines[1].toStdString();
 }
 
+namespace {
+QString XmlText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&amp;")).replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+}
+} // namespace
+
+TEST_P(BatchDb, ExportTemplatesRunWithTheExportSwitch)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table src (id integer, name varchar(10))")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("insert into src values (1, 'one'), (2, NULL)")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("create table dst (id integer, name varchar(10))")), QString());
+    const QString textFile = Folder() + QStringLiteral("/rows.csv");
+    const QString source = QStringLiteral("\t<suid>%1</suid>\n\t<spwd/>\n\t<sdsn>%2</sdsn>\n")
+                               .arg(XmlText(User()), XmlText(Dsn()));
+    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TabrixExportTemplate>\n"
+                                        "\t<exportType>text</exportType>\n\t<fileName>%1</fileName>\n"
+                                        "\t<separator>,</separator>\n%2\t<encloseByString/>\n"
+                                        "\t<fixedLen>false</fixedLen>\n\t<incTitle>true</incTitle>\n"
+                                        "\t<writeNULLs>true</writeNULLs>\n"
+                                        "\t<sourceSQL><![CDATA[select id, name from src order by id]]></sourceSQL>\n"
+                                        "</TabrixExportTemplate>\n")
+                             .arg(XmlText(textFile), source);
+    const auto table = [&](const QString &name) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TabrixExportTemplate>\n"
+                              "\t<exportType>odbc</exportType>\n\t<numTargetFields>2</numTargetFields>\n%1"
+                              "\t<tuid>%2</tuid>\n\t<tpwd/>\n\t<tdsn>%3</tdsn>\n\t<oTable>%4</oTable>\n\t<oOwner/>\n"
+                              "\t<sourceSQL><![CDATA[select id, name from src order by id]]></sourceSQL>\n"
+                              "\t<targetSQL><![CDATA[insert into %4 (id, name) values (?, ?)]]></targetSQL>\n"
+                              "\t<targetFields>\n\t\t<field>\n\t\t\t<fieldName>id</fieldName>\n"
+                              "\t\t\t<transfer>1</transfer>\n\t\t</field>\n\t\t<field>\n"
+                              "\t\t\t<fieldName>name</fieldName>\n\t\t\t<transfer>1</transfer>\n\t\t</field>\n"
+                              "\t</targetFields>\n</TabrixExportTemplate>\n")
+            .arg(source, XmlText(User()), XmlText(Dsn()), name);
+    };
+    struct Case {
+        const char *name;
+        QString templateText;
+        int exitCode;
+    } cases[] = {
+        {"a text file", text, 0},
+        {"a table", table(QStringLiteral("dst")), 0},
+        {"a table that does not exist", table(QStringLiteral("no_such_table")), 1},
+        {"no template at all", QStringLiteral("this is not a template"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = WriteFile(Folder(), QStringLiteral("export.qet"), c.templateText);
+        const ProgramRun run = RunTabrix({"-x" + file, "-a"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        const QString lines = TabrixLines(run.errors).join(QLatin1Char('\n'));
+        if (c.exitCode == 0)
+            EXPECT_TRUE(lines.isEmpty()) << lines.toStdString();
+        else
+            EXPECT_TRUE(lines.contains(QStringLiteral("Export with the template ") + file + QStringLiteral(" failed: ")))
+                << lines.toStdString();
+    }
+    EXPECT_EQ(ReadFileText(textFile), QStringLiteral("id,name\r\n1,one\r\n2,NULL\r\n"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("2"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst where name is null")), QStringLiteral("1"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, BatchDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
 
 TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)

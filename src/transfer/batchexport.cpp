@@ -1,0 +1,21 @@
+#include "transfer/batchexport.h"
+#include "transfer/expfmt.h"
+#include "transfer/xferdata.h"
+
+#include "app/batchtasks.h"
+
+void InstallBatchExport()
+{
+    SetBatchHook(&TBatchHooks::Export, [](const QString &templateFile, QString *error) {
+        TExpFmt format(templateFile, '0');
+        if (!format.ReadFromFile()) {
+            *error = QStringLiteral("the file is not an export template that can be read");
+            return false;
+        }
+        TXFerData engine;
+        if (engine.Run(&format))
+            return true;
+        *error = engine.LastError();
+        return false;
+    });
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Gives the command line's export switch (-x) its engine: the template is
+// read and run by the transfer engine; a failure names its reason.
+void InstallBatchExport();
