@@ -1,33 +1,40 @@
 #pragma once
 #include <QString>
 
+#include <mutex>
+
 // The process-wide log of jobs that run without a window to show their
 // messages (task scripts, command-line exports, DataBag runs, imports). While
 // capturing, each message becomes a line "<date time> [<level>] <text>\r\n" of
-// the full log, and "ERROR" messages also a line of the error log. Used on the
-// user-interface thread only.
+// the full log, and "ERROR" messages also a line of the error log. Safe to use
+// from any thread: an export on a worker logs while the window reads.
 class TMessageManager
 {
 public:
     static TMessageManager *GetInstance();
 
     void SetCapturing(bool on);
-    bool IsCapturing() const { return m_capturing; }
+    bool IsCapturing() const;
     void AddMessage(const QString &message, const QString &level);
     int IncrementErrorCount();
     void Clear();
-    int GetErrorCount() const { return m_errorCount; }
-    QString GetLog() const { return m_log; }
-    QString GetErrorLog() const { return m_errorLog; }
+    int GetErrorCount() const;
+    QString GetLog() const;
+    QString GetErrorLog() const;
 
     // Slot 0: the running task's name; slot 1: the output files of the last
-    // export joined by "|||"; the others are unused. Never cleared.
-    QString Slots[10];
+    // export joined by "|||"; the others are unused. Never cleared. An index
+    // outside 0..9 reads "" and writes nothing.
+    static constexpr int SlotCount = 10;
+    void SetSlot(int index, const QString &value);
+    QString Slot(int index) const;
 
 private:
     TMessageManager() = default;
+    mutable std::mutex m_mutex;
     bool m_capturing = false;
     QString m_log;
     QString m_errorLog;
     int m_errorCount = 0;
+    QString m_slots[SlotCount];
 };

@@ -258,7 +258,7 @@ TTextExportResult TTextFileExport::Run()
             + file.errorString());
         return result;
     }
-    TMessageManager::GetInstance()->Slots[1] = result.fileName;
+    TMessageManager::GetInstance()->SetSlot(1, result.fileName);
 
     const QString separator = SeparatorFor(m_format.GetSeparator());
     const QString enclose = m_format.GetEncloseByString();

@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 TEST(MessageLog, CaptureLevelsCountAndSlots)
 {
     TMessageManager *m = TMessageManager::GetInstance();
@@ -30,14 +33,43 @@ TEST(MessageLog, CaptureLevelsCountAndSlots)
     EXPECT_TRUE(m->GetErrorLog().contains("[ERROR] it broke"));
     EXPECT_EQ(m->GetErrorCount(), 2);
 
-    m->Slots[0] = "Nightly";
-    m->Slots[1] = "a.txt|||b.html";
+    m->SetSlot(0, "Nightly");
+    m->SetSlot(1, "a.txt|||b.html");
     m->Clear();
     EXPECT_EQ(m->GetErrorCount(), 0);
     EXPECT_EQ(m->GetLog(), "");
     EXPECT_TRUE(m->IsCapturing());
-    EXPECT_EQ(m->Slots[0], "Nightly");
-    EXPECT_EQ(m->Slots[1], "a.txt|||b.html");
+    EXPECT_EQ(m->Slot(0), "Nightly");
+    EXPECT_EQ(m->Slot(1), "a.txt|||b.html");
+    m->SetCapturing(false);
+}
+
+TEST(MessageManager, ThreadsLogAndSetSlotsWithoutLosingALine)
+{
+    TMessageManager *m = TMessageManager::GetInstance();
+    m->Clear();
+    m->SetCapturing(true);
+    constexpr int kThreads = 4;
+    constexpr int kLines = 500;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([m, t] {
+            for (int i = 0; i < kLines; ++i) {
+                m->AddMessage(QStringLiteral("thread %1 line %2").arg(t).arg(i), QStringLiteral("ERROR"));
+                m->IncrementErrorCount();
+                m->SetSlot(1, QStringLiteral("file-%1").arg(t));
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(m->GetLog().count(QStringLiteral("\r\n")), kThreads * kLines);
+    EXPECT_EQ(m->GetErrorLog().count(QStringLiteral("\r\n")), kThreads * kLines);
+    EXPECT_EQ(m->GetErrorCount(), kThreads * kLines);
+    EXPECT_TRUE(m->Slot(1).startsWith(QStringLiteral("file-")));
+    EXPECT_EQ(m->Slot(-1), QString());
+    EXPECT_EQ(m->Slot(TMessageManager::SlotCount), QString());
+    m->Clear();
     m->SetCapturing(false);
 }
 

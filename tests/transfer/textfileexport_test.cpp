@@ -203,7 +203,7 @@ TEST_F(TextExportSqlite, DatePlaceholderInTheFileNameIsExpandedAndRecorded)
     EXPECT_FALSE(run.result.fileName.contains(QLatin1Char('$')));
     EXPECT_TRUE(run.result.fileName == before || run.result.fileName == after) << run.result.fileName.toStdString();
     EXPECT_EQ(run.bytes, QByteArray("id\r\n1\r\n2\r\n3\r\n"));
-    EXPECT_EQ(TMessageManager::GetInstance()->Slots[1], run.result.fileName);
+    EXPECT_EQ(TMessageManager::GetInstance()->Slot(1), run.result.fileName);
 }
 
 TEST_F(TextExportSqlite, StatementsWithoutAResultWriteAnEmptyFileAndLogTheCount)
