@@ -802,7 +802,11 @@ bool TXFerData::TransferRows()
                 Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
         }
         if (batching) {
-            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK); // nothing is open here but rows given up
+            // Rows stored before the run ended (a stop, the error limit
+            // reached on a failed fetch) arrive as they would one by one.
+            if (!flush())
+                result = false;
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
             setAutoCommit(true);
         }
         if (batchStmt != SQL_NULL_HSTMT)

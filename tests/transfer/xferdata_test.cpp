@@ -742,4 +742,25 @@ TEST(XFerData, BatchedInsertsReplayFailedBatchesRowByRow)
         const QString dump = QStringLiteral("SELECT id, tail FROM wide ORDER BY id");
         EXPECT_EQ(Dump(target.ConnectionString(), dump), Dump(source.ConnectionString(), dump));
     }
+
+    // A failed fetch that reaches the error limit ends the run: the rows
+    // read before it, stored in the open batch, still arrive.
+    {
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(100, 10000);
+        MaxErrors limit(0);
+        auto fmt = Template(target.Dsn(), target.Dsn(),
+                            QStringLiteral("SELECT i, 'n' || (1 / (2500 - i)) FROM generate_series(1, 5000) AS g(i)"),
+                            QStringLiteral("dst"), QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)"),
+                            Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok);
+        EXPECT_GT(r.counts.read, 0);
+        EXPECT_LT(r.counts.read, 2500);
+        EXPECT_EQ(r.counts.arrived, r.counts.read);
+        EXPECT_EQ(r.counts.failed, 1);
+        EXPECT_TRUE(r.log.contains(QStringLiteral("division by zero"))) << r.log.toStdString();
+        EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
+                  QString::number(r.counts.read));
+    }
 }
