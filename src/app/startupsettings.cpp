@@ -7,6 +7,8 @@ int GlobalResultSetCount = -1;
 QString GlobalQueryTerminator = QStringLiteral("GO");
 QString GlobalParamChar = QStringLiteral("::");
 int GlobalMaxErrorsInExport = 100;
+int GlobalExportBatchRows = 100;
+int GlobalExportCommitRows = 10000;
 int GlobalScreenPaintRate = 50;
 bool GlobalScreenPaintEnabled = true;
 bool GlobalReconnectOnQueryCancel = false;
@@ -50,6 +52,8 @@ WindowPlacement LoadStartupValues(int desktopWidth, int desktopHeight)
     GlobalQueryTerminator = ReadSetting(QStringLiteral("QueryTerminator"), QStringLiteral("GO"));
     GlobalParamChar = ReadSetting(QStringLiteral("ParamChar"), QStringLiteral("::"));
     GlobalMaxErrorsInExport = SettingInt(QStringLiteral("MaxErrorsInExport"), 100);
+    GlobalExportBatchRows = SettingInt(QStringLiteral("ExportBatchRows"), 100);
+    GlobalExportCommitRows = SettingInt(QStringLiteral("ExportCommitRows"), 10000);
     GlobalScreenPaintRate = SettingInt(QStringLiteral("ScreenPaintRate"), 50);
     GlobalScreenPaintEnabled = GlobalScreenPaintRate > 0;
     GlobalReconnectOnQueryCancel = SettingIsOn(QStringLiteral("ReconnectOnQueryCancel"), QStringLiteral("No"), yes);

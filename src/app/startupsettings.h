@@ -10,6 +10,8 @@ extern int GlobalResultSetCount;
 extern QString GlobalQueryTerminator;
 extern QString GlobalParamChar;
 extern int GlobalMaxErrorsInExport;
+extern int GlobalExportBatchRows;  // rows per multi-row INSERT of an export
+extern int GlobalExportCommitRows; // rows per transaction of an export
 extern int GlobalScreenPaintRate;
 extern bool GlobalScreenPaintEnabled;
 extern bool GlobalReconnectOnQueryCancel;

@@ -19,11 +19,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 // Bound buffers never grow past this; a longer value is read again whole.
 constexpr SQLLEN kMaxBoundBytes = 16384;
+
+// A multi-row INSERT holds at most this many parameters, and the stored
+// rows of one batch and of one open transaction at most these many bytes.
+constexpr int kMaxBatchParams = 32000;
+constexpr size_t kMaxBatchBytes = size_t(4) << 20;
+constexpr size_t kMaxOpenBytes = size_t(16) << 20;
 
 // Sets the connection's current catalog and checks that the driver really
 // moved there: some drivers accept the attribute and stay where they are.
@@ -413,6 +420,9 @@ int TXFerData::BindIOColumn()
             entry->paramIndicator = SQL_DATA_AT_EXEC;
         }
         const SQLULEN columnSize = SQLULEN(std::max<qint32>(out.cbPrecision, 1));
+        entry->targetType = out.SQLType;
+        entry->targetSize = columnSize;
+        entry->targetScale = out.ibScale;
         rc = SQLBindParameter(targetStmt, SQLUSMALLINT(param), SQL_PARAM_INPUT, entry->cType, out.SQLType,
                               columnSize, out.ibScale, entry->token, SQLLEN(entry->buffer.size()),
                               &entry->paramIndicator);
@@ -424,6 +434,59 @@ int TXFerData::BindIOColumn()
         bindBuffers.push_back(std::move(entry));
     }
     return param;
+}
+
+int TXFerData::BatchRowCount(const QString &insertText) const
+{
+    // Only the plain form "INSERT INTO t (columns) VALUES (?, ..., ?)" is
+    // repeated as a VALUES list; anything else goes row by row.
+    static const QRegularExpression plain(
+        QStringLiteral("^INSERT\\s+INTO\\s+[^()]+\\([^()?]*\\)\\s*VALUES\\s*\\(\\s*\\?(\\s*,\\s*\\?)*\\s*\\)\\s*;?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty()
+        || !plain.match(insertText).hasMatch() || insertText.count(QLatin1Char('?')) != qsizetype(bindBuffers.size()))
+        return 0;
+    size_t rowBytes = 0;
+    for (const auto &entry : bindBuffers) {
+        if (entry->isLong)
+            return 0;
+        rowBytes += entry->buffer.size();
+    }
+    const int params = int(bindBuffers.size());
+    qint64 k = std::min<qint64>(GlobalExportBatchRows, kMaxBatchParams / params);
+    k = std::min<qint64>(k, qint64(kMaxBatchBytes / std::max<size_t>(rowBytes, 1)));
+    return k > 1 ? int(k) : 0;
+}
+
+bool TXFerData::PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators)
+{
+    const qsizetype values = insertText.lastIndexOf(QRegularExpression(QStringLiteral("VALUES"),
+                                                                       QRegularExpression::CaseInsensitiveOption));
+    QString row = QStringLiteral("(");
+    for (size_t p = 0; p < bindBuffers.size(); ++p)
+        row += p ? QStringLiteral(", ?") : QStringLiteral("?");
+    row += QLatin1Char(')');
+    QString text = insertText.left(values) + QStringLiteral("VALUES ");
+    for (int r = 0; r < rows; ++r)
+        text += (r ? QStringLiteral(", ") : QString()) + row;
+    if (!target->Prepare(text, stmt))
+        return false;
+    size_t rowBytes = 0;
+    for (const auto &entry : bindBuffers)
+        rowBytes += entry->buffer.size();
+    const size_t params = bindBuffers.size();
+    for (int r = 0; r < rows; ++r) {
+        for (size_t p = 0; p < params; ++p) {
+            const TBindEntry &e = *bindBuffers[p];
+            const SQLRETURN rc = SQLBindParameter(
+                stmt, SQLUSMALLINT(size_t(r) * params + p + 1), SQL_PARAM_INPUT, e.cType, e.targetType, e.targetSize,
+                e.targetScale, data + size_t(r) * rowBytes + e.rowOffset, SQLLEN(e.buffer.size()),
+                indicators + size_t(r) * params + p);
+            if (!SQL_SUCCEEDED(rc))
+                return false;
+        }
+    }
+    return true;
 }
 
 bool TXFerData::TransferRows()
@@ -523,8 +586,123 @@ bool TXFerData::TransferRows()
             }
             return false;
         };
+        auto failRecord = [&](qint64 record, const QString &why) {
+            const QString line = QStringLiteral("Record number %1 generated an error. Message is: ").arg(record) + why;
+            DebugLog(line);
+            Fail(line);
+            ++counts.failed;
+            return countError();
+        };
+
+        // Batches: rows of the open transaction are stored (capped in bytes)
+        // and sent k at a time as one multi-row INSERT; a failed batch or
+        // commit rolls the transaction back and its rows go again one by one
+        // in auto-commit, so every bad row is named and every good one kept.
+        const int k = BatchRowCount(insertText);
+        const SQLHDBC dbc = target->ConnectionHandle();
+        SQLHSTMT batchStmt = SQL_NULL_HSTMT;
+        size_t rowBytes = 0;
+        for (const auto &entry : bindBuffers) {
+            entry->rowOffset = rowBytes;
+            rowBytes += entry->buffer.size();
+        }
+        const size_t params = bindBuffers.size();
+        std::vector<char> openData, batchData;
+        std::vector<SQLLEN> openIndicators, batchIndicators;
+        std::vector<qint64> openRecords;
+        size_t sentRows = 0; // stored rows already sent in batches
+        bool batching = false;
+        if (k > 0) {
+            batchData.assign(size_t(k) * rowBytes, 0);
+            batchIndicators.assign(size_t(k) * params, 0);
+            batching = SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &batchStmt))
+                       && PrepareBatch(insertText, k, batchStmt, batchData.data(), batchIndicators.data())
+                       && SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+            if (!batching)
+                DebugLog(QStringLiteral("Multi-row inserts are not available here; rows go one by one."));
+        }
+        auto setAutoCommit = [&](bool on) {
+            SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                              reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+        };
+        // Sends stored rows [from, from + n) as one statement.
+        auto sendRows = [&](size_t from, size_t n) {
+            std::memcpy(batchData.data(), openData.data() + from * rowBytes, n * rowBytes);
+            std::memcpy(batchIndicators.data(), openIndicators.data() + from * params, n * params * sizeof(SQLLEN));
+            SQLHSTMT stmt = batchStmt;
+            if (n != size_t(k)) {
+                if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
+                    return false;
+                const bool ok = PrepareBatch(insertText, int(n), stmt, batchData.data(), batchIndicators.data())
+                                && SQL_SUCCEEDED(SQLExecute(stmt));
+                SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+                return ok;
+            }
+            const SQLRETURN rc = SQLExecute(stmt);
+            if (rc == SQL_SUCCESS_WITH_INFO)
+                DebugLog(target->ReportWarnings(rc, SQL_HANDLE_STMT, stmt, 0));
+            return SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;
+        };
+        // Replays the open transaction row by row; false when the error
+        // limit ended the run.
+        auto replay = [&] {
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            DebugLog(QStringLiteral("A multi-row insert failed; the open rows go again one by one."));
+            setAutoCommit(true);
+            bool goOn = true;
+            for (size_t r = 0; r < openRecords.size() && goOn; ++r) {
+                for (size_t p = 0; p < params; ++p) {
+                    TBindEntry &e = *bindBuffers[p];
+                    std::memcpy(e.buffer.data(), openData.data() + r * rowBytes + e.rowOffset, e.buffer.size());
+                    e.paramIndicator = openIndicators[r * params + p];
+                }
+                const SQLRETURN rc = SQLExecute(targetStmt);
+                if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) {
+                    ++counts.arrived;
+                    continue;
+                }
+                QString why = TargetErrors(rc);
+                if (why.isEmpty())
+                    why = QStringLiteral("The driver gave no message.");
+                if (failRecord(openRecords[r], why)) {
+                    counts.read = openRecords[r]; // the rows after it count as not read, as row by row
+                    goOn = false;
+                }
+            }
+            setAutoCommit(false);
+            return goOn;
+        };
+        auto clearOpen = [&] {
+            openData.clear();
+            openIndicators.clear();
+            openRecords.clear();
+            sentRows = 0;
+        };
+        // Sends what is stored and not yet sent, then commits.
+        auto flush = [&] {
+            if (!batching || openRecords.empty())
+                return true;
+            bool ok = true;
+            const size_t total = openRecords.size();
+            while (ok && sentRows < total) {
+                const size_t n = std::min(total - sentRows, size_t(k));
+                ok = sendRows(sentRows, n);
+                sentRows += n;
+            }
+            ok = ok && SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT));
+            bool goOn = true;
+            if (ok)
+                counts.arrived += qint64(total);
+            else
+                goOn = replay();
+            clearOpen();
+            return goOn;
+        };
+
         for (;;) {
             if (stopToken.stop_requested()) {
+                flush();
                 Fail(QStringLiteral("Export stopped by the user after %1 rows").arg(counts.read));
                 result = false;
                 normalEnd = false;
@@ -544,10 +722,56 @@ bool TXFerData::TransferRows()
             if (fetched == SQL_SUCCESS_WITH_INFO)
                 LogLine(QStringLiteral("Warning: ")
                         + sourceConnection->ReportWarnings(fetched, SQL_HANDLE_STMT, sourceStmt, 0));
-            if (!SQL_SUCCEEDED(fetched))
+            if (!SQL_SUCCEEDED(fetched)) {
+                if (!flush())
+                    result = false;
                 break;
+            }
             ++recordNumber;
             ++counts.read;
+            if (batching) {
+                // A value past its buffer is read again whole: that row goes
+                // alone, after what is stored has been committed.
+                bool plainRow = true;
+                for (const auto &entry : bindBuffers) {
+                    const SQLLEN got = entry->sourceIndicator;
+                    const SQLLEN room = SQLLEN(entry->buffer.size())
+                                        - (entry->cType == SQL_C_CHAR ? 1
+                                           : entry->cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
+                                                                          : 0);
+                    if (!(got == SQL_NULL_DATA || (got >= 0 && got <= room)))
+                        plainRow = false;
+                }
+                if (plainRow) {
+                    openData.resize(openData.size() + rowBytes);
+                    char *row = openData.data() + openData.size() - rowBytes;
+                    for (const auto &entry : bindBuffers) {
+                        std::memcpy(row + entry->rowOffset, entry->buffer.data(), entry->buffer.size());
+                        openIndicators.push_back(entry->sourceIndicator);
+                    }
+                    openRecords.push_back(recordNumber);
+                    bool goOn = true;
+                    if (openRecords.size() - sentRows == size_t(k)) {
+                        if (!sendRows(sentRows, size_t(k))) {
+                            goOn = replay();
+                            clearOpen();
+                        } else {
+                            sentRows += size_t(k);
+                        }
+                    }
+                    if (goOn && (openRecords.size() >= size_t(std::max(GlobalExportCommitRows, 1))
+                                 || openData.size() >= kMaxOpenBytes))
+                        goOn = flush();
+                    if (!goOn)
+                        break;
+                    if ((recordNumber - 1) % 100 == 0)
+                        Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
+                    continue;
+                }
+                if (!flush())
+                    break;
+                setAutoCommit(true);
+            }
             SQLRETURN inserted = SQL_ERROR;
             QString why;
             rowError.clear();
@@ -566,14 +790,10 @@ bool TXFerData::TransferRows()
                 why = rowError;
             }
             ResetRowValues();
+            if (batching)
+                setAutoCommit(false);
             if (!why.isEmpty() || !(SQL_SUCCEEDED(inserted) || inserted == SQL_NO_DATA)) {
-                const QString line = QStringLiteral("Record number %1 generated an error. Message is: ")
-                                         .arg(recordNumber)
-                                     + why;
-                DebugLog(line);
-                Fail(line);
-                ++counts.failed;
-                if (countError())
+                if (failRecord(recordNumber, why))
                     break;
             } else {
                 ++counts.arrived;
@@ -581,6 +801,16 @@ bool TXFerData::TransferRows()
             if ((recordNumber - 1) % 100 == 0)
                 Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
         }
+        if (batching) {
+            // Rows stored before the run ended (a stop, the error limit
+            // reached on a failed fetch) arrive as they would one by one.
+            if (!flush())
+                result = false;
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            setAutoCommit(true);
+        }
+        if (batchStmt != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, batchStmt);
         SQLFreeStmt(sourceStmt, SQL_CLOSE);
         LogLine(QStringLiteral("Rows read: %1, arrived: %2, failed: %3.")
                     .arg(counts.read)

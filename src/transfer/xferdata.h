@@ -100,6 +100,10 @@ private:
         qint64 wholeLength = 0;
         bool sendWhole = false;
         SQLPOINTER token = nullptr;    // the value pointer bound to the parameter
+        SQLSMALLINT targetType = 0;    // the target column's SQL type, size and scale
+        SQLULEN targetSize = 0;
+        SQLSMALLINT targetScale = 0;
+        size_t rowOffset = 0;          // where the value sits in a stored row
     };
 
     bool ConnectSourceAndTarget();
@@ -114,6 +118,10 @@ private:
     SQLRETURN HandleNeedData();
     bool SendWhole(TBindEntry &entry, QString *error);
     void ResetRowValues();
+    // The number of rows per multi-row INSERT for `insertText`; 0 when rows go one by one.
+    int BatchRowCount(const QString &insertText) const;
+    // Prepares and binds a `rows`-row VALUES list of `insertText` on `stmt`, reading `data`/`indicators`.
+    bool PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators);
     QString SourceErrors(SQLRETURN rc);
     QString TargetErrors(SQLRETURN rc);
     void Progress(int kind, const QString &text);

@@ -9,6 +9,7 @@
 #include "app/tabrixconfig.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "debuglogcapture.h"
 #include "odbcfixture.h"
 #include "testenv.h"
 
@@ -176,6 +177,26 @@ public:
 
 private:
     int saved;
+};
+
+// Sets the batch settings for one scope.
+class BatchSettings
+{
+public:
+    BatchSettings(int batchRows, int commitRows)
+        : savedBatch(GlobalExportBatchRows), savedCommit(GlobalExportCommitRows)
+    {
+        GlobalExportBatchRows = batchRows;
+        GlobalExportCommitRows = commitRows;
+    }
+    ~BatchSettings()
+    {
+        GlobalExportBatchRows = savedBatch;
+        GlobalExportCommitRows = savedCommit;
+    }
+
+private:
+    int savedBatch, savedCommit;
 };
 
 // The rows of "my table" on SQLite: 10,000 rows with every kind of value;
@@ -605,5 +626,141 @@ TEST(XFerData, ATextTemplateRunsTheTextFileExport)
             EXPECT_FALSE(r.lastError.isEmpty());
             EXPECT_TRUE(r.log.contains(r.lastError)) << r.lastError.toStdString();
         }
+    }
+}
+
+// Multi-row inserts: 250 rows into a target that holds keys 17 and 18 (one
+// batch) and 200 (another). A failed batch is rolled back and the open
+// transaction goes again row by row, so exactly the three rows fail, each
+// named once, and the other 247 arrive, whatever the batch and commit sizes;
+// with one row per statement nothing is replayed. A stop in the middle of a
+// batch sends and commits the rows read so far and counts them.
+TEST(XFerData, BatchedInsertsReplayFailedBatchesRowByRow)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb source;
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
+    ASSERT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(20))")), QString());
+    ASSERT_EQ(source.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                                         "WHERE i < 250) SELECT i, 'name ' || i FROM n")),
+              QString());
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20))")), QString());
+    const QString replayed = QStringLiteral("A multi-row insert failed; the open rows go again one by one.");
+    auto makeTemplate = [&] {
+        return Template(source.Dsn(), target.Dsn(), QStringLiteral("SELECT id, name FROM src ORDER BY id"),
+                        QStringLiteral("dst"), QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)"),
+                        Fields({QStringLiteral("id"), QStringLiteral("name")}));
+    };
+    auto arrivedNew = [&] {
+        return odbctest::QueryScalar(target.ConnectionString(),
+                                     QStringLiteral("SELECT count(*) FROM dst WHERE name <> 'old'"));
+    };
+
+    struct Case {
+        const char *name;
+        int batchRows, commitRows;
+        int replays; // failed batches replayed row by row
+    } cases[] = {
+        {"batches of 100, one transaction", 100, 10000, 2},
+        {"batches of 50, commits every 150", 50, 150, 2},
+        {"batches of 50, one transaction", 50, 10000, 2},
+        {"batches of 7, commits every 7", 7, 7, 2},
+        {"row by row", 1, 10000, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        ASSERT_EQ(target.Exec(QStringLiteral("INSERT INTO dst VALUES (17, 'old'), (18, 'old'), (200, 'old')")),
+                  QString());
+        BatchSettings settings(c.batchRows, c.commitRows);
+        MaxErrors limit(100);
+        DebugLogCapture debug;
+        auto fmt = makeTemplate();
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.counts.read, 250);
+        EXPECT_EQ(r.counts.arrived, 247);
+        EXPECT_EQ(r.counts.failed, 3);
+        EXPECT_EQ(CountOf(r.log, QStringLiteral("Record number ")), 3) << r.log.toStdString();
+        for (int record : {17, 18, 200})
+            EXPECT_EQ(CountOf(r.log, QStringLiteral("; Record number %1 generated an error. Message is: ").arg(record)),
+                      1)
+                << record;
+        EXPECT_EQ(arrivedNew(), QStringLiteral("247"));
+        EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
+                  QStringLiteral("250"));
+        EXPECT_EQ(CountOf(debug.Text(), replayed), c.replays);
+        EXPECT_EQ(r.progress, QStringList({QStringLiteral("Records exported so far: 0"),
+                                           QStringLiteral("Records exported so far: 100"),
+                                           QStringLiteral("Records exported so far: 200")}));
+    }
+
+    // A stop while row 101 waits in an unsent batch of 100 (rows 1-100 sent,
+    // not yet committed): rows 1-101 are sent and committed, and counted.
+    {
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(100, 10000);
+        DebugLogCapture debug;
+        std::stop_source stop;
+        TXFerData engine([&](int kind, const QString &text) {
+            if (kind == 1 && text.endsWith(QLatin1String(": 100")))
+                stop.request_stop();
+        });
+        engine.SetStopToken(stop.get_token());
+        auto fmt = makeTemplate();
+        const QString before = ReadLog();
+        EXPECT_FALSE(engine.Run(fmt.get()));
+        const QString log = ReadLog().mid(before.size());
+        EXPECT_EQ(engine.Counts().read, 101);
+        EXPECT_EQ(engine.Counts().arrived, 101);
+        EXPECT_EQ(engine.Counts().failed, 0);
+        EXPECT_TRUE(log.contains(QStringLiteral("; Export stopped by the user after 101 rows"))) << log.toStdString();
+        EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
+                  QStringLiteral("101"));
+        EXPECT_EQ(CountOf(debug.Text(), replayed), 0);
+    }
+
+    // Values past their bound buffer (SQLite keeps 40 characters in a
+    // varchar(12)) are read again whole and go alone between batches; every
+    // row arrives whole and in one piece with the batched ones.
+    {
+        ASSERT_EQ(source.Exec(QStringLiteral("CREATE TABLE wide (id integer, tail varchar(12))")), QString());
+        ASSERT_EQ(source.Exec(QStringLiteral("INSERT INTO wide WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                             "FROM n WHERE i < 250) SELECT i, CASE WHEN i % 40 = 0 THEN "
+                                             "substr('forty characters kept in a varchar(12) !' || i, 1, 40) "
+                                             "ELSE 'short ' || i END FROM n")),
+                  QString());
+        ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE wide (id integer PRIMARY KEY, tail varchar(40))")), QString());
+        BatchSettings settings(100, 10000);
+        auto fmt = Template(source.Dsn(), target.Dsn(), QStringLiteral("SELECT id, tail FROM wide ORDER BY id"),
+                            QStringLiteral("wide"), QStringLiteral("INSERT INTO wide (id, tail) VALUES (?, ?)"),
+                            Fields({QStringLiteral("id"), QStringLiteral("tail")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_TRUE(r.ok) << r.lastError.toStdString();
+        EXPECT_EQ(r.counts.arrived, 250);
+        const QString dump = QStringLiteral("SELECT id, tail FROM wide ORDER BY id");
+        EXPECT_EQ(Dump(target.ConnectionString(), dump), Dump(source.ConnectionString(), dump));
+    }
+
+    // A failed fetch that reaches the error limit ends the run: the rows
+    // read before it, stored in the open batch, still arrive.
+    {
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(100, 10000);
+        MaxErrors limit(0);
+        auto fmt = Template(target.Dsn(), target.Dsn(),
+                            QStringLiteral("SELECT i, 'n' || (1 / (2500 - i)) FROM generate_series(1, 5000) AS g(i)"),
+                            QStringLiteral("dst"), QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)"),
+                            Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok);
+        EXPECT_GT(r.counts.read, 0);
+        EXPECT_LT(r.counts.read, 2500);
+        EXPECT_EQ(r.counts.arrived, r.counts.read);
+        EXPECT_EQ(r.counts.failed, 1);
+        EXPECT_TRUE(r.log.contains(QStringLiteral("division by zero"))) << r.log.toStdString();
+        EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
+                  QString::number(r.counts.read));
     }
 }
