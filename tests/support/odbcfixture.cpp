@@ -148,6 +148,10 @@ FreshPostgresDb::FreshPostgresDb()
     const int n = ++gCounter;
     m_database = QStringLiteral("tabrix_t%1_%2").arg(getpid()).arg(n);
     m_dsn = QStringLiteral("TabrixTestPg%1_%2").arg(getpid()).arg(n);
+    // The name holds this process's id: a database of that name is a leftover
+    // of an ended process that had the same id (a killed test never dropped it).
+    odbctest::Exec(pgAdminConnectionString(), QStringLiteral("DROP DATABASE IF EXISTS ") + m_database
+                                                  + QStringLiteral(" WITH (FORCE)"));
     m_error = odbctest::Exec(pgAdminConnectionString(), QStringLiteral("CREATE DATABASE ") + m_database);
     if (!m_error.isEmpty())
         return;
