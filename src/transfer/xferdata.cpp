@@ -68,10 +68,8 @@ QString TXFerData::LogFilePath()
 
 QString TXFerData::ElapsedText(qint64 milliseconds)
 {
-    const qint64 minutes = milliseconds / 60000;
-    const qint64 seconds = (milliseconds / 1000) % 60;
-    const qint64 millis = milliseconds % 1000;
-    return QStringLiteral("%1:%2.%3").arg(minutes).arg(seconds).arg(millis);
+    // Both branches of a run close with the same form of duration.
+    return TTextFileExport::ElapsedText(milliseconds);
 }
 
 SQLSMALLINT TXFerData::TransferCType(SQLSMALLINT sqlType)

@@ -383,24 +383,26 @@ void TResultArea::FormNavigatorClick(TVirtualStringGrid *grid, int tag)
     QWidget *first = tagged(nav, 1), *previous = tagged(nav, 2), *next = tagged(nav, 3), *last = tagged(nav, 4);
     QWidget *save = tagged(nav, 1000);
     QScrollArea *scroll = scrollBoxOf(grid);
-    // A move away from a record with typed changes asks first: saved, thrown
-    // away, or no move at all. A failed save keeps the record and its changes.
-    int wanted = -1;
+    // The record a move asks for (-1: none, or not a number typed).
+    int target = -1;
     switch (tag) {
-    case 1: wanted = 1; break;
-    case 2: wanted = current - 1; break;
-    case 3: wanted = current + 1; break;
-    case 4: wanted = rows; break;
+    case 1: target = 1; break;
+    case 2: target = current - 1; break;
+    case 3: target = current + 1; break;
+    case 4: target = rows; break;
     case 10000: {
         bool ok = false;
-        wanted = qobject_cast<QLineEdit *>(tagged(nav, 10000))->text().trimmed().toInt(&ok);
+        target = qobject_cast<QLineEdit *>(tagged(nav, 10000))->text().trimmed().toInt(&ok);
         if (!ok)
-            wanted = -1;
+            target = -1;
         break;
     }
     default: break;
     }
-    const bool move = wanted > 0 && wanted < grid->GridRowCount(); // showing a record again drops changes too
+    // A move away from a record with typed changes asks first: saved, thrown
+    // away, or no move at all. A failed save keeps the record and its changes.
+    // Showing the same record again would drop the changes too.
+    const bool move = target > 0 && target < grid->GridRowCount();
     if (move && save && !save->isHidden()) {
         BoxRequest box;
         box.kind = BoxKind::Confirmation;
@@ -418,26 +420,22 @@ void TResultArea::FormNavigatorClick(TVirtualStringGrid *grid, int tag)
                 return;
         }
     }
-    int target = -1;
     switch (tag) {
     case 1:
         first->setEnabled(false);
         previous->setEnabled(false);
         next->setEnabled(true);
         last->setEnabled(true);
-        target = 1;
         break;
     case 2:
         next->setEnabled(true);
         last->setEnabled(true);
-        target = current - 1;
         first->setEnabled(target > 1);
         previous->setEnabled(target > 1);
         break;
     case 3:
         first->setEnabled(true);
         previous->setEnabled(true);
-        target = current + 1;
         next->setEnabled(target < rows);
         last->setEnabled(target < rows);
         break;
@@ -446,7 +444,6 @@ void TResultArea::FormNavigatorClick(TVirtualStringGrid *grid, int tag)
         last->setEnabled(false);
         first->setEnabled(true);
         previous->setEnabled(true);
-        target = rows;
         break;
     case 1000: {
         QMap<int, QString> values;
@@ -464,12 +461,8 @@ void TResultArea::FormNavigatorClick(TVirtualStringGrid *grid, int tag)
             save->hide();
         return;
     }
-    case 10000: {
-        bool ok = false;
-        const int typed = qobject_cast<QLineEdit *>(tagged(nav, 10000))->text().trimmed().toInt(&ok);
-        target = ok ? typed : -1;
+    case 10000:
         break;
-    }
     default:
         return;
     }
