@@ -39,7 +39,11 @@ struct TXFerCounts {
 // the insert reads; a value longer than its buffer and every long value are
 // read whole with SQLGetData (in pieces, into a temporary file beyond
 // MaxBufferSizeForLongData) and sent whole at execution time. Nothing
-// arrives cut: a value that cannot be read whole fails its row.
+// arrives cut: a value that cannot be read whole fails its row. Where the
+// drivers allow it, rows are fetched a rowset at a time and inserted in
+// batches (a multi-row VALUES list for the plain INSERT form, parameter
+// arrays for other INSERTs) inside transactions; a failed batch is replayed
+// row by row so that each bad row is named and every good one kept.
 //
 // Every log line goes to the message log and to "ExportLog.err" in the data
 // folder (owner-only, appended; each run framed by "New data transfer
