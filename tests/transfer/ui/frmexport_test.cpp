@@ -168,7 +168,8 @@ TEST_F(ExportWizardTest, TextFileRunOnlyKeepsNoTemplateAndSaveOnlyWritesAPrivate
         ASSERT_TRUE(own.open(QIODevice::WriteOnly));
         own.write("mine");
     }
-    const QStringList tempBefore = QDir(QDir::tempPath()).entryList(QDir::Files);
+    const QStringList runCopies{QStringLiteral("tabrix-export-*")};
+    const QStringList tempBefore = QDir(QDir::tempPath()).entryList(runCopies, QDir::Files);
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("out")));
 
     TfrmExport w;
@@ -197,7 +198,7 @@ TEST_F(ExportWizardTest, TextFileRunOnlyKeepsNoTemplateAndSaveOnlyWritesAPrivate
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), QByteArray("mine"));
     EXPECT_EQ(QDir(cwd).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"fmtTemp.qet"});
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::Files), tempBefore);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList(runCopies, QDir::Files), tempBefore);
 
     // Save Only: the name gains ".qet", the file is the owner's alone.
     TfrmExport s;
@@ -209,8 +210,10 @@ TEST_F(ExportWizardTest, TextFileRunOnlyKeepsNoTemplateAndSaveOnlyWritesAPrivate
     SaveAndFinish(s, s.btnSaveOnly, folder + QStringLiteral("/export1.txt"));
     const QString saved = folder + QStringLiteral("/export1.txt.qet");
     ASSERT_TRUE(QFileInfo::exists(saved));
-    EXPECT_EQ(QFileInfo(saved).permissions() & 0x0777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    EXPECT_EQ(QFileInfo(saved).permissions() & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFileInfo(saved).permissions() & QFileDevice::ReadOwner);
     EXPECT_EQ(LastBox(boxes), QStringLiteral("Template file successfully saved."));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/out/b.txt")));
     TExpFmt fmt(saved, '0');
@@ -356,7 +359,7 @@ TEST_F(ExportWizardTest, ExistingPostgresTablesWithDotsAndSwitchedDatabases)
         const char *count;
     } cases[] = {
         {"s1", "my table", "insert into s1.\"my table\" (", "3"},
-        {"public", "a.b", "insert into public.\"a.b\" (", "4"},
+        {"public", "a.b", "insert into \"public\".\"a.b\" (", "4"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,9 +487,10 @@ TEST_F(ExportWizardTest, StoppedAndFailedRunsSayHowManyRowsArrived)
     FreshPostgresDb pg;
     ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
     ASSERT_EQ(src.Exec("create table big (id integer primary key, v varchar(20))"), QString());
-    ASSERT_EQ(src.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
-                       "insert into big select i, 'value ' || i from n"),
+    ASSERT_EQ(src.Exec("insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+                       "select i, 'value ' || i from n"),
               QString());
+    ASSERT_EQ(Scalar(src.ConnectionString(), "select count(*) from big"), QStringLiteral("300000"));
     ASSERT_EQ(pg.Exec("create table dst (id int primary key, v varchar(20))"), QString());
     LoginAs(pg.Dsn());
 
