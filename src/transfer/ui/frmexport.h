@@ -100,10 +100,11 @@ public slots:
     void btnModifyQueryClick();
     // A progress text of the running transfer (kind 1), or its closing text (kind 2).
     void OnExportProgress(int kind, const QString &text);
+    // Escape and Close: during a run, asks, stops and waits first.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void reject() override;
 
 private:
     void BuildPages();
