@@ -445,6 +445,69 @@ TEST_F(ExportWizardTest, LongColumnsFirstAreRefusedOnEveryNextWithoutAnyColumnRe
     EXPECT_EQ(PageName(w), QStringLiteral("tbInsertQuery")) << BoxTexts(boxes).toStdString();
 }
 
+// Option 4 into tables with more and with fewer columns than the query.
+TEST_F(ExportWizardTest, ExistingTablesWithMoreOrFewerColumnsThanTheQuery)
+{
+    FreshSqliteDb other;
+    ASSERT_EQ(other.Exec("create table wide (k1 integer, k2 varchar(10), t text, b blob, extra integer)"), QString());
+    ASSERT_EQ(other.Exec("create table narrow (k1 integer, k2 varchar(10))"), QString());
+    LoginAs(other.Dsn());
+    auto toMapping = [&](TfrmExport &w, const QString &table) {
+        ToOptions(w);
+        w.rdbExistingOther->setChecked(true);
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
+        const auto found = w.lstTables->findItems(table, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        w.lstTables->setCurrentItem(found.first());
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+    };
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select k1, k2, t from \"my table\""), db.get()));
+        toMapping(w, QStringLiteral("wide"));
+        EXPECT_EQ(w.grdMap->item(3, 2)->text(), QStringLiteral("N"));
+        EXPECT_EQ(w.grdMap->item(4, 2)->text(), QStringLiteral("N"));
+        EXPECT_EQ(w.grdMap->item(2, 2)->text(), QStringLiteral("Y"));
+        // "extra" moves up twice onto the row of t: that row is transferred, t's column is not.
+        w.grdMap->setCurrentCell(4, 1);
+        w.btnUpClick();
+        w.btnUpClick();
+        EXPECT_EQ(w.grdMap->currentRow(), 2);
+        EXPECT_TRUE(w.grdMap->item(2, 1)->text().startsWith(QStringLiteral("extra - ")));
+        EXPECT_EQ(w.grdMap->item(2, 2)->text(), QStringLiteral("Y"));
+        w.btnNextClick();
+        SaveAndFinish(w, w.btnRunOnly);
+        EXPECT_EQ(w.InsertStatement(), QStringLiteral("insert into wide (\"k1\", \"k2\", \"extra\") values(?, ?, ?)"));
+        EXPECT_EQ(w.result(), QDialog::Accepted) << BoxTexts(boxes).toStdString();
+        // The third result column went into "extra"; t stayed empty.
+        EXPECT_EQ(Scalar(other.ConnectionString(), "select group_concat(extra, ',') from (select extra from wide where t is null order by k1, k2)"),
+                  QStringLiteral("one,two,Grüße"));
+        EXPECT_EQ(Scalar(other.ConnectionString(), "select count(*) from wide"), QStringLiteral("3"));
+    }
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select k1, k2, t from \"my table\""), db.get()));
+        toMapping(w, QStringLiteral("narrow"));
+        EXPECT_EQ(w.grdMap->item(2, 1)->text(), QString());
+        EXPECT_EQ(w.grdMap->item(2, 2)->text(), QString());
+        w.grdMap->setCurrentCell(2, 1);
+        w.grdMapDblClick();
+        EXPECT_EQ(w.grdMap->item(2, 2)->text(), QString()); // no target column: cannot be marked
+        w.btnNextClick();
+        const QString file = folder + QStringLiteral("/narrow.qet");
+        SaveAndFinish(w, w.btnRunAndSave, file);
+        TExpFmt fmt(file, '0');
+        ASSERT_TRUE(fmt.ReadFromFile());
+        ASSERT_TRUE(fmt.targetFields.has_value());
+        ASSERT_EQ(fmt.targetFields->size(), 3);
+        EXPECT_EQ(fmt.targetFields->at(2).fieldName, QString());
+        EXPECT_EQ(fmt.targetFields->at(2).transfer, 0);
+        EXPECT_EQ(Scalar(other.ConnectionString(), "select count(*) from narrow"), QStringLiteral("3"));
+    }
+}
+
 TEST_F(ExportWizardTest, ADroppedTableStartsOnTheOptionsWithTheOtherDatabase)
 {
     FreshSqliteDb other;

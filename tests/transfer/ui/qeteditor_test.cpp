@@ -12,6 +12,7 @@
 #include "snapshot.h"
 #include "testenv.h"
 #include "transfer/expfmt.h"
+#include "transfer/qetbinary.h"
 #include "uiwait.h"
 
 #include <QCheckBox>
@@ -104,6 +105,35 @@ TEST(QetEditor, EachKindOpensItsPageAndSavesWhatItDoesNotShowUnchanged)
     EXPECT_FALSE(editor.LoadFile(garbage));
     EXPECT_EQ(LastBox(boxes), QStringLiteral("Unable to read template file"));
     EXPECT_FALSE(editor.btnSaveFile->isEnabled());
+}
+
+TEST(QetEditor, OlderBinaryTemplatesLoadAndAreRewrittenOnlyWithoutTheOldFormBox)
+{
+    BoxRecorder boxes;
+    const QString folder = testenv::NewFolder(QStringLiteral("qet"));
+    const QByteArray binary = odbcBinary(OdbcFixture{});
+    for (bool oldForm : {true, false}) {
+        SCOPED_TRACE(oldForm ? "Load version 3.x compatible file" : "plain load");
+        const QString file = folder + (oldForm ? QStringLiteral("/old.qet") : QStringLiteral("/new.qet"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(binary);
+        f.close();
+        TfrmQetEditor editor;
+        editor.chkVersion39->setChecked(oldForm);
+        ASSERT_TRUE(editor.LoadFile(file));
+        EXPECT_EQ(editor.pgcMain->currentWidget(), editor.tbDB);
+        EXPECT_EQ(editor.txtSSQL->text(), QStringLiteral("select a, b from s"));
+        EXPECT_EQ(editor.txtTDSN->text(), QStringLiteral("Target"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray now = f.readAll();
+        f.close();
+        if (oldForm)
+            EXPECT_EQ(now, binary);
+        else
+            EXPECT_TRUE(now.startsWith("<?xml")) << now.left(40).toStdString();
+    }
+    EXPECT_EQ(boxes.Count(), 0);
 }
 
 TEST(QetEditor, ContentsWindowListsTheTemplateWithPasswordsMasked)
