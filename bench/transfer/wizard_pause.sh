@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common.sh"
 top=$(cd "$here/../.." && pwd)
 build=${TABRIX_BUILD_DIR:-$top/build}
-: "${TABRIX_PG_PORT:?set TABRIX_PG_PORT to the PostgreSQL server's port}"
+: "${TABRIX_PG_PORT:?set TABRIX_PG_PORT to the port of the PostgreSQL server}"
 pguser=${TABRIX_PG_USER:-postgres}
 
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
