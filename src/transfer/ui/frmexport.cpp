@@ -8,6 +8,7 @@
 #include "app/ui/frmsql.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/mthreads.h"
+#include "dbaccess/namequoting.h"
 #include "transfer/xferdata.h"
 
 #include <QApplication>
@@ -494,7 +495,8 @@ bool TfrmExport::Setup(const QString &query, TDirectDB *sourceDb, TDirectDB *sec
         if (!second->hasSchemaTerm)
             shown.owner.clear();
         newTable = shown;
-        txtTableName->setText(shown.Display());
+        // Quoted where needed, so that it reads back as owner and name.
+        txtTableName->setText(QuotedTableName(second, shown.owner, shown.name, true));
         (targetExists ? rdbExistingOther : rdbNewOther)->setChecked(true);
         rdbTextFile->setEnabled(false);
         rdbExistingCurrent->setEnabled(false);
@@ -774,17 +776,18 @@ bool TfrmExport::ConnectSecondDatabase()
     if (secondDb)
         return true;
     SetBusyCursor(true);
+    // The known login first, without asking; the login dialog only when
+    // there is none or it fails.
+    const bool other = option == 4 || option == 5;
+    const QString user = other ? secondUser : sourceUser;
+    const QString password = other ? secondPassword : sourcePassword;
+    const QString dataSource = other ? secondDsn : sourceDsn;
     std::unique_ptr<TDirectDB> db;
-    if (option == 4 || option == 5) {
-        if (secondDsn.trimmed().isEmpty())
-            db = std::make_unique<TDirectDB>(this, false);
-        else
-            db = std::make_unique<TDirectDB>(this, secondUser, secondPassword, secondDsn, false, true);
-    } else {
-        db = std::make_unique<TDirectDB>(this, sourceUser, sourcePassword, sourceDsn, false, true);
-    }
-    // The remembered login failed: ask for one.
-    if (!db->connected && !(option >= 4 && secondDsn.trimmed().isEmpty()))
+    if (!dataSource.trimmed().isEmpty())
+        db = std::make_unique<TDirectDB>(this, user, password, dataSource, true, false);
+    if (db && db->connected)
+        db->quiet = false; // later errors of this connection are shown
+    else
         db = std::make_unique<TDirectDB>(this, false);
     if (!db->connected) {
         DebugLog(QStringLiteral("Could not establish connection to second db."));
@@ -792,9 +795,13 @@ bool TfrmExport::ConnectSecondDatabase()
         SetBusyCursor(false);
         return false;
     }
-    secondUser = db->User();
-    secondPassword = db->Password();
-    secondDsn = db->DataSource();
+    // A connection to another database is remembered for the next one;
+    // options 2 and 3 work on the source's and leave that choice alone.
+    if (option == 4 || option == 5) {
+        secondUser = db->User();
+        secondPassword = db->Password();
+        secondDsn = db->DataSource();
+    }
     DebugLog(QStringLiteral("Connection to second db established."));
     const QString wanted = option == 4 || option == 5 ? secondDatabase : QString();
     if (!wanted.isEmpty() && wanted != db->GetDatabaseName()) {
@@ -895,7 +902,7 @@ bool TfrmExport::PrepareNewTable()
     }
     bool truncated = false;
     newTable = AdjustNewTableName(secondDb.get(), typed, userSchema, &truncated);
-    txtTableName->setText(newTable.Display());
+    txtTableName->setText(QuotedTableName(secondDb.get(), newTable.owner, newTable.name, true));
     if (truncated)
         ShowInfo(QStringLiteral("Length for the table name you specified was greater than what is allowed. The name "
                                 "has been truncated to: ")
@@ -918,7 +925,7 @@ bool TfrmExport::CheckCreateTableName()
         return false;
     }
     newTable = parsed;
-    txtTableName->setText(parsed.Display());
+    txtTableName->setText(QuotedTableName(secondDb.get(), parsed.owner, parsed.name, true));
     // The next check compares against the name now in the statement.
     createFirstLine = QStringLiteral("create table ") + changed;
     return true;
@@ -1083,8 +1090,12 @@ bool TfrmExport::BuildTemplate(TExpFmt *fmt, bool forSaving)
     TExportTableName table;
     if (!SelectedTable(&table))
         return false;
-    const TStoredLogin tgt = forSaving ? StoredLoginFor(secondUser, secondPassword, secondDsn)
-                                       : TStoredLogin{secondUser, secondPassword, secondDsn};
+    // The login of the connection the table was chosen on.
+    const QString tUser = secondDb ? secondDb->User() : secondUser;
+    const QString tPassword = secondDb ? secondDb->Password() : secondPassword;
+    const QString tDsn = secondDb ? secondDb->DataSource() : secondDsn;
+    const TStoredLogin tgt =
+        forSaving ? StoredLoginFor(tUser, tPassword, tDsn) : TStoredLogin{tUser, tPassword, tDsn};
     *fmt = TExpFmt(fmt->GetFileName(), '0');
     // Each connection's recorded database is the one it connected to.
     const QString owner = TemplateOutputOwner(table.owner, source->databaseName, source->GetDatabaseName());

@@ -3,12 +3,16 @@
 // catalog tree, once the export windows are installed.
 #include "query/ui/querywindow_support.h"
 
+#include "app/ui/mainform.h"
 #include "query/querytools.h"
 #include "transfer/ui/exportwindows.h"
 #include "transfer/ui/frmexport.h"
 #include "uiwait.h"
 
 #include <QAction>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QStackedWidget>
 
@@ -67,4 +71,51 @@ TEST_F(ExportWizardReach, TheExportCommandAndADroppedTableOpenTheWizard)
     EXPECT_EQ(page, QStringLiteral("tbSelectOption"));
     EXPECT_EQ(option, 4);
     EXPECT_FALSE(textFileEnabled);
+}
+
+// The main window: Tools > "Export Template File Editor" opens the editor; a
+// double click on the empty frame area opens the contents window only in
+// debug mode.
+TEST(ExportWindowsMainForm, TheEditorEntryAndTheDebugDoubleClickOpenTheirWindows)
+{
+    BoxRecorder boxes;
+    FreshSqliteDb db;
+    QueryToolServices() = TQueryToolServices();
+    InstallExportWindows();
+    QPointer<TMainForm> form = NewMainForm(db.ConnectionString());
+    form->show();
+    QAction *entry = form->menuBar()->findChild<QAction *>(QStringLiteral("ModifyExportTemplateFile1"));
+    ASSERT_TRUE(entry);
+    EXPECT_TRUE(entry->isEnabled());
+    bool editorShown = false;
+    uitest::WhenVisible(QStringLiteral("frmQetEditor"), [&editorShown](QWidget *w) {
+        editorShown = true;
+        static_cast<QDialog *>(w)->reject();
+    });
+    entry->trigger();
+    EXPECT_TRUE(editorShown);
+
+    QWidget *background = form->MdiArea()->viewport();
+    const QPointF at(5, 5);
+    QMouseEvent plain(QEvent::MouseButtonDblClick, at, background->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    GlobalDebugMode = false;
+    QApplication::sendEvent(background, &plain);
+    EXPECT_EQ(uitest::FindVisibleWindow(QStringLiteral("frmDebug")), nullptr);
+    bool contentsShown = false;
+    uitest::WhenVisible(QStringLiteral("frmDebug"), [&contentsShown](QWidget *w) {
+        contentsShown = true;
+        static_cast<QDialog *>(w)->reject();
+    });
+    GlobalDebugMode = true;
+    QMouseEvent debug(QEvent::MouseButtonDblClick, at, background->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(background, &debug);
+    GlobalDebugMode = false;
+    EXPECT_TRUE(contentsShown);
+
+    delete form.data();
+    QueryToolServices() = TQueryToolServices();
+    CloseSettingsStore();
+    SetProgramPathOverride(QString());
 }

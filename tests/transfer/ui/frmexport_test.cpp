@@ -168,8 +168,12 @@ TEST_F(ExportWizardTest, TextFileRunOnlyKeepsNoTemplateAndSaveOnlyWritesAPrivate
         ASSERT_TRUE(own.open(QIODevice::WriteOnly));
         own.write("mine");
     }
-    const QStringList runCopies{QStringLiteral("tabrix-export-*")};
-    const QStringList tempBefore = QDir(QDir::tempPath()).entryList(runCopies, QDir::Files);
+    // A temporary folder of this test's own: other test processes share /tmp.
+    const bool hadTmp = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    const QString tmp = testenv::NewFolder(QStringLiteral("tmp"));
+    qputenv("TMPDIR", tmp.toLocal8Bit());
+    ASSERT_EQ(QDir::tempPath(), QDir(tmp).absolutePath());
     ASSERT_TRUE(QDir(folder).mkdir(QStringLiteral("out")));
 
     TfrmExport w;
@@ -198,7 +202,11 @@ TEST_F(ExportWizardTest, TextFileRunOnlyKeepsNoTemplateAndSaveOnlyWritesAPrivate
     ASSERT_TRUE(own.open(QIODevice::ReadOnly));
     EXPECT_EQ(own.readAll(), QByteArray("mine"));
     EXPECT_EQ(QDir(cwd).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"fmtTemp.qet"});
-    EXPECT_EQ(QDir(QDir::tempPath()).entryList(runCopies, QDir::Files), tempBefore);
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    if (hadTmp)
+        qputenv("TMPDIR", oldTmp);
+    else
+        qunsetenv("TMPDIR");
 
     // Save Only: the name gains ".qet", the file is the owner's alone.
     TfrmExport s;
@@ -506,6 +514,26 @@ TEST_F(ExportWizardTest, ExistingTablesWithMoreOrFewerColumnsThanTheQuery)
         EXPECT_EQ(fmt.targetFields->at(2).transfer, 0);
         EXPECT_EQ(Scalar(other.ConnectionString(), "select count(*) from narrow"), QStringLiteral("3"));
     }
+    // Options 2 and 4 one after the other: each lists its own database's tables.
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select k1 from \"my table\""), db.get()));
+        ToOptions(w);
+        const struct {
+            QRadioButton *option;
+            const char *listed;
+            const char *absent;
+        } steps[] = {{w.rdbExistingCurrent, "my table", "wide"}, {w.rdbExistingOther, "wide", "my table"},
+                     {w.rdbExistingCurrent, "my table", "narrow"}};
+        for (const auto &step : steps) {
+            step.option->setChecked(true);
+            w.btnNextClick();
+            ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
+            EXPECT_EQ(w.lstTables->findItems(QLatin1String(step.listed), Qt::MatchExactly).size(), 1) << step.listed;
+            EXPECT_TRUE(w.lstTables->findItems(QLatin1String(step.absent), Qt::MatchExactly).isEmpty()) << step.absent;
+            w.btnBackClick();
+        }
+    }
 }
 
 TEST_F(ExportWizardTest, ADroppedTableStartsOnTheOptionsWithTheOtherDatabase)
@@ -525,8 +553,8 @@ TEST_F(ExportWizardTest, ADroppedTableStartsOnTheOptionsWithTheOtherDatabase)
         EXPECT_FALSE(w.rdbExistingCurrent->isEnabled());
         EXPECT_FALSE(w.rdbNewCurrent->isEnabled());
         EXPECT_TRUE(w.rdbNewOther->isEnabled());
-        // No owners in SQLite: the name alone.
-        EXPECT_EQ(w.txtTableName->text(), QStringLiteral("my table"));
+        // No owners in SQLite: the name alone, quoted as it needs.
+        EXPECT_EQ(w.txtTableName->text(), QStringLiteral("\"my table\""));
         if (exists) {
             w.btnNextClick();
             ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
@@ -696,7 +724,7 @@ TEST_F(ExportWizardTest, ExistingTemplatesAreRememberedTenAtMost)
         << w.txtSummary->toPlainText().toStdString();
     const int before = boxes.Count();
     w.btnFinishClick();
-    ASSERT_GE(boxes.Count(), before + 1);
+    ASSERT_EQ(boxes.Count(), before + 1) << BoxTexts(boxes).toStdString();
     EXPECT_TRUE(LastBox(boxes).startsWith(QStringLiteral("An error occurred in export."))) << BoxTexts(boxes).toStdString();
     EXPECT_TRUE(w.isVisible());
 }
