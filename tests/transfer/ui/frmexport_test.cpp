@@ -447,8 +447,15 @@ TEST_F(ExportWizardTest, LongColumnsFirstAreRefusedOnEveryNextWithoutAnyColumnRe
         ASSERT_EQ(boxes.Count(), before + 1);
         EXPECT_TRUE(LastBox(boxes).startsWith(QStringLiteral("ODBC requires that all the fields that has a LONG")));
     }
-    // A driver that reads any column takes the same query.
+    // A driver that reads any column takes the same query, once the
+    // window's connection is no longer busy.
     db->withheldGetDataExtensions = 0;
+    {
+        TConnectionBusyHold busy(db.get());
+        w.btnNextClick();
+        EXPECT_EQ(PageName(w), QStringLiteral("tbSelectOption"));
+        EXPECT_EQ(LastBox(boxes), TDirectDB::BusyText());
+    }
     w.btnNextClick();
     EXPECT_EQ(PageName(w), QStringLiteral("tbInsertQuery")) << BoxTexts(boxes).toStdString();
 }
