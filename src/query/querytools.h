@@ -1,4 +1,6 @@
 #pragma once
+#include "browser/tabledrag.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QSize>
@@ -69,6 +71,8 @@ struct TQueryToolServices {
     std::function<void(TfrmWork *, const QString &sql, const QString &table)> dataScriptingWizard;
     std::function<void(TfrmWork *, const QString &text)> htmlPublisher;
     std::function<void(TfrmWork *, const QString &text)> exportWizard;
+    // The export wizard for a table dropped on the window's catalog tree.
+    std::function<void(TfrmWork *, const TTableExportRequest &)> tableExport;
     std::function<void(TfrmWork *, TTextImporter &)> textImportWizard;
     std::function<void(TfrmWork *, TTextImporter &)> excelImporter;
     std::function<void(TfrmWork *, const QString &file)> dataBagExport;

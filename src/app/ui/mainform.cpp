@@ -91,6 +91,7 @@ void TMainForm::BuildDesign()
     m_mdiArea->setObjectName(QStringLiteral("MdiClient"));
     m_mdiArea->setBackground(QBrush(Qt::gray)); // the empty frame area is plain gray
     setCentralWidget(m_mdiArea);
+    m_mdiArea->viewport()->installEventFilter(this); // a double click on the background
 
     QStatusBar *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusLine"));
@@ -309,6 +310,14 @@ void TMainForm::tmrMainTimer()
         m_commandLineOptions.Password.clear();
         m_commandLineOptions.ConnectionString.clear();
     }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (m_mdiArea && watched == m_mdiArea->viewport() && e->type() == QEvent::MouseButtonDblClick
+        && RunTemplateContentsWindow(this))
+        return true;
+    return QMainWindow::eventFilter(watched, e);
 }
 
 bool TMainForm::event(QEvent *e)

@@ -1,4 +1,5 @@
 #include "app/ui/mainmenu.h"
+#include "app/debuglog.h"
 #include "app/datafolder.h"
 #include "app/ui/editorsettings.h"
 #include "app/ui/frmabout.h"
@@ -81,6 +82,37 @@ void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner)
     codeTemplateRunner() = std::move(runner);
 }
 
+namespace {
+ExportTemplateWindowRunner &templateEditorRunner()
+{
+    static ExportTemplateWindowRunner runner;
+    return runner;
+}
+ExportTemplateWindowRunner &templateContentsRunner()
+{
+    static ExportTemplateWindowRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner)
+{
+    templateEditorRunner() = std::move(runner);
+}
+
+void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner)
+{
+    templateContentsRunner() = std::move(runner);
+}
+
+bool RunTemplateContentsWindow(QWidget *mainWindow)
+{
+    if (!GlobalDebugMode || !templateContentsRunner())
+        return false;
+    templateContentsRunner()(mainWindow);
+    return true;
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
@@ -88,7 +120,6 @@ const QStringList &UnavailableMenuEntries()
     static const QStringList entries = {
         // Tools
         "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
-        "ModifyExportTemplateFile1",
         // Help
         "mnuRegisterODBCDrivers",
     };
@@ -162,6 +193,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     }
     setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
     setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
+    setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(templateEditorRunner()));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -440,7 +472,11 @@ void TMainMenu::build()
             codeTemplateRunner()(m_form);
     });
     tools->addSeparator();
-    entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor");
+    connect(entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor"), &QAction::triggered, this,
+            [this] {
+                if (templateEditorRunner())
+                    templateEditorRunner()(m_form);
+            });
     tools->addSeparator();
     connect(entry(tools, "CustomizeShortcuts1", "Customize Shortcuts..."), &QAction::triggered, this,
             [this] { CustomizeShortcuts(m_form, m_form->menuBar()); });

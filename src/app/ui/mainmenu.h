@@ -116,6 +116,16 @@ void SetDataSourceEditorRunner(DataSourceEditorRunner runner);
 using CodeTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
 void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
 
+// Shows the export template editor modally (owner: the main window), and the
+// window that lists a template's contents. Installed by the export windows'
+// code; until then "Export Template File Editor" is not available.
+using ExportTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner);
+void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner);
+// The main window's background was double-clicked: in debug mode the
+// template contents window opens. True when it did.
+bool RunTemplateContentsWindow(QWidget *mainWindow);
+
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();

@@ -3,6 +3,7 @@
 #include "query/ui/frmwork.h"
 
 #include "app/msgbox.h"
+#include "app/ui/iquerywindow.h"
 #include "browser/catalogtabhost.h"
 #include "browser/ui/catalogtab.h"
 #include "browser/ui/cataloggrid.h"
@@ -192,6 +193,14 @@ void TfrmWork::CreateCatalogTab()
 {
     m_catalogTab = new TCatalogTab(std::make_unique<TWindowCatalogHost>(this), this, pnlCatalog, pnlCatalogDetails,
                                    pnlClassicHolder);
+    // A table dropped from another window goes to the export wizard.
+    m_catalogTab->tableExport = [this](const TTableExportRequest &request) {
+        const auto &tool = QueryToolServices().tableExport;
+        if (tool)
+            tool(this, request);
+        else
+            ShowInfo(FeatureNotAvailableText());
+    };
     PlaceCatalogTree(false, integratedLayout);
 }
 
