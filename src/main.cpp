@@ -14,6 +14,7 @@
 #include "query/ui/runpreparation.h"
 #include "results/storefiles.h"
 #include "transfer/batchexport.h"
+#include "transfer/ui/scripttools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
         InstallRunPreparation();
         InstallPluginServices();
         InstallNamedQueryPanel();
+        InstallHtmlAndScriptTools();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);
