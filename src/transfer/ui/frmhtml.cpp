@@ -295,6 +295,8 @@ void TfrmHTML::BuildPages()
 
 void TfrmHTML::UpdateOptionVisibility()
 {
+    if (!btnSaveTmplateBrows)
+        return; // still being built
     const bool existing = btnExistingTemplate->isChecked();
     txtTemplateFileName->setVisible(existing);
     btnBrowseTemplateFile->setVisible(existing);
