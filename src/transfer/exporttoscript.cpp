@@ -16,7 +16,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <limits>
@@ -37,10 +36,39 @@ BinaryForm BinaryFormOf(TDirectDB *db)
     return BinaryForm::None;
 }
 
+// A decimal number as a driver writes one: sign, digits with at most one
+// point, an optional exponent.
 bool LooksNumeric(const QString &value)
 {
-    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    return number.match(value).hasMatch();
+    const qsizetype n = value.size();
+    qsizetype i = 0;
+    auto digit = [&](qsizetype at) { return at < n && value.at(at) >= u'0' && value.at(at) <= u'9'; };
+    if (i < n && (value.at(i) == u'+' || value.at(i) == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    while (digit(i)) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && value.at(i) == u'.') {
+        ++i;
+        while (digit(i)) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (value.at(i) == u'e' || value.at(i) == u'E')) {
+        ++i;
+        if (i < n && (value.at(i) == u'+' || value.at(i) == u'-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    return i == n;
 }
 
 // Terms joined by "||" as a balanced tree, so that no expression nests deeper
@@ -81,6 +109,17 @@ QString TExportToScript::TextLiteral(const QString &value, int policy, const QSt
 {
     *hasBreak = false;
     const QString word = terminator.trimmed();
+    // Most values hold nothing that needs a piece of its own.
+    bool plain = true;
+    const QChar first = word.isEmpty() ? QChar() : word.at(0).toLower();
+    for (const QChar c : value) {
+        if (c == u'\r' || c == u'\n' || c == u'-' || c == u'/' || (!word.isEmpty() && c.toLower() == first)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return Quoted(value);
     QStringList terms;
     QString piece;
     auto flush = [&] {
