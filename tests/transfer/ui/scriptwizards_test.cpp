@@ -419,6 +419,15 @@ TEST_F(ManyTables, FilesProgressFailuresAndStop)
     EXPECT_TRUE(QString::fromUtf8(ReadBytes(m_folder + QStringLiteral("/public_a_b_2.sql")))
                     .contains(QStringLiteral("VALUES ('it''s')")));
 
+    // Three tables: the bar moves by whole thirds.
+    Tick(w, {"sales.orders", "public.ORDER ITEMS", "public.a.b"});
+    w.chkCreateTable->setChecked(false);
+    w.btnStart->click();
+    EXPECT_EQ(w.ProgressSteps(), QList<int>({33, 66, 100}));
+    EXPECT_EQ(m_boxes.Requests().last().text, QStringLiteral("Successfully exported 6 record(s) in 3 table(s)"));
+    EXPECT_FALSE(QString::fromUtf8(ReadBytes(m_folder + QStringLiteral("/sales_orders.sql")))
+                     .contains(QStringLiteral("create table")));
+
     // A failing table is named; the others are written.
     Tick(w, {"sales.orders", "public.gone"});
     w.chkCreateTable->setChecked(false);
