@@ -15,6 +15,7 @@
 #include "results/storefiles.h"
 #include "transfer/batchexport.h"
 #include "transfer/ui/exportwindows.h"
+#include "transfer/ui/scripttools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
         InstallPluginServices();
         InstallNamedQueryPanel();
         InstallExportWindows();
+        InstallHtmlAndScriptTools();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);

@@ -507,3 +507,87 @@ TEST(BatchTasks, UsageIsShownInAnInformationBox)
     EXPECT_EQ(boxes.Requests()[0].kind, BoxKind::Information);
     EXPECT_EQ(boxes.Requests()[0].text, UsageText());
 }
+
+namespace {
+// An HTML export template's bytes, laid out field by field: the record of
+// 6312 bytes (texts UTF-8, zero-padded) and the statement.
+QByteArray HtmlTemplateBytes(const QString &folder, const QString &dsn, const QString &user, const QString &header,
+                             int rowsPerPage, const QString &sql)
+{
+    QByteArray record(6312, '\0');
+    auto put = [&](int offset, const QString &text) {
+        const QByteArray b = text.toUtf8();
+        record.replace(offset, b.size(), b);
+    };
+    put(0, header);
+    put(1536, QStringLiteral("<tr>::DATA</tr>"));
+    put(2048, QStringLiteral("<tr>::DATA</tr>"));
+    put(2560, QStringLiteral("<td>::DATA</td>"));
+    put(3072, QStringLiteral("<td>::DATA</td>"));
+    put(3584, folder);
+    put(5152, user);
+    put(5280, dsn);
+    const QByteArray statement = sql.toUtf8();
+    auto putInt = [&](int offset, qint32 v) {
+        for (int i = 0; i < 4; ++i)
+            record[offset + i] = char((quint32(v) >> (8 * i)) & 0xFF);
+    };
+    putInt(6304, rowsPerPage);
+    putInt(6308, qint32(statement.size()));
+    return record + statement;
+}
+} // namespace
+
+// tabrix -h publishes a template's pages; a failure is exit code 1 with its
+// reason on standard error and in the output file.
+TEST(Batch, HtmlTemplatesArePublishedOrTheirFailureTold)
+{
+    FreshSqliteDb db;
+    ASSERT_EQ(db.Exec(QStringLiteral("create table t (id integer, v text)")), QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("insert into t values (1, '<b>bold</b>'), (2, 'two')")), QString());
+    const QString folder = testenv::NewFolder(QStringLiteral("htmlbatch"));
+    struct Case {
+        const char *name;
+        QString header;
+        int rowsPerPage;
+        QString sql;
+        int exitCode;
+        QString reason;
+    } cases[] = {
+        {"published", QString(), 1, QStringLiteral("select id, v from t order by id"), 0, QString()},
+        {"failing statement", QString(), 1, QStringLiteral("select * from missing"), 1,
+         QStringLiteral("The query could not be run")},
+        {"missing header", folder + QStringLiteral("/none.inc"), 1, QStringLiteral("select 1"), 1,
+         QStringLiteral("Could not find HTML header file")},
+        {"rows per page 0", QString(), 0, QStringLiteral("select 1"), 1,
+         QStringLiteral("The number of records per page must be above 0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = folder + QStringLiteral("/out.log");
+        QFile::remove(out);
+        const QString pages = testenv::NewFolder(QStringLiteral("htmlpages"));
+        QFile f(folder + QStringLiteral("/t.het"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(HtmlTemplateBytes(pages, db.Dsn(), QStringLiteral("tester"), c.header, c.rowsPerPage, c.sql));
+        f.close();
+        const ProgramRun run = RunTabrix({"-h" + f.fileName(), "-o" + out, "-a"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(QDir(pages).entryList(QDir::Files), QStringList({"p1.htm", "pLast.htm"}));
+            EXPECT_TRUE(ReadFileText(pages + QStringLiteral("/p1.htm")).contains(QStringLiteral("<td>&lt;b&gt;bold&lt;/b&gt;</td>")));
+            EXPECT_TRUE(TabrixLines(run.errors).isEmpty()) << run.errors.toStdString();
+        } else {
+            const QString line = QStringLiteral("HTML export with the template ") + f.fileName()
+                                 + QStringLiteral(" failed: ") + c.reason;
+            EXPECT_TRUE(run.errors.contains(line)) << run.errors.toStdString();
+            EXPECT_TRUE(ReadFileText(out).contains(line)) << ReadFileText(out).toStdString();
+            EXPECT_TRUE(QDir(pages).entryList(QDir::Files).isEmpty());
+        }
+    }
+    // A file that is not a template.
+    const QString cut = WriteFile(folder, QStringLiteral("cut.het"), QStringLiteral("short"));
+    const ProgramRun run = RunTabrix({"-h" + cut, "-a"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Unexpected number of bytes read from the file"))) << run.errors.toStdString();
+}
