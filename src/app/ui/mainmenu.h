@@ -116,6 +116,11 @@ void SetDataSourceEditorRunner(DataSourceEditorRunner runner);
 using CodeTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
 void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
 
+// Runs the data-diff wizard modally (owner: the main window). Installed by the
+// comparison windows' code; until then "Data Diff ..." is not available.
+using DataDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetDataDiffWindowRunner(DataDiffWindowRunner runner);
+
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();
