@@ -513,7 +513,7 @@ namespace {
 QString DataDiffTemplate(const QString &folder, const QString &dsnA, const QString &dsnB, const QString &table,
                          const QString &report)
 {
-    return WriteFile(folder, QStringLiteral("d.ddt"),
+    return WriteFile(folder, dsnB + table + QStringLiteral(".ddt"),
                      QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TabrixDataDiff><dsnA>%1</dsnA>"
                                     "<pwdA>Secret-42</pwdA><dsnB>%2</dsnB><nickNameA>A</nickNameA><nickNameB>B"
                                     "</nickNameB><outputFileName><![CDATA[%3]]></outputFileName>"

@@ -198,9 +198,10 @@ TEST_F(DataDiffWizard, StopKeepsTheWizardOpen)
 {
     for (const FreshSqliteDb *db : {&a, &b}) {
         ASSERT_EQ(db->Exec("create table big (id integer primary key, v integer)"), QString());
-        ASSERT_EQ(db->Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
-                           "insert into big select i, i from n"),
+        ASSERT_EQ(db->Exec("insert into big with recursive n(i) as (select 1 union all select i + 1 from n "
+                           "where i < 300000) select i, i from n"),
                   QString());
+        ASSERT_EQ(odbctest::QueryScalar(db->ConnectionString(), "select count(*) from big"), QStringLiteral("300000"));
     }
     TDataDifferentiator seed;
     ASSERT_TRUE(seed.Connect(a.Dsn(), b.Dsn(), {}, {}, {}, {}, {}, {}, nullptr));
