@@ -356,6 +356,18 @@ TEST_F(DataDiffTest, ProgressStopAndFailures)
     EXPECT_EQ(engine->GetTablePairs().first().totalRecords, 200) << "the rows so far are kept";
     EXPECT_TRUE(ReadPage(engine->outputFileName).contains(Counts(200, 0, 200)));
 
+    // A stop in the second direction: the sides are exchanged back.
+    engine->bothDb = true;
+    engine->SetProgressSink([&](int, const QString &text) {
+        if (text.endsWith(QLatin1String(" in Pg")))
+            engine->RequestStop();
+    });
+    ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
+    EXPECT_EQ(engine->nickNameA, QStringLiteral("Lite"));
+    EXPECT_EQ(engine->ConnectionA()->DataSource(), a.Dsn());
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Breport.htm")));
+    engine->bothDb = false;
+
     // B's table is gone: the run fails and names it.
     engine->SetProgressSink({});
     ASSERT_EQ(b.Exec(QStringLiteral("drop table \"order lines\"")), QString());

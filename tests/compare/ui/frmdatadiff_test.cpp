@@ -3,13 +3,18 @@
 // opened again, an unreachable source, and a Stop during the run.
 #include "compare/ui/frmdatadiff.h"
 
+#include "app/batchtasks.h"
+#include "app/ui/mainform.h"
+#include "app/ui/mainmenu.h"
 #include "boxes.h"
 #include "compare/datadiff.h"
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
 #include "snapshot.h"
 #include "testenv.h"
+#include "uiwait.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -239,4 +244,38 @@ TEST_F(DataDiffWizard, StopKeepsTheWizardOpen)
     const qint64 total = w.Engine()->GetTablePairs().first().totalRecords;
     EXPECT_GT(total, 0);
     EXPECT_LT(total, 300000);
+}
+
+// "Data Diff ..." of the main window opens the wizard; the command line's
+// data-diff switch of a run with windows does the same on its template.
+TEST(DataDiffWizardEntry, MenuEntryAndTemplateSwitchOpenTheWizard)
+{
+    auto form = std::make_unique<TMainForm>(QStringList{"tabrix"});
+    if (auto *timer = form->findChild<QTimer *>(QStringLiteral("tmrMain")))
+        timer->stop();
+    QAction *entry = MainMenuEntry(form.get(), QStringLiteral("DataDiff1"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_FALSE(entry->isEnabled()) << "not available before the wizard is installed";
+    InstallDataDiffWizard(form.get());
+    EXPECT_TRUE(entry->isEnabled());
+    EXPECT_TRUE(MainMenuEntry(form.get(), QStringLiteral("mnuDBDiff"))->isEnabled());
+
+    QString shownTemplate;
+    uitest::WhenVisible(QStringLiteral("frmDataDiff"), [&](QWidget *w) {
+        shownTemplate = w->findChild<QLineEdit *>(QStringLiteral("txtTemplateFileName"))->text();
+        static_cast<QDialog *>(w)->reject();
+    });
+    entry->trigger();
+    EXPECT_EQ(shownTemplate, QString());
+
+    const QString file = testenv::NewFolder() + QStringLiteral("/t.ddt");
+    QFile(file).open(QIODevice::WriteOnly);
+    uitest::WhenVisible(QStringLiteral("frmDataDiff"), [&](QWidget *w) {
+        shownTemplate = w->findChild<QLineEdit *>(QStringLiteral("txtTemplateFileName"))->text();
+        EXPECT_TRUE(w->findChild<QToolButton *>(QStringLiteral("btnExistingTemplate"))->isChecked());
+        static_cast<QDialog *>(w)->reject();
+    });
+    QString error;
+    EXPECT_TRUE(DefaultBatchHooks().DataDiff(file, &error));
+    EXPECT_EQ(shownTemplate, file);
 }
