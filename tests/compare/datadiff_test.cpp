@@ -5,6 +5,7 @@
 #include "compare/datadiff.h"
 
 #include "app/tabrixconfig.h"
+#include "dbaccess/directdb.h"
 #include "odbcfixture.h"
 #include "settingsfixture.h"
 #include "testenv.h"
