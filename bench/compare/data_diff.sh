@@ -38,8 +38,9 @@ mkdir -p "$work/home" "$work/data" "$work/config"
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 export ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=$work/runtime && mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# The cluster's owner (postgres, when run as root) must reach its folder.
+chmod 755 "$work"
 read -r port user < <("$top/scripts/pg-test-server.sh" start "$pgdir")
-[ "$(id -u)" -eq 0 ] && chmod 755 "$work"
 cc -O2 -o "$work/measure" "$top/bench/batchfetch/measure.c"
 measure() { "$work/measure" "$@" || { echo "failed: $*" >&2; exit 1; }; }
 
@@ -102,6 +103,8 @@ for n in 10000 "$quarter" "$rows"; do make_pair "$n"; done
 read -r t_small m_small < <(diff_run 10000)
 read -r t_quarter _ < <(diff_run "$quarter")
 read -r t_full m_full < <(diff_run "$rows")
+echo "counts at $rows rows (read, partially matched, not found):" \
+    "$(grep -o '<td class="odd">[0-9]*</td>' "$work/report$rows/r.htm" | sed 's/<[^>]*>//g' | tr '\n' ' ')"
 fa=$(fetch_time "A$rows" "select * from t order by a")
 fb=$(fetch_time "B$rows" "select * from t order by a")
 

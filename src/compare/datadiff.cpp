@@ -478,6 +478,8 @@ bool TDataDifferentiator::CompareTable(const TDFTableHolder &pair, qint64 *rows,
         const bool ok = CompareByMerge(pair, readTable, lookTable, rows, &broken);
         if (!broken) {
             m_lastMerged = ok;
+            if (*rows % 100 != 0)
+                ReportDetail(QStringLiteral("Records processed so far: ") + QString::number(*rows));
             if (ok)
                 Log(QStringLiteral("Total number of messages that did not match are: ")
                     + QString::number(m_results.size()));
@@ -490,6 +492,8 @@ bool TDataDifferentiator::CompareTable(const TDFTableHolder &pair, qint64 *rows,
         ReportDetail(QStringLiteral("Records processed so far: 0"));
     }
     const bool ok = CompareByLookup(pair, readTable, lookTable, rows);
+    if (*rows % 100 != 0)
+        ReportDetail(QStringLiteral("Records processed so far: ") + QString::number(*rows));
     if (ok)
         Log(QStringLiteral("Total number of messages that did not match are: ") + QString::number(m_results.size()));
     return ok;

@@ -2,6 +2,7 @@
 
 #include "app/batchtasks.h"
 #include "app/datafolder.h"
+#include "app/debuglog.h"
 #include "app/msgbox.h"
 #include "app/shellutil.h"
 #include "app/tabrixconfig.h"
@@ -89,8 +90,12 @@ bool TablesHaveSameDesign(TDBTable *a, TDBTable *b, TDBPlugin *pluginA, TDBPlugi
     if (!fa || !fb || fa->size() != fb->size())
         return false;
     for (qsizetype i = 0; i < fa->size(); ++i) {
-        if (fa->at(i)->Name.compare(fb->at(i)->Name, Qt::CaseInsensitive) != 0)
+        if (fa->at(i)->Name.compare(fb->at(i)->Name, Qt::CaseInsensitive) != 0) {
+            DebugLog(QStringLiteral("Inside data diff shema match: ") + a->GetQualifiedName() + QLatin1Char('.')
+                     + fa->at(i)->Name + QStringLiteral(" does not match with ") + b->GetQualifiedName()
+                     + QLatin1Char('.') + fb->at(i)->Name);
             return false;
+        }
     }
     return true;
 }
@@ -145,6 +150,18 @@ TfrmDataDiff::TfrmDataDiff(QWidget *owner) : QDialog(owner), m_engine(std::make_
 }
 
 TfrmDataDiff::~TfrmDataDiff() = default;
+
+void TfrmDataDiff::reject()
+{
+    if (m_working) {
+        m_engine->RequestStop();
+        m_fetchStop = true;
+        if (btnCancel->text() == QLatin1String("Stop!"))
+            btnCancel->setText(QStringLiteral("&Close"));
+        return;
+    }
+    QDialog::reject();
+}
 
 QWidget *TfrmDataDiff::BuildTemplatePage()
 {

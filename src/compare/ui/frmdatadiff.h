@@ -44,6 +44,8 @@ public:
     void GoNext();
     void GoBack();
     void RunAndSave();
+    // While work runs, closing the window asks it to stop instead.
+    void reject() override;
 
 private:
     QWidget *BuildTemplatePage();

@@ -177,6 +177,37 @@ TEST_F(DataDiffWizard, NewComparisonRunSavedAndOpenedAgain)
     EXPECT_EQ(Get<QPlainTextEdit>(&again, "txtSummary")->toPlainText(), summary);
 }
 
+// The table list's pop-up: "Select All" checks every table and gives each its
+// columns, "Toggle Selection" inverts the checks; the column list keeps
+// showing the table chosen before.
+TEST_F(DataDiffWizard, SelectAllAndToggleKeepTheChosenTable)
+{
+    BoxRecorder boxes;
+    TfrmDataDiff w(nullptr);
+    prompts << a.Dsn() << b.Dsn();
+    Get<QPushButton>(&w, "btnNext")->click();
+    Get<QPushButton>(&w, "btnConnA")->click();
+    Get<QPushButton>(&w, "btnConnB")->click();
+    Get<QPushButton>(&w, "btnNext")->click();
+    Get<QPushButton>(&w, "btnNext")->click();
+    ASSERT_EQ(PageName(w), QStringLiteral("tbSelectOptions"));
+    auto *tables = Get<QListWidget>(&w, "lstTables");
+    ASSERT_EQ(tables->count(), 2);
+    tables->setCurrentRow(0);
+    Get<QAction>(&w, "SelectAll1")->trigger();
+    for (int i = 0; i < tables->count(); ++i)
+        EXPECT_EQ(tables->item(i)->checkState(), Qt::Checked);
+    EXPECT_EQ(Get<QListWidget>(&w, "lstFields")->count(), 3) << "still t1's columns";
+    ASSERT_EQ(w.Engine()->GetTablePairs().size(), 2);
+    EXPECT_EQ(w.Engine()->GetTablePairs().at(1).fields.size(), 2) << "t3 has its columns";
+    Get<QAction>(&w, "oggleSelection1")->trigger();
+    for (int i = 0; i < tables->count(); ++i)
+        EXPECT_EQ(tables->item(i)->checkState(), Qt::Unchecked);
+    Get<QPushButton>(&w, "btnNext")->click();
+    EXPECT_EQ(Texts(boxes), (QStringList{"No tables are selected for data comparison. You must select at least one "
+                                         "table"}));
+}
+
 TEST_F(DataDiffWizard, UnreachableSourceStopsOnTheTemplatePage)
 {
     const QString file = folder + QStringLiteral("/bad.ddt");
