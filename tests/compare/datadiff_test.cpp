@@ -212,7 +212,7 @@ TEST_F(DataDiffTest, OrderLinesOneWayAndBothWays)
         ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
         const TDFTableHolder &p = engine->GetTablePairs().first();
         EXPECT_EQ(p.partiallyMatched, 0);
-        EXPECT_GE(p.notFound, 5);
+        EXPECT_EQ(p.notFound, 6) << "three changed, two only in A, and the row half a second apart";
     }
 }
 
