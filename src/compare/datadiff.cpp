@@ -450,7 +450,6 @@ bool TDataDifferentiator::CompareTable(const TDFTableHolder &pair, qint64 *rows,
     const QString lookName = secondPivot ? pair.fullTableName : pair.TableNameB();
     m_maxFieldSize = SettingInt("MaxFieldSizeForDataDiff", 32000);
     m_msVariance = qMax(0, SettingInt("MilliSecVarianceInDataDiff", 0));
-    m_readTableShown = readName;
     m_lookTableShown = lookName;
     if (StopRequested()) {
         Log(QStringLiteral("Terminating DB Diff routine as per user's request"));

@@ -124,6 +124,5 @@ private:
     bool m_reportFailed = false;
     int m_maxFieldSize = 32000; // settings read once per pair
     qint64 m_msVariance = 0;
-    QString m_readTableShown;
     QString m_lookTableShown;
 };
