@@ -6,6 +6,8 @@
 #include "app/ui/sharedwindows.h"
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
+#include "compare/batchdatadiff.h"
+#include "compare/ui/frmdatadiff.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/namedquerypanelcalls.h"
@@ -70,6 +72,7 @@ int main(int argc, char **argv)
         // The implementations that the libraries below reach through their interfaces.
         InstallBatchConnection();
         InstallBatchExport();
+        InstallBatchDataDiff();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);
@@ -91,6 +94,7 @@ int main(int argc, char **argv)
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);
+        InstallDataDiffWizard(mainForm);
         mainForm->show();
         const int loopCode = app.exec();
         const int code = mainForm->ExitCode() != 0 ? mainForm->ExitCode() : loopCode;

@@ -591,3 +591,65 @@ TEST(Batch, HtmlTemplatesArePublishedOrTheirFailureTold)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Unexpected number of bytes read from the file"))) << run.errors.toStdString();
 }
+
+namespace {
+// A data-diff template of one pair, t on A against t on B, written as XML.
+QString DataDiffTemplate(const QString &folder, const QString &dsnA, const QString &dsnB, const QString &table,
+                         const QString &report)
+{
+    return WriteFile(folder, dsnB + table + QStringLiteral(".ddt"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TabrixDataDiff><dsnA>%1</dsnA>"
+                                    "<pwdA>Secret-42</pwdA><dsnB>%2</dsnB><nickNameA>A</nickNameA><nickNameB>B"
+                                    "</nickNameB><outputFileName><![CDATA[%3]]></outputFileName>"
+                                    "<generateReportInMultipleFiles>false</generateReportInMultipleFiles>"
+                                    "<selectedTables><selectedTable><selected>true</selected><fullTableName>%4"
+                                    "</fullTableName><fields><field><isPk>true</isPk><isSelected>true</isSelected>"
+                                    "<fieldName>id</fieldName></field><field><isPk>false</isPk><isSelected>true"
+                                    "</isSelected><fieldName>v</fieldName></field></fields></selectedTable>"
+                                    "</selectedTables></TabrixDataDiff>\r\n")
+                         .arg(dsnA, dsnB, report, table));
+}
+} // namespace
+
+// "-l" with "-a": the report is written without a window; a missing file,
+// a source that cannot be reached and a pair that cannot be compared each
+// end the run with a non-zero exit code and the reason on standard error
+// and in the output file.
+TEST(Batch, DataDiffTemplateRunsHeadlessWithATruthfulExitCode)
+{
+    FreshSqliteDb a, b;
+    for (const FreshSqliteDb *db : {&a, &b})
+        ASSERT_EQ(db->Exec(QStringLiteral("create table t (id integer primary key, v varchar(10))")), QString());
+    ASSERT_EQ(a.Exec(QStringLiteral("insert into t values (1, 'x'), (2, 'y')")), QString());
+    ASSERT_EQ(b.Exec(QStringLiteral("insert into t values (1, 'x')")), QString());
+    const QString folder = testenv::NewFolder(QStringLiteral("ddiff"));
+    const QString report = folder + QStringLiteral("/r.htm");
+
+    ProgramRun run = RunTabrix({"-l" + DataDiffTemplate(folder, a.Dsn(), b.Dsn(), "t", report), "-a"}, {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString page = ReadFileText(report);
+    EXPECT_TRUE(page.contains(QStringLiteral("Number of records not found at all: </td><td>1"))) << page.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/DBDiff.css")));
+
+    struct Case {
+        const char *name;
+        QString templateFile;
+        QString reason;
+    } cases[] = {
+        {"missing template", folder + QStringLiteral("/none.ddt"), QStringLiteral("DBDiff template file not found")},
+        {"unreachable source", DataDiffTemplate(folder, a.Dsn(), "nowhere_dsn", "t", report),
+         QStringLiteral("Connection to nowhere_dsn failed.")},
+        {"table missing on one side", DataDiffTemplate(folder, a.Dsn(), b.Dsn(), "gone", report),
+         QStringLiteral("Error occurred while comparing data for gone")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = folder + QStringLiteral("/out.log");
+        QFile::remove(out);
+        run = RunTabrix({"-l" + c.templateFile, "-o" + out, "-a"}, {}, true);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(c.reason)) << run.errors.toStdString();
+        EXPECT_TRUE(ReadFileText(out).contains(c.reason)) << ReadFileText(out).toStdString();
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("Secret-42")));
+    }
+}

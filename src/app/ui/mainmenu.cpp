@@ -93,6 +93,11 @@ ExportTemplateWindowRunner &templateContentsRunner()
     static ExportTemplateWindowRunner runner;
     return runner;
 }
+DataDiffWindowRunner &dataDiffRunner()
+{
+    static DataDiffWindowRunner runner;
+    return runner;
+}
 } // namespace
 
 void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner)
@@ -113,13 +118,18 @@ bool RunTemplateContentsWindow(QWidget *mainWindow)
     return true;
 }
 
+void SetDataDiffWindowRunner(DataDiffWindowRunner runner)
+{
+    dataDiffRunner() = std::move(runner);
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
         // Tools
-        "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
+        "SchemaDiff1", "DataBagsViewer1", "Restore1",
         // Help
         "mnuRegisterODBCDrivers",
     };
@@ -194,6 +204,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
     setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
     setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(templateEditorRunner()));
+    setAvailable(QStringLiteral("DataDiff1"), bool(dataDiffRunner()));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -455,7 +466,10 @@ void TMainMenu::build()
     forward(tools, "DrawERDiagram1", "&Draw E/R Diagram", nullptr, [](W *w) { w->ShowERDiagram(); });
     QMenu *diff = topMenu(tools, "mnuDBDiff", "Database Diff");
     entry(diff, "SchemaDiff1", "Schema Diff ...");
-    entry(diff, "DataDiff1", "Data Diff ...");
+    connect(entry(diff, "DataDiff1", "Data Diff ..."), &QAction::triggered, this, [this] {
+        if (dataDiffRunner())
+            dataDiffRunner()(m_form);
+    });
     forward(tools, "mnuScriptingWizard", "Scripting Wizard...", nullptr, [](W *w) { w->ShowScripter(); });
     forward(tools, "GenerateDDLForAllTables1", "Generate DDL Scripts...", nullptr,
             [](W *w) { w->ShowScriptingWizard(); });

@@ -125,6 +125,10 @@ void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner);
 // The main window's background was double-clicked: in debug mode the
 // template contents window opens. True when it did.
 bool RunTemplateContentsWindow(QWidget *mainWindow);
+// Runs the data-diff wizard modally (owner: the main window). Installed by the
+// comparison windows' code; until then "Data Diff ..." is not available.
+using DataDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetDataDiffWindowRunner(DataDiffWindowRunner runner);
 
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
