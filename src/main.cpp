@@ -8,6 +8,7 @@
 #include "assist/ui/codeassist.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
+#include "query/ui/designtools.h"
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
@@ -84,6 +85,7 @@ int main(int argc, char **argv)
         InstallRunPreparation();
         InstallPluginServices();
         InstallNamedQueryPanel();
+        InstallDesignTools();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);

@@ -49,6 +49,21 @@ TColumnList *TColumnList::SourceOf(const QMimeData *data) const
     return nullptr;
 }
 
+bool TColumnList::AcceptsDrag(const QMimeData *data, const QPoint &point) const
+{
+    // Only over an item, and never from this list itself.
+    return SourceOf(data) && itemAt(point);
+}
+
+bool TColumnList::HandleDrop(const QMimeData *data, const QPoint &point)
+{
+    TColumnList *source = SourceOf(data);
+    if (!source || !m_box->LinkByDrop(source, point))
+        return false;
+    SendWindowMessage(m_box->Wizard(), 3032);
+    return true;
+}
+
 void TColumnList::dragEnterEvent(QDragEnterEvent *event)
 {
     if (SourceOf(event->mimeData()))
@@ -59,8 +74,7 @@ void TColumnList::dragEnterEvent(QDragEnterEvent *event)
 
 void TColumnList::dragMoveEvent(QDragMoveEvent *event)
 {
-    // Only over an item, and never from this list itself.
-    if (SourceOf(event->mimeData()) && itemAt(event->position().toPoint()))
+    if (AcceptsDrag(event->mimeData(), event->position().toPoint()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -68,13 +82,10 @@ void TColumnList::dragMoveEvent(QDragMoveEvent *event)
 
 void TColumnList::dropEvent(QDropEvent *event)
 {
-    TColumnList *source = SourceOf(event->mimeData());
-    if (!source || !m_box->LinkByDrop(source, event->position().toPoint())) {
+    if (HandleDrop(event->mimeData(), event->position().toPoint()))
+        event->acceptProposedAction();
+    else
         event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    SendWindowMessage(m_box->Wizard(), 3032);
 }
 
 TfrmTable::TfrmTable(TfrmWizard *wizard, TQueryTableBox *box)

@@ -16,6 +16,12 @@ public:
     explicit TColumnList(TfrmTable *box);
     // The private MIME type of a dragged column.
     static QString MimeType();
+    // Whether a drag carrying `data` may end at `point` (viewport
+    // coordinates): a column of another box of the same builder, over an item.
+    bool AcceptsDrag(const QMimeData *data, const QPoint &point) const;
+    // A drop there: the relation is made and the statement rebuilt; false
+    // when the drop is refused.
+    bool HandleDrop(const QMimeData *data, const QPoint &point);
 
 protected:
     void startDrag(Qt::DropActions actions) override;
