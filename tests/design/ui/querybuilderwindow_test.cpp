@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -258,12 +259,13 @@ TEST_F(WizardWindow, JoinPropertiesFollowTheSettingAndTheOpenBoxes)
     TRelation *r = wizard->Model().Relations().first();
     const QPoint middle = (r->LeftPoint + r->RightPoint) / 2;
 
-    // A click beside the line selects nothing, and a double-click opens nothing.
-    wizard->HitTestRelation(middle.x(), middle.y() + 30);
+    // A click beside the line selects nothing, and a double-click there opens nothing.
+    QWidget *area = static_cast<QAbstractScrollArea *>(wizard->findChild<QWidget *>(QStringLiteral("scrTables")))->viewport();
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, middle + QPoint(0, 30));
     EXPECT_FALSE(r->Selected);
     int dialogs = 0;
-    wizard->scrTablesDblClick();
-    wizard->HitTestRelation(middle.x(), middle.y());
+    QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, middle + QPoint(0, 30));
+    QTest::mouseClick(area, Qt::LeftButton, Qt::NoModifier, middle);
     EXPECT_TRUE(r->Selected);
 
     struct Case {
@@ -296,7 +298,7 @@ TEST_F(WizardWindow, JoinPropertiesFollowTheSettingAndTheOpenBoxes)
             stillOpen = w->isVisible();
             Child<QPushButton>(w, "btnCancel")->click();
         });
-        wizard->scrTablesDblClick();
+        QTest::mouseDClick(area, Qt::LeftButton, Qt::NoModifier, middle);
         EXPECT_EQ(status, QString::fromUtf8(c.status));
         EXPECT_FALSE(leftEnabled);
         EXPECT_FALSE(rightEnabled);
