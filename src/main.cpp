@@ -10,6 +10,7 @@
 #include "compare/ui/frmdatadiff.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
+#include "query/ui/designtools.h"
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
@@ -91,6 +92,7 @@ int main(int argc, char **argv)
         InstallNamedQueryPanel();
         InstallExportWindows();
         InstallHtmlAndScriptTools();
+        InstallDesignTools();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);

@@ -259,6 +259,11 @@ void TfrmWork::ShowQueryWizard(bool newQuery)
         return notAvailable();
     if (!ConnectFirst())
         return;
+    // A run holds the connection: the builder would read the catalog on it.
+    if (connection->IsBusy()) {
+        ShowError(TDirectDB::BusyText());
+        return;
+    }
     SetBusyCursor(true);
     if (CatalogTab()->TableList.Count() == 0
         && AskYesNo(QStringLiteral("You must retrieve the catalog information before invoking the SQL Query Wizard. "

@@ -1,0 +1,26 @@
+#include "query/ui/designtools.h"
+
+#include "browser/ui/catalogtab.h"
+#include "design/ui/frmwizard.h"
+#include "query/querytools.h"
+#include "query/ui/frmwork.h"
+
+void InstallDesignTools()
+{
+    // One builder per query window, kept for "Existing ..." and freed by
+    // "New ..." or with the window; each run uses the window's connection
+    // and catalog as they are now.
+    QueryToolServices().queryWizard = [](TfrmWork *window, bool fresh) -> QString {
+        TDirectDB *connection = window->GetConnection();
+        if (!connection)
+            return QString();
+        auto *wizard = window->findChild<TfrmWizard *>(QString(), Qt::FindDirectChildrenOnly);
+        if (fresh && wizard) {
+            delete wizard;
+            wizard = nullptr;
+        }
+        if (!wizard)
+            wizard = new TfrmWizard(window, connection);
+        return wizard->Execute(connection, &window->CatalogTab()->TableList);
+    };
+}
