@@ -273,8 +273,14 @@ void TfrmNewTable::BuildScript()
 
 void TfrmNewTable::hideLists()
 {
+    // A focused list hands the focus to the grid first: hiding it would pass
+    // the focus on like Tab, moving the grid's current cell.
+    m_leavingList = true;
+    if (cmbDataTypes->hasFocus() || cmbNull->hasFocus())
+        grdMain->setFocus();
     cmbDataTypes->hide();
     cmbNull->hide();
+    m_leavingList = false;
 }
 
 void TfrmNewTable::placeOver(QComboBox *list, int row, int column)
@@ -337,9 +343,9 @@ void TfrmNewTable::goToCell(int row, int column)
 
 void TfrmNewTable::cmbDataTypesExit()
 {
-    if (!cmbDataTypes->isVisible())
+    if (!cmbDataTypes->isVisible() || m_leavingList)
         return;
-    cmbDataTypes->hide();
+    hideLists();
     const int row = grdMain->currentRow();
     if (row < 0)
         return;
@@ -365,9 +371,9 @@ void TfrmNewTable::cmbDataTypesExit()
 
 void TfrmNewTable::cmbNullExit()
 {
-    if (!cmbNull->isVisible())
+    if (!cmbNull->isVisible() || m_leavingList)
         return;
-    cmbNull->hide();
+    hideLists();
     const int row = grdMain->currentRow();
     if (row < 0)
         return;

@@ -82,4 +82,5 @@ private:
     bool m_tableCreated = false;
     bool m_scriptComplete = false;
     bool m_selecting = false;
+    bool m_leavingList = false;
 };
