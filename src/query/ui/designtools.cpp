@@ -1,6 +1,7 @@
 #include "query/ui/designtools.h"
 
 #include "browser/ui/catalogtab.h"
+#include "design/ui/frmnewtable.h"
 #include "design/ui/frmwizard.h"
 #include "query/querytools.h"
 #include "query/ui/frmwork.h"
@@ -22,5 +23,15 @@ void InstallDesignTools()
         if (!wizard)
             wizard = new TfrmWizard(window, connection);
         return wizard->Execute(connection, &window->CatalogTab()->TableList);
+    };
+
+    // The "New Table" designer on the window's connection; no diagram hears
+    // of the tables it creates.
+    QueryToolServices().newTableDesigner = [](TfrmWork *window) -> bool {
+        TDirectDB *connection = window->GetConnection();
+        if (!connection)
+            return false;
+        TfrmNewTable dialog(window);
+        return dialog.Execute(connection, window->plugin, nullptr);
     };
 }
