@@ -7,6 +7,7 @@
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
 #include "dbaccess/batchconnection.h"
+#include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
@@ -80,6 +81,7 @@ int main(int argc, char **argv)
         storefiles::RemoveDeadProcessFolders(QDir::tempPath());
         InstallWidgetBoxes();
         InstallDataSourceWindows();
+        InstallDriverInstallerWindow();
         InstallQueryWindow();
         InstallRunPreparation();
         InstallPluginServices();

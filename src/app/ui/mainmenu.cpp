@@ -81,6 +81,40 @@ void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner)
     codeTemplateRunner() = std::move(runner);
 }
 
+namespace {
+DriverInstallerRunner &driverInstallerRunner()
+{
+    static DriverInstallerRunner runner;
+    return runner;
+}
+
+DriverLocationCheck &driverLocationCheck()
+{
+    static DriverLocationCheck check;
+    return check;
+}
+} // namespace
+
+void SetDriverInstallerRunner(DriverInstallerRunner runner)
+{
+    driverInstallerRunner() = std::move(runner);
+}
+
+const DriverInstallerRunner &GetDriverInstallerRunner()
+{
+    return driverInstallerRunner();
+}
+
+void SetDriverLocationCheck(DriverLocationCheck check)
+{
+    driverLocationCheck() = std::move(check);
+}
+
+const DriverLocationCheck &GetDriverLocationCheck()
+{
+    return driverLocationCheck();
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
@@ -89,8 +123,6 @@ const QStringList &UnavailableMenuEntries()
         // Tools
         "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
         "ModifyExportTemplateFile1",
-        // Help
-        "mnuRegisterODBCDrivers",
     };
     return entries;
 }
@@ -162,6 +194,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     }
     setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
     setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
+    setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(driverInstallerRunner()));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -490,7 +523,8 @@ void TMainMenu::build()
             frmTipOfDay = new TfrmTipOfDay(m_form);
         frmTipOfDay->exec();
     });
-    entry(help, "mnuRegisterODBCDrivers", "Register ODBC Drivers ...");
+    connect(entry(help, "mnuRegisterODBCDrivers", "Register ODBC Drivers ..."), &QAction::triggered, this,
+            [this] { m_form->ShowDriverInstaller(); });
     help->addSeparator();
     connect(entry(help, "Checkfornewversion1", "Check for new version..."), &QAction::triggered, this,
             [this] { ShowCheckForUpdates(m_form); });
