@@ -9,6 +9,7 @@
 #include "compare/batchdatadiff.h"
 #include "compare/ui/frmdatadiff.h"
 #include "dbaccess/batchconnection.h"
+#include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/designtools.h"
 #include "query/ui/namedquerypanelcalls.h"
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
         storefiles::RemoveDeadProcessFolders(QDir::tempPath());
         InstallWidgetBoxes();
         InstallDataSourceWindows();
+        InstallDriverInstallerWindow();
         InstallQueryWindow();
         InstallRunPreparation();
         InstallPluginServices();

@@ -98,6 +98,17 @@ DataDiffWindowRunner &dataDiffRunner()
     static DataDiffWindowRunner runner;
     return runner;
 }
+DriverInstallerRunner &driverInstallerRunner()
+{
+    static DriverInstallerRunner runner;
+    return runner;
+}
+
+DriverLocationCheck &driverLocationCheck()
+{
+    static DriverLocationCheck check;
+    return check;
+}
 } // namespace
 
 void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner)
@@ -123,6 +134,26 @@ void SetDataDiffWindowRunner(DataDiffWindowRunner runner)
     dataDiffRunner() = std::move(runner);
 }
 
+void SetDriverInstallerRunner(DriverInstallerRunner runner)
+{
+    driverInstallerRunner() = std::move(runner);
+}
+
+const DriverInstallerRunner &GetDriverInstallerRunner()
+{
+    return driverInstallerRunner();
+}
+
+void SetDriverLocationCheck(DriverLocationCheck check)
+{
+    driverLocationCheck() = std::move(check);
+}
+
+const DriverLocationCheck &GetDriverLocationCheck()
+{
+    return driverLocationCheck();
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
@@ -130,8 +161,6 @@ const QStringList &UnavailableMenuEntries()
     static const QStringList entries = {
         // Tools
         "SchemaDiff1", "DataBagsViewer1", "Restore1",
-        // Help
-        "mnuRegisterODBCDrivers",
     };
     return entries;
 }
@@ -205,6 +234,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
     setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(templateEditorRunner()));
     setAvailable(QStringLiteral("DataDiff1"), bool(dataDiffRunner()));
+    setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(driverInstallerRunner()));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -540,7 +570,8 @@ void TMainMenu::build()
             frmTipOfDay = new TfrmTipOfDay(m_form);
         frmTipOfDay->exec();
     });
-    entry(help, "mnuRegisterODBCDrivers", "Register ODBC Drivers ...");
+    connect(entry(help, "mnuRegisterODBCDrivers", "Register ODBC Drivers ..."), &QAction::triggered, this,
+            [this] { m_form->ShowDriverInstaller(); });
     help->addSeparator();
     connect(entry(help, "Checkfornewversion1", "Check for new version..."), &QAction::triggered, this,
             [this] { ShowCheckForUpdates(m_form); });

@@ -129,6 +129,17 @@ bool RunTemplateContentsWindow(QWidget *mainWindow);
 // comparison windows' code; until then "Data Diff ..." is not available.
 using DataDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
 void SetDataDiffWindowRunner(DataDiffWindowRunner runner);
+// Shows the ODBC driver installer window modally (owner: the main window).
+// Installed by the driver installer's code; until then "Register ODBC
+// Drivers ..." is not available.
+using DriverInstallerRunner = std::function<void(QWidget *mainWindow)>;
+void SetDriverInstallerRunner(DriverInstallerRunner runner);
+const DriverInstallerRunner &GetDriverInstallerRunner();
+// Counts the delivered drivers whose registered library lies elsewhere and
+// offers to repair them (the first tick's check). Installed with the runner.
+using DriverLocationCheck = std::function<void(QWidget *mainWindow)>;
+void SetDriverLocationCheck(DriverLocationCheck check);
+const DriverLocationCheck &GetDriverLocationCheck();
 
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
