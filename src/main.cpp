@@ -6,6 +6,7 @@
 #include "app/ui/sharedwindows.h"
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
+#include "databag/ui/databagtools.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/namedquerypanelcalls.h"
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
         InstallNamedQueryPanel();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
+        InstallDataBags(mainForm);
         InstallCodeAssist(mainForm);
         mainForm->show();
         const int loopCode = app.exec();

@@ -81,13 +81,26 @@ void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner)
     codeTemplateRunner() = std::move(runner);
 }
 
+namespace {
+DataBagsViewerRunner &dataBagsViewerRunner()
+{
+    static DataBagsViewerRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetDataBagsViewerRunner(DataBagsViewerRunner runner)
+{
+    dataBagsViewerRunner() = std::move(runner);
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
         // Tools
-        "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
+        "mnuDBDiff", "SchemaDiff1", "DataDiff1", "Restore1",
         "ModifyExportTemplateFile1",
         // Help
         "mnuRegisterODBCDrivers",
@@ -431,7 +444,10 @@ void TMainMenu::build()
     forward(tools, "Scheduler1", "Scheduler ...", nullptr, [](W *w) { w->ShowScheduler(); });
     QMenu *toGo = topMenu(tools, "mnuDataToGo", "Data To-Go");
     forward(toGo, "CreateDataBags1", "Create DataBags ...", nullptr, [](W *w) { w->ShowDataBagsExporter(); });
-    entry(toGo, "DataBagsViewer1", "DataBags Viewer");
+    connect(entry(toGo, "DataBagsViewer1", "DataBags Viewer"), &QAction::triggered, this, [this] {
+        if (dataBagsViewerRunner())
+            dataBagsViewerRunner()(m_form);
+    });
     QMenu *backup = topMenu(tools, "BackupRestore1", "Offline Backup");
     forward(backup, "Backup1", "Backup ...", nullptr, [](W *w) { w->ShowBackupWizard(); });
     forward(backup, "Restore1", "Restore ...", nullptr, [](W *w) { w->ShowRestoreWizard(); });

@@ -116,6 +116,11 @@ void SetDataSourceEditorRunner(DataSourceEditorRunner runner);
 using CodeTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
 void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
 
+// Shows the DataBag viewer modally (owner: the main window). Installed by
+// the DataBag windows; until then "DataBags Viewer" does nothing.
+using DataBagsViewerRunner = std::function<void(QWidget *mainWindow)>;
+void SetDataBagsViewerRunner(DataBagsViewerRunner runner);
+
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();
