@@ -21,24 +21,24 @@ void CountedError(const QString &text)
 
 bool WriteOwnerOnly(const QString &text, QString *path, QString *error)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const QString candidate = MakeTempFileName();
-        QFile f(candidate);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            continue;
-        const QByteArray bytes = text.toUtf8();
-        if (f.write(bytes) != bytes.size() || !f.flush()) {
-            *error = QStringLiteral("Unable to write ") + candidate + QStringLiteral(". Error: ") + f.errorString();
-            f.close();
-            QFile::remove(candidate);
-            return false;
-        }
-        f.close();
-        *path = candidate;
-        return true;
+    // A new file of the temporary folder, readable by the user alone.
+    const QString candidate = MakeTempFileName();
+    QFile f(candidate);
+    if (candidate.isEmpty() || !f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("Unable to create a temporary script file");
+        return false;
     }
-    *error = QStringLiteral("Unable to create a temporary script file");
-    return false;
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray bytes = text.toUtf8();
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        *error = QStringLiteral("Unable to write ") + candidate + QStringLiteral(". Error: ") + f.errorString();
+        f.close();
+        QFile::remove(candidate);
+        return false;
+    }
+    f.close();
+    *path = candidate;
+    return true;
 }
 } // namespace
 
