@@ -11,6 +11,10 @@
 #include "query/querytools.h"
 #include "snapshot.h"
 #include "uiwait.h"
+#include "app/ui/mainmenu.h"
+
+#include <QMenuBar>
+#include <QMdiArea>
 
 #include <QDir>
 #include <QDrag>
@@ -106,4 +110,37 @@ TEST_F(DataBagQueryWindow, ADroppedDataBagFileOpensTheLoadWizard)
     window->CatalogTab()->DropOnWindow(&mime);
     // The window's own connection is the target: the table exists there.
     EXPECT_EQ(table, QStringLiteral("my table"));
+}
+
+TEST(DataBagMainMenu, TheMenuEntriesReachTheCreatorAndTheViewer)
+{
+    BoxRecorder boxes;
+    FreshSqliteDb db;
+    StartupValuesGuard values;
+    const TQueryToolServices saved = QueryToolServices();
+    ASSERT_EQ(db.Exec("create table t (id integer)"), QString());
+    QPointer<TMainForm> form = NewMainForm(db.ConnectionString());
+    InstallDataBags(form);
+    form->show();
+    TMainMenu *menu = TMainMenu::Of(form);
+    ASSERT_TRUE(menu);
+    menu->FileNew();
+    ApplyUnavailableMenuEntries(form);
+    auto entry = [&](const char *name) { return form->menuBar()->findChild<QAction *>(QLatin1String(name)); };
+    ASSERT_TRUE(entry("DataBagsViewer1") && entry("CreateDataBags1"));
+    EXPECT_TRUE(entry("DataBagsViewer1")->isEnabled());
+    EXPECT_TRUE(entry("CreateDataBags1")->isEnabled());
+    for (const char *name : {"frmDataBagViewer", "frmDataBagsExporter"}) {
+        bool shown = false;
+        uitest::WhenVisible(QLatin1String(name), [&](QWidget *w) {
+            shown = true;
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        entry(QLatin1String(name) == QLatin1String("frmDataBagViewer") ? "DataBagsViewer1" : "CreateDataBags1")->trigger();
+        EXPECT_TRUE(shown) << name;
+    }
+    for (auto *w : form->findChildren<TfrmWork *>())
+        w->txtQuery->setModified(false);
+    delete form.data();
+    QueryToolServices() = saved;
 }
