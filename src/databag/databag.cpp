@@ -590,6 +590,7 @@ bool TDataBag::Open(const QString &path)
         return OpenFail(path, QStringLiteral("the row count ") + QString::number(rows)
                                   + QStringLiteral(" does not fit the file") + at());
     m_rowCount = rows;
+    m_fileSize = size;
     m_dataPos = m_file.pos();
     QString what;
     if (!ScanValues(m_dataPos, rows, count, &what))
@@ -657,12 +658,22 @@ QString TDataBag::ReadNextValue(bool *ok)
         *ok = false;
     if (!m_file.isOpen())
         return QString();
-    QByteArray bytes;
-    if (ReadCountedBytes(m_file, bytes) < 0)
+    // Open checked every length against the file; the size it saw still
+    // bounds each read, so a file cut since then gives a failed read.
+    uchar head[4];
+    const qint64 pos = m_file.pos();
+    if (m_file.read(reinterpret_cast<char *>(head), 4) != 4)
+        return QString();
+    const qint64 length = qint32(quint32(head[0]) | quint32(head[1]) << 8 | quint32(head[2]) << 16
+                                 | quint32(head[3]) << 24);
+    if (length < 0 || length > kMaxCountedTextLength || pos + 4 + length > m_fileSize)
+        return QString();
+    m_readBuffer.resize(length);
+    if (length > 0 && m_file.read(m_readBuffer.data(), length) != length)
         return QString();
     if (ok)
         *ok = true;
-    return DecodeText(bytes);
+    return DecodeText(m_readBuffer);
 }
 
 // ---- loading ---------------------------------------------------------------

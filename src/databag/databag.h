@@ -149,6 +149,8 @@ private:
     int m_fieldCount = 0;
     qint64 m_rowCount = 0;
     qint64 m_dataPos = 0;
+    qint64 m_fileSize = 0;
+    QByteArray m_readBuffer;
     double m_creationTime = 0;
     QList<TDBFields *> m_fields;
     QFile m_file;
