@@ -311,6 +311,13 @@ bool TDataBag::Fail(const QString &text)
     return false;
 }
 
+int TDataBag::RowsPerStatement()
+{
+    bool ok = false;
+    const int n = ReadSetting(QStringLiteral("DataBagRowsPerInsert"), QStringLiteral("50")).trimmed().toInt(&ok);
+    return ok && n >= 1 ? n : 50;
+}
+
 int TDataBag::CommitEvery()
 {
     bool ok = false;
@@ -753,9 +760,13 @@ QString TDataBag::CreateTargetTable(TDirectDB *target, const TTargetNameRules &r
     return text + QLatin1Char(')');
 }
 
-bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, QStringList *tempFiles, bool *bindFailed)
+bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, int base, QStringList *tempFiles,
+                       bool *bindFailed)
 {
     *bindFailed = false;
+    // A row bound again (a replayed batch) does not log its messages twice.
+    const bool log = row > m_loggedThrough;
+    m_loggedThrough = std::max(m_loggedThrough, row);
     const QList<TDBFields *> &targetFields = *table->holder->fields;
     const qint64 maxBuffer = TabrixConfiguration::Instance()->GetMaxBufferSizeForLongData();
     for (int c = 1; c <= m_fieldCount; ++c) {
@@ -770,16 +781,17 @@ bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, QStri
         const qint16 type = targetFields.at(c - 1)->SQLType;
         bool bound = true;
         if (value == DataBagNullMarker()) {
-            bound = query->BindNull(c, type);
+            bound = query->BindNull(base + c, type);
         } else if (IsBinaryType(type)) {
             if (value.size() % 2)
                 value.chop(1);
             if (!IsHexText(value)) {
-                LogError(QStringLiteral("Unable to convert string data to bytes. Row number = %1, Column = %2. Will "
-                                        "set the value to null")
-                             .arg(row)
-                             .arg(c));
-                bound = query->BindNull(c, type);
+                if (log)
+                    LogError(QStringLiteral("Unable to convert string data to bytes. Row number = %1, Column = %2. "
+                                            "Will set the value to null")
+                                 .arg(row)
+                                 .arg(c));
+                bound = query->BindNull(base + c, type);
             } else {
                 const QByteArray data = QByteArray::fromHex(value.toLatin1());
                 if (data.size() > maxBuffer) {
@@ -788,12 +800,12 @@ bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, QStri
                     if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush()) {
                         f.close();
                         tempFiles->append(file);
-                        bound = query->BindFileContent(c, file, true);
+                        bound = query->BindFileContent(base + c, file, true);
                     } else {
                         bound = false;
                     }
                 } else {
-                    bound = query->BindBinary(c, data.constData(), data.size());
+                    bound = query->BindBinary(base + c, data.constData(), data.size());
                 }
             }
         } else {
@@ -806,16 +818,17 @@ bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, QStri
                 if (f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.flush()) {
                     f.close();
                     tempFiles->append(file);
-                    bound = query->BindFileContent(c, file, false);
+                    bound = query->BindFileContent(base + c, file, false);
                 } else {
                     bound = false;
                 }
             } else {
-                bound = query->BindValue(c, value, type);
+                bound = query->BindValue(base + c, value, type);
             }
         }
         if (!bound) {
-            LogError(QStringLiteral("Unable to bind row %1, column %2: ").arg(row).arg(c) + query->GetLastError());
+            if (log)
+                LogError(QStringLiteral("Unable to bind row %1, column %2: ").arg(row).arg(c) + query->GetLastError());
             *bindFailed = true;
         }
     }
@@ -844,6 +857,25 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         m_lastError = query->GetLastError();
         return -1;
     }
+    m_loggedThrough = 0;
+    // Statements of several rows ("values(...), (...)") where the driver
+    // takes them; rows of one each otherwise, and for replays.
+    qint64 preparedRows = 1;
+    auto prepareRows = [&](qint64 rows) {
+        if (preparedRows == rows)
+            return true;
+        QString text = sql;
+        const QString one = sql.mid(sql.lastIndexOf(QStringLiteral("values(")) + 6);
+        for (qint64 i = 1; i < rows; ++i)
+            text += QStringLiteral(", ") + one;
+        preparedRows = 0;
+        if (!query->Prepare(text, int(rows) * m_fieldCount, true))
+            return false;
+        preparedRows = rows;
+        return true;
+    };
+    qint64 groupRows = std::min<qint64>(RowsPerStatement(), std::max(1, 999 / std::max(1, m_fieldCount)));
+    int groupFailures = 0;
     if (progress)
         progress(0, 0);
     if (!RewindToData()) {
@@ -878,13 +910,79 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             LogInfo(QStringLiteral("Processing stopped upon user's request."));
             break;
         }
+        const qint64 first = started + 1;
+        const qint64 group = batched && first > singleUntil && groupRows > 1
+                                 ? std::min<qint64>({groupRows, total - started, every - (started - batchStartRow)})
+                                 : 1;
+        if (group > 1 && prepareRows(group)) {
+            const qint64 groupPos = m_file.pos();
+            bool anyBindFailed = false;
+            bool readOk = true;
+            for (qint64 i = 0; i < group && readOk; ++i) {
+                const qint64 r = first + i;
+                if (progress && r % 100 == 0)
+                    progress(int(r), total > 0 ? int(r * 100 / total) : 0);
+                bool failedBind = false;
+                readOk = BindRow(query, table, r, int(i) * m_fieldCount, &tempFiles, &failedBind);
+                anyBindFailed = anyBindFailed || failedBind;
+            }
+            if (!readOk) {
+                readFailed = true;
+                dropTemps();
+                break;
+            }
+            const bool done = !anyBindFailed && query->Execute();
+            dropTemps();
+            if (!done) {
+                // These rows go one at a time; after a failed statement the
+                // batch is rolled back and replayed from its start.
+                singleUntil = first + group - 1;
+                if (!anyBindFailed) {
+                    if (++groupFailures >= 3)
+                        groupRows = 1; // the driver does not take them: single rows from here
+                    target->EndTransaction(false);
+                    m_rowsInserted -= batchInserted;
+                    started = batchStartRow;
+                    m_file.seek(batchStartPos);
+                    batchInserted = 0;
+                } else {
+                    m_file.seek(groupPos);
+                }
+                continue;
+            }
+            started += group;
+            m_rowsInserted += group;
+            batchInserted += group;
+            if (started - batchStartRow >= every) {
+                if (!commit()) {
+                    target->EndTransaction(false);
+                    m_rowsInserted -= batchInserted;
+                    singleUntil = started;
+                    started = batchStartRow;
+                    m_file.seek(batchStartPos);
+                    batchInserted = 0;
+                    continue;
+                }
+                batchStartRow = started;
+                batchStartPos = m_file.pos();
+                batchInserted = 0;
+            }
+            continue;
+        }
+        if (group > 1)
+            groupRows = 1; // several rows in one statement are refused: single rows from here
+        if (!prepareRows(1)) {
+            m_lastError = query->GetLastError();
+            readFailed = true;
+            break;
+        }
         const qint64 row = started + 1;
         started = row;
         if (progress && row % 100 == 0)
             progress(int(row), total > 0 ? int(row * 100 / total) : 0);
         const bool single = batched && row <= singleUntil;
         bool bindFailed = false;
-        if (!BindRow(query, table, row, &tempFiles, &bindFailed)) {
+        if (!BindRow(query, table, row, 0, &tempFiles, &bindFailed)) {
             readFailed = true;
             dropTemps();
             break;

@@ -130,6 +130,9 @@ public:
     // Rows between commits while loading (setting "DataBagCommitRows",
     // default 1000; 0 leaves the connection's commit mode alone).
     static int CommitEvery();
+    // Rows sent in one INSERT while loading in batches (setting
+    // "DataBagRowsPerInsert", default 50; 1 sends each row alone).
+    static int RowsPerStatement();
 
 private:
     bool Fail(const QString &text);
@@ -137,7 +140,8 @@ private:
     bool WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 rowLimit, const TDataBagProgress &progress,
                    qint64 rowCountPos);
     bool ScanValues(qint64 start, qint64 rows, int columns, QString *what);
-    bool BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, QStringList *tempFiles, bool *bindFailed);
+    bool BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, int base, QStringList *tempFiles,
+                 bool *bindFailed);
 
     QString m_lastError;
     std::atomic<bool> m_keepGoing{false};
@@ -159,4 +163,5 @@ private:
     QStringList m_warnings;
     qint64 m_rowsInserted = 0;
     qint64 m_rowsFailed = 0;
+    qint64 m_loggedThrough = 0; // the last row whose bind messages were logged
 };

@@ -515,6 +515,40 @@ TEST_F(LoaderTest, ANonHexValueBindsNullAndNamesRowAndColumn)
     EXPECT_TRUE(rows.at(2).endsWith(QStringLiteral("/1")));
 }
 
+TEST_F(LoaderTest, ARowFailingInsideAStatementOfSeveralRowsIsReplayedAloneAndLoggedOnce)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER PRIMARY KEY, name VARCHAR(20), data BLOB)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO dst VALUES (4, 'taken', NULL)"), QString());
+    QList<QStringList> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.append({QString::number(i), QStringLiteral("n"), i == 2 ? QStringLiteral("zz") : QStringLiteral("AB")});
+    const QString path = Bag(rows);
+    struct Case {
+        const char *rowsPerInsert;
+        const char *commitRows;
+    } cases[] = {{"50", "1000"}, {"3", "2"}, {"1", "1000"}, {"50", "0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.rowsPerInsert) + "/" + c.commitRows);
+        ASSERT_EQ(lite.Exec("DELETE FROM dst WHERE id <> 4"), QString());
+        WriteSetting(QStringLiteral("DataBagRowsPerInsert"), QLatin1String(c.rowsPerInsert));
+        WriteSetting(QStringLiteral("DataBagCommitRows"), QLatin1String(c.commitRows));
+        MessageLog log;
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false)) << bag.GetLastError().toStdString();
+        EXPECT_EQ(bag.GetRowsInserted(), 6);
+        EXPECT_EQ(bag.GetRowsFailed(), 1);
+        // One message for the bad hexadecimal value, one for the taken key.
+        EXPECT_EQ(log.Errors(), 2) << log.Text().toStdString();
+        EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(),
+                                        "SELECT group_concat(id || ':' || CASE WHEN data IS NULL THEN 'null' ELSE hex(data) END) FROM "
+                                        "(SELECT * FROM dst WHERE name = 'n' ORDER BY id)"),
+                  QStringLiteral("1:AB,2:null,3:AB,5:AB,6:AB,7:AB"));
+    }
+    WriteSetting(QStringLiteral("DataBagRowsPerInsert"), QStringLiteral("50"));
+    WriteSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("1000"));
+}
+
 TEST_F(LoaderTest, FailedRowsPastTheErrorLimitEndTheLoadAsAFailure)
 {
     ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER PRIMARY KEY, name VARCHAR(20), data BLOB)"), QString());
