@@ -34,6 +34,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace bagtest;
@@ -141,6 +142,47 @@ TEST(DataBagWindows, TheWizardKeepsAnOldFileUntilOverwriteIsConfirmed)
     TDataBag none;
     ASSERT_TRUE(none.Open(folder + QStringLiteral("/none.dbag")));
     EXPECT_EQ(none.GetRowCount(), 0);
+}
+
+TEST(DataBagWindows, StopInTheWizardEndsTheWriteWithAWholeShorterBag)
+{
+    FreshSqliteDb lite;
+    MakeRows(lite, QStringLiteral("big"), 300000);
+    auto db = ConnectLite(lite);
+    TDBTable table(db.get());
+    table.OpenByQualifiedName(nullptr, QStringLiteral("big"), true);
+    const QString folder = testenv::NewFolder();
+    BoxRecorder boxes;
+    TfrmDataBagCreator wizard;
+    QString stopCaption;
+    uitest::WhenVisible(QStringLiteral("frmDataBagCreator"), [&](QWidget *w) {
+        auto *proceed = Child<QPushButton>(w, "btnProceed");
+        auto *status = Child<QLabel>(w, "lblStatus");
+        // Stop once the progress shows rows written.
+        auto *timer = new QTimer(w);
+        timer->setInterval(2);
+        QObject::connect(timer, &QTimer::timeout, [=, &stopCaption] {
+            if (status->text().startsWith(QStringLiteral("Successfully transferred"))
+                && status->text() != QStringLiteral("Successfully transferred 0 record(s)")) {
+                timer->stop();
+                stopCaption = proceed->text();
+                EXPECT_FALSE(Child<QPushButton>(w, "btnClose")->isEnabled());
+                proceed->click();
+            }
+        });
+        timer->start();
+        boxes.QueueAnswer(1); // no file manager
+        Click(w, "btnProceed");
+    });
+    wizard.Execute(db.get(), nullptr, &table, folder);
+    EXPECT_EQ(stopCaption, QStringLiteral("&Stop"));
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(folder + QStringLiteral("/big.dbag"))) << bag.GetLastError().toStdString();
+    EXPECT_GT(bag.GetRowCount(), 0);
+    EXPECT_LT(bag.GetRowCount(), 300000);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().at(0).text.startsWith(QString::number(bag.GetRowCount())
+                                                       + QStringLiteral(" records were saved to a DataBag in ")));
 }
 
 TEST(DataBagWindows, TheCreatorWritesOneFilePerTableAndOffersTheLogOfAFailure)
