@@ -416,6 +416,48 @@ TEST_F(ExportWizardTest, ExistingTablesOfAnotherShapeAndUnsafeNamesAreRefused)
     EXPECT_EQ(odbctest::QueryScalar(other.ConnectionString(), "SELECT count(*) FROM items"), QStringLiteral("0"));
 }
 
+TEST(DataBagWindows, StopInTheLoadWizardEndsTheLoadAndSaysSo)
+{
+    FreshSqliteDb source;
+    FreshSqliteDb target;
+    MakeRows(source, QStringLiteral("big"), 200000);
+    auto from = ConnectLite(source);
+    auto to = ConnectLite(target);
+    const QString path = testenv::NewFolder() + QStringLiteral("/big.dbag");
+    ASSERT_EQ(WriteBag(from.get(), QStringLiteral("big"), path), QString());
+    BoxRecorder boxes;
+    TfrmDataBagExport wizard;
+    QString stopCaption;
+    uitest::WhenVisible(QStringLiteral("frmDataBagExport"), [&](QWidget *w) {
+        Click(w, "btnNext");
+        Click(w, "btnNext");
+        Click(w, "btnNext");
+        ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbSummary);
+        auto *close = Child<QPushButton>(w, "btnClose");
+        auto *status = Child<QLabel>(w, "lblStatus");
+        auto *timer = new QTimer(w);
+        timer->setInterval(2);
+        QObject::connect(timer, &QTimer::timeout, [=, &stopCaption] {
+            if (status->text().startsWith(QStringLiteral("Successfully transferred"))
+                && status->text() != QStringLiteral("Successfully transferred 0 record(s)")) {
+                timer->stop();
+                stopCaption = close->text();
+                close->click();
+            }
+        });
+        timer->start();
+        Click(w, "btnFinish");
+        EXPECT_EQ(close->text(), QStringLiteral("&Close"));
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    wizard.Execute(to.get(), path);
+    EXPECT_EQ(stopCaption, QStringLiteral("Stop!"));
+    EXPECT_EQ(Texts(boxes), QStringList{QStringLiteral("Processing stopped upon user's request")});
+    const int loaded = odbctest::QueryScalar(target.ConnectionString(), "SELECT count(*) FROM big").toInt();
+    EXPECT_GT(loaded, 0);
+    EXPECT_LT(loaded, 200000);
+}
+
 TEST(DataBagWindows, ADamagedBagIsRefusedBeforeTheWizardShows)
 {
     const QString path = testenv::NewFolder() + QStringLiteral("/bad.dbag");
