@@ -8,6 +8,7 @@
 #include "assist/ui/codeassist.h"
 #include "compare/batchdatadiff.h"
 #include "compare/ui/frmdatadiff.h"
+#include "databag/ui/databagtools.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -97,6 +98,7 @@ int main(int argc, char **argv)
         InstallDesignTools();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
+        InstallDataBags(mainForm);
         InstallCodeAssist(mainForm);
         InstallDataDiffWizard(mainForm);
         mainForm->show();

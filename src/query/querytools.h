@@ -14,6 +14,7 @@ class QTableView;
 class QWidget;
 class TDBPlugin;
 class TDBProcCollection;
+class TDBTable;
 class TDBTableCollection;
 class TDirectDB;
 class TfrmWork;
@@ -63,8 +64,9 @@ struct TQueryToolServices {
     std::function<void(TfrmWork *, const TCatalogContext &)> backupWizard;
     std::function<void(TfrmWork *, const TCatalogContext &)> dataBagsExporter;
     std::function<void(TfrmWork *, const TCatalogContext &)> scriptingWizard;
-    // One table's DataBag; an empty folder is the wizard's default.
-    std::function<void(TfrmWork *, const QString &table, const QString &folder)> dataBagCreator;
+    // One table's DataBag (a table of the window's catalog); an empty folder
+    // is the wizard's default.
+    std::function<void(TfrmWork *, TDBTable *table, const QString &folder)> dataBagCreator;
     std::function<void(TfrmWork *)> erDiagram;
     // The grid print wizard; `dialog`: show the printer dialog.
     std::function<void(TfrmWork *, QTableView *grid, bool dialog, const QString &title)> printResultGrid;

@@ -109,6 +109,11 @@ DriverLocationCheck &driverLocationCheck()
     static DriverLocationCheck check;
     return check;
 }
+DataBagsViewerRunner &dataBagsViewerRunner()
+{
+    static DataBagsViewerRunner runner;
+    return runner;
+}
 } // namespace
 
 void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner)
@@ -154,13 +159,18 @@ const DriverLocationCheck &GetDriverLocationCheck()
     return driverLocationCheck();
 }
 
+void SetDataBagsViewerRunner(DataBagsViewerRunner runner)
+{
+    dataBagsViewerRunner() = std::move(runner);
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
         // Tools
-        "SchemaDiff1", "DataBagsViewer1", "Restore1",
+        "SchemaDiff1", "Restore1",
     };
     return entries;
 }
@@ -507,7 +517,10 @@ void TMainMenu::build()
     forward(tools, "Scheduler1", "Scheduler ...", nullptr, [](W *w) { w->ShowScheduler(); });
     QMenu *toGo = topMenu(tools, "mnuDataToGo", "Data To-Go");
     forward(toGo, "CreateDataBags1", "Create DataBags ...", nullptr, [](W *w) { w->ShowDataBagsExporter(); });
-    entry(toGo, "DataBagsViewer1", "DataBags Viewer");
+    connect(entry(toGo, "DataBagsViewer1", "DataBags Viewer"), &QAction::triggered, this, [this] {
+        if (dataBagsViewerRunner())
+            dataBagsViewerRunner()(m_form);
+    });
     QMenu *backup = topMenu(tools, "BackupRestore1", "Offline Backup");
     forward(backup, "Backup1", "Backup ...", nullptr, [](W *w) { w->ShowBackupWizard(); });
     forward(backup, "Restore1", "Restore ...", nullptr, [](W *w) { w->ShowRestoreWizard(); });

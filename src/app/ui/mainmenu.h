@@ -140,6 +140,10 @@ const DriverInstallerRunner &GetDriverInstallerRunner();
 using DriverLocationCheck = std::function<void(QWidget *mainWindow)>;
 void SetDriverLocationCheck(DriverLocationCheck check);
 const DriverLocationCheck &GetDriverLocationCheck();
+// Shows the DataBag viewer modally (owner: the main window). Installed by
+// the DataBag windows; until then "DataBags Viewer" does nothing.
+using DataBagsViewerRunner = std::function<void(QWidget *mainWindow)>;
+void SetDataBagsViewerRunner(DataBagsViewerRunner runner);
 
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.

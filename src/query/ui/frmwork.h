@@ -26,6 +26,7 @@ class QTimer;
 class QToolButton;
 class QsciScintilla;
 class TDBPlugin;
+class TDBTable;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
@@ -223,7 +224,7 @@ public:
     // ---- tools ------------------------------------------------------------------
     void ShowDataBagsExporter() override;
     void ShowScriptingWizard() override;
-    void ShowDataBagCreator(const QString &table, const QString &folder);
+    void ShowDataBagCreator(TDBTable *table, const QString &folder);
     qintptr OnDataBagDrop(qintptr wParam, qintptr lParam);
     // What a catalog tool gets: the connection, the plug-in, the table list
     // and, when `withProcedures`, the procedure list. Points into the window.

@@ -145,7 +145,7 @@ public:
     void ShowTextImportWizard(const QString &file) override { m_window->ShowTextImportWizard(file); }
     void ShowExcelImporter(const QString &file) override { m_window->ShowExcelImporter(file); }
     void ShowDataBagExport(const QString &file) override { m_window->ShowDataBagExport(file); }
-    void ShowDataBagCreator(const QString &table, const QString &folder) override
+    void ShowDataBagCreator(TDBTable *table, const QString &folder) override
     {
         m_window->ShowDataBagCreator(table, folder);
     }

@@ -117,7 +117,7 @@ void TfrmWork::ShowScriptingWizard()
                    QStringLiteral("About to display scripting wizard"));
 }
 
-void TfrmWork::ShowDataBagCreator(const QString &table, const QString &folder)
+void TfrmWork::ShowDataBagCreator(TDBTable *table, const QString &folder)
 {
     runTool(QueryToolServices().dataBagCreator, [] { return true; }, this, table, folder);
 }
@@ -129,8 +129,8 @@ qintptr TfrmWork::OnDataBagDrop(qintptr, qintptr lParam)
         folder = GetDataFolder() + QStringLiteral("DataBags") + QDir::separator();
     else if (lParam == 2)
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QDir::separator();
-    const QString table = SelectedTableName();
-    if (table.isEmpty()) {
+    TDBTable *table = CatalogTab()->selectedTable;
+    if (!table) {
         ShowError(QStringLiteral("Please select the desired table before creating a data bag"));
         return 0;
     }

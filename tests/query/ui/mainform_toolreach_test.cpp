@@ -210,7 +210,8 @@ TEST_F(MainFormToolReach, TheSelectedCatalogTableReachesImportDataBagAndTestData
         holder.catalog = h.catalog;
     };
     QStringList bags, testData;
-    QueryToolServices().dataBagCreator = [&](TfrmWork *, const QString &t, const QString &folder) {
+    QueryToolServices().dataBagCreator = [&](TfrmWork *, TDBTable *table, const QString &folder) {
+        const QString t = table ? table->GetQualifiedName() : QString();
         bags << t + QLatin1Char('|') + folder;
     };
     QueryToolServices().testDataWizard = [&](TfrmWork *, const QString &t) { testData << t; };

@@ -167,7 +167,7 @@ TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)
 
     // 3044: 1 the DataBags folder, 2 the desktop, other values the default; no table: an error.
     QStringList folders;
-    QueryToolServices().dataBagCreator = [&](TfrmWork *, const QString &, const QString &folder) { folders << folder; };
+    QueryToolServices().dataBagCreator = [&](TfrmWork *, TDBTable *, const QString &folder) { folders << folder; };
     for (int target : {1, 2, 3})
         SendWindowMessage(window, 3044, target, target);
     ASSERT_EQ(folders.size(), 3);
