@@ -316,13 +316,15 @@ TEST_F(ReportReader, DamageIsNamed)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const ReadOutcome out = ReadReport(Damaged(path, c.change));
-        if (c.headerRead >= 0)
+        if (c.headerRead >= 0) {
             EXPECT_EQ(out.headerRead, c.headerRead == 1) << out.error.toStdString();
+        }
         EXPECT_EQ(out.gridsRead, c.gridsRead) << out.error.toStdString();
         EXPECT_TRUE(out.error.startsWith(QString::fromLatin1(c.error))) << out.error.toStdString();
         // The grids read before the damage are whole.
-        if (c.gridsRead >= 1 && !out.grids.empty())
+        if (c.gridsRead >= 1 && !out.grids.empty()) {
             EXPECT_EQ(out.grids[0]->GetCell(3, 5), QStringLiteral("c3r5"));
+        }
     }
 }
 
@@ -337,8 +339,9 @@ TEST_F(ReportReader, ByteFlipsNeverCrash)
         const qint64 at = stubSize + random.bounded(int(bytes.size() - stubSize));
         const char value = char(random.bounded(256));
         const ReadOutcome out = ReadReport(Damaged(path, [at, value](QByteArray &b) { b[at] = value; }));
-        if (!out.headerRead || out.gridsRead < out.header.gridCount)
+        if (!out.headerRead || out.gridsRead < out.header.gridCount) {
             EXPECT_FALSE(out.error.isEmpty()) << "byte " << at;
+        }
         for (const auto &grid : out.grids)
             for (int r = 0; r < grid->RowCount(); ++r)
                 for (int c = 0; c < grid->ColumnCount(); ++c)

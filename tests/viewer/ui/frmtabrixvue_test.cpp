@@ -255,9 +255,8 @@ TEST_F(ViewerWindow, LongValuesDisplaySqlRefreshAndDebug)
                                     [&](int, int r) { return r == 1 ? exact : longer; });
     auto blank = reportkit::MakeGrid({QStringLiteral("n")}, 1, QString(), [](int, int) { return QStringLiteral("1"); });
     const QString report = Write({grid.get(), blank.get()}, QStringLiteral("DSN=nowhere;UID=u;PWD=secret"));
-    // A dynamic report that cannot connect: the login is cancelled, the
-    // stored rows stay.
-    uitest::WhenVisible(QStringLiteral("frmLogin"), [](QWidget *login) { static_cast<QDialog *>(login)->reject(); });
+    // A dynamic report (of another writer: it carries a password) that
+    // cannot connect: no login is asked, the stored rows stay.
     TfrmTabrixvue &w = Open(report, {QStringLiteral("-g")});
     ASSERT_EQ(w.gridList.size(), 2);
     TVirtualStringGrid *g = Grid(1);
@@ -289,9 +288,7 @@ TEST_F(ViewerWindow, LongValuesDisplaySqlRefreshAndDebug)
     EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("Connection string:\r\n\r\nDSN=nowhere;UID=u;PWD=******"));
 
     // Refresh twice: one set of tabs.
-    uitest::WhenVisible(QStringLiteral("frmLogin"), [](QWidget *login) { static_cast<QDialog *>(login)->reject(); });
     w.Refresh1->trigger();
-    uitest::WhenVisible(QStringLiteral("frmLogin"), [](QWidget *login) { static_cast<QDialog *>(login)->reject(); });
     w.Refresh1->trigger();
     EXPECT_EQ(ResultTabs(w), (QStringList{QStringLiteral("Tab 1"), QStringLiteral("Tab 2")}));
     EXPECT_EQ(w.gridList.size(), 2);
@@ -299,10 +296,31 @@ TEST_F(ViewerWindow, LongValuesDisplaySqlRefreshAndDebug)
 
     // "-G" and "/g" do not show the Debug entry.
     for (const char *other : {"-G", "/g"}) {
-        uitest::WhenVisible(QStringLiteral("frmLogin"), [](QWidget *login) { static_cast<QDialog *>(login)->reject(); });
         TfrmTabrixvue &o = Open(report, {QString::fromLatin1(other)});
         EXPECT_FALSE(o.mnuDebug->isVisible()) << other;
     }
+}
+
+// No database and no password: the login dialog is asked once; Cancel gives
+// the message and the stored rows.
+TEST_F(ViewerWindow, LoginCancelKeepsStoredRows)
+{
+    auto grid = reportkit::MakeGrid({QStringLiteral("a")}, 2, QStringLiteral("select a from t"),
+                                    [](int, int r) { return QString::number(r); });
+    const QString report = Write({grid.get()}, QStringLiteral("DSN=nowhere;UID=u"));
+    int logins = 0;
+    uitest::WhenVisible(QStringLiteral("frmLogin"), [&logins](QWidget *login) {
+        ++logins;
+        static_cast<QDialog *>(login)->reject();
+    });
+    TfrmTabrixvue &w = Open(report);
+    EXPECT_EQ(logins, 1);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests().first().text,
+              QStringLiteral("Cannot connect to the database. Will display records from local cache."));
+    ASSERT_EQ(w.gridList.size(), 1);
+    EXPECT_EQ(Grid(1)->GetCell(1, 2), QStringLiteral("2"));
+    EXPECT_TRUE(w.stbMain->currentMessage().isEmpty());
 }
 
 // A damaged second grid: the message once, the first grid kept.
