@@ -9,6 +9,8 @@
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 #include "viewer/exeheader.h"
+#include "viewer/reportgrids.h"
+#include "viewer/ui/frmtabrixvue.h"
 #include "query/connectionkey.h"
 
 #include <QAction>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
@@ -244,4 +247,98 @@ TEST_F(SaveToExecutable, FailureIsReported)
                              "necessary to create an executible report"));
     EXPECT_FALSE(QFileInfo::exists(target));
     EXPECT_TRUE(started.isEmpty());
+}
+
+// 100,000 rows of decimals, non-Latin text, NULLs and 2,000-character texts,
+// saved from the window and shown by the viewer as in the database.
+TEST_F(SaveToExecutable, LargeResultSavedAndShown)
+{
+    ASSERT_EQ(db.Exec(QStringLiteral("create table \"my table\"(id integer, amount decimal(12,2), city varchar(30), notes text)")),
+              QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("insert into \"my table\" WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
+                                     "WHERE x < 100000) SELECT x, CASE WHEN x % 10 = 0 THEN NULL ELSE x * 1.25 END, "
+                                     "'Z\u00FCrich \u03A9mega ' || x, CASE WHEN x % 5000 = 0 THEN printf('%.2000c', 'n') "
+                                     "ELSE NULL END FROM c")),
+              QString());
+    ASSERT_TRUE(Run(QStringLiteral("select id, amount, city, notes from \"my table\" order by id"), 300000));
+    auto *shown = qobject_cast<TVirtualStringGrid *>(window->ResultDisplay()->GetActiveResultGrid());
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->GridRowCount(), 100001);
+    Save([&](TfrmSave2Exe *w) {
+        w->btnNext->click();
+        w->txtOutputFile->setText(target);
+    });
+    ASSERT_TRUE(QFileInfo::exists(target)) << (boxes.Count() ? boxes.Requests().first().text.toStdString() : std::string());
+
+    reportgrids::SetReportFile(target);
+    TfrmTabrixvue viewer({QStringLiteral("tabrixvue")});
+    viewer.show();
+    QApplication::processEvents();
+    reportgrids::SetReportFile(QString());
+    ASSERT_EQ(viewer.gridList.size(), 1);
+    TVirtualStringGrid *grid = viewer.gridList.first();
+    ASSERT_EQ(grid->GridRowCount(), 100001);
+    for (int row : {1, 50000, 100000}) {
+        SCOPED_TRACE(row);
+        for (int c = 1; c <= 4; ++c)
+            EXPECT_EQ(grid->GetCell(c, row), shown->GetCell(c, row));
+        const QString amount = odbctest::QueryScalar(db.ConnectionString(),
+                                                     QStringLiteral("select amount from \"my table\" where id = %1").arg(row));
+        EXPECT_EQ(grid->GetCell(1, row), QString::number(row));
+        if (row % 10 != 0) {
+            EXPECT_DOUBLE_EQ(grid->GetCell(2, row).toDouble(), amount.toDouble());
+        }
+        EXPECT_EQ(grid->GetCell(3, row), QStringLiteral("Z\u00FCrich \u03A9mega %1").arg(row));
+    }
+    EXPECT_EQ(grid->GetCell(4, 50000).size(), 2000);
+    EXPECT_EQ(viewer.windowTitle(), QStringLiteral("Query results"));
+}
+
+// A dynamic report on PostgreSQL: saved with a role that cannot log in, the
+// viewer asks once and the user's role fetches the rows added since.
+TEST(SaveToExecutablePg, WrongRoleLogsInThroughTheDialog)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(pg.Exec(QStringLiteral("create table items(id integer, name varchar(20))")), QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("insert into items values (1, 'one')")), QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("create table other(x integer)")), QString());
+    const QString stub = reportkit::MakeStubFolder();
+    reportkit::StubFolderGuard guard(stub);
+    auto first = reportkit::MakeGrid({QStringLiteral("id"), QStringLiteral("name")}, 1, QStringLiteral("select id, name from items order by id"),
+                                     [](int c, int) { return c == 1 ? QStringLiteral("1") : QStringLiteral("one"); });
+    auto second = reportkit::MakeGrid({QStringLiteral("x")}, 1, QStringLiteral("select count(*) as x from other"),
+                                      [](int, int) { return QStringLiteral("0"); });
+    const QString target = testenv::NewFolder(QStringLiteral("pg")) + QStringLiteral("/report");
+    TExeGen writer;
+    writer.AddGrid(first.get(), QStringLiteral("Items"));
+    writer.AddGrid(second.get(), QStringLiteral("Other"));
+    ASSERT_TRUE(writer.WriteExecutable(QStringLiteral("DSN=%1;UID=no_such_role_here").arg(pg.Dsn()), QStringLiteral("PG"), {},
+                                       target, QStringLiteral("Arial"), 8, false));
+    ASSERT_EQ(pg.Exec(QStringLiteral("insert into items values (2, 'two')")), QString());
+
+    int logins = 0;
+    uitest::WhenVisible(QStringLiteral("frmLogin"), [&logins](QWidget *login) {
+        ++logins;
+        login->findChild<QLineEdit *>(QStringLiteral("txtUID"))->setText(QString::fromLocal8Bit(qgetenv("TABRIX_PG_USER")));
+        static_cast<QDialog *>(login)->accept();
+    });
+    reportgrids::SetReportFile(target);
+    TfrmTabrixvue viewer({QStringLiteral("tabrixvue"), QStringLiteral("-g")});
+    viewer.show();
+    QApplication::processEvents();
+    reportgrids::SetReportFile(QString());
+    EXPECT_EQ(logins, 1);
+    EXPECT_EQ(boxes.Count(), 0) << (boxes.Count() ? boxes.Requests().first().text.toStdString() : std::string());
+    EXPECT_EQ(viewer.stbMain->currentMessage(), QStringLiteral("Successfully fetched data for 2 grid(s)"));
+    ASSERT_EQ(viewer.gridList.size(), 2);
+    EXPECT_EQ(viewer.gridList.first()->GridRowCount(), 3);
+    EXPECT_EQ(viewer.gridList.first()->GetCell(2, 2), QStringLiteral("two"));
+    // Debug shows the stored string, which never held a password.
+    viewer.mnuDebug->trigger();
+    EXPECT_EQ(boxes.Requests().last().text,
+              QStringLiteral("Connection string:\r\n\r\nDSN=%1;UID=no_such_role_here").arg(pg.Dsn()));
 }
