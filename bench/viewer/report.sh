@@ -18,10 +18,7 @@ secs() { echo "$2 - $1" | bc; }
 save_out=$("$bin" save "DRIVER=SQLite3;Database=$work/big.db;StepAPI=1" "select * from t" "$work/big.report" "$stub")
 echo "$save_out"
 save=$(echo "$save_out" | awk '/^save/ {print $2}')
-read -r data index < <(echo "$save_out" | awk '/^files/ {print $2, $3}')
-t0=$(now); cp "$stub/Vellomar.dat" "$work/cp.stub"; cp "$data" "$work/cp.data"; cp "$index" "$work/cp.index"; t1=$(now)
-cp_time=$(secs "$t0" "$t1")
-echo "cp of stub and stores: $cp_time s"
+cp_time=$(echo "$save_out" | awk '/^cp/ {print $2}')
 
 "$bin" save "DRIVER=SQLite3;Database=$work/small.db;StepAPI=1" "select * from t" "$work/small.report" "$stub" > /dev/null
 sync

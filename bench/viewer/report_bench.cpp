@@ -1,8 +1,8 @@
 // Stand-alone reports: saving a large result as a report, and opening it in
 // the viewer's window.
 //   report_bench save <connection string> <statement> <report> <stub folder>
-//       fills a grid, writes the report; prints "save <seconds>" and the
-//       store files' paths ("files <data> <index>") for the script's cp.
+//       fills a grid, writes the report and copies the same bytes with cp;
+//       prints "save <seconds>" and "cp <seconds>".
 //   report_bench open <report>
 //       loads the report into the viewer window until its first rows are
 //       readable; prints "open <seconds>" and "peak_kb <VmHWM>".
@@ -14,6 +14,8 @@
 #include "viewer/ui/frmtabrixvue.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QProcess>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -58,8 +60,15 @@ int main(int argc, char **argv)
             return 1;
         }
         std::printf("save %.3f\n", clock.elapsed() / 1000.0);
-        std::printf("files %s %s\n", qPrintable(grid.GetDataFileName()), qPrintable(grid.GetIndexFileName()));
-        return 0;
+        // The same bytes copied by cp: the stub and both store files (which
+        // go with this process, so they are copied here).
+        const QString copies = args.at(4) + QStringLiteral(".cp");
+        QDir().mkpath(copies);
+        clock.restart();
+        const int rc = QProcess::execute(QStringLiteral("cp"), {args.at(5) + QStringLiteral("/Vellomar.dat"),
+                                                              grid.GetDataFileName(), grid.GetIndexFileName(), copies});
+        std::printf("cp %.3f\n", clock.elapsed() / 1000.0);
+        return rc == 0 ? 0 : 1;
     }
     if (args.size() == 3 && args.at(1) == QStringLiteral("open")) {
         reportgrids::SetReportFile(args.at(2));

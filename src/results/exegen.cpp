@@ -11,16 +11,77 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
 namespace {
 QString gStubFolder;
 
-constexpr qint64 CopyBlock = 64 * 1024;
+constexpr qint64 CopyBlock = 1024 * 1024;
+
+// A new file beside `target` that takes its place only when complete.
+class TReplacingFile
+{
+public:
+    explicit TReplacingFile(const QString &target) : m_target(target) {}
+    ~TReplacingFile() { Discard(); }
+
+    bool Open(QString *error)
+    {
+        QByteArray name = QFile::encodeName(m_target) + ".XXXXXX";
+        const int fd = ::mkstemp(name.data());
+        if (fd < 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_temp = name;
+        if (!m_file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            *error = m_file.errorString();
+            return false;
+        }
+        return true;
+    }
+    QFile &File() { return m_file; }
+    // Closes the file, gives it `mode` and renames it onto the target.
+    bool Commit(mode_t mode, QString *error)
+    {
+        const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
+        const int fd = m_file.handle();
+        if (written && fd >= 0)
+            ::fchmod(fd, mode);
+        m_file.close();
+        if (!written) {
+            *error = m_file.errorString();
+            return false;
+        }
+        if (::rename(m_temp.constData(), QFile::encodeName(m_target).constData()) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            return false;
+        }
+        m_temp.clear();
+        return true;
+    }
+    void Discard()
+    {
+        m_file.close();
+        if (!m_temp.isEmpty())
+            ::unlink(m_temp.constData());
+        m_temp.clear();
+    }
+
+private:
+    QString m_target;
+    QByteArray m_temp;
+    QFile m_file;
+};
 
 // The permissions of a new program file: everything the umask allows.
 mode_t ExecutableMode()
@@ -59,7 +120,7 @@ bool TExeGen::CopyStub(QIODevice &out)
         return false;
     }
     QFile in(stub);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_errorText = QStringLiteral("Could not read input file ") + stub + QStringLiteral(". ") + in.errorString();
         return false;
     }
@@ -105,19 +166,21 @@ bool TExeGen::WriteExecutable(const QString &connectionString, const QString &ti
         m_errorText = QStringLiteral("Could not delete target file. ") + targetFile + QStringLiteral(". Is a directory");
         return false;
     }
-    QSaveFile out(targetFile);
     // The stub is checked before anything is made on disk.
     const QString stub = StubFolder() + QLatin1Char('/') + QLatin1String(StubFileName);
     if (!QFileInfo(stub).isFile()) {
         m_errorText = QStringLiteral("File Vellomar.dat not found. This file is necessary to create an executible report");
         return false;
     }
-    if (!out.open(QIODevice::WriteOnly)) {
-        m_errorText = QStringLiteral("Unable to open ") + targetFile + QStringLiteral(" for writing. ") + out.errorString();
+    TReplacingFile replacing(targetFile);
+    QString reason;
+    if (!replacing.Open(&reason)) {
+        m_errorText = QStringLiteral("Unable to open ") + targetFile + QStringLiteral(" for writing. ") + reason;
         return false;
     }
-    const auto fail = [&out]() {
-        out.cancelWriting();
+    QFile &out = replacing.File();
+    const auto fail = [&replacing]() {
+        replacing.Discard();
         return false;
     };
     if (!CopyStub(out))
@@ -146,10 +209,9 @@ bool TExeGen::WriteExecutable(const QString &connectionString, const QString &ti
             return fail();
     }
     // A program file: executable as far as the umask allows.
-    if (out.handle() >= 0)
-        ::fchmod(out.handle(), ExecutableMode());
-    if (!out.commit()) {
-        m_errorText = QStringLiteral("Unable to write ") + targetFile + QStringLiteral(". ") + out.errorString();
+    if (!replacing.Commit(ExecutableMode(), &reason)) {
+        m_errorText = QStringLiteral("Unable to write ") + targetFile + QStringLiteral(". ") + reason;
+        replacing.Discard();
         return false;
     }
     return true;
@@ -184,7 +246,7 @@ qint64 TExeGen::AppendFile(QIODevice &out, const QString &fileName)
         return -1;
     }
     QFile in(fileName);
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_errorText = QStringLiteral("Could not read input file ") + fileName + QStringLiteral(".");
         return -1;
     }
@@ -214,7 +276,7 @@ qint64 TExeGen::AppendFile(QIODevice &out, const QString &fileName)
             return -1;
         }
         copied += got;
-        if (++blocks % 20 == 0)
+        if (++blocks % 4 == 0)
             ProcessPendingMessages();
     }
     return copied;

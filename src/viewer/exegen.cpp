@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace {
-constexpr qint64 CopyBlock = 64 * 1024; // a multiple of an index record's 8 bytes
+constexpr qint64 CopyBlock = 1024 * 1024; // a multiple of an index record's 8 bytes
 } // namespace
 
 qint64 TExeGen::BytesLeft() const
@@ -59,7 +59,7 @@ bool TExeGen::ReadReportHeader(const QString &fileName, TExeHeader &header)
         return false;
     }
     auto file = std::make_unique<QFile>(fileName);
-    if (!file->open(QIODevice::ReadOnly)) {
+    if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         m_errorText = QStringLiteral("Unable to open report file ") + fileName;
         return false;
     }
@@ -116,7 +116,7 @@ bool TExeGen::ExtractEmbeddedFile(const QString &field, const QString &target, q
     if (recordColumns > 0 && (bytes % recordSize != 0 || bytes / recordSize < rows))
         return Damaged(field + QStringLiteral(" size"), sizeAt);
     QFile out(target);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         m_errorText = QStringLiteral("Unable to open target file for writing - ") + target;
         return false;
     }
