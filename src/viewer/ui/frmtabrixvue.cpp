@@ -40,6 +40,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -501,9 +502,13 @@ void TfrmTabrixvue::AutoSizeColumns(TVirtualStringGrid *grid)
     if (!grid)
         return;
     const QFontMetrics metrics(grid->font());
+    const QFontMetrics headerMetrics(grid->horizontalHeader()->font());
     for (int c = 1; c < grid->GridColumnCount(); ++c) {
         const int letters = reportgrids::ColumnLetters(grid->GridModel(), c);
-        grid->setColumnWidth(c - 1, metrics.horizontalAdvance(QString(letters, QLatin1Char('a'))) + 20);
+        // The header's name stays clear of its sort mark (12 pixels) and its
+        // close box (18 pixels at the right edge).
+        const int nameWidth = headerMetrics.horizontalAdvance(DisplayText(grid, c, 0)) + 12 + 18;
+        grid->setColumnWidth(c - 1, std::max(metrics.horizontalAdvance(QString(letters, QLatin1Char('a'))) + 20, nameWidth));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "boxes.h"
 #include "odbcfixture.h"
 #include "reportkit.h"
+#include "snapshot.h"
 #include "startupguard.h"
 #include "uiwait.h"
 #include "results/ui/frmzoom.h"
@@ -149,6 +150,11 @@ TEST_F(ViewerWindow, ShowsStoredGrids)
     EXPECT_EQ(ColumnNameOfHeaderCell(grid->GetCell(1, 0)), QStringLiteral("city"));
     EXPECT_EQ(grid->GetCell(1, 60), QStringLiteral("Zürich Ωmega 60"));
     EXPECT_EQ(reportgrids::CornerStatement(grid->GridModel()), QStringLiteral("select city, amount from sales"));
+    // A picture of the window for a look.
+    const QString png = testenv::NewFolder(QStringLiteral("png")) + QStringLiteral("/viewer.png");
+    w.pgcActiveAnswer->setCurrentIndex(0);
+    EXPECT_TRUE(SaveWidgetPng(&w, png));
+    EXPECT_GT(QFileInfo(png).size(), 0);
     // The viewer keeps no settings.
     EXPECT_FALSE(IsSettingsStoreOpen());
     EXPECT_EQ(QDir(dataHome).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), dataBefore);
