@@ -342,3 +342,25 @@ TEST(SaveToExecutablePg, WrongRoleLogsInThroughTheDialog)
     EXPECT_EQ(boxes.Requests().last().text,
               QStringLiteral("Connection string:\r\n\r\nDSN=%1;UID=no_such_role_here").arg(pg.Dsn()));
 }
+
+// The wizard never shows a password: not in the proposed string, not in the
+// string the driver completes.
+TEST_F(SaveToExecutable, WizardDropsPasswords)
+{
+    QString proposed;
+    QString completed;
+    uitest::WhenVisible(QStringLiteral("frmSave2Exe"), [&](QWidget *w) {
+        auto *wizard = static_cast<TfrmSave2Exe *>(w);
+        proposed = wizard->txtConnString->toPlainText();
+        wizard->txtConnString->setPlainText(db.ConnectionString() + QStringLiteral("PWD={hush;hush};"));
+        wizard->btnHelpConnect->click();
+        completed = wizard->txtConnString->toPlainText();
+        wizard->reject();
+    });
+    TfrmSave2Exe wizard(window);
+    wizard.defaultConnectionString = QStringLiteral("DRIVER={SQLite3};Database=x.db;Password=secret;UID=u");
+    EXPECT_FALSE(wizard.Execute(window->GetConnection(), QStringLiteral("SQLite3")));
+    EXPECT_EQ(proposed, QStringLiteral("DRIVER={SQLite3};Database=x.db;UID=u;"));
+    EXPECT_FALSE(completed.contains(QStringLiteral("hush"))) << completed.toStdString();
+    EXPECT_TRUE(wizard.txtPrerequites->toPlainText().startsWith(QStringLiteral("1 - The driver \"SQLite3\" must be")));
+}
