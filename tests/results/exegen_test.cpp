@@ -1,6 +1,7 @@
 // The report writer: the bytes it appends behind the stub, and the failures
 // that must leave no file behind.
 #include "app/startupsettings.h"
+#include "filesizelimit.h"
 #include "reportkit.h"
 
 #include <QDir>
@@ -137,10 +138,35 @@ TEST_F(ReportWriter, FailuresLeaveNoFile)
         reportkit::WriteAll(target, "old report");
         EXPECT_FALSE(writer.WriteExecutable(QString(), QStringLiteral("t"), {}, target, QStringLiteral("Arial"), 8, true));
         EXPECT_TRUE(writer.GetErrorText().startsWith(QString::fromLatin1(c.error))) << writer.GetErrorText().toStdString();
-        if (QFileInfo(target).dir().exists() && QFileInfo(QFileInfo(target).absolutePath()).isWritable())
+        if (QFileInfo(target).dir().exists() && QFileInfo(QFileInfo(target).absolutePath()).isWritable()) {
             EXPECT_EQ(reportkit::ReadAll(target), QByteArray("old report"));
+        }
         // Nothing else was left beside it.
         const QStringList left = QFileInfo(target).dir().entryList(QDir::Files | QDir::Hidden);
         EXPECT_LE(left.size(), 1) << left.join(QLatin1Char(',')).toStdString();
     }
+}
+
+// A disk that fills up while the store files are appended: the old report
+// stays byte for byte and no partial file is left beside it.
+TEST_F(ReportWriter, FullDiskKeepsTheOldReport)
+{
+    auto grid = reportkit::MakeGrid({QStringLiteral("text")}, 2000, QStringLiteral("select text from t"),
+                                    [](int, int r) { return QStringLiteral("row %1 ").arg(r).repeated(20); });
+    const QString target = outFolder + QStringLiteral("/report");
+    reportkit::WriteAll(target, "the old report");
+    // Flushed before the limit applies: only the report may pass it.
+    grid->GetDataFileName();
+    TExeGen writer;
+    writer.AddGrid(grid.get(), QStringLiteral("Result 1"));
+    bool written = true;
+    {
+        FileSizeLimit limit(reportlayout::ScanStart + 200000);
+        ASSERT_TRUE(limit.Active());
+        written = writer.WriteExecutable(QString(), QStringLiteral("t"), {}, target, QStringLiteral("Arial"), 8, true);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_TRUE(writer.GetErrorText().startsWith(QStringLiteral("Unable to write the report."))) << writer.GetErrorText().toStdString();
+    EXPECT_EQ(reportkit::ReadAll(target), QByteArray("the old report"));
+    EXPECT_EQ(QDir(outFolder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report")});
 }
