@@ -38,6 +38,7 @@
 #include <QPrinter>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -243,9 +244,13 @@ void TfrmTabrixvue::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
-    SetBusyCursor(true);
-    LoadReport();
-    SetBusyCursor(false);
+    // From the event loop: a parameter dialog cancelled during the load
+    // closes the window, which ends the program only once its loop runs.
+    QTimer::singleShot(0, this, [this] {
+        SetBusyCursor(true);
+        LoadReport();
+        SetBusyCursor(false);
+    });
 }
 
 void TfrmTabrixvue::SetStatusText(const QString &text)
