@@ -367,6 +367,11 @@ public:
     QString PluginParameter(const QString &name, bool *hasPlugin) const;
     // The run's statements as typed, before parameter values went in.
     QStringList RunStatementsAsTyped() const;
+    // Result grid pop-up "Save to executable...": the active grid, or every
+    // result grid, written as a stand-alone report.
+    QAction *SavetoExecutible1 = nullptr;
+    void AddSaveToExecutable();
+    void SaveResultsToExecutable();
 
     // ---- printing of grids, lists and the catalog report ---------------------
     // The printer chosen by Print Setup (one of the window's own when it has
