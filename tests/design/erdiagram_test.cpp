@@ -1,0 +1,347 @@
+// The E/R diagram model on real databases: adding tables as boxes with
+// their relations and orphans, hand-drawn relations, removing boxes, and
+// the ".qer" file written, read back and refused when damaged.
+#include "dbaccess/dbtestsupport.h"
+#include "boxes.h"
+#include "debuglogcapture.h"
+#include "catalog/dbtable.h"
+#include "dbaccess/catalogrecords.h"
+#include "dbaccess/directdb.h"
+#include "design/erdiagram.h"
+#include "design/relationline.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+namespace {
+
+const QRect kVisible(0, 0, 7000, 4500);
+
+QFont TestFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(140);
+    return f;
+}
+
+void Draw(TERDiagram &d)
+{
+    QImage image(800, 600, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.scale(0.096, 0.096);
+    d.DrawAll(p, TestFont());
+}
+
+struct Backend {
+    const char *name;
+    bool postgres;
+};
+
+class ErDiagramTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().postgres) {
+            TABRIX_REQUIRE_POSTGRES();
+            m_pg = std::make_unique<FreshPostgresDb>();
+            ASSERT_TRUE(m_pg->Ok()) << m_pg->Error().toStdString();
+            m_owner = QStringLiteral("sales dept");
+            for (const char *sql :
+                 {"create schema \"sales dept\"", "create schema \"s.x\"",
+                  "create table \"sales dept\".customers (id integer primary key)",
+                  "create table \"sales dept\".orders (id integer primary key, customer_id integer references \"sales dept\".customers (id))",
+                  "create table \"sales dept\".order_lines (order_id integer references \"sales dept\".orders (id), line_no integer, "
+                  "primary key (order_id, line_no))",
+                  "create table \"sales dept\".\"my table\" (\"my col\" integer primary key)",
+                  "create table \"s.x\".\"we\"\"ird.na me\" (id integer primary key, cust integer references \"sales dept\".customers (id))"})
+                ASSERT_EQ(m_pg->Exec(QLatin1String(sql)), QString()) << sql;
+            m_db = std::make_unique<TDirectDB>(nullptr, qEnvironmentVariable("TABRIX_PG_USER"), QString(), m_pg->Dsn(), true, false);
+        } else {
+            m_lite = std::make_unique<FreshSqliteDb>();
+            for (const char *sql :
+                 {"create table customers (id integer primary key)",
+                  "create table orders (id integer primary key, customer_id integer references customers (id))",
+                  "create table order_lines (order_id integer references orders (id), line_no integer, primary key (order_id, line_no))",
+                  "create table \"my table\" (\"my col\" integer primary key)"})
+                ASSERT_EQ(m_lite->Exec(QLatin1String(sql)), QString()) << sql;
+            m_db = std::make_unique<TDirectDB>(nullptr, QString(), QString(), m_lite->Dsn(), true, false);
+        }
+        ASSERT_TRUE(m_db->connected);
+    }
+    TTableRect *Add(TERDiagram &d, const char *name) { return d.AddTable(m_owner, QLatin1String(name), kVisible); }
+    // order_lines, orders, customers added in that order.
+    void AddThree(TERDiagram &d)
+    {
+        ASSERT_TRUE(Add(d, "order_lines"));
+        ASSERT_TRUE(Add(d, "orders"));
+        ASSERT_TRUE(Add(d, "customers"));
+        ASSERT_EQ(d.Relations().size(), 2);
+    }
+    QString TempFile(const char *name) { return testenv::NewFolder(QStringLiteral("qer")) + QLatin1Char('/') + QLatin1String(name); }
+
+    TestSettingsFile m_settings;
+    std::unique_ptr<FreshPostgresDb> m_pg;
+    std::unique_ptr<FreshSqliteDb> m_lite;
+    std::unique_ptr<TDirectDB> m_db;
+    QString m_owner;
+};
+
+TEST_P(ErDiagramTest, AddedTablesTakeFreePlacesAndLinkThroughOrphans)
+{
+    TERDiagram d(m_db.get(), nullptr);
+    TTableRect *lines = Add(d, "order_lines");
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(QPoint(lines->left, lines->top), QPoint(225, 225));
+    EXPECT_FALSE(lines->GetTable()->holder->fields->isEmpty());
+    // The child before its parent: it waits for orders.
+    EXPECT_EQ(d.Orphans().GetCount(), 1);
+    EXPECT_TRUE(d.Relations().isEmpty());
+
+    TTableRect *orders = Add(d, "orders");
+    ASSERT_TRUE(orders);
+    EXPECT_EQ(orders->top, 225);
+    EXPECT_GT(orders->left, lines->right);
+    ASSERT_EQ(d.Relations().size(), 1);
+    EXPECT_EQ(d.Relations()[0]->GetParentRect(), orders);
+    EXPECT_EQ(d.Relations()[0]->GetChildRect(), lines);
+    EXPECT_FALSE(d.Relations()[0]->IsLocal());
+
+    TTableRect *customers = Add(d, "customers");
+    ASSERT_TRUE(customers);
+    ASSERT_EQ(d.Relations().size(), 2);
+    EXPECT_EQ(d.Relations()[1]->GetParentRect(), customers);
+    EXPECT_EQ(d.Orphans().GetCount(), 0);
+
+    // A repeated add adds nothing.
+    EXPECT_EQ(Add(d, "orders"), nullptr);
+    EXPECT_EQ(d.Boxes().size(), 3);
+    EXPECT_EQ(d.Relations().size(), 2);
+
+    if (GetParam().postgres) {
+        // Owner and name compared apart: a dot inside either is no separator.
+        TTableRect *weird = d.AddTable(QStringLiteral("s.x"), QStringLiteral("we\"ird.na me"), kVisible);
+        ASSERT_TRUE(weird);
+        EXPECT_EQ(weird->GetTable()->GetOwner(), QStringLiteral("s.x"));
+        EXPECT_EQ(d.FindTable(QStringLiteral("s.x"), QStringLiteral("we\"ird.na me")), weird);
+        EXPECT_EQ(d.Relations().size(), 3);
+        EXPECT_EQ(d.Relations().last()->GetParentRect(), customers);
+    }
+}
+
+TEST_P(ErDiagramTest, HandRelationsAreRedLocalAndLeaveNothingWhenRefused)
+{
+    TERDiagram d(m_db.get(), nullptr);
+    TTableRect *customers = Add(d, "customers");
+    TTableRect *mine = Add(d, "my table");
+    ASSERT_TRUE(customers && mine);
+    Draw(d);
+    QString info;
+
+    // A click on a box before the pointer was over a column makes nothing.
+    d.SetAddRelationMode(true);
+    const QString ask = d.AddRelationStep(customers->GetCenter(), &info);
+    EXPECT_TRUE(ask.contains(QStringLiteral("Point at a column")));
+    EXPECT_EQ(d.Master(), nullptr);
+
+    // Beside every box: the information box, the mode stays.
+    d.AddRelationStep(QPoint(-5000, -5000), &info);
+    EXPECT_EQ(info, QStringLiteral("Please select the master table for a master detail relationship"));
+    EXPECT_TRUE(d.AddRelationMode());
+
+    auto pointAtFirstColumn = [&](TTableRect *box) {
+        d.hover = QPoint(box->left + 30, box->top + 25 + box->lineHeight / 2);
+        Draw(d);
+        return d.hover;
+    };
+    const int pkBefore = static_cast<int>(customers->GetTable()->holder->pkFields->size());
+    auto handRelation = [&] {
+        d.SetAddRelationMode(true);
+        d.AddRelationStep(pointAtFirstColumn(customers), &info);
+        EXPECT_EQ(d.Master(), customers);
+        d.AddRelationStep(pointAtFirstColumn(mine), &info);
+    };
+    handRelation();
+    ASSERT_EQ(d.Relations().size(), 1);
+    EXPECT_TRUE(d.Relations()[0]->IsLocal());
+    EXPECT_FALSE(d.AddRelationMode());
+
+    // The same relation again: refused, no new entries.
+    const qsizetype fkBefore = mine->GetTable()->holder->fkFields->size();
+    handRelation();
+    EXPECT_EQ(d.Relations().size(), 1);
+    EXPECT_EQ(mine->GetTable()->holder->fkFields->size(), fkBefore);
+    EXPECT_EQ(customers->GetTable()->holder->pkFields->size(), pkBefore);
+
+    // The hand relation is drawn red.
+    d.SetAddRelationMode(false);
+    QImage image(800, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        p.scale(0.096, 0.096);
+        d.DrawAll(p, TestFont());
+    }
+    bool red = false;
+    for (int y = 0; y < image.height() && !red; ++y)
+        for (int x = 0; x < image.width() && !red; ++x)
+            red = image.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_TRUE(red);
+}
+
+TEST_P(ErDiagramTest, RemovedParentComesBackWithItsDatabaseRelationOnly)
+{
+    TERDiagram d(m_db.get(), nullptr);
+    AddThree(d);
+    TTableRect *orders = d.FindTable(m_owner, QStringLiteral("orders"));
+    d.DeleteATable(orders);
+    EXPECT_EQ(d.Boxes().size(), 2);
+    EXPECT_TRUE(d.Relations().isEmpty());
+    EXPECT_EQ(d.Orphans().GetCount(), 2);  // order_lines waits for orders, orders' box gone from customers' list
+    ASSERT_TRUE(Add(d, "orders"));
+    EXPECT_EQ(d.Relations().size(), 2);
+    for (const TRelationLineCollection *r : d.Relations())
+        EXPECT_FALSE(r->IsLocal());
+}
+
+TEST_P(ErDiagramTest, FileRoundTripKeepsTheDiagramAndDamageChangesNothing)
+{
+    TERDiagram d(m_db.get(), nullptr);
+    AddThree(d);
+    d.background = 0x123456;
+    d.showDataTypes = true;
+    d.Zoom(true);
+    Draw(d);
+    const QString path = TempFile("three.qer");
+    qint64 written = 0;
+    QString error;
+    ASSERT_TRUE(d.Save(path, &written, &error)) << error.toStdString();
+    EXPECT_EQ(written, QFileInfo(path).size());
+
+    int checks = 0;
+    auto sameConnection = [&](const QString &dsn, const QString &) {
+        ++checks;
+        EXPECT_EQ(dsn, m_db->DataSource());
+        return true;
+    };
+    TERDiagram back(m_db.get(), nullptr);
+    qint64 read = 0;
+    QStringList skipped;
+    ASSERT_TRUE(back.Open(path, sameConnection, &read, &error, &skipped)) << error.toStdString();
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(skipped.isEmpty());
+    ASSERT_EQ(back.Boxes().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(back.Boxes()[i]->GetTable()->GetQualifiedName(), d.Boxes()[i]->GetTable()->GetQualifiedName());
+        EXPECT_EQ(QRect(QPoint(back.Boxes()[i]->left, back.Boxes()[i]->top), QPoint(back.Boxes()[i]->right, back.Boxes()[i]->bottom)),
+                  QRect(QPoint(d.Boxes()[i]->left, d.Boxes()[i]->top), QPoint(d.Boxes()[i]->right, d.Boxes()[i]->bottom)));
+    }
+    EXPECT_EQ(back.Relations().size(), 2);
+    EXPECT_EQ(back.background, 0x123456u);
+    EXPECT_TRUE(back.showDataTypes);
+    EXPECT_EQ(back.zoomStep, 1);
+    EXPECT_FLOAT_EQ(back.zoom, 1.125f);
+
+    // A cancelled connection check, a wrong first table tag and a cut file
+    // leave the diagram as it was.
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    const int tableTag = bytes.indexOf(QByteArray::fromHex("c8000000"));  // 200
+    ASSERT_GT(tableTag, 0);
+    QByteArray tag199 = bytes;
+    tag199[tableTag] = char(199);
+    struct Case {
+        const char *name;
+        QByteArray content;
+        bool cancel;
+        const char *log;
+    } cases[] = {
+        {"cancelled", bytes, true, nullptr},
+        {"tag 199", tag199, false, "ERROR: Expected field is TABLE_RECT_COORD but read 199"},
+        {"cut", bytes.left(bytes.size() - 30), false, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DebugLogCapture log;
+        const QString damaged = TempFile("damaged.qer");
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(c.content);
+        out.close();
+        TERDiagram target(m_db.get(), nullptr);
+        ASSERT_TRUE(Add(target, "my table"));
+        target.SelectAll();
+        EXPECT_FALSE(target.Open(damaged, [&](const QString &, const QString &) { return !c.cancel; }, &read, &error, &skipped));
+        ASSERT_EQ(target.Boxes().size(), 1);
+        EXPECT_EQ(target.Boxes()[0]->GetTable()->GetName(), QStringLiteral("my table"));
+        EXPECT_EQ(target.Selection().size(), 1);
+        EXPECT_EQ(target.background, 0xE0E0C0u);
+        if (c.log)
+            EXPECT_TRUE(log.Text().contains(QLatin1String(c.log))) << log.Text().toStdString();
+        if (!c.cancel)
+            EXPECT_TRUE(error.startsWith(QStringLiteral("ERROR: File is not in the expected format"))) << error.toStdString();
+    }
+}
+
+TEST_P(ErDiagramTest, SaveFailureKeepsTheOldFile)
+{
+    TERDiagram d(m_db.get(), nullptr);
+    ASSERT_TRUE(Add(d, "customers"));
+    const QString folder = testenv::NewFolder(QStringLiteral("locked"));
+    const QString path = folder + QStringLiteral("/old.qer");
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    qint64 written = 0;
+    QString error;
+    const bool saved = d.Save(path, &written, &error);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (saved)
+        GTEST_SKIP() << "the folder stays writable for this user";
+    EXPECT_TRUE(error.contains(path));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old content"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ErDiagramTest,
+                         ::testing::Values(Backend{"Sqlite", false}, Backend{"Postgres", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ErDiagramFileTest, EmptyDiagramIsWrittenByteExact)
+{
+    TERDiagram d;
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    const int n = d.Write(buffer);
+    EXPECT_EQ(n, bytes.size());
+    QByteArray expected;
+    QBuffer e(&expected);
+    e.open(QIODevice::WriteOnly);
+    const double version = 3.7;
+    e.write(reinterpret_cast<const char *>(&version), 8);
+    auto i32 = [&](qint32 v) { e.write(reinterpret_cast<const char *>(&v), 4); };
+    i32(100); i32(0xE0E0C0);
+    i32(101); i32(0);
+    i32(102); i32(0);
+    i32(103); i32(1);
+    i32(104); i32(0);
+    i32(105); i32(0);
+    i32(106); i32(0);
+    i32(107);
+    const double one = 1.0;
+    e.write(reinterpret_cast<const char *>(&one), 8);
+    i32(108); i32(120); i32(0);
+    i32(109); i32(550); i32(0);
+    EXPECT_EQ(bytes.toHex(), expected.toHex());
+}
+
+}  // namespace
