@@ -569,7 +569,10 @@ bool TERDiagram::Save(const QString &path, qint64 *bytes, QString *error) const
         return false;
     }
     const int written = Write(file);
-    if (written < 0 || file.pos() != written || file.error() != QFileDevice::NoError) {
+    // Every byte must have reached the disk before the old file goes: a
+    // failed flush (a full disk) is not seen by the commit itself.
+    const bool flushed = file.flush();
+    if (written < 0 || !flushed || file.pos() != written || file.error() != QFileDevice::NoError) {
         *error = QStringLiteral("Could not save the diagram to %1: %2").arg(path, file.errorString());
         file.cancelWriting();
         return false;

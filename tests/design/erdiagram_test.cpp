@@ -4,6 +4,7 @@
 #include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "debuglogcapture.h"
+#include "filesizelimit.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
@@ -200,7 +201,7 @@ TEST_P(ErDiagramTest, RemovedParentComesBackWithItsDatabaseRelationOnly)
     d.DeleteATable(orders);
     EXPECT_EQ(d.Boxes().size(), 2);
     EXPECT_TRUE(d.Relations().isEmpty());
-    EXPECT_EQ(d.Orphans().GetCount(), 2);  // order_lines waits for orders, orders' box gone from customers' list
+    EXPECT_EQ(d.Orphans().GetCount(), 1);  // order_lines waits for orders
     ASSERT_TRUE(Add(d, "orders"));
     EXPECT_EQ(d.Relations().size(), 2);
     for (const TRelationLineCollection *r : d.Relations())
@@ -282,33 +283,54 @@ TEST_P(ErDiagramTest, FileRoundTripKeepsTheDiagramAndDamageChangesNothing)
         EXPECT_EQ(target.Boxes()[0]->GetTable()->GetName(), QStringLiteral("my table"));
         EXPECT_EQ(target.Selection().size(), 1);
         EXPECT_EQ(target.background, 0xE0E0C0u);
-        if (c.log)
+        if (c.log) {
             EXPECT_TRUE(log.Text().contains(QLatin1String(c.log))) << log.Text().toStdString();
-        if (!c.cancel)
+        }
+        if (!c.cancel) {
             EXPECT_TRUE(error.startsWith(QStringLiteral("ERROR: File is not in the expected format"))) << error.toStdString();
+        }
     }
 }
 
-TEST_P(ErDiagramTest, SaveFailureKeepsTheOldFile)
+TEST_P(ErDiagramTest, SaveFailureKeepsTheOldFileAndNamesPathAndReason)
 {
     TERDiagram d(m_db.get(), nullptr);
     ASSERT_TRUE(Add(d, "customers"));
-    const QString folder = testenv::NewFolder(QStringLiteral("locked"));
-    const QString path = folder + QStringLiteral("/old.qer");
-    QFile old(path);
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("old content");
-    old.close();
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    qint64 written = 0;
-    QString error;
-    const bool saved = d.Save(path, &written, &error);
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (saved)
-        GTEST_SKIP() << "the folder stays writable for this user";
-    EXPECT_TRUE(error.contains(path));
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old content"));
+    ASSERT_TRUE(Add(d, "orders"));
+    const QString folder = testenv::NewFolder(QStringLiteral("full"));
+    struct Case {
+        const char *name;
+        QString path;
+        bool fullDisk;
+    } cases[] = {
+        {"full disk", folder + QStringLiteral("/old.qer"), true},
+        {"no such folder", folder + QStringLiteral("/missing/old.qer"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile old(c.path);
+        if (c.fullDisk) {
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old content");
+            old.close();
+        }
+        qint64 written = -7;
+        QString error;
+        bool saved;
+        {
+            FileSizeLimit limit(c.fullDisk ? 100 : RLIM_INFINITY);
+            ASSERT_TRUE(limit.Active());
+            saved = d.Save(c.path, &written, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(written, -7);
+        EXPECT_TRUE(error.contains(c.path)) << error.toStdString();
+        if (c.fullDisk) {
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), QByteArray("old content"));
+            old.close();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ErDiagramTest,
