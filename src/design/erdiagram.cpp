@@ -443,7 +443,9 @@ int TERDiagram::DropSelectedTables(QStringList *errors)
             errors->append(error);
             continue;
         }
-        if (connection->ExecDirect(QStringLiteral("DROP TABLE ") + quoted)) {
+        const QString sql = QStringLiteral("DROP TABLE ") + quoted;
+        DebugLog(QStringLiteral("Executing: ") + sql);
+        if (connection->ExecDirect(sql)) {
             kept.prepend(m_selection[i]);
             ++dropped;
         } else {
