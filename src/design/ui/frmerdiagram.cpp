@@ -210,9 +210,21 @@ TfrmERDiagram::TfrmERDiagram(QWidget *owner, TDBPlugin *plugin, TDirectDB *conne
 
 TfrmERDiagram::~TfrmERDiagram()
 {
-    TDirectDB *owned = m_ownsConnection ? model.connection : nullptr;
+    if (m_ownsConnection)
+        m_retired.append(model.connection);
     model.connection = nullptr;
-    delete owned;
+    // The boxes go before the connections they were read on.
+    model.SelectAll();
+    model.DeleteSelectedTables();
+    qDeleteAll(m_retired);
+}
+
+void TfrmERDiagram::AdoptConnection(TDirectDB *db)
+{
+    if (m_ownsConnection)
+        m_retired.append(model.connection);
+    model.connection = db;
+    m_ownsConnection = true;
 }
 
 void TfrmERDiagram::SetCaption()
@@ -340,10 +352,7 @@ void TfrmERDiagram::AddTableClick()
             delete db;
             return;
         }
-        if (m_ownsConnection)
-            delete model.connection;
-        model.connection = db;
-        m_ownsConnection = true;
+        AdoptConnection(db);
     }
     ShowPicker();
 }
@@ -486,10 +495,7 @@ bool TfrmERDiagram::Reconnect(const QString &dataSource, const QString &user)
         delete db;
         return false;
     }
-    if (m_ownsConnection)
-        delete model.connection;
-    model.connection = db;
-    m_ownsConnection = true;
+    AdoptConnection(db);
     return true;
 }
 

@@ -100,5 +100,9 @@ private:
     void SetCaption();
     void SetStatus(int panel, const QString &text);
     bool Busy();
+    // Makes `db` the window's own connection. One the window owned before is
+    // kept until the window closes: boxes read or added on it still use it.
+    void AdoptConnection(TDirectDB *db);
     bool m_ownsConnection = false;
+    QList<TDirectDB *> m_retired;
 };
