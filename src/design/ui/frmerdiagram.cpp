@@ -3,6 +3,7 @@
 #include "app/debuglog.h"
 #include "app/msgbox.h"
 #include "app/settingsstore.h"
+#include "app/ui/printdialogs.h"
 #include "app/ui/frmsqlscript.h"
 #include "app/windowmessage.h"
 #include "catalog/dbtable.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -104,6 +106,7 @@ TfrmERDiagram::TfrmERDiagram(QWidget *owner, TDBPlugin *plugin, TDirectDB *conne
     btnExit = Button(this, top, "btnExit", QStringLiteral("Close window"), QStringLiteral("Close"));
     btnSave = Button(this, top, "btnSave", QStringLiteral("Save diagram to file"), QStringLiteral("Save"));
     btnOpen = Button(this, top, "btnOpen", QStringLiteral("Open a diagram from file"), QStringLiteral("Open"));
+    btnPrint = Button(this, top, "btnPrint", QStringLiteral("Print"), QStringLiteral("Print"));
     btnCopy = Button(this, top, "btnCopy", QStringLiteral("Copy image to clipboard"), QStringLiteral("Copy"));
     top->addStretch();
     layout->addLayout(top);
@@ -180,6 +183,7 @@ TfrmERDiagram::TfrmERDiagram(QWidget *owner, TDBPlugin *plugin, TDirectDB *conne
     connect(btnSave, &QToolButton::clicked, this, [this] { SaveToFile(); });
     connect(btnOpen, &QToolButton::clicked, this, [this] { OpenFromFile(); });
     connect(btnCopy, &QToolButton::clicked, this, [this] { CopyToClipboard(); });
+    connect(btnPrint, &QToolButton::clicked, this, [this] { Print(); });
     connect(btnZoomIn, &QToolButton::clicked, this, [this] { Zoom(true); });
     connect(btnZoomOut, &QToolButton::clicked, this, [this] { Zoom(false); });
     connect(btnAddTable, &QToolButton::clicked, this, [this] { AddTableClick(); });
@@ -314,6 +318,49 @@ QImage TfrmERDiagram::DiagramImage()
 void TfrmERDiagram::CopyToClipboard()
 {
     QApplication::clipboard()->setImage(DiagramImage());
+}
+
+void TfrmERDiagram::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (!PrintDialogs::AskPrinter(printer, this))
+        return;
+    PrintOn(printer);
+}
+
+int TfrmERDiagram::PrintOn(QPrinter &printer)
+{
+    {
+        // Measure first, so that the extent covers every box.
+        QImage scratch(1, 1, QImage::Format_RGB32);
+        QPainter p(&scratch);
+        model.DrawAll(p, DiagramFont());
+    }
+    QPainter p;
+    if (!p.begin(&printer))
+        return 0;
+    // Thousandths of an inch: the printable page, and the zoomed drawing.
+    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const int dpi = printer.resolution();
+    const int pageW = static_cast<int>(page.width() * 1000 / dpi);
+    const int pageH = static_cast<int>(page.height() * 1000 / dpi);
+    const int across = static_cast<int>(model.extent.x() * model.zoom / pageW + 1);
+    const int down = static_cast<int>(model.extent.y() * model.zoom / pageH + 1);
+    const double scale = dpi * model.zoom / 1000.0;
+    int pages = 0;
+    for (int j = 0; j < down; ++j) {
+        for (int k = 0; k < across; ++k) {
+            if (pages++ > 0)
+                printer.newPage();
+            p.save();
+            p.scale(scale, scale);
+            p.translate(-k * pageW / model.zoom, -j * pageH / model.zoom);
+            model.DrawAll(p, DiagramFont());
+            p.restore();
+        }
+    }
+    p.end();
+    return pages;
 }
 
 void TfrmERDiagram::Zoom(bool in)

@@ -10,6 +10,7 @@ class QColorDialog;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QTimer;
 class QToolButton;
 class TDBPlugin;
@@ -48,7 +49,7 @@ public:
     QString fileName;
 
     TDiagramScrollArea *scrMain = nullptr;
-    QToolButton *btnExit = nullptr, *btnSave = nullptr, *btnOpen = nullptr, *btnCopy = nullptr;
+    QToolButton *btnExit = nullptr, *btnSave = nullptr, *btnOpen = nullptr, *btnPrint = nullptr, *btnCopy = nullptr;
     QToolButton *btnArrow = nullptr, *btnAddTable = nullptr, *btnAddRelation = nullptr, *btnZoomIn = nullptr,
                 *btnZoomOut = nullptr, *pnlBackColor = nullptr;
     QLabel *stbPanels[3] = {};
@@ -79,6 +80,10 @@ public:
     bool OpenFile(const QString &path);
     bool Reconnect(const QString &dataSource, const QString &user);
     void CopyToClipboard();
+    // The print dialog, then the diagram in tiles of one printable page each.
+    void Print();
+    // The tiles on `printer`, row by row; the number of pages.
+    int PrintOn(QPrinter &printer);
     void Zoom(bool in);
     void DeleteSelected(bool confirm);
     void DropSelectedTables();

@@ -21,6 +21,8 @@
 #include <QToolButton>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QTimer>
 
 
@@ -175,6 +177,25 @@ TEST_F(ErWindowTest, FilesReopenWithoutLoginAndAnotherSourceAsksFirst)
     const QByteArray bytes = f.readAll();
     EXPECT_FALSE(bytes.contains("s3cretword"));
     EXPECT_TRUE(bytes.contains(lite.Dsn().toUtf8()));
+}
+
+TEST_F(ErWindowTest, WideDiagramPrintsOnePageATile)
+{
+    auto w = Window(db.get());
+    AddByMessage(*w, QString(), QStringLiteral("customers"));
+    AddByMessage(*w, QString(), QStringLiteral("orders"));
+    // The second box far to the right and down: three pages across, two down.
+    TTableRect *far = w->model.Boxes()[1];
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, QMarginsF(0.5, 0.5, 0.5, 0.5),
+                                      QPageLayout::Inch));
+    const QString pdf = File("tiles.pdf");
+    printer.setOutputFileName(pdf);
+    // 7.5 x 10 printable inches: a right edge of 20 inches needs 3 pages, a bottom of 12 needs 2.
+    far->MoveTo(19000, 11000);
+    EXPECT_EQ(w->PrintOn(printer), 6);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
 TEST(ErWindowPgTest, DropReportsEachFailureAndCountsTheRest)
