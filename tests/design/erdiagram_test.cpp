@@ -122,6 +122,17 @@ TEST_P(ErDiagramTest, AddedTablesTakeFreePlacesAndLinkThroughOrphans)
     EXPECT_EQ(d.Boxes().size(), 3);
     EXPECT_EQ(d.Relations().size(), 2);
 
+    // The state dump of the selection.
+    EXPECT_EQ(d.DumpState(), QStringLiteral("--------------   E/R DIAGRAM STATE DUMP STARTED ---------------\r\n"));
+    d.MouseDown(orders->GetCenter(), false);
+    d.MouseUp(orders->GetCenter());
+    const QString dump = d.DumpState();
+    EXPECT_TRUE(dump.contains(QStringLiteral("Table name: ") + orders->GetTable()->GetQualifiedName() + QStringLiteral("\r\n")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("There are 2 relationships in this table")));
+    EXPECT_TRUE(dump.contains(QStringLiteral("\tcustomer_id references customers(id) exists in model and database ")))
+        << dump.toStdString();
+    EXPECT_TRUE(dump.contains(QStringLiteral("There are 0 tables in orphan list")));
+
     if (GetParam().postgres) {
         // Owner and name compared apart: a dot inside either is no separator.
         TTableRect *weird = d.AddTable(QStringLiteral("s.x"), QStringLiteral("we\"ird.na me"), kVisible);
