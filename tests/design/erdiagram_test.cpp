@@ -268,13 +268,22 @@ TEST_P(ErDiagramTest, FileRoundTripKeepsTheDiagramAndDamageChangesNothing)
     ASSERT_GT(tableTag, 0);
     QByteArray tag199 = bytes;
     tag199[tableTag] = char(199);
+    auto withVersion = [&bytes](double v) {
+        QByteArray b = bytes;
+        memcpy(b.data(), &v, 8);
+        return b;
+    };
     struct Case {
         const char *name;
         QByteArray content;
         bool cancel;
         const char *log;
+        const char *message = "ERROR: File is not in the expected format";
     } cases[] = {
         {"cancelled", bytes, true, nullptr},
+        {"version 3.8", withVersion(3.8), false, nullptr,
+         "The file version of this .QER file is incompatible with this version of Tabrix."},
+        {"version 3.6", withVersion(3.6), false, nullptr, "This file is either corrupted or is was created with the BETA version"},
         {"tag 199", tag199, false, "ERROR: Expected field is TABLE_RECT_COORD but read 199"},
         {"cut", bytes.left(bytes.size() - 30), false, nullptr},
     };
@@ -298,7 +307,7 @@ TEST_P(ErDiagramTest, FileRoundTripKeepsTheDiagramAndDamageChangesNothing)
             EXPECT_TRUE(log.Text().contains(QLatin1String(c.log))) << log.Text().toStdString();
         }
         if (!c.cancel) {
-            EXPECT_TRUE(error.startsWith(QStringLiteral("ERROR: File is not in the expected format"))) << error.toStdString();
+            EXPECT_TRUE(error.startsWith(QLatin1String(c.message))) << error.toStdString();
         }
     }
 }
