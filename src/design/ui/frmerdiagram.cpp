@@ -208,7 +208,10 @@ TfrmERDiagram::TfrmERDiagram(QWidget *owner, TDBPlugin *plugin, TDirectDB *conne
             ShowPicker();
     });
     tmrMain->start();
-    model.measure = FontMeasure(DiagramFont());
+    // Boxes are measured in bold, as drawing measures them.
+    QFont measuring = DiagramFont();
+    measuring.setBold(true);
+    model.measure = FontMeasure(measuring);
     SetCaption();
 }
 
