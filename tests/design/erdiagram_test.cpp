@@ -204,6 +204,61 @@ TEST_P(ErDiagramTest, HandRelationsAreRedLocalAndLeaveNothingWhenRefused)
     EXPECT_TRUE(red);
 }
 
+TEST_P(ErDiagramTest, ShiftClickDragBandAndLinePress)
+{
+    TERDiagram d(m_db.get(), nullptr);
+    AddThree(d);
+    Draw(d);
+    TTableRect *a = d.Boxes()[0];
+    TTableRect *b = d.Boxes()[1];
+    const QRect aBefore(QPoint(a->left, a->top), QPoint(a->right, a->bottom));
+    const QRect bBefore(QPoint(b->left, b->top), QPoint(b->right, b->bottom));
+
+    // Shift-click adds; a plain press on a selected box keeps both; a drag
+    // moves both by the same distance, also a second time.
+    d.MouseDown(a->GetCenter(), false);
+    d.MouseUp(a->GetCenter());
+    d.MouseDown(b->GetCenter(), true);
+    d.MouseUp(b->GetCenter());
+    ASSERT_EQ(d.Selection().size(), 2);
+    for (int drag = 1; drag <= 2; ++drag) {
+        const QPoint from = a->GetCenter();
+        d.MouseDown(from, false);
+        d.MouseMove(from + QPoint(100, 300));
+        d.MouseUp(from + QPoint(100, 300));
+        EXPECT_EQ(d.Selection().size(), 2);
+        EXPECT_EQ(QRect(QPoint(a->left, a->top), QPoint(a->right, a->bottom)), aBefore.translated(100 * drag, 300 * drag));
+        EXPECT_EQ(QRect(QPoint(b->left, b->top), QPoint(b->right, b->bottom)), bBefore.translated(100 * drag, 300 * drag));
+    }
+
+    // A press on empty space empties the selection and starts a band: one
+    // that cuts a box leaves it out, one that encloses it takes it.
+    auto band = [&](const QPoint &from, const QPoint &to) {
+        d.MouseDown(from, false);
+        EXPECT_TRUE(d.BandActive());
+        d.MouseMove(to);
+        d.MouseUp(to);
+        EXPECT_FALSE(d.BandActive());
+    };
+    TTableRect *c = d.Boxes()[2];
+    band(QPoint(c->left - 10, c->top - 10), QPoint(c->right - 10, c->bottom + 10));
+    EXPECT_TRUE(d.Selection().isEmpty());
+    band(QPoint(c->left - 10, c->top - 10), QPoint(c->right + 10, c->bottom + 10));
+    ASSERT_EQ(d.Selection().size(), 1);
+    EXPECT_EQ(d.Selection()[0].box, c);
+
+    // A press on a line selects the relation and no box.
+    Draw(d);
+    const TRelationLineCollection *r = d.Relations()[0];
+    const TRelationLine &seg = r->Segment(0);
+    const QPoint onLine = (seg.StartPoint + seg.EndPoint) / 2;
+    ASSERT_EQ(d.TableAt(onLine), nullptr);
+    d.MouseDown(onLine, false);
+    d.MouseUp(onLine);
+    EXPECT_EQ(d.SelectedRelation(), r);
+    EXPECT_TRUE(d.Selection().isEmpty());
+}
+
 TEST_P(ErDiagramTest, RemovedParentComesBackWithItsDatabaseRelationOnly)
 {
     TERDiagram d(m_db.get(), nullptr);
