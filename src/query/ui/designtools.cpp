@@ -1,6 +1,9 @@
 #include "query/ui/designtools.h"
 
 #include "browser/ui/catalogtab.h"
+#include "app/msgbox.h"
+#include "dbaccess/directdb.h"
+#include "design/ui/frmerdiagram.h"
 #include "design/ui/frmnewtable.h"
 #include "design/ui/frmwizard.h"
 #include "query/querytools.h"
@@ -33,5 +36,16 @@ void InstallDesignTools()
             return false;
         TfrmNewTable dialog(window);
         return dialog.Execute(connection, window->plugin, nullptr);
+    };
+
+    // The E/R diagram, modal over the window, on its connection.
+    QueryToolServices().erDiagram = [](TfrmWork *window) {
+        TDirectDB *connection = window->GetConnection();
+        if (connection && connection->IsBusy()) {
+            ShowError(TDirectDB::BusyText());
+            return;
+        }
+        TfrmERDiagram diagram(window, window->plugin, connection);
+        diagram.exec();
     };
 }
