@@ -2,6 +2,10 @@
 
 #include "browser/ui/catalogtab.h"
 #include "design/ui/frmwizard.h"
+#include "design/ui/frmspwizard.h"
+#include "design/ui/frmscriptingwizard.h"
+#include "app/msgbox.h"
+#include "dbaccess/directdb.h"
 #include "query/querytools.h"
 #include "query/ui/frmwork.h"
 
@@ -22,5 +26,29 @@ void InstallDesignTools()
         if (!wizard)
             wizard = new TfrmWizard(window, connection);
         return wizard->Execute(connection, &window->CatalogTab()->TableList);
+    };
+
+    // The stored-procedure wizard: one window per run, over the window's
+    // connection and procedure list; refused while a query run holds the
+    // connection.
+    QueryToolServices().procedureWizard = [](TfrmWork *window, const QString &owner, const QString &name,
+                                             const TCatalogContext &context) {
+        if (!context.connection || !context.connection->connected)
+            return;
+        if (context.connection->IsBusy()) {
+            ShowError(TDirectDB::BusyText());
+            return;
+        }
+        TfrmSPWizard wizard(window);
+        wizard.doModal(owner, name, context.connection, context.plugin, context.procedures);
+    };
+    // The DDL scripting wizard over the window's table and procedure lists.
+    QueryToolServices().scriptingWizard = [](TfrmWork *window, const TCatalogContext &context) {
+        if (context.connection && context.connection->IsBusy()) {
+            ShowError(TDirectDB::BusyText());
+            return;
+        }
+        TfrmScriptingWizard wizard(window);
+        wizard.Execute(context.connection, context.plugin, context.tables, context.procedures);
     };
 }
