@@ -4,6 +4,7 @@
 #include "design/ui/frmwizard.h"
 #include "design/ui/frmspwizard.h"
 #include "design/ui/frmscriptingwizard.h"
+#include "design/ui/frmdbsearchwiz.h"
 #include "app/msgbox.h"
 #include "dbaccess/directdb.h"
 #include "query/querytools.h"
@@ -50,5 +51,19 @@ void InstallDesignTools()
         }
         TfrmScriptingWizard wizard(window);
         wizard.Execute(context.connection, context.plugin, context.tables, context.procedures);
+    };
+    // The database search: a tool window of the query window, freed by it
+    // on message 3046 once hidden.
+    QueryToolServices().databaseSearch = [](TfrmWork *window, const TCatalogContext *context,
+                                            int mode) -> QWidget * {
+        if (!context || !context->connection)
+            return nullptr;
+        if (context->connection->IsBusy()) {
+            ShowError(TDirectDB::BusyText());
+            return nullptr;
+        }
+        auto *search = new TfrmDBSearchWiz(window);
+        search->Execute(context->connection, context->plugin, mode);
+        return search;
     };
 }
