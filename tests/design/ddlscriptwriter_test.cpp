@@ -168,3 +168,34 @@ TEST_F(DDLScript, FailuresAreNotPassedOffAsSuccess)
     EXPECT_TRUE(outcome.failureReason.contains(QStringLiteral("no_such_table"))) << outcome.failureReason.toStdString();
     EXPECT_TRUE(ReadText(old).contains(QStringLiteral("--Object: Table: orders")));
 }
+
+TEST(DDLScriptPostgres, ProcedureBlocksShowTheBareName)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(pg.Exec(QStringLiteral("create function f_total() returns integer language sql as $$ select 7 $$")),
+              QString());
+    TDirectDB db(nullptr, qEnvironmentVariable("TABRIX_PG_USER", QStringLiteral("postgres")), QString(), pg.Dsn(),
+                 true, false);
+    ASSERT_TRUE(db.connected);
+    TDBPluginCollection plugins(kPlugins);
+    TDBPlugin *plugin = plugins.FindByDBMSName(db.GetDBMSName());
+    ASSERT_TRUE(plugin);
+    TDBTableCollection tables;
+    TDBProcCollection procedures;
+    ASSERT_TRUE(db.getListOfProcs(&procedures, QStringLiteral("public")));
+    GlobalQueryTerminator = QStringLiteral("GO");
+    TDDLScriptWriter writer(&db, plugin, &tables, &procedures);
+    const QList<TScriptItem> items = writer.ListObjects(false, false, true);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items.first().caption, QStringLiteral("public.f_total"));
+    const QString path = testenv::NewFolder(QStringLiteral("pgddl")) + QStringLiteral("/p.sql");
+    ASSERT_TRUE(writer.Write(path, items).complete());
+    const QString text = ReadText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("--Object: Procedure: f_total - Script Date: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("select 7"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("-- Total Procedures: 1\r\n")));
+}
