@@ -214,8 +214,11 @@ void TfrmWork::OnChildDialogDone(qintptr wParam, qintptr lParam)
     Q_UNUSED(lParam);
     if (wParam != 1)
         return;
-    // The window goes before the catalog copy it was lent.
-    delete searchWindow.data();
+    // Posted once the window is hidden: it is freed when control is back in
+    // the event loop, never inside its own search loop. It owns its object
+    // lists and no longer reads the context.
+    if (searchWindow)
+        searchWindow->deleteLater();
     searchWindow = nullptr;
     searchContext.reset();
 }

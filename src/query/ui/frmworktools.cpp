@@ -1,5 +1,6 @@
 // The tools a query window starts, each through its entry of the tool table.
 #include "query/ui/frmwork.h"
+#include "design/ui/frmdbsearchwiz.h"
 #include "query/ui/querypages.h"
 
 #include "app/debuglog.h"
@@ -241,7 +242,12 @@ void TfrmWork::ShowDatabaseSearch()
         return notAvailable();
     if (!ConnectFirst())
         return;
-    // The old window may still use the old context: it goes first.
+    // A window still searching stays and comes to the front; an idle one
+    // goes first, before its context.
+    if (auto *running = qobject_cast<TfrmDBSearchWiz *>(searchWindow.data()); running && running->Searching()) {
+        running->raise();
+        return;
+    }
     delete searchWindow.data();
     searchWindow = nullptr;
     searchContext = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
