@@ -8,6 +8,7 @@
 #include "assist/ui/codeassist.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
+#include "design/batchtestdata.h"
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
         // The implementations that the libraries below reach through their interfaces.
         InstallBatchConnection();
         InstallBatchExport();
+        InstallBatchTestData();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);
