@@ -61,11 +61,17 @@ qint64 PutWide(std::vector<char16_t> &buffer, int capacity, const QString &text)
 // False when `text` does not fit the narrow buffer.
 bool PutNarrow(std::vector<char> &buffer, const QString &text, qint64 *indicator)
 {
-    const QByteArray bytes = text.toLatin1();
-    if (bytes.size() + 1 > static_cast<qsizetype>(buffer.size()))
+    const qsizetype n = text.size();
+    if (n + 1 > static_cast<qsizetype>(buffer.size()))
         return false;
-    std::copy(bytes.constData(), bytes.constData() + bytes.size() + 1, buffer.data());
-    *indicator = bytes.size();
+    const QChar *c = text.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (c[i].unicode() > 0x7f)
+            return false; // no number
+        buffer[static_cast<size_t>(i)] = static_cast<char>(c[i].unicode());
+    }
+    buffer[static_cast<size_t>(n)] = '\0';
+    *indicator = n;
     return true;
 }
 
@@ -452,11 +458,10 @@ void TGenData::AssignParam(Param &p)
     switch (r.dataKind) {
     case kDataKindRandom:
         if (c == kTypeClassCharacter) {
-            ind = PutWide(p.wide, p.columnSize, randomString(p.columnSize, false));
+            ind = 2 * static_cast<qint64>(RandomStringInto(p.wide.data(), qMin(p.columnSize, kPoolSize - 1), false));
         } else if (c == kTypeClassNumeric) {
-            const QString n = QString::number(Draw() % 10000);
-            if (!PutNarrow(p.narrow, fitNumber(n, p.qp.size, p.scale, r.allowDecimals, p.sqlType), &ind))
-                ind = SQL_NULL_DATA;
+            const int n = NumberInto(p.narrow.data(), static_cast<int>(p.narrow.size()), p, static_cast<int>(index));
+            ind = n < 0 ? SQL_NULL_DATA : n;
         } else if (c == kTypeClassDateTime) {
             randomDate(&p.ts, p.scale, QDate(), QDate(), true);
             if (p.dateOnly)
@@ -475,15 +480,14 @@ void TGenData::AssignParam(Param &p)
             } else if (r.unique || !r.seqStart.isEmpty()) {
                 sequence = true;
             }
-            ind = PutWide(p.wide, p.columnSize,
-                          generateFormattedString(r.format, static_cast<int>(index), p.columnSize, sequence, padded,
-                                                  r.maxLength, numericKey, r.padding));
+            ind = 2 * static_cast<qint64>(FormattedInto(p.wide.data(), r.format, static_cast<int>(index),
+                                                        p.columnSize, sequence, padded, r.maxLength, numericKey,
+                                                        r.padding));
         } else if (c == kTypeClassNumeric) {
-            const QString n = randomNumber(p.low, p.high, static_cast<int>(index), r.allowDecimals, p.sequence,
-                                           p.increment);
-            if (!PutNarrow(p.narrow, fitNumber(n, p.qp.size, p.scale, r.allowDecimals, p.sqlType), &ind))
-                throw TMorvaException(1, QStringLiteral("The value ") + n + QStringLiteral(" does not fit the column ")
-                                             + p.columnName);
+            const int n = NumberInto(p.narrow.data(), static_cast<int>(p.narrow.size()), p, static_cast<int>(index));
+            if (n < 0)
+                throw TMorvaException(1, QStringLiteral("A value does not fit the column ") + p.columnName);
+            ind = n;
         } else if (c == kTypeClassDateTime) {
             if (r.unique)
                 sequentialDate(&p.ts, static_cast<int>(index), p.perDay, r.includeTime);

@@ -108,6 +108,13 @@ public:
     static constexpr int kPoolSize = 1024;
 
 private:
+    // The generators writing straight into a parameter's buffer: no text is
+    // made per row. Each returns the characters written.
+    int RandomStringInto(char16_t *out, int length, bool fullLength);
+    int ExpandMaskInto(char16_t *out, int cap, const QString &mask);
+    int FormattedInto(char16_t *out, const QString &mask, int index, int columnSize, bool sequence, bool padded,
+                      bool fullLength, bool numericKey, const QString &padding);
+    static void IncrementFormattedInPlace(QString &value, const QString &mask);
     struct Param;
     struct Sequence;
     void Send(int code, qint64 count = 0, const QString &text = QString(),
@@ -121,6 +128,7 @@ private:
     void runInterimQuery(const QString &query);
     bool EndRun(bool error, bool transaction, const TDGOptions &options);
     void FreeRun();
+    int NumberInto(char *out, int cap, Param &p, int index);
 
     TGenDataSink m_sink;
     QList<TTDFieldInfo> *m_rules = nullptr;
@@ -136,6 +144,7 @@ private:
     quint32 m_seed = 0;
     quint32 m_randState = 1;
     char m_pool[kPoolSize] = {};
+    QDate m_today; // the default date range's today, taken once per run
     int m_batchRows = 1;
 
     // ---- one run ----------------------------------------------------------

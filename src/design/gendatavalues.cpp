@@ -8,7 +8,9 @@
 
 #include <QDateTime>
 
+#include <charconv>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -58,15 +60,16 @@ bool TGenData::chance(int percent)
 void TGenData::fillRandomPool()
 {
     m_randState = m_fixedSeed ? m_seed : static_cast<quint32>(std::time(nullptr));
+    m_today = QDate::currentDate();
     for (char &c : m_pool)
         c = static_cast<char>(Draw() % 74 + 49);
 }
 
-QString TGenData::randomString(int n, bool fullLength)
+int TGenData::RandomStringInto(char16_t *out, int n, bool fullLength)
 {
     n = qMin(n, kPoolSize - 1);
     if (n <= 0)
-        return QString();
+        return 0;
     int s = Draw() % kPoolSize;
     if (s + n > kPoolSize)
         s -= n;
@@ -81,39 +84,61 @@ QString TGenData::randomString(int n, bool fullLength)
             q += 5;
         length = qMax(1, q * n / 100);
     }
-    return QString::fromLatin1(m_pool + s, length);
+    for (int i = 0; i < length; ++i)
+        out[i] = static_cast<unsigned char>(m_pool[s + i]);
+    return length;
+}
+
+QString TGenData::randomString(int n, bool fullLength)
+{
+    std::u16string buffer(static_cast<size_t>(qMax(n, 0)) + 1, u'\0');
+    const int length = RandomStringInto(buffer.data(), n, fullLength);
+    return QString::fromUtf16(buffer.data(), length);
+}
+
+int TGenData::ExpandMaskInto(char16_t *out, int cap, const QString &mask)
+{
+    // Every mask character draws, also past `cap`: the draws stay in step
+    // whatever the column's size.
+    int n = 0;
+    auto put = [&](char16_t c) {
+        if (n < cap)
+            out[n] = c;
+        ++n;
+    };
+    const qsizetype size = mask.size();
+    const QChar *m = mask.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = m[i].unicode();
+        switch (c) {
+        case u'#': put(char16_t('0' + Draw() % 10)); break;
+        case u'$': put(char16_t(kCapitals[Draw() % 26])); break;
+        case u'%': put(char16_t(kSmallOrDigit[Draw() % 36])); break;
+        case u'@': put(char16_t(kCapitalOrDigit[Draw() % 36])); break;
+        case u'^': put(char16_t(kSmall[Draw() % 26])); break;
+        case u'~':
+            if (chance(60))
+                put(char16_t('0' + Draw() % 10));
+            else if (chance(50))
+                put(char16_t(kCapitals[Draw() % 26]));
+            else
+                put(char16_t(kSmall[Draw() % 26]));
+            break;
+        case u'\\':
+            if (i + 1 < size)
+                put(m[++i].unicode());
+            break;
+        default: put(c); break;
+        }
+    }
+    return qMin(n, cap);
 }
 
 QString TGenData::expandMask(const QString &mask, int maxLength)
 {
-    QString out;
-    out.reserve(mask.size());
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        switch (c.unicode()) {
-        case '#': out += QLatin1Char(char('0' + Draw() % 10)); break;
-        case '$': out += QLatin1Char(kCapitals[Draw() % 26]); break;
-        case '%': out += QLatin1Char(kSmallOrDigit[Draw() % 36]); break;
-        case '@': out += QLatin1Char(kCapitalOrDigit[Draw() % 36]); break;
-        case '^': out += QLatin1Char(kSmall[Draw() % 26]); break;
-        case '~':
-            if (chance(60))
-                out += QLatin1Char(char('0' + Draw() % 10));
-            else if (chance(50))
-                out += QLatin1Char(kCapitals[Draw() % 26]);
-            else
-                out += QLatin1Char(kSmall[Draw() % 26]);
-            break;
-        case '\\':
-            if (i + 1 < mask.size())
-                out += mask.at(++i);
-            break;
-        default: out += c; break;
-        }
-    }
-    if (maxLength > 0 && out.size() > maxLength)
-        out.truncate(maxLength);
-    return out;
+    const int cap = maxLength > 0 ? maxLength : static_cast<int>(mask.size());
+    std::u16string buffer(static_cast<size_t>(cap) + 1, u'\0');
+    return QString::fromUtf16(buffer.data(), ExpandMaskInto(buffer.data(), cap, mask));
 }
 
 void TGenData::ResetSequences(const QStringList &starts)
@@ -130,45 +155,69 @@ void TGenData::ResetSequences(const QStringList &starts)
     }
 }
 
-QString TGenData::generateFormattedString(const QString &mask, int index, int columnSize, bool sequence, bool padded,
-                                          bool fullLength, bool numericKey, const QString &padding)
+int TGenData::FormattedInto(char16_t *out, const QString &mask, int index, int columnSize, bool sequence,
+                            bool padded, bool fullLength, bool numericKey, const QString &padding)
 {
     if (!sequence) {
-        QString t = expandMask(mask, columnSize);
-        if (t.endsWith(QLatin1Char('*'))) {
-            t.chop(1);
-            if (t.size() < columnSize) {
-                t += randomString(static_cast<int>(columnSize - t.size()), fullLength);
-                if (fullLength && t.size() != columnSize)
+        int n = ExpandMaskInto(out, columnSize, mask);
+        if (n > 0 && out[n - 1] == u'*') {
+            --n;
+            if (n < columnSize) {
+                n += RandomStringInto(out + n, columnSize - n, fullLength);
+                if (fullLength && n != columnSize)
                     DebugLog(QStringLiteral("String length does not match with MaxLength. Inside generateFormattedString."));
             }
         }
-        return t;
+        return n;
     }
     Sequence &s = m_sequences.at(static_cast<size_t>(index));
     if (numericKey) {
         s.number += 1;
-        QString value = QString::number(s.number);
-        if (padded && !padding.isEmpty() && value.size() < columnSize) {
-            const qsizetype room = columnSize - value.size();
-            QString pad;
-            while (pad.size() < room)
-                pad += padding;
-            pad.truncate(room);
-            value.prepend(pad);
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, s.number).ptr;
+        const int length = static_cast<int>(end - digits);
+        int n = 0;
+        if (padded && !padding.isEmpty() && length < columnSize) {
+            const int room = columnSize - length;
+            for (; n < room; ++n)
+                out[n] = padding.at(n % padding.size()).unicode();
         }
-        return value;
+        for (int i = 0; i < length && n < columnSize; ++i)
+            out[n++] = char16_t(digits[i]);
+        return n;
     }
     if (s.text.isEmpty())
         s.text = expandMask(mask, static_cast<int>(mask.size()));
-    s.text = incrementFormatted(s.text, mask);
-    return s.text;
+    IncrementFormattedInPlace(s.text, mask);
+    const int n = static_cast<int>(qMin<qsizetype>(s.text.size(), columnSize));
+    std::copy(s.text.utf16(), s.text.utf16() + n, out);
+    return n;
+}
+
+QString TGenData::generateFormattedString(const QString &mask, int index, int columnSize, bool sequence, bool padded,
+                                          bool fullLength, bool numericKey, const QString &padding)
+{
+    const int cap = qMax(columnSize, 0) + 64;
+    std::u16string buffer(static_cast<size_t>(cap) + 1, u'\0');
+    const int n = FormattedInto(buffer.data(), mask, index, qMax(columnSize, 0), sequence, padded, fullLength,
+                                numericKey, padding);
+    // A sequence value is not cut here: the column's buffer cuts it.
+    if (sequence && !numericKey)
+        return m_sequences.at(static_cast<size_t>(index)).text;
+    return QString::fromUtf16(buffer.data(), n);
 }
 
 QString TGenData::incrementFormatted(const QString &value, const QString &mask)
 {
-    if (value.isEmpty())
-        return value;
+    QString out = value;
+    IncrementFormattedInPlace(out, mask);
+    return out;
+}
+
+void TGenData::IncrementFormattedInPlace(QString &out, const QString &mask)
+{
+    if (out.isEmpty())
+        return;
     // The mask's positions with escaped characters made literal ('\0' marks one).
     QString m = mask;
     if (m.endsWith(QLatin1Char('*')))
@@ -184,7 +233,6 @@ QString TGenData::incrementFormatted(const QString &value, const QString &mask)
         }
         positions += m.at(i);
     }
-    QString out = value;
     for (qsizetype k = positions.size() - 1; k >= 0; --k) {
         if (k >= out.size())
             continue;
@@ -193,32 +241,32 @@ QString TGenData::incrementFormatted(const QString &value, const QString &mask)
         if (mc == '#') {
             if (c >= '0' && c < '9') {
                 out[k] = QChar(c + 1);
-                return out;
+                return;
             }
             out[k] = QLatin1Char('0');
             if (c != '9')
-                return out;
+                return;
         } else if (mc == '$' || (mc == '@' && !(c >= '0' && c <= '9'))) {
             const bool small = c >= 'a' && c <= 'z';
             const ushort first = small ? 'a' : 'A';
             const ushort last = small ? 'z' : 'Z';
             if (c >= first && c < last) {
                 out[k] = QChar(c + 1);
-                return out;
+                return;
             }
             out[k] = QChar(first);
             if (c != last)
-                return out;
+                return;
         } else if (mc == '@') {
             if (c < '9') {
                 out[k] = QChar(c + 1);
-                return out;
+                return;
             }
             out[k] = QLatin1Char('A');
         }
         // literals and the other mask characters: the carry moves on
     }
-    return out;
+    return;
 }
 
 QString TGenData::randomNumber(qint64 low, qint64 high, int index, bool decimals, bool sequence, qint64 increment)
@@ -247,12 +295,85 @@ QString TGenData::randomNumber(qint64 low, qint64 high, int index, bool decimals
     return text;
 }
 
+namespace {
+
+// Writes sign, whole digits and fraction digits fitted to a column into `out`
+// (zero-terminated); returns the length, or -1 when `cap` is too small.
+// Whole numbers stay exact: a whole part over the column's limit is divided
+// by ten, its last digit moving into the fraction, until it fits.
+int FitDigitsInto(char *out, int cap, bool negative, const char *whole, int wholeLen, const char *frac, int fracLen,
+                  int precision, int scale, bool decimals, int sqlType)
+{
+    char w[64];
+    char fbuf[160];
+    int fstart = 80;
+    while (wholeLen > 1 && *whole == '0') {
+        ++whole;
+        --wholeLen;
+    }
+    if (wholeLen == 0) {
+        whole = "0";
+        wholeLen = 1;
+    }
+    if (wholeLen > 60 || fracLen > 60)
+        return -1;
+    std::copy(whole, whole + wholeLen, w);
+    std::copy(frac, frac + fracLen, fbuf + fstart);
+    int fend = fstart + fracLen;
+    const qint64 limit = WholePartLimit(precision, scale, sqlType);
+    auto value = [&]() {
+        qint64 v = 0;
+        for (int i = 0; i < wholeLen; ++i)
+            v = v * 10 + (w[i] - '0');
+        return v;
+    };
+    while ((wholeLen > 18 || value() > limit) && !(wholeLen == 1 && w[0] == '0')) {
+        fbuf[--fstart] = w[wholeLen - 1];
+        if (--wholeLen == 0) {
+            w[0] = '0';
+            wholeLen = 1;
+        }
+    }
+    // Approximate types have no fixed scale: their fraction stays.
+    const bool approximate = sqlType == SQL_FLOAT || sqlType == SQL_REAL || sqlType == SQL_DOUBLE;
+    int fracKept = 0;
+    if (decimals && (scale > 0 || approximate)) {
+        fracKept = fend - fstart;
+        if (scale > 0)
+            fracKept = qMin(fracKept, scale);
+        while (fracKept > 0 && fbuf[fstart + fracKept - 1] == '0')
+            --fracKept;
+    }
+    const bool zero = wholeLen == 1 && w[0] == '0' && fracKept == 0;
+    const int length = (negative && !zero ? 1 : 0) + wholeLen + (fracKept > 0 ? 1 + fracKept : 0);
+    if (length + 1 > cap)
+        return -1;
+    char *o = out;
+    if (negative && !zero)
+        *o++ = '-';
+    o = std::copy(w, w + wholeLen, o);
+    if (fracKept > 0) {
+        *o++ = '.';
+        o = std::copy(fbuf + fstart, fbuf + fstart + fracKept, o);
+    }
+    *o = '\0';
+    return length;
+}
+
+int FitIntegerInto(char *out, int cap, qint64 v, int precision, int scale, bool decimals, int sqlType)
+{
+    char digits[24];
+    const quint64 magnitude = v < 0 ? quint64(0) - quint64(v) : quint64(v);
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude).ptr - digits);
+    return FitDigitsInto(out, cap, v < 0, digits, n, "", 0, precision, scale, decimals, sqlType);
+}
+
+} // namespace
+
 QString TGenData::fitNumber(const QString &text, int precision, int scale, bool decimals, int sqlType, bool *ok)
 {
     if (ok)
         *ok = true;
-    // Sign, whole digits and fraction digits, kept as digits so that whole
-    // numbers stay exact however large.
     QString t = text.trimmed();
     bool negative = false;
     if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
@@ -260,61 +381,69 @@ QString TGenData::fitNumber(const QString &text, int precision, int scale, bool 
         t.remove(0, 1);
     }
     const qsizetype point = t.indexOf(QLatin1Char('.'));
-    QString whole = point < 0 ? t : t.left(point);
-    QString fraction = point < 0 ? QString() : t.mid(point + 1);
+    const QByteArray whole = (point < 0 ? t : t.left(point)).toLatin1();
+    const QByteArray fraction = (point < 0 ? QString() : t.mid(point + 1)).toLatin1();
     bool digitsOnly = !(whole.isEmpty() && fraction.isEmpty());
-    for (const QChar c : whole + fraction)
-        digitsOnly = digitsOnly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
-    if (!digitsOnly) {
-        // Exponent forms and the like: through a double.
-        bool good = false;
-        const double d = text.trimmed().toDouble(&good);
-        if (!good) {
-            if (ok)
-                *ok = false;
-            return text;
-        }
-        return fitNumber(QString::number(d, 'f', 6), precision, scale, decimals, sqlType, ok);
+    for (const char c : whole + fraction)
+        digitsOnly = digitsOnly && c >= '0' && c <= '9';
+    char out[160];
+    const int n = digitsOnly ? FitDigitsInto(out, sizeof out, negative, whole.constData(), int(whole.size()),
+                                             fraction.constData(), int(fraction.size()), precision, scale, decimals,
+                                             sqlType)
+                             : -1;
+    if (n >= 0)
+        return QString::fromLatin1(out, n);
+    // Exponent forms, very long digit runs: through a double.
+    bool good = false;
+    const double d = text.trimmed().toDouble(&good);
+    if (!good || !digitsOnly) {
+        if (good)
+            return fitNumber(QString::number(d, 'f', 6), precision, scale, decimals, sqlType, ok);
+        if (ok)
+            *ok = false;
+        return text;
     }
-    while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    const qint64 limit = WholePartLimit(precision, scale, sqlType);
-    // Divided by ten while the whole part is over the limit.
-    while (whole.size() > 18 || whole.toLongLong() > limit) {
-        if (whole == QLatin1String("0"))
-            break;
-        fraction.prepend(whole.back());
-        whole.chop(1);
-        if (whole.isEmpty())
-            whole = QStringLiteral("0");
+    return fitNumber(QString::number(d, 'f', 6), precision, scale, decimals, sqlType, ok);
+}
+
+int TGenData::NumberInto(char *out, int cap, Param &p, int index)
+{
+    const TTDFieldInfo &r = *p.rule;
+    const int precision = p.qp.size;
+    if (r.dataKind == kDataKindRandom)
+        return FitIntegerInto(out, cap, Draw() % 10000, precision, p.scale, r.allowDecimals, p.sqlType);
+    if (p.sequence) {
+        Sequence &s = m_sequences.at(static_cast<size_t>(index));
+        s.number += p.increment;
+        return FitIntegerInto(out, cap, s.number, precision, p.scale, r.allowDecimals, p.sqlType);
     }
-    QString out = whole;
-    // Approximate types have no fixed scale: their fraction stays.
-    const bool approximate = sqlType == SQL_FLOAT || sqlType == SQL_REAL || sqlType == SQL_DOUBLE;
-    if (decimals && (scale > 0 || approximate)) {
-        if (scale > 0)
-            fraction.truncate(scale);
-        while (fraction.endsWith(QLatin1Char('0')))
-            fraction.chop(1);
-        if (!fraction.isEmpty())
-            out += QLatin1Char('.') + fraction;
-    } else {
-        fraction.clear();
-    }
-    if (negative && (out != QLatin1String("0")))
-        out.prepend(QLatin1Char('-'));
-    return out;
+    qint64 low = p.low;
+    qint64 high = p.high;
+    if (high < low)
+        std::swap(low, high);
+    if (high == low)
+        return FitIntegerInto(out, cap, high, precision, p.scale, r.allowDecimals, p.sqlType);
+    const qint64 v = low + Draw() % (high - low);
+    if (!r.allowDecimals)
+        return FitIntegerInto(out, cap, v, precision, p.scale, false, p.sqlType);
+    const qint64 thousandths = v * 1000 + Draw() % 1000;
+    const quint64 magnitude = thousandths < 0 ? quint64(0) - quint64(thousandths) : quint64(thousandths);
+    char digits[24];
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, magnitude / 1000).ptr - digits);
+    const unsigned f = static_cast<unsigned>(magnitude % 1000);
+    const char frac[3] = {char('0' + f / 100), char('0' + f / 10 % 10), char('0' + f % 10)};
+    return FitDigitsInto(out, cap, thousandths < 0, digits, n, frac, 3, precision, p.scale, true, p.sqlType);
 }
 
 void TGenData::randomDate(SQL_TIMESTAMP_STRUCT *ts, int scale, QDate start, QDate end, bool includeTime)
 {
-    const QDate today = QDate::currentDate();
-    if (!start.isValid())
-        start = today.addDays(-18250);
-    if (!end.isValid())
-        end = today.addDays(730);
+    if (!start.isValid() || !end.isValid()) {
+        const QDate today = m_today.isValid() ? m_today : QDate::currentDate();
+        if (!start.isValid())
+            start = today.addDays(-18250);
+        if (!end.isValid())
+            end = today.addDays(730);
+    }
     const qint64 span = start.daysTo(end);
     QDate date = start;
     if (span != 0)
