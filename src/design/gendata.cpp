@@ -6,6 +6,7 @@
 #include "app/debuglog.h"
 #include "app/msgbox.h"
 #include "app/scramble.h"
+#include "app/startupsettings.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/namequoting.h"
@@ -25,6 +26,7 @@ const char kTemplateHeader[] = "Tabrix Data Template File";
 const char kInterrupted[] = "Operation interrupted on user's request";
 constexpr int kMaxTextBuffer = 65536; // characters of the longest text value sent
 constexpr qint32 kMaxTemplateFields = 100000;
+constexpr qint64 kMaxBatchBytes = 1 << 20; // the most one parameter's array may take
 
 bool WholeNumber(const QString &text, qint64 *value)
 {
@@ -48,29 +50,29 @@ QDate DateOf(const QString &dateList)
 }
 
 // `text` into a wide buffer of `capacity` characters, cut between characters.
-qint64 PutWide(std::vector<char16_t> &buffer, int capacity, const QString &text)
+qint64 PutWide(char16_t *buffer, int capacity, const QString &text)
 {
     qsizetype n = qMin<qsizetype>(text.size(), capacity);
     if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
         --n;
-    std::copy(text.utf16(), text.utf16() + n, buffer.data());
-    buffer[static_cast<size_t>(n)] = 0;
+    std::copy(text.utf16(), text.utf16() + n, buffer);
+    buffer[n] = 0;
     return static_cast<qint64>(n) * 2;
 }
 
 // False when `text` does not fit the narrow buffer.
-bool PutNarrow(std::vector<char> &buffer, const QString &text, qint64 *indicator)
+bool PutNarrow(char *buffer, int capacity, const QString &text, qint64 *indicator)
 {
     const qsizetype n = text.size();
-    if (n + 1 > static_cast<qsizetype>(buffer.size()))
+    if (n + 1 > capacity)
         return false;
     const QChar *c = text.constData();
     for (qsizetype i = 0; i < n; ++i) {
         if (c[i].unicode() > 0x7f)
             return false; // no number
-        buffer[static_cast<size_t>(i)] = static_cast<char>(c[i].unicode());
+        buffer[i] = static_cast<char>(c[i].unicode());
     }
-    buffer[static_cast<size_t>(n)] = '\0';
+    buffer[n] = '\0';
     *indicator = n;
     return true;
 }
@@ -347,7 +349,7 @@ bool TGenData::PrepareRun(const QList<TTDFieldInfo> &rules, const TDGOptions &op
         switch (p.typeClass) {
         case kTypeClassCharacter:
             p.cType = SQL_C_WCHAR;
-            p.wide.assign(static_cast<size_t>(p.columnSize) + 1, 0);
+            p.wideStride = p.columnSize + 1;
             break;
         case kTypeClassDateTime:
             p.cType = SQL_C_TYPE_TIMESTAMP;
@@ -356,15 +358,15 @@ bool TGenData::PrepareRun(const QList<TTDFieldInfo> &rules, const TDGOptions &op
         case kTypeClassNumeric:
             p.cType = SQL_C_CHAR;
             // sign, point and terminator beside the digits
-            p.narrow.assign(static_cast<size_t>(qMax(column->fSize, 40)) + 3, 0);
+            p.narrowStride = qMax(column->fSize, 40) + 3;
             break;
         case kTypeClassBinary:
             p.cType = SQL_C_BINARY;
-            p.narrow.assign(8, 0);
+            p.narrowStride = 8;
             break;
         default:
             p.cType = SQL_C_CHAR;
-            p.narrow.assign(8, 0);
+            p.narrowStride = 8;
             break;
         }
         if (rule.dataKind == kDataKindFormatted) {
@@ -400,28 +402,37 @@ bool TGenData::PrepareRun(const QList<TTDFieldInfo> &rules, const TDGOptions &op
     return true;
 }
 
-bool TGenData::BindParams(SQLHSTMT stmt)
+bool TGenData::BindParams(SQLHSTMT stmt, int batch)
 {
     for (size_t i = 0; i < m_params.size(); ++i) {
         Param &p = m_params[i];
+        const size_t slotCount = static_cast<size_t>(batch);
         p.qp.lengthOrIndicator = SQL_NULL_DATA;
         void *buffer = nullptr;
-        SQLLEN bufferLength = 0;
+        SQLLEN elementLength = 0;
         if (p.cType == SQL_C_WCHAR) {
+            p.wide.assign(slotCount * static_cast<size_t>(p.wideStride), 0);
             buffer = p.wide.data();
-            bufferLength = static_cast<SQLLEN>(p.wide.size() * 2);
+            elementLength = static_cast<SQLLEN>(p.wideStride) * 2;
         } else if (p.cType == SQL_C_TYPE_TIMESTAMP) {
-            buffer = &p.ts;
-            bufferLength = sizeof p.ts;
+            p.stamps.assign(slotCount, SQL_TIMESTAMP_STRUCT{});
+            buffer = p.stamps.data();
+            elementLength = sizeof(SQL_TIMESTAMP_STRUCT);
         } else {
+            p.narrow.assign(slotCount * static_cast<size_t>(p.narrowStride), 0);
             buffer = p.narrow.data();
-            bufferLength = static_cast<SQLLEN>(p.narrow.size());
+            elementLength = p.narrowStride;
         }
+        if (batch > 1)
+            p.indicators.assign(slotCount, SQL_NULL_DATA);
+        else
+            p.indicators.clear();
         p.qp.value = buffer;
-        SQLULEN size = p.qp.size > 0 ? static_cast<SQLULEN>(p.qp.size) : 1;
+        qint64 *indicator = batch > 1 ? p.indicators.data() : &p.qp.lengthOrIndicator;
+        const SQLULEN size = p.qp.size > 0 ? static_cast<SQLULEN>(p.qp.size) : 1;
         const SQLRETURN rc =
             SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, p.cType, p.qp.sqlType, size,
-                             p.qp.decimalDigits, buffer, bufferLength, reinterpret_cast<SQLLEN *>(&p.qp.lengthOrIndicator));
+                             p.qp.decimalDigits, buffer, elementLength, reinterpret_cast<SQLLEN *>(indicator));
         if (!SQL_SUCCEEDED(rc)) {
             m_db->ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, false);
             return Fail(QStringLiteral("The column ") + p.columnName + QStringLiteral(" could not be bound: ")
@@ -431,22 +442,25 @@ bool TGenData::BindParams(SQLHSTMT stmt)
     return true;
 }
 
-void TGenData::AssignParam(Param &p)
+void TGenData::AssignParam(Param &p, int k)
 {
     const TTDFieldInfo &r = *p.rule;
-    qint64 &ind = p.qp.lengthOrIndicator;
+    qint64 &ind = p.indicators.empty() ? p.qp.lengthOrIndicator : p.indicators[static_cast<size_t>(k)];
+    char16_t *w = p.wide.empty() ? nullptr : p.wide.data() + static_cast<size_t>(k) * p.wideStride;
+    char *nb = p.narrow.empty() ? nullptr : p.narrow.data() + static_cast<size_t>(k) * p.narrowStride;
+    SQL_TIMESTAMP_STRUCT *ts = p.stamps.empty() ? nullptr : &p.stamps[static_cast<size_t>(k)];
     const int c = p.typeClass;
     ind = SQL_NULL_DATA;
     if (c == kTypeClassBinary || c == kTypeClassOther || r.dataKind == kDataKindNull)
         return;
     if (c == kTypeClassBit) {
         if (r.dataKind == kDataKindRandom)
-            p.narrow[0] = chance(50) ? '1' : '0';
+            nb[0] = chance(50) ? '1' : '0';
         else if (r.dataKind == kDataKindFormatted)
-            p.narrow[0] = r.bitOn ? '1' : '0';
+            nb[0] = r.bitOn ? '1' : '0';
         else
             return;
-        p.narrow[1] = 0;
+        nb[1] = 0;
         ind = 1;
         return;
     }
@@ -458,14 +472,14 @@ void TGenData::AssignParam(Param &p)
     switch (r.dataKind) {
     case kDataKindRandom:
         if (c == kTypeClassCharacter) {
-            ind = 2 * static_cast<qint64>(RandomStringInto(p.wide.data(), qMin(p.columnSize, kPoolSize - 1), false));
+            ind = 2 * static_cast<qint64>(RandomStringInto(w, qMin(p.columnSize, kPoolSize - 1), false));
         } else if (c == kTypeClassNumeric) {
-            const int n = NumberInto(p.narrow.data(), static_cast<int>(p.narrow.size()), p, static_cast<int>(index));
+            const int n = NumberInto(nb, p.narrowStride, p, static_cast<int>(index));
             ind = n < 0 ? SQL_NULL_DATA : n;
         } else if (c == kTypeClassDateTime) {
-            randomDate(&p.ts, p.scale, QDate(), QDate(), true);
+            randomDate(ts, p.scale, QDate(), QDate(), true);
             if (p.dateOnly)
-                p.ts.hour = p.ts.minute = p.ts.second = 0;
+                ts->hour = ts->minute = ts->second = 0;
             ind = 0;
         }
         return;
@@ -480,21 +494,21 @@ void TGenData::AssignParam(Param &p)
             } else if (r.unique || !r.seqStart.isEmpty()) {
                 sequence = true;
             }
-            ind = 2 * static_cast<qint64>(FormattedInto(p.wide.data(), r.format, static_cast<int>(index),
+            ind = 2 * static_cast<qint64>(FormattedInto(w, r.format, static_cast<int>(index),
                                                         p.columnSize, sequence, padded, r.maxLength, numericKey,
                                                         r.padding));
         } else if (c == kTypeClassNumeric) {
-            const int n = NumberInto(p.narrow.data(), static_cast<int>(p.narrow.size()), p, static_cast<int>(index));
+            const int n = NumberInto(nb, p.narrowStride, p, static_cast<int>(index));
             if (n < 0)
                 throw TMorvaException(1, QStringLiteral("A value does not fit the column ") + p.columnName);
             ind = n;
         } else if (c == kTypeClassDateTime) {
             if (r.unique)
-                sequentialDate(&p.ts, static_cast<int>(index), p.perDay, r.includeTime);
+                sequentialDate(ts, static_cast<int>(index), p.perDay, r.includeTime);
             else
-                randomDate(&p.ts, p.scale, p.rangeStart, p.rangeEnd, r.includeTime);
+                randomDate(ts, p.scale, p.rangeStart, p.rangeEnd, r.includeTime);
             if (p.dateOnly)
-                p.ts.hour = p.ts.minute = p.ts.second = 0, p.ts.fraction = 0;
+                ts->hour = ts->minute = ts->second = 0, ts->fraction = 0;
             ind = 0;
         }
         return;
@@ -506,11 +520,11 @@ void TGenData::AssignParam(Param &p)
         if (!h->nextValue(limit, m_holders, &p.scratch))
             return; // NULL in the source, or the source ran out
         if (c == kTypeClassCharacter) {
-            ind = PutWide(p.wide, p.columnSize, p.scratch);
+            ind = PutWide(w, p.columnSize, p.scratch);
         } else if (c == kTypeClassNumeric) {
             if (p.scratch.trimmed().isEmpty())
                 return;
-            if (!PutNarrow(p.narrow, p.scratch.trimmed(), &ind))
+            if (!PutNarrow(nb, p.narrowStride, p.scratch.trimmed(), &ind))
                 throw TMorvaException(1, QStringLiteral("The value ") + p.scratch
                                              + QStringLiteral(" does not fit the column ") + p.columnName);
         } else if (c == kTypeClassDateTime) {
@@ -522,9 +536,9 @@ void TGenData::AssignParam(Param &p)
                 Send(4, 0, QStringLiteral("Date conversion error in the column ") + p.columnName + QStringLiteral(" (\"")
                                + p.scratch + QStringLiteral("\"). The date is set to January 1, 1990"));
             }
-            DateTimeToOdbcTimestamp(value, &p.ts);
+            DateTimeToOdbcTimestamp(value, ts);
             if (p.dateOnly)
-                p.ts.hour = p.ts.minute = p.ts.second = 0, p.ts.fraction = 0;
+                ts->hour = ts->minute = ts->second = 0, ts->fraction = 0;
             ind = 0;
         }
         return;
@@ -532,10 +546,25 @@ void TGenData::AssignParam(Param &p)
     }
 }
 
-void TGenData::AssignData(qint64)
+void TGenData::MoveSlotToFirst(int k)
+{
+    for (Param &p : m_params) {
+        const size_t from = static_cast<size_t>(k);
+        if (!p.wide.empty())
+            std::copy_n(p.wide.data() + from * p.wideStride, p.wideStride, p.wide.data());
+        if (!p.narrow.empty())
+            std::copy_n(p.narrow.data() + from * p.narrowStride, p.narrowStride, p.narrow.data());
+        if (!p.stamps.empty())
+            p.stamps[0] = p.stamps[from];
+        if (!p.indicators.empty())
+            p.indicators[0] = p.indicators[from];
+    }
+}
+
+void TGenData::AssignData(int k)
 {
     for (Param &p : m_params)
-        AssignParam(p);
+        AssignParam(p, k);
 }
 
 void TGenData::runInterimQuery(const QString &query)
@@ -648,7 +677,28 @@ void TGenData::generateData()
         return;
     }
     DebugLog(QStringLiteral("New test data started. Number of parameters is ") + QString::number(m_params.size()));
-    if (!BindParams(stmt)) {
+    // Inside a transaction rows go to the driver in parameter arrays of
+    // "TestDataBatchRows" rows (1: one by one), fewer where wide columns
+    // would make the buffers large.
+    int batch = 1;
+    if (options.useTransaction) {
+        batch = m_batchRowsSet ? m_batchRows : SettingInt(QStringLiteral("TestDataBatchRows"), 100);
+        qint64 slotBytes = 1;
+        for (const Param &p : m_params)
+            slotBytes = qMax<qint64>(slotBytes, qMax<qint64>(qint64(p.wideStride) * 2, p.narrowStride));
+        batch = static_cast<int>(qBound<qint64>(1, qMin<qint64>(batch, kMaxBatchBytes / slotBytes), qMax<qint64>(rowCount, 1)));
+    }
+    if (batch > 1) {
+        const bool arrays =
+            SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, SQL_PARAM_BIND_BY_COLUMN, 0))
+            && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE,
+                                            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(batch)), 0));
+        if (!arrays) {
+            batch = 1; // the driver takes no arrays: one by one
+            SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+        }
+    }
+    if (!BindParams(stmt, batch)) {
         finish();
         return;
     }
@@ -715,29 +765,69 @@ void TGenData::generateData()
         }
     }
 
-    for (qint64 j = 1; j <= rowCount; ++j) {
+    // Batches end where a progress count or an interim query is due, and
+    // the stop flag is read before each; values are drawn in row order
+    // whatever the batch size, so a seed gives the same rows either way.
+    qint64 arraySize = batch;
+    while (m_rowCount < rowCount) {
         if (m_stop) {
             Fail(QLatin1String(kInterrupted));
             error = true;
             break;
         }
+        qint64 n = qMin<qint64>(batch, rowCount - m_rowCount);
+        n = qMin(n, step - m_rowCount % step);
+        if (options.runInterimQuery)
+            n = qMin(n, interval - m_rowCount % interval);
+        int k = 0;
         try {
-            AssignData(j);
+            for (; k < n; ++k)
+                AssignData(k);
         } catch (const std::exception &e) {
-            Fail(QStringLiteral("Row ") + QString::number(j) + QStringLiteral(" could not be made: ")
+            Fail(QStringLiteral("Row ") + QString::number(m_rowCount + k + 1) + QStringLiteral(" could not be made: ")
                  + QString::fromStdString(e.what()));
             error = true;
             break;
         }
-        const SQLRETURN rc = SQLExecute(stmt);
+        if (batch > 1) {
+            if (n != arraySize) {
+                SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(n)), 0);
+                arraySize = n;
+            }
+        }
+        // A batch runs inside a savepoint: when one of its rows fails, the
+        // batch is undone and sent again row by row, so that the failing row
+        // is known and the rows before it stay with the run, as one by one.
+        if (batch > 1 && !m_db->ExecDirect(QStringLiteral("savepoint tabrix_batch"))) {
+            Fail(QStringLiteral("Rows could not be sent: ") + m_db->GetErrorListText(true));
+            error = true;
+            break;
+        }
+        SQLRETURN rc = SQLExecute(stmt);
+        if (!SQL_SUCCEEDED(rc) && batch > 1) {
+            m_db->ExecDirect(QStringLiteral("rollback to savepoint tabrix_batch"));
+            SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
+            arraySize = 1;
+            for (qint64 i = 0; i < n; ++i) {
+                if (i > 0)
+                    MoveSlotToFirst(static_cast<int>(i));
+                rc = SQLExecute(stmt);
+                if (!SQL_SUCCEEDED(rc))
+                    break;
+                ++m_rowCount;
+            }
+            n = 0;
+        } else if (batch > 1) {
+            m_db->ExecDirect(QStringLiteral("release savepoint tabrix_batch"));
+        }
         if (!SQL_SUCCEEDED(rc)) {
             m_db->ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, false);
-            Fail(QStringLiteral("Row ") + QString::number(j) + QStringLiteral(" could not be inserted: ")
+            Fail(QStringLiteral("Row ") + QString::number(m_rowCount + 1) + QStringLiteral(" could not be inserted: ")
                  + m_db->GetErrorListText(true));
             error = true;
             break;
         }
-        ++m_rowCount;
+        m_rowCount += n;
         if (m_rowCount % step == 0 && m_rowCount != rowCount)
             Send(1, m_rowCount);
         if (options.runInterimQuery && m_rowCount % interval == 0) {

@@ -66,7 +66,12 @@ public:
     // Every later run seeds its draws with `seed` instead of the clock.
     void SetSeed(quint32 seed);
     // Rows sent to the driver per execution inside a transaction (1: one by one).
-    void SetBatchRows(int rows) { m_batchRows = qMax(1, rows); }
+    // Without it the setting "TestDataBatchRows" (100) holds.
+    void SetBatchRows(int rows)
+    {
+        m_batchRows = qMax(1, rows);
+        m_batchRowsSet = true;
+    }
 
     QString DataSource() const { return m_dataSource; }
     QString UserId() const { return m_userId; }
@@ -122,9 +127,11 @@ private:
     bool Fail(const QString &text);
     bool PrepareRun(const QList<TTDFieldInfo> &rules, const TDGOptions &options, qint64 *rowCount,
                     qint64 *interval);
-    bool BindParams(SQLHSTMT stmt);
-    void AssignData(qint64 row);
-    void AssignParam(Param &p);
+    bool BindParams(SQLHSTMT stmt, int batch);
+    void AssignData(int slot);
+    void AssignParam(Param &p, int slot);
+    // Copies every parameter's values of `slot` into the first slot.
+    void MoveSlotToFirst(int slot);
     void runInterimQuery(const QString &query);
     bool EndRun(bool error, bool transaction, const TDGOptions &options);
     void FreeRun();
@@ -145,7 +152,8 @@ private:
     quint32 m_randState = 1;
     char m_pool[kPoolSize] = {};
     QDate m_today; // the default date range's today, taken once per run
-    int m_batchRows = 1;
+    int m_batchRows = 100;
+    bool m_batchRowsSet = false;
 
     // ---- one run ----------------------------------------------------------
     std::unique_ptr<TDirectDB> m_db;

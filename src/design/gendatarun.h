@@ -28,9 +28,16 @@ struct TGenData::Param {
     int columnSize = 0;     // characters a text value may have
     int scale = 0;
     int sqlType = 0;
-    std::vector<char16_t> wide;  // character values
-    std::vector<char> narrow;    // numbers, bits and the NULL-only kinds
-    SQL_TIMESTAMP_STRUCT ts{};
+    // One slot per row of a batch (column-wise parameter arrays): character
+    // values, narrow texts (numbers, bits, the NULL-only kinds), timestamps,
+    // and the indicators of rows 2 and up (row 1's is qp.lengthOrIndicator
+    // when rows go one by one).
+    int wideStride = 0;          // characters per slot
+    int narrowStride = 0;        // bytes per slot
+    std::vector<char16_t> wide;
+    std::vector<char> narrow;
+    std::vector<SQL_TIMESTAMP_STRUCT> stamps;
+    std::vector<qint64> indicators;
     // formatted numbers and dates
     qint64 low = 0;
     qint64 high = 10000;

@@ -114,6 +114,8 @@ protected:
             &m_rules, &m_options, Dsn(), QString(), QString(), catalog);
         self = &engine;
         engine.SetSeed(1);
+        if (m_batchRows > 0)
+            engine.SetBatchRows(m_batchRows);
         engine.generateData();
         m_insert = engine.InsertText();
     }
@@ -186,6 +188,7 @@ protected:
     TDGOptions m_options;
     QList<TGenDataEvent> m_events;
     QString m_insert;
+    int m_batchRows = 0; // 0: the setting's
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TestDataRun, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
@@ -225,12 +228,19 @@ TEST_P(TestDataRun, FillsEveryKindOfColumnAndRepeatsWithTheSeed)
     EXPECT_EQ(Count(QStringLiteral("\"my table\""), QStringLiteral("note not like 'Note %'")), 0);
     EXPECT_EQ(Count(QStringLiteral("\"my table\""), QStringLiteral("at is null or small is null")), 0);
 
+    // The same seed gives the same rows again, in arrays of 100 rows (the
+    // setting's default inside a transaction) or one row at a time.
     const QString first = Checksum();
     ASSERT_FALSE(first.startsWith(QStringLiteral("ERROR"))) << first.toStdString();
-    ASSERT_EQ(Exec(QStringLiteral("delete from \"my table\"")), QString());
-    Run(MyTableRules());
-    ASSERT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Checksum(), first);
+    for (const int batch : {100, 1, 7}) {
+        SCOPED_TRACE(batch);
+        m_batchRows = batch;
+        ASSERT_EQ(Exec(QStringLiteral("delete from \"my table\"")), QString());
+        Run(MyTableRules());
+        ASSERT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Finish().count, 5000);
+        EXPECT_EQ(Checksum(), first);
+    }
 }
 
 // What each driver reports for the columns the rules above are made for.
@@ -568,6 +578,35 @@ TEST_P(TestDataRun, FailingRowWithoutTransaction)
     EXPECT_EQ(Finish().count, 1);
     EXPECT_EQ(Finish().ending, TGenDataEvent::kNoTransaction);
     EXPECT_EQ(Count(), 1);
+}
+
+// The same inside a transaction, rows sent in arrays: the failing row is
+// named, and the rows before it are what a commit keeps.
+TEST_P(TestDataRun, FailingRowInABatch)
+{
+    MakeTables();
+    m_options.numberOfRecords = QStringLiteral("50");
+    m_options.useTransaction = true;
+    QList<TTDFieldInfo> rules = MyTableRules();
+    rules[1].numericKey = false;
+    rules[1].unique = false;
+    rules[1].seqStart = QStringLiteral("K0");
+    rules[1].format = QStringLiteral("K#"); // K1 ... K9, K0, then K1 again in row 11
+    m_batchRows = 100;
+    for (const bool rollback : {true, false}) {
+        SCOPED_TRACE(rollback);
+        ASSERT_EQ(Exec(QStringLiteral("delete from \"my table\"")), QString());
+        m_options.autoRollback = rollback;
+        BoxRecorder boxes;
+        boxes.QueueAnswer(1); // asked: No, commit
+        Run(rules);
+        ASSERT_EQ(Errors().size(), 1);
+        EXPECT_TRUE(Errors().first().startsWith(QStringLiteral("Row 11 could not be inserted: ")))
+            << Errors().first().toStdString();
+        EXPECT_EQ(Finish().ending, rollback ? TGenDataEvent::kRolledBack : TGenDataEvent::kCommitted);
+        EXPECT_EQ(Finish().count, rollback ? 0 : 10);
+        EXPECT_EQ(Count(), rollback ? 0 : 10);
+    }
 }
 
 // The parent read from the target's own SQLite file (or another schema on
