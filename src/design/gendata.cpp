@@ -354,6 +354,10 @@ bool TGenData::PrepareRun(const QList<TTDFieldInfo> &rules, const TDGOptions &op
         case kTypeClassDateTime:
             p.cType = SQL_C_TYPE_TIMESTAMP;
             p.dateOnly = boundType == SQL_TYPE_DATE || boundType == SQL_DATE;
+            // A timestamp bound narrower than its seconds loses them (the
+            // SQLite driver reports 16 characters for its timestamps).
+            if ((boundType == SQL_TYPE_TIMESTAMP || boundType == SQL_TIMESTAMP) && p.qp.size < 19)
+                p.qp.size = 19;
             break;
         case kTypeClassNumeric:
             p.cType = SQL_C_CHAR;

@@ -345,6 +345,65 @@ TEST_P(TestDataRun, SampleFiles)
     }
 }
 
+// A date of a sample file that does not convert is told once per column and
+// gives 1 January 1990; a blank one gives NULL.
+TEST_P(TestDataRun, SampleDatesThatDoNotConvert)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table days (n integer, d timestamp)")), QString());
+    m_options.tableName = QStringLiteral("days");
+    m_options.numberOfRecords = QStringLiteral("4");
+    const QString file = WriteSample(QStringLiteral("days.txt"), "2005,3,1,10,20,30,0,\nnot a date\n \nnot a date\n");
+    TTDFieldInfo n = Rule("n", 2);
+    n.unique = true;
+    TTDFieldInfo d = Rule("d", 3);
+    d.inputFile = file;
+    d.sequentialRead = true;
+    Run({n, d});
+    ASSERT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+    QStringList bad;
+    for (const QString &t : Statuses())
+        if (t.startsWith(QStringLiteral("Date conversion error")))
+            bad << t;
+    ASSERT_EQ(bad.size(), 1) << Statuses().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(bad.first().contains(QStringLiteral("column d")));
+    EXPECT_TRUE(Scalar(QStringLiteral("select d from days where n = 1")).startsWith(QStringLiteral("2005-03-01 10:20:30")))
+        << Scalar(QStringLiteral("select d from days where n = 1")).toStdString();
+    EXPECT_TRUE(Scalar(QStringLiteral("select d from days where n = 2")).startsWith(QStringLiteral("1990-01-01")));
+    EXPECT_EQ(Count(QStringLiteral("days"), QStringLiteral("n = 3 and d is null")), 1);
+    EXPECT_TRUE(Scalar(QStringLiteral("select d from days where n = 4")).startsWith(QStringLiteral("1990-01-01")));
+}
+
+// A data source that cannot be reached: one message with the driver's text.
+TEST_P(TestDataRun, DataSourceThatCannotBeReached)
+{
+    m_rules = {Rule("n", 1)};
+    m_options.tableName = QStringLiteral("nums");
+    TGenData engine([this](const TGenDataEvent &e) { m_events.append(e); }, &m_rules, &m_options,
+                    QStringLiteral("NoSuchDataSource"), QString(), QString(), QString());
+    engine.generateData();
+    ASSERT_EQ(Errors().size(), 1);
+    EXPECT_TRUE(Errors().first().startsWith(QStringLiteral("Could not connect to NoSuchDataSource: ")));
+    EXPECT_GT(Errors().first().size(), 40) << Errors().first().toStdString();
+    EXPECT_EQ(Finish().code, 3);
+}
+
+// A target table of another schema, whose name holds a dot.
+TEST_P(TestDataRun, TargetInASchemaWithADot)
+{
+    if (!IsPostgres())
+        GTEST_SKIP() << "SQLite has no schemas";
+    ASSERT_EQ(Exec(QStringLiteral("create schema \"s.x\"")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("create table \"s.x\".nums (n integer)")), QString());
+    m_options.tableName = QStringLiteral("\"s.x\".nums");
+    m_options.numberOfRecords = QStringLiteral("5");
+    TTDFieldInfo n = Rule("n", 2);
+    n.unique = true;
+    Run({n});
+    ASSERT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(m_insert, QStringLiteral("insert into \"s.x\".\"nums\"(\"n\") \r\nvalues(?)"));
+    EXPECT_EQ(Count(QStringLiteral("\"s.x\".nums")), 5);
+}
+
 // NULLs of a source table stay NULL, values are never shifted by what they hold.
 TEST_P(TestDataRun, SourceTableValuesAsTheyAre)
 {
