@@ -550,6 +550,24 @@ void TGenData::AssignParam(Param &p, int k)
     }
 }
 
+bool TGenData::MarkBatch(int *state)
+{
+    // 0: none yet; 1: the release of the last batch's savepoint and the new
+    // one go in one call (a round trip less per batch on a server); 2: the
+    // driver takes one statement per call.
+    const QString mark = QStringLiteral("savepoint tabrix_batch");
+    if (*state == 0) {
+        *state = TOdbcLink::IsSqliteDriver(m_db->driverName) ? 2 : 1;
+        return m_db->ExecDirect(mark);
+    }
+    if (*state == 1) {
+        if (m_db->ExecDirect(QStringLiteral("release savepoint tabrix_batch; ") + mark))
+            return true;
+        *state = 2;
+    }
+    return m_db->ExecDirect(QStringLiteral("release savepoint tabrix_batch")) && m_db->ExecDirect(mark);
+}
+
 void TGenData::MoveSlotToFirst(int k)
 {
     for (Param &p : m_params) {
@@ -773,6 +791,7 @@ void TGenData::generateData()
     // the stop flag is read before each; values are drawn in row order
     // whatever the batch size, so a seed gives the same rows either way.
     qint64 arraySize = batch;
+    int savepointState = 0;
     while (m_rowCount < rowCount) {
         if (m_stop) {
             Fail(QLatin1String(kInterrupted));
@@ -802,7 +821,7 @@ void TGenData::generateData()
         // A batch runs inside a savepoint: when one of its rows fails, the
         // batch is undone and sent again row by row, so that the failing row
         // is known and the rows before it stay with the run, as one by one.
-        if (batch > 1 && !m_db->ExecDirect(QStringLiteral("savepoint tabrix_batch"))) {
+        if (batch > 1 && !MarkBatch(&savepointState)) {
             Fail(QStringLiteral("Rows could not be sent: ") + m_db->GetErrorListText(true));
             error = true;
             break;
@@ -821,8 +840,6 @@ void TGenData::generateData()
                 ++m_rowCount;
             }
             n = 0;
-        } else if (batch > 1) {
-            m_db->ExecDirect(QStringLiteral("release savepoint tabrix_batch"));
         }
         if (!SQL_SUCCEEDED(rc)) {
             m_db->ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, false);

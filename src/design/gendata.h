@@ -130,6 +130,8 @@ private:
     bool BindParams(SQLHSTMT stmt, int batch);
     void AssignData(int slot);
     void AssignParam(Param &p, int slot);
+    // Opens the savepoint of the next batch (releasing the last one's).
+    bool MarkBatch(int *state);
     // Copies every parameter's values of `slot` into the first slot.
     void MoveSlotToFirst(int slot);
     void runInterimQuery(const QString &query);

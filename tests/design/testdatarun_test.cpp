@@ -543,13 +543,15 @@ TEST_P(TestDataRun, InterimQuery)
     // Without a transaction: the interim query writes on a connection of its own.
     m_options.runInterimQuery = true;
     m_options.interimInterval = QStringLiteral("500");
-    m_options.interimQuery = QStringLiteral("insert into seen values (500)");
+    m_options.interimQuery = QStringLiteral("insert into seen select count(*) from nums");
     TTDFieldInfo n = Rule("n", 2);
     n.unique = true;
     Run({n});
     EXPECT_TRUE(Errors().isEmpty()) << Errors().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(Statuses().count(QStringLiteral("Running interim query...")), 2);
     EXPECT_EQ(Count(QStringLiteral("seen")), 2);
+    // It ran after rows 500 and 1000, each time seeing what was inserted.
+    EXPECT_EQ(Scalar(QStringLiteral("select min(rows_then) || '-' || max(rows_then) from seen")), QStringLiteral("500-1000"));
     EXPECT_EQ(Count(QStringLiteral("nums")), 1200);
 
     // An interval or a count that is no whole number of at least 1 is refused before any row.

@@ -209,7 +209,8 @@ TEST_F(GeneratorTest, NumberSequencesAndRanges)
 TEST_F(GeneratorTest, Dates)
 {
     SQL_TIMESTAMP_STRUCT ts{};
-    // A range shorter than a day gives its start.
+    // A range shorter than a day (one hour of 6 May: the engine passes the
+    // dates of its bounds) gives its start.
     engine.randomDate(&ts, 3, QDate(2020, 5, 6), QDate(2020, 5, 6), false);
     EXPECT_EQ(QDate(ts.year, ts.month, ts.day), QDate(2020, 5, 6));
     EXPECT_EQ(ts.hour + ts.minute + ts.second, 0);
