@@ -821,14 +821,17 @@ void TGenData::generateData()
         // A batch runs inside a savepoint: when one of its rows fails, the
         // batch is undone and sent again row by row, so that the failing row
         // is known and the rows before it stay with the run, as one by one.
+        // A database without savepoints gets its rows one by one from here.
+        bool oneByOne = false;
         if (batch > 1 && !MarkBatch(&savepointState)) {
-            Fail(QStringLiteral("Rows could not be sent: ") + m_db->GetErrorListText(true));
-            error = true;
-            break;
+            DebugLog(QStringLiteral("No savepoint for a batch; rows go one by one: ") + m_db->GetErrorListText(true));
+            batch = 1;
+            oneByOne = true;
         }
-        SQLRETURN rc = SQLExecute(stmt);
-        if (!SQL_SUCCEEDED(rc) && batch > 1) {
-            m_db->ExecDirect(QStringLiteral("rollback to savepoint tabrix_batch"));
+        SQLRETURN rc = oneByOne ? SQLRETURN(SQL_SUCCESS) : SQLExecute(stmt);
+        if (oneByOne || (!SQL_SUCCEEDED(rc) && batch > 1)) {
+            if (!oneByOne)
+                m_db->ExecDirect(QStringLiteral("rollback to savepoint tabrix_batch"));
             SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(1)), 0);
             arraySize = 1;
             for (qint64 i = 0; i < n; ++i) {
