@@ -13,6 +13,7 @@
 #include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/designtools.h"
+#include "design/batchtestdata.h"
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
@@ -76,6 +77,7 @@ int main(int argc, char **argv)
         InstallBatchConnection();
         InstallBatchExport();
         InstallBatchDataDiff();
+        InstallBatchTestData();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);

@@ -138,23 +138,32 @@ QString DateTimeToCommaList(const QDateTime &value)
     return out;
 }
 
-QDateTime CommaListToDateTime(const QString &text)
+bool CommaListToDateTimeQuiet(const QString &text, QDateTime *value)
 {
+    *value = Jan1st1990();
     if (text.trimmed().isEmpty())
-        return Jan1st1990();
+        return true;
     const QStringList items = text.split(QLatin1Char(','));
     int n[7] = {};
     bool ok = items.size() >= 7;
     for (int i = 0; ok && i < 7; ++i)
         n[i] = items.at(i).trimmed().toInt(&ok);
-    if (ok) {
-        const QDate date(n[0], n[1], n[2]);
-        const QTime time(n[3], n[4], n[5], n[6]);
-        if (date.isValid() && time.isValid())
-            return QDateTime(date, time);
-    }
-    ShowError(QStringLiteral("Date conversion error. The date is set to January 1, 1990"));
-    return Jan1st1990();
+    if (!ok)
+        return false;
+    const QDate date(n[0], n[1], n[2]);
+    const QTime time(n[3], n[4], n[5], n[6]);
+    if (!date.isValid() || !time.isValid())
+        return false;
+    *value = QDateTime(date, time);
+    return true;
+}
+
+QDateTime CommaListToDateTime(const QString &text)
+{
+    QDateTime value;
+    if (!CommaListToDateTimeQuiet(text, &value))
+        ShowError(QStringLiteral("Date conversion error. The date is set to January 1, 1990"));
+    return value;
 }
 
 QString PadLeft(const QString &text, int width, QChar fill)

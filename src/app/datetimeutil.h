@@ -46,6 +46,9 @@ QString DateTimeToCommaList(const QDateTime &value);
 // "Date conversion error. The date is set to January 1, 1990" and gives the
 // same value.
 QDateTime CommaListToDateTime(const QString &text);
+// The same without a box: false for a text that does not convert, `value`
+// then being 1 January 1990 (also what an empty text gives, with true).
+bool CommaListToDateTimeQuiet(const QString &text, QDateTime *value);
 
 // Fill characters in front of a shorter text up to `width`; never cuts.
 QString PadLeft(const QString &text, int width, QChar fill);

@@ -4,6 +4,7 @@
 #include "dbaccess/dbtestsupport.h"
 #include "app/batchtasks.h"
 #include "app/msgmanager.h"
+#include "design/gendata.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,6 +290,44 @@ TEST_P(BatchDb, ExportTemplatesRunWithTheExportSwitch)
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BatchDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
+
+// The test-data switch runs a template in the real program; a template that
+// cannot run is one failure with its reason.
+TEST_P(BatchDb, TestDataTemplatesRunWithTheTestDataSwitch)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table filled (n integer, word varchar(8))")), QString());
+    TTDFieldInfo n;
+    n.fieldName = QStringLiteral("n");
+    n.dataKind = 2;
+    n.unique = true;
+    n.nullPercent = 0;
+    TTDFieldInfo word;
+    word.fieldName = QStringLiteral("word");
+    word.dataKind = 2;
+    word.format = QStringLiteral("w-####");
+    word.nullPercent = 0;
+    QList<TTDFieldInfo> rules{n, word};
+    TDGOptions options;
+    options.tableName = QStringLiteral("filled");
+    options.numberOfRecords = QStringLiteral("30");
+    options.useTransaction = true;
+    const QString file = Folder() + QStringLiteral("/fill.tdt");
+    const QString bad = Folder() + QStringLiteral("/bad.tdt");
+    {
+        TGenData writer({}, &rules, &options, Dsn(), User(), QString(), QString());
+        ASSERT_GT(writer.WriteTemplate(file), 0);
+        options.tableName = QStringLiteral("nonesuch");
+        ASSERT_GT(writer.WriteTemplate(bad), 0);
+    }
+    const ProgramRun run = RunTabrix({"-t" + file, "-a"});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from filled where word like 'w-%'")), QStringLiteral("30"));
+    EXPECT_EQ(Scalar(QStringLiteral("select max(n) from filled")), QStringLiteral("30"));
+
+    const ProgramRun failed = RunTabrix({"-t" + bad, "-a"});
+    EXPECT_EQ(failed.exitCode, 1) << failed.errors.toStdString();
+    EXPECT_TRUE(failed.errors.contains(QStringLiteral("The table nonesuch does not exist"))) << failed.errors.toStdString();
+}
 
 TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)
 {
