@@ -7,6 +7,7 @@
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
 #include "compare/batchdatadiff.h"
+#include "compare/batchschemadiff.h"
 #include "compare/ui/frmdatadiff.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -71,6 +72,7 @@ int main(int argc, char **argv)
         InstallBatchConnection();
         InstallBatchExport();
         InstallBatchDataDiff();
+        InstallBatchSchemaDiff();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);
