@@ -9,6 +9,7 @@
 #include "compare/batchdatadiff.h"
 #include "compare/batchschemadiff.h"
 #include "compare/ui/frmdatadiff.h"
+#include "compare/ui/frmdbdiff.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/namedquerypanelcalls.h"
@@ -93,6 +94,7 @@ int main(int argc, char **argv)
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);
         InstallDataDiffWizard(mainForm);
+        InstallSchemaDiffWizard(mainForm);
         mainForm->show();
         const int loopCode = app.exec();
         const int code = mainForm->ExitCode() != 0 ? mainForm->ExitCode() : loopCode;

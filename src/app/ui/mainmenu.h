@@ -121,6 +121,11 @@ void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
 using DataDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
 void SetDataDiffWindowRunner(DataDiffWindowRunner runner);
 
+// Runs the schema-diff wizard modally (owner: the main window). Installed by
+// the comparison windows' code; until then "Schema Diff ..." is not available.
+using SchemaDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner);
+
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();
