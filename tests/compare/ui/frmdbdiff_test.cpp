@@ -204,6 +204,46 @@ TEST_F(SchemaDiffWizard, ProgressLinesAndATemplateThatCannotConnect)
     EXPECT_EQ(Texts(boxes), (QStringList{"Error - cannot proceed. Reason: Connection to nowhere_dsn failed."}));
 }
 
+// Stop during a run: the button reads "&Close" again, no browser question
+// follows, the wizard stays open and the page ends early.
+TEST_F(SchemaDiffWizard, StopKeepsTheWizardOpen)
+{
+    for (int i = 0; i < 150; ++i)
+        for (const FreshSqliteDb *db : {&a, &b})
+            ASSERT_EQ(db->Exec(QStringLiteral("create table m%1 (id integer primary key, v varchar(10))").arg(i)),
+                      QString());
+    TDifferentiator seed;
+    ASSERT_TRUE(seed.Connect(a.Dsn(), b.Dsn(), {}, {}, {}, {}, {}, {}, nullptr));
+    seed.PrimaryObjects() = TDifferentiator::DefaultPrimaryObjects(nullptr);
+    seed.outputFileName = folder + QStringLiteral("/stop.htm");
+    seed.generateReportInMultipleFiles = false;
+    const QString file = folder + QStringLiteral("/stop.qdt");
+    ASSERT_TRUE(seed.SaveTemplate(file, nullptr));
+
+    BoxRecorder boxes;
+    TfrmDBDiff w(nullptr);
+    w.ShowWithTemplate(file, true);
+    Get<QToolButton>(&w, "btnExistingTemplate")->click();
+    for (int i = 0; i < 5; ++i)
+        Get<QPushButton>(&w, "btnNext")->click();
+    ASSERT_EQ(PageName(w), QStringLiteral("tbRunSave"));
+    auto *cancel = Get<QPushButton>(&w, "btnCancel");
+    auto *bar = Get<QProgressBar>(&w, "pbProgress");
+    QObject::connect(bar, &QProgressBar::valueChanged, cancel, [&](int value) {
+        if (value > 20 && cancel->text() == QLatin1String("Stop!"))
+            cancel->click();
+    });
+    const int before = boxes.Count();
+    Get<QPushButton>(&w, "btnFinish")->click();
+    EXPECT_EQ(cancel->text(), QStringLiteral("&Close"));
+    EXPECT_EQ(boxes.Count(), before) << "no browser question after a stop";
+    EXPECT_NE(w.result(), int(QDialog::Accepted));
+    EXPECT_LT(bar->value(), 100);
+    QFile page(folder + QStringLiteral("/stop.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QString::fromUtf8(page.readAll()).contains(QStringLiteral("</html>")));
+}
+
 TEST(SchemaDiffWizardEntry, MenuEntryAndTemplateSwitchOpenTheWizard)
 {
     auto form = std::make_unique<TMainForm>(QStringList{"tabrix"});
