@@ -195,6 +195,11 @@ TEST_F(SchemaDiffTest, TwoPostgresDatabasesOneWayThenBothWays)
     EXPECT_QS(Join(Grid(lines->diffReport, QStringLiteral("Field comparison"))),
               QStringLiteral("order_id M M M M M X | line_no M M M M M N | qty M X X M M N"));
     EXPECT_QS(Join(Grid(page, QStringLiteral("View Summary"))), QStringLiteral("sales.v_big M M X"));
+    const TDBTable *view = engine->ViewsA().Get(0);
+    EXPECT_TRUE(view->diffReport.contains(QStringLiteral("<p><h3>View Script in Shop A</h3></p><pre>")));
+    EXPECT_TRUE(view->diffReport.contains(QStringLiteral("<p><h3>View Script in Shop &lt;B&gt;</h3></p><pre>")));
+    EXPECT_EQ(view->diffReport.count(QStringLiteral("<span class=\"tident\">amount</span>")), 1)
+        << "only B's source selects amount";
     // The INOUT parameter differs in kind; A's function also returns a value that B's does not.
     EXPECT_QS(Join(Grid(page, QStringLiteral("Procedure summary"))), QStringLiteral("trg_f M M M | add_tax M X X"));
     const TDBProcs *addTax = engine->ProcsA().Get(1);
