@@ -475,30 +475,25 @@ int TDifferentiator::CompareTriggers(TDBTable *a, TDBTable *b)
     grid << QStringList{QStringLiteral("Trigger Name"), QStringLiteral("Trigger Type"),
                         QStringLiteral("Trigger Exists"), QStringLiteral("DDL Matches")};
     int result = Match;
+    const QList<TTrigger *> none;
+    const QList<TTrigger *> &triggersB = b->holder->triggers ? *b->holder->triggers : none;
     for (const TTrigger *ta : *a->holder->triggers) {
         if (CheckStop())
             return NotCompared;
         QStringList row{HtmlText(ta->Name), HtmlText(ta->typeLetter), m_mismatch, m_na};
-        const TTrigger *tb = b->FindTrigger(ta->Name, ta->typeLetter);
-        if (tb && tb->Name == ta->Name && tb->typeLetter == ta->typeLetter) {
+        // The first trigger of B with the same name and type, both exact.
+        const TTrigger *tb = nullptr;
+        for (const TTrigger *t : triggersB) {
+            if (t->Name == ta->Name && t->typeLetter == ta->typeLetter) {
+                tb = t;
+                break;
+            }
+        }
+        if (tb) {
             row[2] = m_match;
             row[3] = ta->text.trimmed() == tb->text.trimmed() ? m_match : m_mismatch;
         } else {
-            tb = nullptr;
-            if (b->holder->triggers) {
-                for (const TTrigger *t : *b->holder->triggers) {
-                    if (t->Name == ta->Name && t->typeLetter == ta->typeLetter) {
-                        tb = t;
-                        break;
-                    }
-                }
-            }
-            if (tb) {
-                row[2] = m_match;
-                row[3] = ta->text.trimmed() == tb->text.trimmed() ? m_match : m_mismatch;
-            } else {
-                result = NoMatch;
-            }
+            result = NoMatch;
         }
         grid << row;
     }
