@@ -7,8 +7,10 @@
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
 #include "compare/batchdatadiff.h"
+#include "compare/batchschemadiff.h"
 #include "compare/ui/frmdatadiff.h"
 #include "databag/ui/databagtools.h"
+#include "compare/ui/frmdbdiff.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -77,7 +79,11 @@ int main(int argc, char **argv)
         InstallBatchConnection();
         InstallBatchExport();
         InstallBatchDataDiff();
+<<<<<<< HEAD
         InstallBatchTestData();
+=======
+        InstallBatchSchemaDiff();
+>>>>>>> schema-diff
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);
@@ -103,6 +109,7 @@ int main(int argc, char **argv)
         InstallDataBags(mainForm);
         InstallCodeAssist(mainForm);
         InstallDataDiffWizard(mainForm);
+        InstallSchemaDiffWizard(mainForm);
         mainForm->show();
         const int loopCode = app.exec();
         const int code = mainForm->ExitCode() != 0 ? mainForm->ExitCode() : loopCode;

@@ -419,7 +419,8 @@ TEST(Batch, TemplatesThatCannotRunAreFailures)
     const ProgramRun run = RunTabrix({"-x" + folder + QStringLiteral("/missing.qet"), "-k" + existing, "-o" + out, "-a"});
     EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Tabrix export template file not found"))) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("Schema comparison is not built"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("does not seem to be in the expected format. It is corrupted")))
+        << run.errors.toStdString();
     const QString log = ReadFileText(out);
     EXPECT_TRUE(log.contains(QStringLiteral("missing.qet")));
     EXPECT_TRUE(log.contains(existing));
@@ -686,6 +687,62 @@ TEST(Batch, DataDiffTemplateRunsHeadlessWithATruthfulExitCode)
         const QString out = folder + QStringLiteral("/out.log");
         QFile::remove(out);
         run = RunTabrix({"-l" + c.templateFile, "-o" + out, "-a"}, {}, true);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(c.reason)) << run.errors.toStdString();
+        EXPECT_TRUE(ReadFileText(out).contains(c.reason)) << ReadFileText(out).toStdString();
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("Secret-42")));
+    }
+}
+
+namespace {
+QString SchemaDiffTemplate(const QString &folder, const QString &dsnA, const QString &dsnB, const QString &report)
+{
+    return WriteFile(folder, dsnB + QStringLiteral(".qdt"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TabrixSchemaDiff><dsnA>%1</dsnA>"
+                                    "<pwdA>Secret-42</pwdA><dsnB>%2</dsnB><nickNameA>A</nickNameA><nickNameB>B"
+                                    "</nickNameB><outputFileName>%3</outputFileName><bothDb>true</bothDb>"
+                                    "<generateReportInMultipleFiles>false</generateReportInMultipleFiles>"
+                                    "<primaryObjects><primaryObject><isSelected>true</isSelected><objName>Tables"
+                                    "</objName><detailedOptions><detailedOption><isSelected>true</isSelected>"
+                                    "<optionName>Field names</optionName></detailedOption></detailedOptions>"
+                                    "</primaryObject></primaryObjects></TabrixSchemaDiff>\r\n")
+                         .arg(dsnA, dsnB, report));
+}
+} // namespace
+
+// "-k" with "-a": the schema report is written both ways without a window;
+// a missing file, a source that cannot be reached and a report that cannot
+// be saved end the run with a non-zero exit code and the reason.
+TEST(Batch, SchemaDiffTemplateRunsHeadlessWithATruthfulExitCode)
+{
+    FreshSqliteDb a, b;
+    ASSERT_EQ(a.Exec(QStringLiteral("create table t (id integer primary key, v varchar(10))")), QString());
+    ASSERT_EQ(b.Exec(QStringLiteral("create table u (id integer)")), QString());
+    const QString folder = testenv::NewFolder(QStringLiteral("sdiff"));
+    const QString report = folder + QStringLiteral("/s.htm");
+
+    ProgramRun run = RunTabrix({"-k" + SchemaDiffTemplate(folder, a.Dsn(), b.Dsn(), report), "-a"}, {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(ReadFileText(folder + QStringLiteral("/As.htm")).contains(QStringLiteral("This table does not exist in B.")));
+    EXPECT_TRUE(ReadFileText(folder + QStringLiteral("/Bs.htm")).contains(QStringLiteral("This table does not exist in A.")));
+    EXPECT_TRUE(ReadFileText(report).contains(QStringLiteral("<frameset")));
+
+    struct Case {
+        const char *name;
+        QString templateFile;
+        QString reason;
+    } cases[] = {
+        {"missing template", folder + QStringLiteral("/none.qdt"), QStringLiteral("DBDiff template file not found")},
+        {"unreachable source", SchemaDiffTemplate(folder, a.Dsn(), "nowhere_dsn", report),
+         QStringLiteral("Connection to nowhere_dsn failed.")},
+        {"report folder missing", SchemaDiffTemplate(folder, a.Dsn(), b.Dsn(), folder + QStringLiteral("/no/s.htm")),
+         QStringLiteral("could not be saved")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = folder + QStringLiteral("/out.log");
+        QFile::remove(out);
+        run = RunTabrix({"-k" + c.templateFile, "-o" + out, "-a"}, {}, true);
         EXPECT_NE(run.exitCode, 0);
         EXPECT_TRUE(run.errors.contains(c.reason)) << run.errors.toStdString();
         EXPECT_TRUE(ReadFileText(out).contains(c.reason)) << ReadFileText(out).toStdString();

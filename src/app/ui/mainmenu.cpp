@@ -164,13 +164,26 @@ void SetDataBagsViewerRunner(DataBagsViewerRunner runner)
     dataBagsViewerRunner() = std::move(runner);
 }
 
+namespace {
+SchemaDiffWindowRunner &schemaDiffRunner()
+{
+    static SchemaDiffWindowRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner)
+{
+    schemaDiffRunner() = std::move(runner);
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
         // Tools
-        "SchemaDiff1", "Restore1",
+        "Restore1",
     };
     return entries;
 }
@@ -245,6 +258,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(templateEditorRunner()));
     setAvailable(QStringLiteral("DataDiff1"), bool(dataDiffRunner()));
     setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(driverInstallerRunner()));
+    setAvailable(QStringLiteral("SchemaDiff1"), bool(schemaDiffRunner()));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -505,7 +519,10 @@ void TMainMenu::build()
     forward(wizard, "mnuExistingQueryWizard", "Existing ...", nullptr, [](W *w) { w->ShowQueryWizard(false); });
     forward(tools, "DrawERDiagram1", "&Draw E/R Diagram", nullptr, [](W *w) { w->ShowERDiagram(); });
     QMenu *diff = topMenu(tools, "mnuDBDiff", "Database Diff");
-    entry(diff, "SchemaDiff1", "Schema Diff ...");
+    connect(entry(diff, "SchemaDiff1", "Schema Diff ..."), &QAction::triggered, this, [this] {
+        if (schemaDiffRunner())
+            schemaDiffRunner()(m_form);
+    });
     connect(entry(diff, "DataDiff1", "Data Diff ..."), &QAction::triggered, this, [this] {
         if (dataDiffRunner())
             dataDiffRunner()(m_form);

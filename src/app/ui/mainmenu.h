@@ -145,6 +145,11 @@ const DriverLocationCheck &GetDriverLocationCheck();
 using DataBagsViewerRunner = std::function<void(QWidget *mainWindow)>;
 void SetDataBagsViewerRunner(DataBagsViewerRunner runner);
 
+// Runs the schema-diff wizard modally (owner: the main window). Installed by
+// the comparison windows' code; until then "Schema Diff ..." is not available.
+using SchemaDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner);
+
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();
