@@ -6,6 +6,8 @@
 #include "app/ui/sharedwindows.h"
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
+#include "automation/taskscriptrun.h"
+#include "automation/ui/taskscriptwindows.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/namedquerypanelcalls.h"
@@ -68,6 +70,7 @@ int main(int argc, char **argv)
         // The implementations that the libraries below reach through their interfaces.
         InstallBatchConnection();
         InstallBatchExport();
+        InstallTaskScripts();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);
@@ -84,6 +87,7 @@ int main(int argc, char **argv)
         InstallRunPreparation();
         InstallPluginServices();
         InstallNamedQueryPanel();
+        InstallTaskScriptWindows();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);
