@@ -387,8 +387,16 @@ void TLocalFunctionRunner::SwitchDatabase(const QString &catalog)
         return;
     }
     const QString error = m_connection->SetCurrentCatalog(catalog);
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         CountError(QStringLiteral("Unable to switch database. ") + error);
+        return;
+    }
+    // Some drivers accept the attribute and keep their database: a switch
+    // that did not happen is no success.
+    const QString now = m_connection->GetCurrentCatalog();
+    if (now.compare(TrimW(catalog), Qt::CaseInsensitive) != 0)
+        CountError(QStringLiteral("Unable to switch database. The driver kept the database ") + now
+                   + QStringLiteral("."));
 }
 
 void TLocalFunctionRunner::SendStatusEmail(const QStringList &arguments)

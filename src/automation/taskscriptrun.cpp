@@ -21,6 +21,10 @@ int RunTaskScriptFile(const QString &scriptFile)
     TLocalFunctionRunner runner(nullptr);
     runner.RunTaskScript(script);
     messages->SetCapturing(false);
+    // Whoever started the run (a cron line, a shell) sees what went wrong.
+    const QString errorLog = messages->GetErrorLog();
+    if (!errorLog.isEmpty())
+        std::fputs(errorLog.toLocal8Bit().constData(), stderr);
     for (const QString &text : runner.RunFailureTexts())
         std::fprintf(stderr, "Tabrix: %s\n", qPrintable(text));
     const qint64 total = qint64(messages->GetErrorCount()) + runner.RunFailures();
