@@ -17,7 +17,16 @@ bool RunNamedQueryValue(const QString &name, TDirectDB *caller, const TConnectio
     TDirectDB *connection = find ? find(query.dsn, query.uid) : nullptr;
     std::unique_ptr<TDirectDB> own;
     if (!connection) {
-        own = std::make_unique<TDirectDB>(query.uid, query.pwd, query.dsn, QString());
+        // A key holding "=" is a connection string, stored without its password.
+        if (query.dsn.contains(QLatin1Char('='))) {
+            QString connectionString = query.dsn;
+            if (!query.pwd.isEmpty())
+                connectionString += (connectionString.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";"))
+                                    + QStringLiteral("PWD=") + query.pwd + QLatin1Char(';');
+            own = std::make_unique<TDirectDB>(QStringLiteral("-1"), QStringLiteral("-1"), connectionString, QString());
+        } else {
+            own = std::make_unique<TDirectDB>(query.uid, query.pwd, query.dsn, QString());
+        }
         connection = own.get();
     }
     if (!connection->connected) {

@@ -5,6 +5,7 @@
 #include "automation/functionparser.h"
 #include "automation/localfunctionrunner.h"
 #include "automation/namedqueryvalue.h"
+#include "query/connectionkey.h"
 #include "query/querywindowservices.h"
 #include "query/ui/frmwork.h"
 
@@ -16,15 +17,21 @@
 
 namespace {
 // The last query window, in the order they were made, connected to the data
-// source with the user.
+// source (its connection key) with the user.
 TDirectDB *FindConnectedWindow(const QString &dataSource, const QString &user)
 {
     TDirectDB *found = nullptr;
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        const QList<TfrmWork *> windows = top->findChildren<TfrmWork *>();
+        QList<TfrmWork *> windows = top->findChildren<TfrmWork *>();
+        if (auto *own = qobject_cast<TfrmWork *>(top))
+            windows.prepend(own);
         for (TfrmWork *window : windows) {
-            if (window->IsConnectedTo(dataSource, user))
-                found = window->GetConnection();
+            // Named queries keep the connection's key (a connection string
+            // without its password) and the session's user.
+            TDirectDB *connection = window->GetConnection();
+            if (window->connected && connection && ConnectionKey(connection) == dataSource
+                && ConnectionUser(connection) == user)
+                found = connection;
         }
     }
     return found;
