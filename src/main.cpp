@@ -7,6 +7,7 @@
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
 #include "automation/taskscriptrun.h"
+#include "automation/ui/frmscripter.h"
 #include "automation/ui/taskscriptwindows.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
         InstallPluginServices();
         InstallNamedQueryPanel();
         InstallTaskScriptWindows();
+        InstallScripter();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);
