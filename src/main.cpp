@@ -11,6 +11,9 @@
 #include "compare/ui/frmdatadiff.h"
 #include "databag/ui/databagtools.h"
 #include "compare/ui/frmdbdiff.h"
+#include "automation/taskscriptrun.h"
+#include "automation/ui/frmscripter.h"
+#include "automation/ui/taskscriptwindows.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -79,11 +82,9 @@ int main(int argc, char **argv)
         InstallBatchConnection();
         InstallBatchExport();
         InstallBatchDataDiff();
-<<<<<<< HEAD
         InstallBatchTestData();
-=======
         InstallBatchSchemaDiff();
->>>>>>> schema-diff
+        InstallTaskScripts();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);
@@ -104,6 +105,8 @@ int main(int argc, char **argv)
         InstallExportWindows();
         InstallHtmlAndScriptTools();
         InstallDesignTools();
+        InstallTaskScriptWindows();
+        InstallScripter();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);
