@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLabel>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,43 @@ TEST(TextImportWizard, ACsvWithANamesRowGoesIntoTheChosenTable)
         ASSERT_EQ(refused.Count(), 1);
         EXPECT_EQ(refused.Requests().at(0).text, TDirectDB::BusyText());
     }
+}
+
+TEST(TextImportWizard, StopEndsTheRunAndTheBoxSaysSo)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("create table people (id integer, name varchar(10), born date)"), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    QByteArray content = "id,name,born\n";
+    const int total = 300000;
+    for (int i = 1; i <= total; ++i)
+        content += QByteArray::number(i) + ",n,2024-01-01\n";
+    TTextImporter request;
+    request.connection = &db;
+    request.sourceFileName = WriteCsv(content);
+    request.targetTableName = QStringLiteral("people");
+    TfrmTextImportWizard wizard(nullptr, request);
+    // Stop is clicked once the window has shown rows arriving.
+    QTimer poll;
+    bool clicked = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!clicked && wizard.btnStop->isEnabled() && wizard.lblProgress->text().contains(QLatin1String("record(s)"))) {
+            clicked = true;
+            wizard.btnStop->click();
+        }
+    });
+    poll.start(5);
+    BoxRecorder boxes;
+    const qint64 rows = wizard.RunImport();
+    poll.stop();
+    ASSERT_TRUE(clicked);
+    ASSERT_EQ(boxes.Count(), 1);
+    const QString text = boxes.Requests().at(0).text;
+    EXPECT_TRUE(text.contains(QLatin1String("The import was stopped."))) << text.toStdString();
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, total);
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from people"), QString::number(rows));
 }
 
 TEST(TextImportWizard, InstallingItFillsTheToolEntry)
