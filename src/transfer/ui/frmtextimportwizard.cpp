@@ -39,6 +39,13 @@ TfrmTextImportWizard::TfrmTextImportWizard(QWidget *parent, TTextImporter &reque
     cmbDelimiter->setEditable(true);
     cmbDelimiter->addItems({QStringLiteral("Comma"), QStringLiteral("Tab"), QStringLiteral("Semicolon"),
                             QStringLiteral("Pipe"), QStringLiteral("Space")});
+    // A delimiter the request brings (a template's) shows by its caption.
+    if (!request.delimiter.isEmpty()) {
+        const QStringList chars{QStringLiteral(","), QStringLiteral("\t"), QStringLiteral(";"), QStringLiteral("|"),
+                                QStringLiteral(" ")};
+        const qsizetype known = chars.indexOf(request.delimiter);
+        cmbDelimiter->setCurrentText(known >= 0 ? cmbDelimiter->itemText(int(known)) : request.delimiter);
+    }
     cmbQualifier = new QComboBox(this);
     cmbQualifier->setObjectName(QStringLiteral("cmbQualifier"));
     cmbQualifier->addItems({QStringLiteral("\""), QStringLiteral("'"), QStringLiteral("{none}")});

@@ -115,6 +115,21 @@ TEST(TextImportWizard, StopEndsTheRunAndTheBoxSaysSo)
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from people"), QString::number(rows));
 }
 
+TEST(TextImportWizard, ADelimiterTheRequestBringsShowsByItsCaption)
+{
+    const struct {
+        QString delimiter;
+        QString caption;
+    } cases[] = {{"\t", "Tab"}, {" ", "Space"}, {",", "Comma"}, {"||", "||"}};
+    for (const auto &c : cases) {
+        TTextImporter request;
+        request.delimiter = c.delimiter;
+        TfrmTextImportWizard wizard(nullptr, request);
+        EXPECT_EQ(wizard.cmbDelimiter->currentText(), c.caption);
+        EXPECT_EQ(wizard.Delimiter(), c.delimiter);
+    }
+}
+
 TEST(TextImportWizard, InstallingItFillsTheToolEntry)
 {
     QueryToolServices().textImportWizard = nullptr;
