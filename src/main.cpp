@@ -14,6 +14,7 @@
 #include "automation/taskscriptrun.h"
 #include "automation/ui/frmscripter.h"
 #include "automation/ui/taskscriptwindows.h"
+#include "transfer/ui/transfertools.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -110,6 +111,7 @@ int main(int argc, char **argv)
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);
+        InstallTextImport();
         InstallCodeAssist(mainForm);
         InstallDataDiffWizard(mainForm);
         InstallSchemaDiffWizard(mainForm);

@@ -6,6 +6,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -29,10 +30,13 @@ struct TCatalogContext {
     TDBTableCollection *tables = nullptr;
 };
 
-// One column of the mapping an import wizard builds.
-struct TImportTargetColumn {
-    QString sourceField;
-    QString targetColumn;
+// One column an import wizard proposes for a new table: its name, the type
+// name of the CREATE TABLE and the SQL type and size the type stands for.
+struct TTargetColumn {
+    QString name;
+    QString typeName;
+    qint16 sqlType = 0;
+    int size = 0;
 };
 
 // The request and result of one text or Excel import.
@@ -40,21 +44,23 @@ struct TTextImporter {
     QString sourceFileName;
     QString delimiter;
     QString textQualifier;
-    bool delimited = false;
-    QString fieldStartPositions;
-    QString fieldNames;
+    bool isDelimited = false;
+    QString fieldStartPos; // fixed width: start and length of each field, joined by ","
+    QString fieldName;     // fixed width: the field names, joined by ","
     int linesToSkip = 0;
     int fieldCount = 0;
     int firstRowToImport = 0;
     bool accepted = false;
-    QString errorText;
-    TDBTableCollection *catalog = nullptr; // not owned
+    QString lastError;
+    TDBTableCollection *catalogTables = nullptr; // not owned
     QString targetTableName;
-    QString targetDatabaseName;
+    QString targetDBName;
     bool newTable = false;
     TDirectDB *connection = nullptr; // not owned
     TDBPlugin *plugin = nullptr;     // not owned
-    std::unique_ptr<std::vector<TImportTargetColumn>> targetColumns; // none until the wizard builds them
+    // Set by a wizard's Stop (from any thread); a run reads it before each line.
+    std::atomic<bool> stopRequested = false;
+    std::unique_ptr<std::vector<TTargetColumn>> targetColumns; // none until the wizard builds them
 };
 
 // The tools a query window starts, each installed by the part of the program

@@ -187,13 +187,13 @@ void fillImportHolder(TfrmWork *w, TTextImporter &holder, const QString &file)
 {
     holder.targetTableName = w->SelectedTableName();
     holder.newTable = holder.targetTableName.isEmpty();
-    holder.catalog = &w->CatalogTab()->TableList;
+    holder.catalogTables = &w->CatalogTab()->TableList;
     holder.connection = w->GetConnection();
     holder.plugin = w->plugin;
     if (TDirectDB *db = w->GetConnection(); db && w->connected) {
         const QString current = db->GetDatabaseName();
         if (current != db->databaseName)
-            holder.targetDatabaseName = current;
+            holder.targetDBName = current;
     }
     if (!file.trimmed().isEmpty())
         holder.sourceFileName = file;

@@ -460,14 +460,14 @@ TEST(QueryToolLaunchers, OnPostgres)
         seen.targetTableName = h.targetTableName;
         seen.newTable = h.newTable;
         seen.connection = h.connection;
-        seen.targetDatabaseName = h.targetDatabaseName;
+        seen.targetDBName = h.targetDBName;
         seen.sourceFileName = h.sourceFileName;
     };
     window->ShowExcelImporter(QStringLiteral("/tmp/book.xlsx"));
     EXPECT_EQ(seen.targetTableName, QStringLiteral("public.items"));
     EXPECT_FALSE(seen.newTable);
     EXPECT_EQ(seen.connection, window->GetConnection());
-    EXPECT_TRUE(seen.targetDatabaseName.isEmpty()) << seen.targetDatabaseName.toStdString();
+    EXPECT_TRUE(seen.targetDBName.isEmpty()) << seen.targetDBName.toStdString();
     EXPECT_EQ(seen.sourceFileName, QStringLiteral("/tmp/book.xlsx"));
     SelectNode(window, window->CatalogTab()->catalogModel->Root());
     window->ShowExcelImporter(QString());
