@@ -7,6 +7,7 @@
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
 #include "databag/ui/databagtools.h"
+#include "databag/ui/dbbackuptools.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/namedquerypanelcalls.h"
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);
+        InstallDBBackup();
         InstallCodeAssist(mainForm);
         mainForm->show();
         const int loopCode = app.exec();

@@ -1,0 +1,4 @@
+#pragma once
+
+// Installs the query windows' "Offline Backup" tools (Tools > Offline Backup).
+void InstallDBBackup();
