@@ -120,6 +120,7 @@ bool TDBBackupRun::Run(const QString &containerPath, int flags, const TDBObjectL
     if ((flags & kProcedures) && m_plugin)
         m_db->getListOfProcs(&procs, QString());
 
+    const bool sqlite = m_db->GetDBMSName().compare(QStringLiteral("SQLite"), Qt::CaseInsensitive) == 0;
     for (int i = 0; i < tables.Count(); ++i) {
         if (m_stop) {
             CountedError(QStringLiteral("Processing stopped upon user's request."));
@@ -129,6 +130,10 @@ bool TDBBackupRun::Run(const QString &containerPath, int flags, const TDBObjectL
         const QString name = table->GetQualifiedName();
         report('T', i + 1, tables.Count(), name);
         const bool isView = table->holder->Type == 1;
+        // SQLite's own bookkeeping tables ("sqlite_" names are reserved to
+        // it) are made by the target itself and cannot be created.
+        if (sqlite && table->GetName().startsWith(QStringLiteral("sqlite_"), Qt::CaseInsensitive))
+            continue;
         // A table is picked as "T", a view as "V": a view named like a picked
         // table is not taken along, nor the other way round.
         if (!picked.IsEmpty() && !picked.Contains(name, QLatin1Char(isView ? 'V' : 'T')))
