@@ -1,6 +1,7 @@
 #include "databag/ui/dbbackuptools.h"
 
 #include "databag/ui/frmdbbackup.h"
+#include "databag/ui/frmdbrestore.h"
 #include "query/querytools.h"
 #include "query/ui/frmwork.h"
 
@@ -8,6 +9,10 @@ void InstallDBBackup()
 {
     QueryToolServices().backupWizard = [](TfrmWork *window, const TCatalogContext &context) {
         TfrmDBBackup wizard(window);
+        wizard.Execute(context);
+    };
+    QueryToolServices().restoreWizard = [](TfrmWork *window, const TCatalogContext &context) {
+        TfrmDBRestore wizard(window);
         wizard.Execute(context);
     };
 }
