@@ -10,6 +10,7 @@
 #include "databag/dbrestorerun.h"
 #include "databag/filetar.h"
 #include "odbcfixture.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,4 +240,33 @@ TEST(RestoreRun, StatementsAndParentsAreReadFromTheirTexts)
     EXPECT_EQ(TDBRestoreRun::ParentsOf(QStringLiteral("pid (parent.id), cid (child.id), p2 (parent.x)")),
               (QStringList{"parent", "child"}));
     EXPECT_EQ(TDBRestoreRun::ParentsOf(QString(20, QLatin1Char(' '))), QStringList());
+}
+
+TEST(RestoreRun, APostgresSchemaComesBackIntoASecondDatabase)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    ASSERT_EQ(source.Exec("CREATE TABLE parent (id serial PRIMARY KEY, name text, data bytea, amount numeric(12,3), "
+                          "stamp timestamp); CREATE TABLE child (id int PRIMARY KEY, pid int REFERENCES parent(id)); "
+                          "INSERT INTO parent (name, data, amount, stamp) VALUES ('O''Brien', '\\x00ff', 12.5, "
+                          "'2024-02-29 13:45:10'), (NULL, NULL, NULL, NULL); INSERT INTO child VALUES (1, 1), (2, 2)"),
+              QString());
+    QTemporaryDir dir;
+    const QString container = dir.filePath(QStringLiteral("pg.obak"));
+    {
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+        TDBBackupRun run(&db, nullptr);
+        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    }
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+    EXPECT_TRUE(run.Run(&db, TRestoreOptions())) << log.Text().toStdString();
+    for (const char *sql : {"SELECT * FROM parent ORDER BY 1", "SELECT * FROM child ORDER BY 1"})
+        EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)), Dump(source.ConnectionString(), QString::fromUtf8(sql)))
+            << sql;
 }
