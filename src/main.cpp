@@ -15,6 +15,7 @@
 #include "automation/ui/frmscripter.h"
 #include "automation/ui/taskscriptwindows.h"
 #include "transfer/ui/transfertools.h"
+#include "databag/ui/dbbackuptools.h"
 #include "dbaccess/batchconnection.h"
 #include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -112,6 +113,7 @@ int main(int argc, char **argv)
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);
         InstallTextImport();
+        InstallDBBackup();
         InstallCodeAssist(mainForm);
         InstallDataDiffWizard(mainForm);
         InstallSchemaDiffWizard(mainForm);

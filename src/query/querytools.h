@@ -68,6 +68,7 @@ struct TTextImporter {
 // feature is not available, and its menu and pop-up entries stay disabled.
 struct TQueryToolServices {
     std::function<void(TfrmWork *, const TCatalogContext &)> backupWizard;
+    std::function<void(TfrmWork *, const TCatalogContext &)> restoreWizard;
     std::function<void(TfrmWork *, const TCatalogContext &)> dataBagsExporter;
     std::function<void(TfrmWork *, const TCatalogContext &)> scriptingWizard;
     // One table's DataBag (a table of the window's catalog); an empty folder

@@ -183,7 +183,6 @@ const QStringList &UnavailableMenuEntries()
     // not built yet. Remove a name once its feature exists.
     static const QStringList entries = {
         // Tools
-        "Restore1",
     };
     return entries;
 }
@@ -207,7 +206,7 @@ const QStringList &ToolMenuEntries()
         "Exporttodatabase1", "ExportINSERTscripts1", "ImportFromTextFile1", "ImportFromMSExcel1",
         "QueryPublishasHTMLItem", "mnuNewQueryWizard", "mnuExistingQueryWizard", "DrawERDiagram1",
         "mnuScriptingWizard", "GenerateDDLForAllTables1", "DatabaseSearch1", "Scheduler1", "CreateDataBags1",
-        "Backup1", "NewTableWizard1",
+        "Backup1", "Restore1", "NewTableWizard1",
     };
     return entries;
 }

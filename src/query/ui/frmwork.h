@@ -250,6 +250,7 @@ public:
     void ShowTestDataWizard();
     void ShowScripter() override;
     void ShowBackupWizard() override;
+    void ShowRestoreWizard() override;
     QString GetDriverOfDsn() const;
     // The editor's selection when not empty, else its whole text.
     QString EditorText() const;

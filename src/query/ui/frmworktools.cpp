@@ -106,6 +106,11 @@ void TfrmWork::ShowBackupWizard()
     runCatalogTool(QueryToolServices().backupWizard, this, true, QString());
 }
 
+void TfrmWork::ShowRestoreWizard()
+{
+    runCatalogTool(QueryToolServices().restoreWizard, this, true, QString());
+}
+
 void TfrmWork::ShowDataBagsExporter()
 {
     runCatalogTool(QueryToolServices().dataBagsExporter, this, false,
