@@ -181,9 +181,7 @@ const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
-    static const QStringList entries = {
-        // Tools
-    };
+    static const QStringList entries = {};
     return entries;
 }
 
