@@ -53,6 +53,9 @@ public:
     bool WorkItemExists(const QString &listedName);
     // Removes the item's crontab lines, then its file.
     bool DeleteWorkItem(const QString &name);
+    // The item's stored properties without its status (no crontab read);
+    // `storedName` receives the name it was made with.
+    bool ReadWorkItem(const QString &name, TTaskParams *params, QString *storedName) { return LoadItem(name, params, storedName); }
     // Records a finished run (time and exit code) in the item's file.
     bool RecordRun(const QString &name, const QDateTime &when, int exitCode);
     QString GetStatusText(quint32 status);
