@@ -3,16 +3,19 @@
 #include "app/datafolder.h"
 #include "app/settingsstore.h"
 #include "automation/cronexpression.h"
+#include "automation/scheduletrigger.h"
 #include "automation/wintaskscheduler.h"
 #include "settingsfixture.h"
 #include "testenv.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <functional>
 
 namespace {
 QByteArray ReadBytes(const QString &path)
@@ -141,6 +144,14 @@ TEST_F(CrontabTest, ItemsComeAndGoAndForeignLinesStayByteForByte)
     ASSERT_TRUE(s.GetWorkItemInfo(QStringLiteral("Nightly.job"), &info));
     EXPECT_EQ(s.GetStatusText(info.status), QStringLiteral("Unknown"));
 
+    {
+        // A run holds the item's lock.
+        QLockFile running(TWinTaskScheduler::LockFileName(QStringLiteral("Nightly")));
+        ASSERT_TRUE(running.tryLock(0));
+        ASSERT_TRUE(s.GetWorkItemInfo(QStringLiteral("Nightly.job"), &info));
+        EXPECT_EQ(s.GetStatusText(info.status), QStringLiteral("Running"));
+    }
+
     ASSERT_TRUE(s.RecordRun(QStringLiteral("Nightly"), QDateTime(QDate(2026, 12, 1), QTime(3, 15)), 1));
     ASSERT_TRUE(s.GetWorkItemInfo(QStringLiteral("Nightly.job"), &info));
     EXPECT_EQ(info.exitCode, 1u);
@@ -238,4 +249,53 @@ TEST(CronExpression, NextRunTable)
         EXPECT_FALSE(TCronExpression().Parse(QLatin1String(bad), &error)) << bad;
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+TEST(ScheduleTrigger, BuildersAndNextRuns)
+{
+    struct Case {
+        const char *what;
+        QString made;
+        const char *expression;
+    };
+    QString error;
+    const Case cases[] = {
+        {"daily", DailyTrigger(QTime(2, 5)), "5 2 * * *"},
+        {"weekly, sorted and unique", WeeklyTrigger({5, 1, 1, 0}, QTime(23, 59), &error), "59 23 * * 0,1,5"},
+        {"monthly", MonthlyTrigger(31, QTime(1, 30), &error), "30 1 31 * *"},
+        {"every minute", EveryMinutesTrigger(1, &error), "* * * * *"},
+        {"every 15 minutes", EveryMinutesTrigger(15, &error), "*/15 * * * *"},
+        {"every 6 hours", EveryMinutesTrigger(360, &error), "0 */6 * * *"},
+        {"every day", EveryMinutesTrigger(1440, &error), "0 0 * * *"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.made.toStdString(), c.expression);
+        EXPECT_TRUE(TCronExpression().Parse(c.made));
+    }
+    struct Refused {
+        const char *what;
+        std::function<QString(QString *)> make;
+    };
+    const Refused refused[] = {
+        {"no weekday", [](QString *e) { return WeeklyTrigger({}, QTime(1, 0), e); }},
+        {"weekday 7", [](QString *e) { return WeeklyTrigger({7}, QTime(1, 0), e); }},
+        {"day 0", [](QString *e) { return MonthlyTrigger(0, QTime(1, 0), e); }},
+        {"day 32", [](QString *e) { return MonthlyTrigger(32, QTime(1, 0), e); }},
+        {"0 minutes", [](QString *e) { return EveryMinutesTrigger(0, e); }},
+        {"90 minutes", [](QString *e) { return EveryMinutesTrigger(90, e); }},
+        {"5 hours", [](QString *e) { return EveryMinutesTrigger(300, e); }},
+    };
+    for (const Refused &r : refused) {
+        QString why;
+        EXPECT_TRUE(r.make(&why).isEmpty()) << r.what;
+        EXPECT_FALSE(why.isEmpty()) << r.what;
+    }
+    const QList<QDateTime> runs = NextRuns(QStringLiteral("30 1 31 * *"), QDateTime(QDate(2026, 12, 17), QTime(0, 0)));
+    ASSERT_EQ(runs.size(), 5);
+    const int months[] = {12, 1, 3, 5, 7};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(runs[i].date().month(), months[i]);
+    EXPECT_TRUE(NextRuns(QStringLiteral("bad"), QDateTime::currentDateTime(), 5, &error).isEmpty());
+    EXPECT_FALSE(error.isEmpty());
 }
