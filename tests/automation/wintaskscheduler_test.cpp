@@ -4,6 +4,9 @@
 #include "app/settingsstore.h"
 #include "automation/cronexpression.h"
 #include "automation/scheduletrigger.h"
+#include "automation/scheduleroperations.h"
+#include "automation/schedtask.h"
+#include "automation/taskmanager.h"
 #include "automation/wintaskscheduler.h"
 #include "settingsfixture.h"
 #include "testenv.h"
@@ -11,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -298,4 +302,70 @@ TEST(ScheduleTrigger, BuildersAndNextRuns)
         EXPECT_EQ(runs[i].date().month(), months[i]);
     EXPECT_TRUE(NextRuns(QStringLiteral("bad"), QDateTime::currentDateTime(), 5, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
+}
+
+// The scheduler window's operations on a task: add, details, schedule,
+// delete with the work item already gone, run now.
+TEST_F(CrontabTest, TaskOperationsFromAddToDelete)
+{
+    WriteBytes(crontab, kForeign);
+    QString error;
+    const QString folder = GetScriptsFolder(&error);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(folder, GetDataFolder() + QStringLiteral("ScheduledScripts/"));
+    EXPECT_TRUE(QDir(folder).exists());
+
+    TTaskManager manager(testenv::NewFolder(QStringLiteral("list")) + QStringLiteral("/ScheduleTasks.conf"));
+    auto *task = new TSchedTask;
+    task->TaskName = QStringLiteral("Ops: load");
+    task->DSN = QStringLiteral("Sales");
+    task->InputFile = QStringLiteral("/data/load.sql");
+    task->AutoTerminate = true;
+    manager.AddTask(task);
+    ASSERT_TRUE(manager.SaveSettings(&error));
+    ASSERT_TRUE(SaveTaskScript(*task, folder, &error)) << error.toStdString();
+    ASSERT_TRUE(CreateSchedule(*task, folder, &error)) << error.toStdString();
+    EXPECT_FALSE(CreateSchedule(*task, folder, &error));
+    EXPECT_NE(error.indexOf(QLatin1String("exists already")), -1);
+
+    TWinTaskScheduler s;
+    TTaskParams params;
+    ASSERT_TRUE(s.GetWorkItemInfo(QStringLiteral("Ops: load.job"), &params));
+    QStringList details = ScheduleDetailsText(task->TaskName, params).split(QLatin1Char('\n'));
+    ASSERT_EQ(details.size(), 8);
+    EXPECT_EQ(details[0], QStringLiteral("Task name      : Ops: load"));
+    EXPECT_EQ(details[3], QStringLiteral("Status         : Not Scheduled"));
+    EXPECT_EQ(details[4], QStringLiteral("Last ran at    : Never"));
+    EXPECT_EQ(details[5], QStringLiteral("Next ran at    : Not specified"));
+    EXPECT_EQ(details[6], QStringLiteral("Max run time   : -1 (ms)"));
+    EXPECT_EQ(details[7], QStringLiteral("Comments       : Scheduled task for Ops: load"));
+
+    ASSERT_TRUE(s.SetSchedule(task->TaskName, {DailyTrigger(QTime(4, 0))}, true, 0xFFFFFFFF));
+    ASSERT_TRUE(s.GetWorkItemInfo(QStringLiteral("Ops: load.job"), &params));
+    details = ScheduleDetailsText(task->TaskName, params).split(QLatin1Char('\n'));
+    EXPECT_EQ(details[3], QStringLiteral("Status         : Ready"));
+    EXPECT_TRUE(details[5].startsWith(QLatin1String("Next run at    : "))) << details[5].toStdString();
+
+    // The work item removed outside: the task still goes, script and section too.
+    ASSERT_TRUE(s.DeleteWorkItem(task->TaskName));
+    const QString script = folder + task->GetScriptFileName();
+    EXPECT_TRUE(QFile::exists(script));
+    EXPECT_TRUE(DeleteTaskEverywhere(&manager, task, folder, &error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(script));
+    EXPECT_EQ(manager.GetCount(), 0);
+    EXPECT_EQ(ReadBytes(manager.GetSettingsFileName()), QByteArray());
+    EXPECT_EQ(ReadBytes(crontab).toStdString(), kForeign.toStdString());
+
+    // Run Now starts this program on the script, whatever owns ".qxf".
+    const QString bin = testenv::NewFolder(QStringLiteral("bin"));
+    const QString out = bin + QStringLiteral("/args.txt");
+    WriteBytes(bin + QStringLiteral("/tabrix"), QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(out).toUtf8());
+    QFile::setPermissions(bin + QStringLiteral("/tabrix"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    SetProgramPathOverride(bin + QStringLiteral("/tabrix"));
+    const bool started = RunTaskNow(bin + QStringLiteral("/Opsload.qxf"), &error);
+    SetProgramPathOverride(QString());
+    ASSERT_TRUE(started) << error.toStdString();
+    for (int i = 0; i < 200 && ReadBytes(out).isEmpty(); ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(QString::fromUtf8(ReadBytes(out)), QStringLiteral("-a ") + bin + QStringLiteral("/Opsload.qxf\n"));
 }
