@@ -2,7 +2,13 @@
 #include "app/msgmanager.h"
 #include "app/programstart.h"
 #include "automation/localfunctionrunner.h"
+#include "automation/wintaskscheduler.h"
 #include "query/scriptfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,7 +37,39 @@ int RunTaskScriptFile(const QString &scriptFile)
     return int(std::min<qint64>(255, total));
 }
 
+int RunScheduledScriptFile(const QString &scriptFile)
+{
+    // A script with a work item of its own (same file, same folder) holds the
+    // item's lock while it runs, so the scheduler window shows it running,
+    // and records when it ran and how it ended.
+    const QFileInfo info(scriptFile);
+    const QString safe = info.completeBaseName();
+    TWinTaskScheduler scheduler;
+    QString itemName;
+    QStringList names;
+    scheduler.EnumWorkItems(&names);
+    for (const QString &listed : names) {
+        const QString name = listed.chopped(4);
+        TTaskParams params;
+        QString stored;
+        if (TWinTaskScheduler::SafeName(name) == safe && scheduler.ReadWorkItem(name, &params, &stored) && stored == name
+            && params.application == info.fileName()
+            && QFileInfo(params.workingDirectory).canonicalFilePath() == info.absoluteDir().canonicalPath())
+            itemName = name;
+    }
+    if (itemName.isEmpty())
+        return RunTaskScriptFile(scriptFile);
+    QLockFile lock(TWinTaskScheduler::LockFileName(itemName));
+    lock.setStaleLockTime(0);
+    const bool locked = lock.tryLock(0);
+    const int code = RunTaskScriptFile(scriptFile);
+    scheduler.RecordRun(itemName, QDateTime::currentDateTime(), code);
+    if (locked)
+        lock.unlock();
+    return code;
+}
+
 void InstallTaskScripts()
 {
-    SetUnattendedTaskRun([](const QString &file) { return RunTaskScriptFile(file); });
+    SetUnattendedTaskRun([](const QString &file) { return RunScheduledScriptFile(file); });
 }

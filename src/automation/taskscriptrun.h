@@ -8,5 +8,9 @@
 // also written to the standard error stream.
 int RunTaskScriptFile(const QString &scriptFile);
 
+// The same run for a script that has a work item: its lock is held while
+// the script runs, then its last run and exit code are recorded.
+int RunScheduledScriptFile(const QString &scriptFile);
+
 // Gives "-a <file>.qxf" its run.
 void InstallTaskScripts();

@@ -1,8 +1,13 @@
 // Task scripts run by the real program started with "-a <file>.qxf": the
 // exit code counts what failed, the output files hold the results.
+#include "app/datafolder.h"
 #include "app/scramble.h"
+#include "app/settingsstore.h"
+#include "automation/schedtask.h"
+#include "automation/wintaskscheduler.h"
 #include "dbaccess/dbtestsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -153,6 +158,61 @@ TEST_P(TaskScriptDb, TerminateEndsTheRunAndParseFailureRunsNothing)
 
     run = RunTask({QStringLiteral("-a"), Path("none.qxf")});
     EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+}
+
+// A task script with a work item: the run records its time and exit code in
+// the item, which the scheduler window shows as last run and result.
+TEST_P(TaskScriptDb, ScheduledTaskRecordsItsRun)
+{
+    // This process sees the program's data folder and a crontab command that
+    // keeps nothing (the machine's crontab is never touched).
+    SetProgramPathOverride(QStringLiteral(TABRIX_TEST_BINARY_DIR) + QStringLiteral("/bin/tabrix"));
+    OpenSettingsStoreAt(Path("Tabrix.conf"), QString());
+    WriteSetting(QStringLiteral("CrontabCommand"), QStringLiteral("sh -c \"cat >/dev/null\" crontab"));
+    const QString scripts = testenv::NewFolder(QStringLiteral("scripts")) + QLatin1Char('/');
+
+    TSchedTask task;
+    task.TaskName = IsPostgres() ? QStringLiteral("Load #pg") : QStringLiteral("Load #lite");
+    task.DSN = Dsn();
+    task.UserID = User();
+    task.Password = kPassword;
+    task.InputFile = Script("k5.sql", "create table k5(id integer)\r\nGO\r\ninsert into k5 values (5)\r\nGO\r\n"
+                                      "select id from k5\r\nGO\r\n");
+    task.OutputFile = Path("k5.txt");
+    task.AutoTerminate = true;
+    QString error;
+    ASSERT_TRUE(TSchedTask::SaveScriptFile(scripts + task.GetScriptFileName(), task.WriteScript(&error), &error))
+        << error.toStdString();
+
+    TWinTaskScheduler scheduler;
+    scheduler.DeleteWorkItem(task.TaskName);
+    ASSERT_TRUE(scheduler.CreateWorkItem(task.TaskName)) << scheduler.GetMessage().toStdString();
+    TTaskParams params;
+    params.application = task.GetScriptFileName();
+    params.parameters = task.GetSafeName();
+    params.workingDirectory = scripts;
+    params.comment = QStringLiteral("Scheduled task for ") + task.TaskName;
+    ASSERT_TRUE(scheduler.SetWorkItemInfo(task.TaskName, params)) << scheduler.GetMessage().toStdString();
+
+    TaskRun run = RunTask({QStringLiteral("-a"), scripts + task.GetScriptFileName()});
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(ReadText(task.OutputFile).contains(QStringLiteral("1 Row(s) affected")));
+    QString stored;
+    ASSERT_TRUE(scheduler.ReadWorkItem(task.TaskName, &params, &stored));
+    EXPECT_EQ(params.exitCode, 0u);
+    EXPECT_TRUE(params.mostRecentRunTime.isValid());
+    EXPECT_LE(params.mostRecentRunTime.secsTo(QDateTime::currentDateTime()), 120);
+
+    // A failing statement: exit code 1, recorded.
+    Script("k5.sql", "select * from missing_k5\r\nGO\r\n");
+    run = RunTask({QStringLiteral("-a"), scripts + task.GetScriptFileName()});
+    EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+    ASSERT_TRUE(scheduler.ReadWorkItem(task.TaskName, &params, &stored));
+    EXPECT_EQ(params.exitCode, 1u);
+
+    EXPECT_TRUE(scheduler.DeleteWorkItem(task.TaskName)) << scheduler.GetMessage().toStdString();
+    CloseSettingsStore();
+    SetProgramPathOverride(QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TaskScriptDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
