@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -96,6 +97,8 @@ TfrmNewTable::TfrmNewTable(QWidget *owner) : QDialog(owner)
     grdMain->setItemDelegate(new TDigitsDelegate(grdMain));
     grdMain->setContextMenuPolicy(Qt::CustomContextMenu);
     grdMain->installEventFilter(this);
+    // The widths are parts of the grid's width: kept as the grid is laid out and resized.
+    grdMain->viewport()->installEventFilter(this);
     txtMain = new QsciScintilla(splitter);
     txtMain->setObjectName(QStringLiteral("txtMain"));
     txtMain->setEolMode(QsciScintilla::EolWindows);
@@ -293,7 +296,12 @@ void TfrmNewTable::placeOver(QComboBox *list, int row, int column)
         list->setCurrentIndex(at);
     list->show();
     list->raise();
-    list->setFocus();
+    // Focused once the grid has finished the key or click that chose the
+    // cell: the grid takes the focus back while it handles it.
+    QTimer::singleShot(0, list, [list] {
+        if (list->isVisible())
+            list->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void TfrmNewTable::grdMainSelectCell(int row, int column, int previousRow, int previousColumn)
@@ -385,6 +393,8 @@ void TfrmNewTable::cmbNullExit()
 
 bool TfrmNewTable::eventFilter(QObject *watched, QEvent *e)
 {
+    if (watched == grdMain->viewport() && e->type() == QEvent::Resize)
+        applyWidths();
     if (watched == grdMain && e->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(e);
         if (key->key() == Qt::Key_Down && grdMain->currentRow() == grdMain->rowCount() - 1)
@@ -402,8 +412,10 @@ bool TfrmNewTable::eventFilter(QObject *watched, QEvent *e)
     }
     if ((watched == cmbDataTypes || watched == cmbNull) && e->type() == QEvent::FocusOut) {
         auto *list = static_cast<QComboBox *>(watched);
-        // The list's own pop-up takes the focus while it is open.
-        if (!list->view()->isVisible()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
+        // The list's own pop-up takes the focus while it is open, and another
+        // window's taking it leaves the choice open.
+        if (!list->view()->isVisible() && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
             if (watched == cmbDataTypes)
                 cmbDataTypesExit();
             else
