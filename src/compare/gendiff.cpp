@@ -2,6 +2,7 @@
 
 #include "app/datafolder.h"
 #include "app/debuglog.h"
+#include "app/msgbox.h"
 #include "app/sqlscanner.h"
 #include "app/textutil.h"
 #include "dbaccess/directdb.h"
@@ -260,4 +261,42 @@ bool TGenericDifferentiator::SavePage(const QStringList &lines, const QString &f
         return false;
     }
     return true;
+}
+
+bool CheckReportOutputName(const QString &output)
+{
+    if (output.isEmpty()) {
+        ShowError(QStringLiteral("Output file name is blank. Cannot continue"));
+        return false;
+    }
+    if (!QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+        ShowError(QStringLiteral("Output file path, ") + output
+                  + QStringLiteral(", is invalid. This folder does not exist. Please rectify the problem and try "
+                                   "again."));
+        return false;
+    }
+    return true;
+}
+
+bool SaveComparisonTemplateAs(QString *name, const QString &extension,
+                              const std::function<bool(const QString &file, QString *error)> &save)
+{
+    if (name->trimmed().isEmpty()) {
+        ShowError(QStringLiteral("Please specify the template file name"));
+        return false;
+    }
+    *name = ForceFileExtension(name->trimmed(), extension);
+    if (QFileInfo::exists(*name) && !AskYesNo(QStringLiteral("Template file exists. Would you like to overwrite?")))
+        return false;
+    QString error;
+    if (!save(*name, &error)) {
+        ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+bool ConfirmReportOverwrite(const QString &output)
+{
+    return !QFileInfo::exists(output) || AskYesNo(output + QStringLiteral(" already exist. Do you wish to overwrite it?"));
 }

@@ -120,3 +120,14 @@ private:
     TDBPlugin *m_pluginB = nullptr;
     TDiffProgressSink m_progress;
 };
+
+// The checks both comparison wizards make before a run writes its report.
+// Each shows its own box and returns false when the run must not go on.
+// A blank report name, or one in a folder that does not exist, is refused.
+bool CheckReportOutputName(const QString &output);
+// `name` (blank refused) gets `extension`, an existing file is overwritten
+// only when the user agrees, and `save` writes it (its error is shown).
+bool SaveComparisonTemplateAs(QString *name, const QString &extension,
+                              const std::function<bool(const QString &file, QString *error)> &save);
+// An existing report is overwritten only when the user agrees.
+bool ConfirmReportOverwrite(const QString &output);

@@ -660,39 +660,25 @@ void TfrmDBDiff::Finish()
     if (m_working)
         return;
     const QString output = m_engine->outputFileName.trimmed();
-    if (output.isEmpty()) {
-        ShowError(QStringLiteral("Output file name is blank. Cannot continue"));
+    if (!CheckReportOutputName(output))
         return;
-    }
-    if (!QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
-        ShowError(QStringLiteral("Output file path, ") + output
-                  + QStringLiteral(", is invalid. This folder does not exist. Please rectify the problem and try "
-                                   "again."));
-        return;
-    }
     if (btnRunAndSave->isChecked() || btnSaveOnly->isChecked()) {
-        QString name = txtSaveTemplate->text().trimmed();
-        if (name.isEmpty()) {
-            ShowError(QStringLiteral("Please specify the template file name"));
+        QString name = txtSaveTemplate->text();
+        const bool saved = SaveComparisonTemplateAs(&name, QStringLiteral("qdt"),
+                                                    [this](const QString &file, QString *error) {
+                                                        return m_engine->SaveTemplate(file, error);
+                                                    });
+        if (!name.trimmed().isEmpty())
+            txtSaveTemplate->setText(name);
+        if (!saved)
             return;
-        }
-        name = ForceFileExtension(name, QStringLiteral("qdt"));
-        txtSaveTemplate->setText(name);
-        if (QFileInfo::exists(name) && !AskYesNo(QStringLiteral("Template file exists. Would you like to overwrite?")))
-            return;
-        QString error;
-        if (!m_engine->SaveTemplate(name, &error)) {
-            ShowError(error);
-            return;
-        }
         if (btnSaveOnly->isChecked()) {
             if (chkAutoClose->isChecked())
                 accept();
             return;
         }
     }
-    if (QFileInfo::exists(output)
-        && !AskYesNo(output + QStringLiteral(" already exist. Do you wish to overwrite it?")))
+    if (!ConfirmReportOverwrite(output))
         return;
     btnCancel->setText(QStringLiteral("Stop!"));
     btnFinish->setEnabled(false);
