@@ -25,7 +25,7 @@ class TGenericDifferentiator
 {
 public:
     TGenericDifferentiator();
-    ~TGenericDifferentiator();
+    virtual ~TGenericDifferentiator();
     TGenericDifferentiator(const TGenericDifferentiator &) = delete;
     TGenericDifferentiator &operator=(const TGenericDifferentiator &) = delete;
 

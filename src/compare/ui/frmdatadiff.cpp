@@ -75,11 +75,6 @@ QLabel *Text(const QString &text)
     return label;
 }
 
-QString GuideMeAddress()
-{
-    return TabrixConfiguration::Instance()->ReadValue(QStringLiteral("DataDiffGuideUrl"), QString()).trimmed();
-}
-
 // Same columns, position by position, letter case ignored.
 bool TablesHaveSameDesign(TDBTable *a, TDBTable *b, TDBPlugin *pluginA, TDBPlugin *pluginB)
 {
@@ -99,146 +94,33 @@ bool TablesHaveSameDesign(TDBTable *a, TDBTable *b, TDBPlugin *pluginA, TDBPlugi
     }
     return true;
 }
+const TDiffWizardKind kKind{"frmDataDiff", QStringLiteral("Data Diff Wizard"), 446, 349,
+                            QStringLiteral("DataDiffGuideUrl"), QStringLiteral("Data-Diff"),
+                            QStringLiteral("Use an existing template that you created previously. "),
+                            QStringLiteral("ddt"), false};
 } // namespace
 
-TfrmDataDiff::TfrmDataDiff(QWidget *owner) : QDialog(owner), m_engine(std::make_unique<TDataDifferentiator>())
+TfrmDataDiff::TfrmDataDiff(QWidget *owner) : TDiffWizard(owner, std::make_unique<TDataDifferentiator>(), kKind)
 {
-    setObjectName(QStringLiteral("frmDataDiff"));
-    setWindowTitle(QStringLiteral("Data Diff Wizard"));
-    resize(446 + 120, 349 + 120);
-    auto *layout = new QVBoxLayout(this);
-    pgMain = Named(new QStackedWidget, "pgMain");
-    layout->addWidget(pgMain, 1);
-    for (QWidget *page : {tbTemplate = BuildTemplatePage(), tbConnectParam = BuildConnectPage(),
-                          tbObjectFilter = BuildFilterPage(), tbSelectOptions = BuildSelectPage(),
-                          tbHTMLOptions = BuildHtmlPage(), tbSummary = BuildSummaryPage(), tbRunSave = BuildRunPage()})
-        pgMain->addWidget(page);
-
-    auto *bottom = new QHBoxLayout;
-    btnShowVideo = Named(new QPushButton(QStringLiteral("Guide Me")), "btnShowVideo");
-    btnShowVideo->setToolTip(QStringLiteral("Run a video tutorial showing how to use this feature in Tabrix"));
-    btnShowVideo->setVisible(!GuideMeAddress().isEmpty());
-    btnCancel = Named(new QPushButton(QStringLiteral("&Close")), "btnCancel");
-    btnBack = Named(new QPushButton(QStringLiteral("&Back")), "btnBack");
-    btnNext = Named(new QPushButton(QStringLiteral("&Next")), "btnNext");
-    btnFinish = Named(new QPushButton(QStringLiteral("&Finish")), "btnFinish");
-    btnBack->setEnabled(false);
-    btnFinish->setEnabled(false);
-    btnNext->setDefault(true);
-    bottom->addWidget(btnShowVideo);
-    bottom->addStretch();
-    for (QPushButton *b : {btnCancel, btnBack, btnNext, btnFinish})
-        bottom->addWidget(b);
-    layout->addLayout(bottom);
-
-    connect(btnShowVideo, &QPushButton::clicked, this, [] { OpenUrl(GuideMeAddress()); });
-    connect(btnNext, &QPushButton::clicked, this, &TfrmDataDiff::GoNext);
-    connect(btnBack, &QPushButton::clicked, this, &TfrmDataDiff::GoBack);
+    tbTemplate = BuildTemplatePage();
+    tbConnectParam = BuildConnectPage();
+    tbObjectFilter = BuildFilterPage();
+    tbSelectOptions = BuildSelectPage();
+    tbHTMLOptions = BuildHtmlPage();
+    tbSummary = BuildSummaryPage();
+    tbRunSave = BuildRunPage([this](QVBoxLayout *layout) {
+        lblProgressDetails = Named(new QLabel, "lblProgressDetails");
+        layout->addWidget(lblProgressDetails);
+    });
+    AddPages({tbTemplate, tbConnectParam, tbObjectFilter, tbSelectOptions, tbHTMLOptions, tbSummary, tbRunSave});
     connect(btnFinish, &QPushButton::clicked, this, &TfrmDataDiff::RunAndSave);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        if (btnCancel->text() == QLatin1String("Stop!")) {
-            m_engine->RequestStop();
-            btnCancel->setText(QStringLiteral("&Close"));
-        } else if (!m_working) {
-            reject();
-        }
-    });
-    m_engine->SetProgressSink([this](int kind, const QString &text) {
-        QMetaObject::invokeMethod(this, [this, kind, text] { OnProgressMessage(kind, text); }, Qt::QueuedConnection);
-    });
-    pgMain->setCurrentWidget(tbTemplate);
 }
 
 TfrmDataDiff::~TfrmDataDiff() = default;
 
-void TfrmDataDiff::reject()
+TDataDifferentiator *TfrmDataDiff::Engine() const
 {
-    if (m_working) {
-        m_engine->RequestStop();
-        m_fetchStop = true;
-        if (btnCancel->text() == QLatin1String("Stop!"))
-            btnCancel->setText(QStringLiteral("&Close"));
-        return;
-    }
-    QDialog::reject();
-}
-
-QWidget *TfrmDataDiff::BuildTemplatePage()
-{
-    auto *page = Named(new QWidget, "tbTemplate");
-    auto *layout = new QVBoxLayout(page);
-    btnNewTemplate = Named(new QToolButton, "btnNewTemplate");
-    btnNewTemplate->setText(QStringLiteral("New"));
-    btnExistingTemplate = Named(new QToolButton, "btnExistingTemplate");
-    btnExistingTemplate->setText(QStringLiteral("Existing"));
-    auto *group = new QButtonGroup(page);
-    for (QToolButton *b : {btnNewTemplate, btnExistingTemplate}) {
-        b->setCheckable(true);
-        group->addButton(b);
-    }
-    btnNewTemplate->setChecked(true);
-    auto *row1 = new QHBoxLayout;
-    row1->addWidget(btnNewTemplate);
-    row1->addWidget(Text(QStringLiteral("Create a new Data-Diff template. You can save this new template for future "
-                                        "use. Templates are very useful if you need to compare two databases more "
-                                        "than once")),
-                    1);
-    auto *row2 = new QHBoxLayout;
-    row2->addWidget(btnExistingTemplate);
-    row2->addWidget(Text(QStringLiteral("Use an existing template that you created previously. ")), 1);
-    txtTemplateFileName = Named(new QLineEdit, "txtTemplateFileName");
-    btnBrowseTemplate = Named(new QPushButton(QStringLiteral("Bro&wse")), "btnBrowseTemplate");
-    auto *row3 = new QHBoxLayout;
-    row3->addWidget(txtTemplateFileName, 1);
-    row3->addWidget(btnBrowseTemplate);
-    txtTemplateFileName->setVisible(false);
-    btnBrowseTemplate->setVisible(false);
-    layout->addLayout(row1);
-    layout->addLayout(row2);
-    layout->addLayout(row3);
-    layout->addStretch();
-    connect(btnExistingTemplate, &QToolButton::toggled, this, [this](bool on) {
-        txtTemplateFileName->setVisible(on);
-        btnBrowseTemplate->setVisible(on);
-    });
-    connect(btnBrowseTemplate, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), txtTemplateFileName->text(),
-                                                          QStringLiteral("Tabrix Data-Diff Template (*.ddt)"));
-        if (!file.isEmpty())
-            txtTemplateFileName->setText(file);
-    });
-    return page;
-}
-
-QWidget *TfrmDataDiff::BuildConnectPage()
-{
-    auto *page = Named(new QWidget, "tbConnectParam");
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(Text(QStringLiteral("Select the two databases that you wish to compare")));
-    auto side = [&](const QString &title, const QString &nick, const QString &connectText, QLineEdit **edit,
-                    QLabel **status, QPushButton **button, QComboBox **owners, const char *suffix) {
-        auto *box = new QGroupBox(title);
-        auto *grid = new QGridLayout(box);
-        *edit = Named(new QLineEdit(nick), (QByteArray("txtNickName") + suffix).constData());
-        *status = Named(new QLabel(QStringLiteral("Not connected")), (QByteArray("lblStatus") + suffix).constData());
-        *button = Named(new QPushButton(connectText), (QByteArray("btnConn") + suffix).constData());
-        *owners = Named(new QComboBox, (QByteArray("cmbUsers") + suffix).constData());
-        grid->addWidget(new QLabel(QStringLiteral("Friendly Name:")), 0, 0);
-        grid->addWidget(*edit, 0, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Status:")), 1, 0);
-        grid->addWidget(*status, 1, 1);
-        grid->addWidget(*button, 2, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Schema Name:")), 3, 0);
-        grid->addWidget(*owners, 3, 1);
-        layout->addWidget(box);
-    };
-    side(QStringLiteral("First Database"), QStringLiteral("Database A"), QStringLiteral("Connect to the first DB"),
-         &txtNickNameA, &lblStatusA, &btnConnA, &cmbUsersA, "A");
-    side(QStringLiteral("Second Database"), QStringLiteral("Database B"), QStringLiteral("Connect to the second DB"),
-         &txtNickNameB, &lblStatusB, &btnConnB, &cmbUsersB, "B");
-    connect(btnConnA, &QPushButton::clicked, this, [this] { ToggleConnection(true); });
-    connect(btnConnB, &QPushButton::clicked, this, [this] { ToggleConnection(false); });
-    return page;
+    return static_cast<TDataDifferentiator *>(GenericEngine());
 }
 
 QWidget *TfrmDataDiff::BuildFilterPage()
@@ -372,133 +254,12 @@ QWidget *TfrmDataDiff::BuildHtmlPage()
     return page;
 }
 
-QWidget *TfrmDataDiff::BuildSummaryPage()
-{
-    auto *page = Named(new QWidget, "tbSummary");
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Summary:")));
-    txtSummary = Named(new QPlainTextEdit, "txtSummary");
-    txtSummary->setReadOnly(true);
-    txtSummary->setFont(QFont(QStringLiteral("Monospace")));
-    layout->addWidget(txtSummary, 1);
-    return page;
-}
-
-QWidget *TfrmDataDiff::BuildRunPage()
-{
-    auto *page = Named(new QWidget, "tbRunSave");
-    auto *layout = new QVBoxLayout(page);
-    auto *group = new QButtonGroup(page);
-    auto option = [&](QToolButton **button, const char *name, const QString &caption, const QString &text) {
-        *button = Named(new QToolButton, name);
-        (*button)->setText(caption);
-        (*button)->setCheckable(true);
-        group->addButton(*button);
-        auto *row = new QHBoxLayout;
-        row->addWidget(*button);
-        row->addWidget(Text(text), 1);
-        layout->addLayout(row);
-        connect(*button, &QToolButton::toggled, this, [this] { UpdateRunButtons(); });
-    };
-    option(&btnRunOnly, "btnRunOnly", QStringLiteral("Run Only"),
-           QStringLiteral("Run the comparison routine. DO NOT save the template. I will not have to repeat these "
-                          "steps again."));
-    option(&btnRunAndSave, "btnRunAndSave", QStringLiteral("Run && Save"),
-           QStringLiteral("Run the comparison routine and SAVE the template so that I can use it in the future."));
-    option(&btnSaveOnly, "btnSaveOnly", QStringLiteral("Save Only"),
-           QStringLiteral("Do not run the comparison routine. Only SAVE the template file. I will use this template "
-                          "later on."));
-    btnRunOnly->setChecked(true);
-    auto *row = new QHBoxLayout;
-    txtSaveTemplate = Named(new QLineEdit, "txtSaveTemplate");
-    btnBrowse2 = Named(new QPushButton(QStringLiteral("Bro&wse")), "btnBrowse2");
-    row->addWidget(txtSaveTemplate, 1);
-    row->addWidget(btnBrowse2);
-    layout->addLayout(row);
-    lblProgress = Named(new QLabel, "lblProgress");
-    lblProgressDetails = Named(new QLabel, "lblProgressDetails");
-    layout->addWidget(lblProgress);
-    layout->addWidget(lblProgressDetails);
-    chkAutoClose = Named(new QCheckBox(QStringLiteral("Automatically close this wizard once report is finished")),
-                         "chkAutoClose");
-    chkAutoClose->setChecked(true);
-    layout->addWidget(chkAutoClose);
-    layout->addStretch();
-    connect(btnBrowse2, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this, QString(), txtSaveTemplate->text(),
-                                                          QStringLiteral("Tabrix Data-Diff Template (*.ddt)"));
-        if (!file.isEmpty())
-            txtSaveTemplate->setText(ForceFileExtension(file, QStringLiteral("ddt")));
-    });
-    UpdateRunButtons();
-    return page;
-}
-
-void TfrmDataDiff::UpdateRunButtons()
-{
-    if (!txtSaveTemplate)
-        return;
-    const bool save = !btnRunOnly->isChecked();
-    txtSaveTemplate->setVisible(save);
-    btnBrowse2->setVisible(save);
-}
-
-int TfrmDataDiff::ShowWithTemplate(const QString &templateFile, bool prepareOnly)
-{
-    txtTemplateFileName->setText(templateFile);
-    if (prepareOnly)
-        return 0;
-    ShowPage(tbTemplate);
-    if (templateFile.isEmpty())
-        btnNewTemplate->setChecked(true);
-    else
-        btnExistingTemplate->setChecked(true);
-    txtTemplateFileName->setVisible(btnExistingTemplate->isChecked());
-    btnBrowseTemplate->setVisible(false);
-    return exec();
-}
-
 void TfrmDataDiff::OnProgressMessage(int kind, const QString &text)
 {
     if (kind == 1)
         lblProgress->setText(text);
     else if (kind == 2)
         lblProgressDetails->setText(text);
-}
-
-void TfrmDataDiff::ShowPage(QWidget *page)
-{
-    pgMain->setCurrentWidget(page);
-}
-
-QWidget *TfrmDataDiff::CurrentPage() const
-{
-    return pgMain->currentWidget();
-}
-
-void TfrmDataDiff::SetBusy(bool busy)
-{
-    m_working = busy;
-    if (busy)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    else
-        QApplication::restoreOverrideCursor();
-    for (QPushButton *b : {btnBack, btnNext})
-        b->setEnabled(!busy && (b != btnBack || CurrentPage() != tbTemplate)
-                      && (b != btnNext || CurrentPage() != tbRunSave));
-}
-
-void TfrmDataDiff::RunWork(const std::function<void()> &work)
-{
-    QEventLoop loop;
-    QThread *thread = QThread::create(work);
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
-    delete thread;
-    QCoreApplication::sendPostedEvents(this);
 }
 
 void TfrmDataDiff::GoNext()
@@ -519,53 +280,43 @@ void TfrmDataDiff::GoNext()
                 return;
             }
             // A template replaces the pairs of anything opened before.
-            m_engine->GetTablePairs().clear();
+            Engine()->GetTablePairs().clear();
             m_current = nullptr;
             QString error;
             bool loaded = false;
-            SetBusy(true);
-            RunWork([&] { loaded = m_engine->LoadTemplate(file, &error); });
-            SetBusy(false);
+            RunBusy([&] { loaded = Engine()->LoadTemplate(file, &error); });
             if (!loaded) {
                 ShowError(QStringLiteral("Error - cannot proceed. Reason: ") + error);
                 return;
             }
-            ShowConnected(m_engine->ConnectionA(), lblStatusA, btnConnA, cmbUsersA);
-            ShowConnected(m_engine->ConnectionB(), lblStatusB, btnConnB, cmbUsersB);
-            txtNickNameA->setText(m_engine->nickNameA);
-            txtNickNameB->setText(m_engine->nickNameB);
-            chkGenerateMulitpleFiles->setChecked(m_engine->generateReportInMultipleFiles);
-            txtOutputFileName->setText(m_engine->outputFileName);
-            chkBothDb->setChecked(m_engine->bothDb);
+            ShowConnected(Engine()->ConnectionA(), true);
+            ShowConnected(Engine()->ConnectionB(), false);
+            txtNickNameA->setText(Engine()->nickNameA);
+            txtNickNameB->setText(Engine()->nickNameB);
+            chkGenerateMulitpleFiles->setChecked(Engine()->generateReportInMultipleFiles);
+            txtOutputFileName->setText(Engine()->outputFileName);
+            chkBothDb->setChecked(Engine()->bothDb);
             BuildSummary();
-            ShowPage(tbSummary);
+            pgMain->setCurrentWidget(tbSummary);
             m_existingTemplate = true;
         } else {
-            ShowPage(tbConnectParam);
+            pgMain->setCurrentWidget(tbConnectParam);
             m_existingTemplate = false;
         }
         btnBack->setEnabled(true);
     } else if (page == tbConnectParam) {
-        TDirectDB *a = m_engine->ConnectionA();
-        TDirectDB *b = m_engine->ConnectionB();
-        if (!a || !a->connected || !b || !b->connected) {
-            ShowInfo(QStringLiteral("You must establish database connection to both databases before proceeding"));
+        if (!TakeConnectPage())
             return;
-        }
-        m_engine->schemaA = cmbUsersA->currentIndex() <= 0 ? QString() : cmbUsersA->currentText();
-        m_engine->schemaB = cmbUsersB->currentIndex() <= 0 ? QString() : cmbUsersB->currentText();
-        m_engine->nickNameA = txtNickNameA->text();
-        m_engine->nickNameB = txtNickNameB->text();
+        TDirectDB *a = Engine()->ConnectionA();
+        TDirectDB *b = Engine()->ConnectionB();
         QString nameA, nameB;
-        SetBusy(true);
-        RunWork([&] {
+        RunBusy([&] {
             nameA = a->GetDatabaseName();
             nameB = b->GetDatabaseName();
         });
-        SetBusy(false);
         if (nameA != nameB)
             chkIgnoreOwner->setChecked(true);
-        ShowPage(tbObjectFilter);
+        pgMain->setCurrentWidget(tbObjectFilter);
     } else if (page == tbObjectFilter) {
         if (txtOutputFileName->text().trimmed().isEmpty()) {
             const QString reports = GetDataFolder() + QStringLiteral("Reports");
@@ -575,7 +326,7 @@ void TfrmDataDiff::GoNext()
         }
         txtOutputTableName->setText(QStringLiteral("DDResult"));
         chkGenerateMulitpleFiles->setChecked(true);
-        ShowPage(tbSelectOptions);
+        pgMain->setCurrentWidget(tbSelectOptions);
         m_namesB.clear();
         m_current = nullptr;
         m_fetching = true;
@@ -595,8 +346,8 @@ void TfrmDataDiff::GoNext()
         pnlFetchTableStatus->setVisible(false);
     } else if (page == tbSelectOptions) {
         if (ValidateTableSelection()) {
-            m_engine->bothDb = chkBothDb->isChecked();
-            ShowPage(tbHTMLOptions);
+            Engine()->bothDb = chkBothDb->isChecked();
+            pgMain->setCurrentWidget(tbHTMLOptions);
         }
     } else if (page == tbHTMLOptions) {
         if (chkOutputHtml->isChecked() && txtOutputFileName->text().trimmed().isEmpty()) {
@@ -607,15 +358,15 @@ void TfrmDataDiff::GoNext()
             ShowError(QStringLiteral("You must provide an table name for output"));
             return;
         }
-        m_engine->outputFileName = chkOutputHtml->isChecked() ? txtOutputFileName->text().trimmed() : QString();
-        m_engine->generateReportInMultipleFiles = chkGenerateMulitpleFiles->isChecked();
-        m_engine->outputTableName = chkOutputTable->isChecked() ? txtOutputTableName->text() : QString();
-        m_engine->useBuiltInCSS = rdbBuiltInCSS->isChecked();
-        m_engine->cssFileName = txtCSSFileName->text();
+        Engine()->outputFileName = chkOutputHtml->isChecked() ? txtOutputFileName->text().trimmed() : QString();
+        Engine()->generateReportInMultipleFiles = chkGenerateMulitpleFiles->isChecked();
+        Engine()->outputTableName = chkOutputTable->isChecked() ? txtOutputTableName->text() : QString();
+        Engine()->useBuiltInCSS = rdbBuiltInCSS->isChecked();
+        Engine()->cssFileName = txtCSSFileName->text();
         BuildSummary();
-        ShowPage(tbSummary);
+        pgMain->setCurrentWidget(tbSummary);
     } else if (page == tbSummary) {
-        ShowPage(tbRunSave);
+        pgMain->setCurrentWidget(tbRunSave);
         btnNext->setEnabled(false);
         btnFinish->setEnabled(true);
         lblProgress->clear();
@@ -629,81 +380,33 @@ void TfrmDataDiff::GoBack()
         return;
     QWidget *page = CurrentPage();
     if (page == tbConnectParam) {
-        ShowPage(tbTemplate);
+        pgMain->setCurrentWidget(tbTemplate);
         btnBack->setEnabled(false);
     } else if (page == tbObjectFilter) {
-        ShowPage(tbConnectParam);
+        pgMain->setCurrentWidget(tbConnectParam);
     } else if (page == tbSelectOptions) {
-        ShowPage(tbObjectFilter);
+        pgMain->setCurrentWidget(tbObjectFilter);
     } else if (page == tbHTMLOptions) {
-        ShowPage(tbSelectOptions);
+        pgMain->setCurrentWidget(tbSelectOptions);
     } else if (page == tbSummary) {
         if (m_existingTemplate) {
-            ShowPage(tbTemplate);
+            pgMain->setCurrentWidget(tbTemplate);
             btnBack->setEnabled(false);
         } else {
-            ShowPage(tbHTMLOptions);
+            pgMain->setCurrentWidget(tbHTMLOptions);
         }
     } else if (page == tbRunSave) {
-        ShowPage(tbSummary);
+        pgMain->setCurrentWidget(tbSummary);
         btnNext->setEnabled(true);
         btnFinish->setEnabled(false);
     }
 }
 
-void TfrmDataDiff::ToggleConnection(bool sideA)
+void TfrmDataDiff::ConnectionsChanged()
 {
-    QLabel *status = sideA ? lblStatusA : lblStatusB;
-    QPushButton *button = sideA ? btnConnA : btnConnB;
-    QComboBox *owners = sideA ? cmbUsersA : cmbUsersB;
-    const QString connectText = sideA ? QStringLiteral("Connect to the first DB") : QStringLiteral("Connect to the second DB");
-    if (button->text() == QLatin1String("Disconnect")) {
-        if (sideA)
-            m_engine->SetConnectionA(nullptr);
-        else
-            m_engine->SetConnectionB(nullptr);
-        button->setText(connectText);
-        status->setText(QStringLiteral("Not connected"));
-        owners->clear();
-    } else {
-        status->setText(QStringLiteral("Connecting..."));
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        auto connection = std::make_unique<TDirectDB>(this, false);
-        QApplication::restoreOverrideCursor();
-        if (!connection->connected) {
-            status->setText(QStringLiteral("Not connected"));
-            return;
-        }
-        TDirectDB *db = connection.get();
-        if (sideA)
-            m_engine->SetConnectionA(std::move(connection));
-        else
-            m_engine->SetConnectionB(std::move(connection));
-        ShowConnected(db, status, button, owners);
-    }
-    TDirectDB *a = m_engine->ConnectionA();
-    TDirectDB *b = m_engine->ConnectionB();
-    m_engine->SetPluginNames(a ? a->options.pluginAlias : QString(), b ? b->options.pluginAlias : QString());
-}
-
-void TfrmDataDiff::ShowConnected(TDirectDB *connection, QLabel *status, QPushButton *button, QComboBox *owners)
-{
-    if (!connection)
-        return;
-    // Errors of the wizard's connections are logged, not shown; its work runs
-    // on a worker thread, which sends no window messages.
-    connection->quiet = true;
-    connection->SetOwner(nullptr);
-    status->setText(QStringLiteral("Connected to ") + ConnectionKey(connection));
-    button->setText(QStringLiteral("Disconnect"));
-    owners->clear();
-    owners->addItem(QStringLiteral("<All Users>"));
-    QStringList schemas;
-    SetBusy(true);
-    RunWork([&] { connection->GetSchemaList(&schemas); });
-    SetBusy(false);
-    owners->addItems(schemas);
-    owners->setCurrentIndex(0);
+    TDirectDB *a = Engine()->ConnectionA();
+    TDirectDB *b = Engine()->ConnectionB();
+    Engine()->SetPluginNames(a ? a->options.pluginAlias : QString(), b ? b->options.pluginAlias : QString());
 }
 
 void TfrmDataDiff::FetchCommonTables(bool views)
@@ -712,7 +415,7 @@ void TfrmDataDiff::FetchCommonTables(bool views)
     const QString pattern = filter.isEmpty() ? QString() : filter + QLatin1Char('%');
     const bool ignoreOwner = chkIgnoreOwner->isChecked();
     QStringList namesA, namesB;
-    TDataDifferentiator *engine = m_engine.get();
+    TDataDifferentiator *engine = Engine();
     const int kind = views ? 1 : 0;
     RunWork([&] {
         TDirectDB *a = engine->ConnectionA();
@@ -744,7 +447,7 @@ void TfrmDataDiff::FetchCommonTables(bool views)
 
 TDFTableHolder *TfrmDataDiff::FindOrAddTablePair(const QString &name)
 {
-    QList<TDFTableHolder> &pairs = m_engine->GetTablePairs();
+    QList<TDFTableHolder> &pairs = Engine()->GetTablePairs();
     for (TDFTableHolder &pair : pairs) {
         if (pair.fullTableName == name)
             return &pair;
@@ -768,13 +471,8 @@ void TfrmDataDiff::EnsureFields(TDFTableHolder *pair)
 {
     if (!pair || !pair->fields.isEmpty())
         return;
-    TDataDifferentiator *engine = m_engine.get();
-    const bool wasWorking = m_working;
-    if (!wasWorking)
-        SetBusy(true);
-    RunWork([&] { engine->FillTableFields(*pair); });
-    if (!wasWorking)
-        SetBusy(false);
+    TDataDifferentiator *engine = Engine();
+    RunBusy([&] { engine->FillTableFields(*pair); });
 }
 
 void TfrmDataDiff::OpenTable()
@@ -864,7 +562,7 @@ bool TfrmDataDiff::ValidateTableSelection()
                                          "one field as primary key. Would you like to add one? ")))
             return false;
     }
-    for (TDFTableHolder &pair : m_engine->GetTablePairs()) {
+    for (TDFTableHolder &pair : Engine()->GetTablePairs()) {
         if (!checked.contains(pair.fullTableName))
             pair.selected = false;
     }
@@ -878,20 +576,8 @@ bool TfrmDataDiff::ValidateTableSelection()
 void TfrmDataDiff::BuildSummary()
 {
     QStringList lines;
-    lines << QStringLiteral("Below is a summary of the comparision step. If you want to change any settings, click "
-                            "the back button and modify the options")
-          << QString()
-          << QStringLiteral("First database: (") + ConnectionKey(m_engine->ConnectionA()) + QStringLiteral(") - ")
-                 + m_engine->nickNameA
-          << QStringLiteral("Second database: (") + ConnectionKey(m_engine->ConnectionB()) + QStringLiteral(") - ")
-                 + m_engine->nickNameB
-          << QString()
-          << QStringLiteral("First database user: ")
-                 + (m_engine->schemaA.isEmpty() ? QStringLiteral("All Users") : m_engine->schemaA)
-          << QStringLiteral("Second database user: ")
-                 + (m_engine->schemaB.isEmpty() ? QStringLiteral("All Users") : m_engine->schemaB)
-          << QString() << QString() << QStringLiteral("Items to compare:");
-    for (const TDFTableHolder &pair : m_engine->GetTablePairs()) {
+    SummaryHead(lines);
+    for (const TDFTableHolder &pair : Engine()->GetTablePairs()) {
         if (!pair.selected)
             continue;
         lines << QString() << pair.fullTableName;
@@ -905,54 +591,9 @@ void TfrmDataDiff::BuildSummary()
 
 void TfrmDataDiff::RunAndSave()
 {
-    if (m_working)
-        return;
-    const QString output = m_engine->outputFileName.trimmed();
-    if (!CheckReportOutputName(output))
-        return;
-    if (btnRunAndSave->isChecked() || btnSaveOnly->isChecked()) {
-        QString name = txtSaveTemplate->text();
-        const bool saved = SaveComparisonTemplateAs(&name, QStringLiteral("ddt"),
-                                                    [this](const QString &file, QString *error) {
-                                                        return m_engine->SaveTemplate(file, error);
-                                                    });
-        if (!name.trimmed().isEmpty())
-            txtSaveTemplate->setText(name);
-        if (!saved)
-            return;
-        if (btnSaveOnly->isChecked()) {
-            if (chkAutoClose->isChecked())
-                accept();
-            return;
-        }
-    }
-    if (!ConfirmReportOverwrite(output))
-        return;
-    btnCancel->setText(QStringLiteral("Stop!"));
-    btnFinish->setEnabled(false);
-    bool ok = false;
-    TDataDifferentiator *engine = m_engine.get();
-    SetBusy(true);
-    RunWork([&] { ok = engine->RunReport(); });
-    SetBusy(false);
-    const bool stopped = btnCancel->text() != QLatin1String("Stop!");
-    btnCancel->setText(QStringLiteral("&Close"));
-    if (ok) {
-        if (!stopped) {
-            if (AskYesNo(QStringLiteral("Done generating report. Would you like open a browser to view the result "
-                                        "file?")))
-                OpenLocalFile(output);
-            if (chkAutoClose->isChecked()) {
-                accept();
-                return;
-            }
-        }
-    } else {
-        ShowInfo(QStringLiteral("An error occurred while creating the Database Diff Report. Run Tabrix in debug mode "
-                                "and check the contents of debug.log file for details")
-                 + (engine->LastError().isEmpty() ? QString() : QStringLiteral("\n\n") + engine->LastError()));
-    }
-    btnFinish->setEnabled(false);
+    TDataDifferentiator *engine = Engine();
+    RunAndSaveReport([engine](const QString &file, QString *error) { return engine->SaveTemplate(file, error); },
+                     [engine] { return engine->RunReport(); });
 }
 
 void InstallDataDiffWizard(QWidget *mainWindow)

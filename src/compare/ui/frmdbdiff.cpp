@@ -52,163 +52,41 @@ QLabel *Text(const QString &text)
     return label;
 }
 
-QString GuideMeAddress()
-{
-    return TabrixConfiguration::Instance()->ReadValue(QStringLiteral("SchemaDiffGuideUrl"), QString()).trimmed();
-}
-
-QToolButton *Toggle(const char *name, const QString &text)
-{
-    auto *b = Named(new QToolButton, name);
-    b->setText(text);
-    b->setCheckable(true);
-    return b;
-}
-
 void AddCheckItem(QListWidget *list, const QString &text, bool checked)
 {
     auto *item = new QListWidgetItem(text, list);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
+
+const TDiffWizardKind kKind{"frmDBDiff", QStringLiteral("Database Diff"), 445, 344, QStringLiteral("SchemaDiffGuideUrl"),
+                            QStringLiteral("DB-Diff"),
+                            QStringLiteral("Use an existing template that you created previoiusly. "),
+                            QStringLiteral("qdt"), true};
 } // namespace
 
-TfrmDBDiff::TfrmDBDiff(QWidget *owner) : QDialog(owner), m_engine(std::make_unique<TDifferentiator>())
+TfrmDBDiff::TfrmDBDiff(QWidget *owner) : TDiffWizard(owner, std::make_unique<TDifferentiator>(), kKind)
 {
-    setObjectName(QStringLiteral("frmDBDiff"));
-    setWindowTitle(QStringLiteral("Database Diff"));
-    resize(445 + 120, 344 + 120);
-    auto *layout = new QVBoxLayout(this);
-    pgMain = Named(new QStackedWidget, "pgMain");
-    layout->addWidget(pgMain, 1);
-    for (QWidget *page : {tbTemplate = BuildTemplatePage(), tbConnectParam = BuildConnectPage(),
-                          tbSelectOptions = BuildOptionsPage(), tbHTMLOptions = BuildHtmlPage(),
-                          tbSummary = BuildSummaryPage(), tbRunSave = BuildRunPage()})
-        pgMain->addWidget(page);
-
-    auto *bottom = new QHBoxLayout;
-    btnShowVideo = Named(new QPushButton(QStringLiteral("Guide Me")), "btnShowVideo");
-    btnShowVideo->setToolTip(QStringLiteral("Run a video tutorial showing how to use this feature in Tabrix"));
-    btnShowVideo->setVisible(!GuideMeAddress().isEmpty());
-    btnCancel = Named(new QPushButton(QStringLiteral("&Close")), "btnCancel");
-    btnBack = Named(new QPushButton(QStringLiteral("&Back")), "btnBack");
-    btnNext = Named(new QPushButton(QStringLiteral("&Next")), "btnNext");
-    btnFinish = Named(new QPushButton(QStringLiteral("&Finish")), "btnFinish");
-    btnBack->setEnabled(false);
-    btnFinish->setEnabled(false);
-    btnNext->setDefault(true);
-    bottom->addWidget(btnShowVideo);
-    bottom->addStretch();
-    for (QPushButton *b : {btnCancel, btnBack, btnNext, btnFinish})
-        bottom->addWidget(b);
-    layout->addLayout(bottom);
-
-    connect(btnShowVideo, &QPushButton::clicked, this, [] { OpenUrl(GuideMeAddress()); });
-    connect(btnNext, &QPushButton::clicked, this, &TfrmDBDiff::GoNext);
-    connect(btnBack, &QPushButton::clicked, this, &TfrmDBDiff::GoBack);
+    tbTemplate = BuildTemplatePage();
+    tbConnectParam = BuildConnectPage();
+    tbSelectOptions = BuildOptionsPage();
+    tbHTMLOptions = BuildHtmlPage();
+    tbSummary = BuildSummaryPage();
+    tbRunSave = BuildRunPage([this](QVBoxLayout *layout) {
+        pbProgress = Named(new QProgressBar, "pbProgress");
+        pbProgress->setRange(0, 100);
+        pbProgress->setValue(0);
+        layout->addWidget(pbProgress);
+    });
+    AddPages({tbTemplate, tbConnectParam, tbSelectOptions, tbHTMLOptions, tbSummary, tbRunSave});
     connect(btnFinish, &QPushButton::clicked, this, &TfrmDBDiff::Finish);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        if (btnCancel->text() == QLatin1String("Stop!")) {
-            m_engine->RequestStop();
-            btnCancel->setText(QStringLiteral("&Close"));
-        } else if (!m_working) {
-            reject();
-        }
-    });
-    m_engine->SetProgressSink([this](int kind, const QString &text) {
-        QMetaObject::invokeMethod(this, [this, kind, text] { OnProgressMessage(kind, text); }, Qt::QueuedConnection);
-    });
-    pgMain->setCurrentWidget(tbTemplate);
 }
 
 TfrmDBDiff::~TfrmDBDiff() = default;
 
-void TfrmDBDiff::reject()
+TDifferentiator *TfrmDBDiff::Engine() const
 {
-    if (m_working) {
-        m_engine->RequestStop();
-        btnCancel->setText(QStringLiteral("&Close"));
-        return;
-    }
-    QDialog::reject();
-}
-
-QWidget *TfrmDBDiff::BuildTemplatePage()
-{
-    auto *page = Named(new QWidget, "tbTemplate");
-    auto *layout = new QVBoxLayout(page);
-    btnNewTemplate = Toggle("btnNewTemplate", QStringLiteral("New"));
-    btnExistingTemplate = Toggle("btnExistingTemplate", QStringLiteral("Existing"));
-    auto *group = new QButtonGroup(page);
-    group->addButton(btnNewTemplate);
-    group->addButton(btnExistingTemplate);
-    btnNewTemplate->setChecked(true);
-    auto *row1 = new QHBoxLayout;
-    row1->addWidget(btnNewTemplate);
-    row1->addWidget(Text(QStringLiteral("Create a new DB-Diff template. You can save this new template for future "
-                                        "use. Templates are very useful if you need to compare two databases more "
-                                        "than once")),
-                    1);
-    auto *row2 = new QHBoxLayout;
-    row2->addWidget(btnExistingTemplate);
-    row2->addWidget(Text(QStringLiteral("Use an existing template that you created previoiusly. ")), 1);
-    txtTemplateFileName = Named(new QLineEdit, "txtTemplateFileName");
-    btnBrowseTemplate = Named(new QPushButton(QStringLiteral("Bro&wse")), "btnBrowseTemplate");
-    auto *row3 = new QHBoxLayout;
-    row3->addWidget(txtTemplateFileName, 1);
-    row3->addWidget(btnBrowseTemplate);
-    txtTemplateFileName->setVisible(false);
-    btnBrowseTemplate->setVisible(false);
-    layout->addLayout(row1);
-    layout->addLayout(row2);
-    layout->addLayout(row3);
-    layout->addStretch();
-    connect(btnExistingTemplate, &QToolButton::toggled, this, [this](bool on) {
-        txtTemplateFileName->setVisible(on);
-        btnBrowseTemplate->setVisible(on);
-    });
-    connect(btnBrowseTemplate, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getOpenFileName(this, QString(), txtTemplateFileName->text(),
-                                                          QStringLiteral("Tabrix DB-Diff Template (*.qdt)"));
-        if (!file.isEmpty())
-            txtTemplateFileName->setText(file);
-    });
-    return page;
-}
-
-QWidget *TfrmDBDiff::BuildConnectPage()
-{
-    auto *page = Named(new QWidget, "tbConnectParam");
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(Text(QStringLiteral("Select the two databases that you wish to compare")));
-    auto side = [&](bool a) {
-        auto *box = new QGroupBox(a ? QStringLiteral("First Database") : QStringLiteral("Second Database"));
-        auto *grid = new QGridLayout(box);
-        QLineEdit *nick = Named(new QLineEdit(a ? QStringLiteral("Database A") : QStringLiteral("Database B")),
-                                a ? "txtNickNameA" : "txtNickNameB");
-        QLabel *status = Named(new QLabel(QStringLiteral("Not connected")), a ? "lblStatusA" : "lblStatusB");
-        QPushButton *button =
-            Named(new QPushButton(a ? QStringLiteral("Connect to the first DB") : QStringLiteral("Connect to the second DB")),
-                  a ? "btnConnA" : "btnConnB");
-        QComboBox *users = Named(new QComboBox, a ? "cmbUsersA" : "cmbUsersB");
-        grid->addWidget(new QLabel(QStringLiteral("Friendly Name:")), 0, 0);
-        grid->addWidget(nick, 0, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Status:")), 1, 0);
-        grid->addWidget(status, 1, 1);
-        grid->addWidget(button, 2, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Schema Name:")), 3, 0);
-        grid->addWidget(users, 3, 1);
-        layout->addWidget(box);
-        (a ? txtNickNameA : txtNickNameB) = nick;
-        (a ? lblStatusA : lblStatusB) = status;
-        (a ? btnConnA : btnConnB) = button;
-        (a ? cmbUsersA : cmbUsersB) = users;
-        connect(button, &QPushButton::clicked, this, [this, a] { ToggleConnection(a); });
-    };
-    side(true);
-    side(false);
-    layout->addStretch();
-    return page;
+    return static_cast<TDifferentiator *>(GenericEngine());
 }
 
 QWidget *TfrmDBDiff::BuildOptionsPage()
@@ -290,94 +168,6 @@ QWidget *TfrmDBDiff::BuildHtmlPage()
     return page;
 }
 
-QWidget *TfrmDBDiff::BuildSummaryPage()
-{
-    auto *page = Named(new QWidget, "tbSummary");
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(new QLabel(QStringLiteral("Summary:")));
-    txtSummary = Named(new QPlainTextEdit, "txtSummary");
-    txtSummary->setReadOnly(true);
-    txtSummary->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    txtSummary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    layout->addWidget(txtSummary, 1);
-    return page;
-}
-
-QWidget *TfrmDBDiff::BuildRunPage()
-{
-    auto *page = Named(new QWidget, "tbRunSave");
-    auto *layout = new QVBoxLayout(page);
-    btnRunOnly = Toggle("btnRunOnly", QStringLiteral("Run Only"));
-    btnRunAndSave = Toggle("btnRunAndSave", QStringLiteral("Run && Save"));
-    btnSaveOnly = Toggle("btnSaveOnly", QStringLiteral("Save Only"));
-    auto *group = new QButtonGroup(page);
-    const QStringList texts = {
-        QStringLiteral("Run the comparison routine. DO NOT save the template. I will not have to repeat these steps "
-                       "again."),
-        QStringLiteral("Run the comparison routine and SAVE the template so that I can use it in the future."),
-        QStringLiteral("Do not run the comparison routine. Only SAVE the template file. I will use this template "
-                       "later on."),
-    };
-    int i = 0;
-    for (QToolButton *b : {btnRunOnly, btnRunAndSave, btnSaveOnly}) {
-        group->addButton(b);
-        auto *row = new QHBoxLayout;
-        row->addWidget(b);
-        row->addWidget(Text(texts.at(i++)), 1);
-        layout->addLayout(row);
-        connect(b, &QToolButton::toggled, this, [this] {
-            const bool save = !btnRunOnly->isChecked();
-            lblTemplate->setVisible(save);
-            txtSaveTemplate->setVisible(save);
-            btnBrowse2->setVisible(save);
-        });
-    }
-    lblTemplate = Named(new QLabel(QStringLiteral("Template file:")), "lblTemplate");
-    txtSaveTemplate = Named(new QLineEdit, "txtSaveTemplate");
-    btnBrowse2 = Named(new QPushButton(QStringLiteral("Bro&wse")), "btnBrowse2");
-    auto *row = new QHBoxLayout;
-    row->addWidget(lblTemplate);
-    row->addWidget(txtSaveTemplate, 1);
-    row->addWidget(btnBrowse2);
-    layout->addLayout(row);
-    lblProgress = Named(new QLabel, "lblProgress");
-    pbProgress = Named(new QProgressBar, "pbProgress");
-    pbProgress->setRange(0, 100);
-    pbProgress->setValue(0);
-    chkAutoClose = Named(new QCheckBox(QStringLiteral("Automatically close this wizard once report is finished")),
-                         "chkAutoClose");
-    chkAutoClose->setChecked(true);
-    layout->addWidget(lblProgress);
-    layout->addWidget(pbProgress);
-    layout->addWidget(chkAutoClose);
-    layout->addStretch();
-    btnRunOnly->setChecked(true);
-    for (QWidget *w : {static_cast<QWidget *>(lblTemplate), static_cast<QWidget *>(txtSaveTemplate),
-                       static_cast<QWidget *>(btnBrowse2)})
-        w->setVisible(false);
-    connect(btnBrowse2, &QPushButton::clicked, this, [this] {
-        const QString file = QFileDialog::getSaveFileName(this, QString(), txtSaveTemplate->text(),
-                                                          QStringLiteral("Tabrix DB-Diff Template (*.qdt)"));
-        if (!file.isEmpty())
-            txtSaveTemplate->setText(ForceFileExtension(file, QStringLiteral("qdt")));
-    });
-    return page;
-}
-
-int TfrmDBDiff::ShowWithTemplate(const QString &templateFile, bool prepareOnly)
-{
-    txtTemplateFileName->setText(templateFile);
-    if (prepareOnly)
-        return 0;
-    ShowPage(tbTemplate);
-    if (templateFile.isEmpty())
-        btnNewTemplate->setChecked(true);
-    else
-        btnExistingTemplate->setChecked(true);
-    txtTemplateFileName->setVisible(btnExistingTemplate->isChecked());
-    return exec();
-}
-
 void TfrmDBDiff::OnProgressMessage(int kind, const QString &text)
 {
     if (kind == 1) {
@@ -403,24 +193,7 @@ void TfrmDBDiff::ShowPage(QWidget *page)
     btnFinish->setEnabled(page == tbRunSave);
 }
 
-void TfrmDBDiff::RunWork(const std::function<void()> &work)
-{
-    m_working = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    QEventLoop loop;
-    QThread *thread = QThread::create(work);
-    connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    if (!thread->isFinished())
-        loop.exec();
-    thread->wait();
-    delete thread;
-    QCoreApplication::sendPostedEvents(this);
-    QApplication::restoreOverrideCursor();
-    m_working = false;
-}
-
-void TfrmDBDiff::UpdatePlugins()
+void TfrmDBDiff::ConnectionsChanged()
 {
     TDBPluginCollection *plugins = GetPluginCollection();
     auto find = [&](TDirectDB *db) -> TDBPlugin * {
@@ -428,59 +201,8 @@ void TfrmDBDiff::UpdatePlugins()
             return nullptr;
         return plugins->FindByAlias(db->options.pluginAlias);
     };
-    m_engine->SetPluginA(find(m_engine->ConnectionA()));
-    m_engine->SetPluginB(find(m_engine->ConnectionB()));
-}
-
-void TfrmDBDiff::ToggleConnection(bool sideA)
-{
-    QLabel *status = sideA ? lblStatusA : lblStatusB;
-    QPushButton *button = sideA ? btnConnA : btnConnB;
-    QComboBox *users = sideA ? cmbUsersA : cmbUsersB;
-    if (button->text() == QLatin1String("Disconnect")) {
-        if (sideA)
-            m_engine->SetConnectionA(nullptr);
-        else
-            m_engine->SetConnectionB(nullptr);
-        button->setText(QStringLiteral("Establish connection"));
-        status->setText(QStringLiteral("Not connected"));
-        users->clear();
-    } else {
-        status->setText(QStringLiteral("Connecting..."));
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        auto connection = std::make_unique<TDirectDB>(this, false);
-        QApplication::restoreOverrideCursor();
-        if (!connection->connected) {
-            status->setText(QStringLiteral("Not connected"));
-            return;
-        }
-        TDirectDB *db = connection.get();
-        if (sideA)
-            m_engine->SetConnectionA(std::move(connection));
-        else
-            m_engine->SetConnectionB(std::move(connection));
-        ShowConnected(db, sideA);
-    }
-    UpdatePlugins();
-}
-
-void TfrmDBDiff::ShowConnected(TDirectDB *connection, bool sideA)
-{
-    if (!connection)
-        return;
-    // The comparison runs on a worker thread: its connections show no boxes
-    // and have no owner window.
-    connection->quiet = true;
-    connection->SetOwner(nullptr);
-    (sideA ? lblStatusA : lblStatusB)->setText(QStringLiteral("Connected to ") + ConnectionKey(connection));
-    (sideA ? btnConnA : btnConnB)->setText(QStringLiteral("Disconnect"));
-    QComboBox *users = sideA ? cmbUsersA : cmbUsersB;
-    users->clear();
-    users->addItem(QStringLiteral("<All Users>"));
-    QStringList schemas;
-    RunWork([&] { connection->GetSchemaList(&schemas); });
-    users->addItems(schemas);
-    users->setCurrentIndex(0);
+    Engine()->SetPluginA(find(Engine()->ConnectionA()));
+    Engine()->SetPluginB(find(Engine()->ConnectionB()));
 }
 
 void TfrmDBDiff::ShowDetailOptions()
@@ -488,7 +210,7 @@ void TfrmDBDiff::ShowDetailOptions()
     const QSignalBlocker block(chkDetailOptions);
     chkDetailOptions->clear();
     const int row = chkPrimaryObj->currentRow();
-    const QList<TDBDiffPrimaryObjects> &objects = m_engine->PrimaryObjects();
+    const QList<TDBDiffPrimaryObjects> &objects = Engine()->PrimaryObjects();
     if (row < 0 || row >= objects.size())
         return;
     for (const TDBDiffDetailOption &option : objects.at(row).detailOptions)
@@ -497,7 +219,7 @@ void TfrmDBDiff::ShowDetailOptions()
 
 void TfrmDBDiff::SaveOptions()
 {
-    QList<TDBDiffPrimaryObjects> &objects = m_engine->PrimaryObjects();
+    QList<TDBDiffPrimaryObjects> &objects = Engine()->PrimaryObjects();
     const QListWidgetItem *current = chkPrimaryObj->currentItem();
     if (current) {
         for (TDBDiffPrimaryObjects &object : objects) {
@@ -531,8 +253,8 @@ void TfrmDBDiff::GoNext()
             }
             bool ok = false;
             QString error;
-            TDifferentiator *engine = m_engine.get();
-            RunWork([&] { ok = engine->LoadTemplate(file, &error); });
+            TDifferentiator *engine = Engine();
+            RunBusy([&] { ok = engine->LoadTemplate(file, &error); });
             if (!ok) {
                 ShowError(QStringLiteral("Error - cannot proceed. Reason: ") + error);
                 return;
@@ -561,22 +283,14 @@ void TfrmDBDiff::GoNext()
         }
         ShowPage(tbConnectParam);
     } else if (page == tbConnectParam) {
-        TDirectDB *a = m_engine->ConnectionA();
-        TDirectDB *b = m_engine->ConnectionB();
-        if (!a || !b || !a->connected || !b->connected) {
-            ShowInfo(QStringLiteral("You must establish database connection to both databases before proceeding"));
+        if (!TakeConnectPage())
             return;
-        }
-        m_engine->schemaA = cmbUsersA->currentIndex() > 0 ? cmbUsersA->currentText() : QString();
-        m_engine->schemaB = cmbUsersB->currentIndex() > 0 ? cmbUsersB->currentText() : QString();
-        m_engine->nickNameA = txtNickNameA->text();
-        m_engine->nickNameB = txtNickNameB->text();
-        if (m_engine->PrimaryObjects().isEmpty())
-            m_engine->PrimaryObjects() = TDifferentiator::DefaultPrimaryObjects(m_engine->PluginA());
+        if (Engine()->PrimaryObjects().isEmpty())
+            Engine()->PrimaryObjects() = TDifferentiator::DefaultPrimaryObjects(Engine()->PluginA());
         {
             const QSignalBlocker block(chkPrimaryObj);
             chkPrimaryObj->clear();
-            for (const TDBDiffPrimaryObjects &object : m_engine->PrimaryObjects())
+            for (const TDBDiffPrimaryObjects &object : Engine()->PrimaryObjects())
                 AddCheckItem(chkPrimaryObj, object.objName, object.isSelected);
             chkPrimaryObj->setCurrentRow(0);
         }
@@ -590,26 +304,26 @@ void TfrmDBDiff::GoNext()
         ShowPage(tbSelectOptions);
     } else if (page == tbSelectOptions) {
         SaveOptions();
-        m_engine->outputFileName = txtReportFileName->text().trimmed();
-        m_engine->caseSensitive = chkCaseSensitive->isChecked();
-        m_engine->bothDb = chkBothDb->isChecked();
-        m_engine->matchSchema = chkMatchSchema->isChecked();
-        m_engine->generateReportInMultipleFiles = chkGenerateReportInMultipleFiles->isChecked();
-        m_engine->hideMatchingEntries = chkHideMatchingEntries->isChecked();
+        Engine()->outputFileName = txtReportFileName->text().trimmed();
+        Engine()->caseSensitive = chkCaseSensitive->isChecked();
+        Engine()->bothDb = chkBothDb->isChecked();
+        Engine()->matchSchema = chkMatchSchema->isChecked();
+        Engine()->generateReportInMultipleFiles = chkGenerateReportInMultipleFiles->isChecked();
+        Engine()->hideMatchingEntries = chkHideMatchingEntries->isChecked();
         grdExtAttr->setColumnWidth(0, grdExtAttr->width() * 30 / 100);
         grdExtAttr->setColumnWidth(1, grdExtAttr->width() * 66 / 100);
-        grdExtAttr->item(2, 1)->setText(m_engine->imageMatch.trimmed().isEmpty() ? QStringLiteral("check.gif")
-                                                                                 : m_engine->imageMatch);
-        grdExtAttr->item(3, 1)->setText(m_engine->imageUnMatch.trimmed().isEmpty() ? QStringLiteral("cross.gif")
-                                                                                   : m_engine->imageUnMatch);
+        grdExtAttr->item(2, 1)->setText(Engine()->imageMatch.trimmed().isEmpty() ? QStringLiteral("check.gif")
+                                                                                 : Engine()->imageMatch);
+        grdExtAttr->item(3, 1)->setText(Engine()->imageUnMatch.trimmed().isEmpty() ? QStringLiteral("cross.gif")
+                                                                                   : Engine()->imageUnMatch);
         ShowPage(tbHTMLOptions);
     } else if (page == tbHTMLOptions) {
-        m_engine->cssFileName = txtCSSFileName->text().trimmed();
-        m_engine->useBuiltInCSS = rdbBuiltInCSS->isChecked();
-        m_engine->htmlHeader = grdExtAttr->item(0, 1)->text();
-        m_engine->htmlFooter = grdExtAttr->item(1, 1)->text();
-        m_engine->imageMatch = grdExtAttr->item(2, 1)->text();
-        m_engine->imageUnMatch = grdExtAttr->item(3, 1)->text();
+        Engine()->cssFileName = txtCSSFileName->text().trimmed();
+        Engine()->useBuiltInCSS = rdbBuiltInCSS->isChecked();
+        Engine()->htmlHeader = grdExtAttr->item(0, 1)->text();
+        Engine()->htmlFooter = grdExtAttr->item(1, 1)->text();
+        Engine()->imageMatch = grdExtAttr->item(2, 1)->text();
+        Engine()->imageUnMatch = grdExtAttr->item(3, 1)->text();
         BuildSummary();
         ShowPage(tbSummary);
     } else if (page == tbSummary) {
@@ -631,20 +345,8 @@ void TfrmDBDiff::BuildSummary()
 {
     auto yes = [](bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); };
     QStringList lines;
-    lines << QStringLiteral("Below is a summary of the comparision step. If you want to change any settings, click "
-                            "the back button and modify the options")
-          << QString()
-          << QStringLiteral("First database: (") + ConnectionKey(m_engine->ConnectionA()) + QStringLiteral(") - ")
-                 + m_engine->nickNameA
-          << QStringLiteral("Second database: (") + ConnectionKey(m_engine->ConnectionB()) + QStringLiteral(") - ")
-                 + m_engine->nickNameB
-          << QString()
-          << QStringLiteral("First database user: ")
-                 + (m_engine->schemaA.isEmpty() ? QStringLiteral("All Users") : m_engine->schemaA)
-          << QStringLiteral("Second database user: ")
-                 + (m_engine->schemaB.isEmpty() ? QStringLiteral("All Users") : m_engine->schemaB)
-          << QString() << QString() << QStringLiteral("Items to compare:");
-    for (const TDBDiffPrimaryObjects &object : m_engine->PrimaryObjects()) {
+    SummaryHead(lines);
+    for (const TDBDiffPrimaryObjects &object : Engine()->PrimaryObjects()) {
         lines << object.objName + QStringLiteral(" - ") + yes(object.isSelected);
         if (object.isSelected) {
             for (const TDBDiffDetailOption &option : object.detailOptions)
@@ -657,53 +359,9 @@ void TfrmDBDiff::BuildSummary()
 
 void TfrmDBDiff::Finish()
 {
-    if (m_working)
-        return;
-    const QString output = m_engine->outputFileName.trimmed();
-    if (!CheckReportOutputName(output))
-        return;
-    if (btnRunAndSave->isChecked() || btnSaveOnly->isChecked()) {
-        QString name = txtSaveTemplate->text();
-        const bool saved = SaveComparisonTemplateAs(&name, QStringLiteral("qdt"),
-                                                    [this](const QString &file, QString *error) {
-                                                        return m_engine->SaveTemplate(file, error);
-                                                    });
-        if (!name.trimmed().isEmpty())
-            txtSaveTemplate->setText(name);
-        if (!saved)
-            return;
-        if (btnSaveOnly->isChecked()) {
-            if (chkAutoClose->isChecked())
-                accept();
-            return;
-        }
-    }
-    if (!ConfirmReportOverwrite(output))
-        return;
-    btnCancel->setText(QStringLiteral("Stop!"));
-    btnFinish->setEnabled(false);
-    btnBack->setEnabled(false);
-    bool ok = false;
-    TDifferentiator *engine = m_engine.get();
-    RunWork([&] { ok = engine->RunReport(); });
-    const bool stopped = btnCancel->text() != QLatin1String("Stop!");
-    btnCancel->setText(QStringLiteral("&Close"));
-    if (ok) {
-        if (!stopped) {
-            if (AskYesNo(QStringLiteral("Done generating report. Would you like open a browser to view the result "
-                                        "file?")))
-                OpenLocalFile(output);
-            if (chkAutoClose->isChecked()) {
-                accept();
-                return;
-            }
-        }
-    } else {
-        ShowInfo(QStringLiteral("An error occurred while creating the Database Diff Report. Run Tabrix in debug mode "
-                                "and check the contents of debug.log file for details")
-                 + (engine->LastError().isEmpty() ? QString() : QStringLiteral("\n\n") + engine->LastError()));
-    }
-    btnFinish->setEnabled(false);
+    TDifferentiator *engine = Engine();
+    RunAndSaveReport([engine](const QString &file, QString *error) { return engine->SaveTemplate(file, error); },
+                     [engine] { return engine->RunReport(); });
 }
 
 void InstallSchemaDiffWizard(QWidget *mainWindow)

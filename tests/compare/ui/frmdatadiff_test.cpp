@@ -104,6 +104,13 @@ TEST_F(DataDiffWizard, NewComparisonRunSavedAndOpenedAgain)
         Get<QPushButton>(&w, "btnConnB")->click();
         EXPECT_EQ(Get<QLabel>(&w, "lblStatusA")->text(), QStringLiteral("Connected to ") + a.Dsn());
         EXPECT_EQ(Get<QPushButton>(&w, "btnConnB")->text(), QStringLiteral("Disconnect"));
+        // Disconnecting a side offers its connection again.
+        Get<QPushButton>(&w, "btnConnB")->click();
+        EXPECT_EQ(Get<QPushButton>(&w, "btnConnB")->text(), QStringLiteral("Establish connection"));
+        EXPECT_EQ(Get<QLabel>(&w, "lblStatusB")->text(), QStringLiteral("Not connected"));
+        prompts << b.Dsn();
+        Get<QPushButton>(&w, "btnConnB")->click();
+        EXPECT_EQ(Get<QPushButton>(&w, "btnConnB")->text(), QStringLiteral("Disconnect"));
         next->click();
         ASSERT_EQ(PageName(w), QStringLiteral("tbObjectFilter"));
         EXPECT_TRUE(Get<QCheckBox>(&w, "chkIgnoreOwner")->isChecked()) << "two database files, two names";
