@@ -153,29 +153,13 @@ bool TDataDifferentiator::Connect(const QString &dsnA, const QString &dsnB, cons
                                   const QString &pwdA, const QString &pwdB, const QString &pluginA,
                                   const QString &pluginB, QString *error)
 {
-    SetConnectionA(nullptr);
-    SetConnectionB(nullptr);
-    auto a = std::make_unique<TDirectDB>(nullptr, uidA, pwdA, dsnA, true, false);
-    auto b = std::make_unique<TDirectDB>(nullptr, uidB, pwdB, dsnB, true, false);
-    a->options.pluginAlias = pluginA;
-    b->options.pluginAlias = pluginB;
-    const bool okA = a->connected, okB = b->connected;
-    const QString keyA = ConnectionKey(a.get()), keyB = ConnectionKey(b.get());
-    SetConnectionA(std::move(a));
-    SetConnectionB(std::move(b));
-    SetPluginNames(pluginA, pluginB);
-    QString message;
-    if (!okA)
-        message = QStringLiteral("Connection to ") + keyA + QStringLiteral(" failed.");
-    else if (!okB)
-        message = QStringLiteral("Connection to ") + keyB + QStringLiteral(" failed.");
-    if (!message.isEmpty()) {
-        Log(message);
-        if (error)
-            *error = message;
-        return false;
-    }
-    return true;
+    return ConnectSides({dsnA, uidA, pwdA, pluginA, dsnB, uidB, pwdB, pluginB}, error);
+}
+
+bool TDataDifferentiator::ConnectSides(const TTemplateSides &sides, QString *error)
+{
+    SetPluginNames(sides.pluginA, sides.pluginB);
+    return OpenSides(sides, error);
 }
 
 bool TDataDifferentiator::ResolveTable(TDirectDB *connection, const QString &qualifiedName, SideTable *table,

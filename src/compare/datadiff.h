@@ -113,6 +113,7 @@ private:
                          const QString &anchor) const;
     void WriteTablesPage(QStringList &lines);
     bool SaveReportFile(QStringList &lines, const QString &fileName);
+    bool ConnectSides(const TTemplateSides &sides, QString *error) override;
     bool ApplyBinaryTemplate(const QString &fileName, QString *error);
 
     QList<TDFTableHolder> m_pairs;

@@ -13,7 +13,6 @@
 #include <QFileInfo>
 
 namespace {
-const QString kInvalidEntry = QStringLiteral("___InvalidEntry___");
 constexpr qint64 kMinPairRecordBytes = 12; // a flag, an empty name and a field count
 
 QString FlagText(bool value)
@@ -23,7 +22,7 @@ QString FlagText(bool value)
 
 // Everything a binary template holds, read completely before any of it is used.
 struct BinaryTemplate {
-    QString dsnA, uidA, pwdA, pluginA, dsnB, uidB, pwdB, pluginB;
+    TDataDifferentiator::TTemplateSides sides;
     bool bothDb = false, caseSensitive = false, matchSchema = false, useBuiltInCSS = false;
     QString cssFileName, nickNameA, nickNameB, outputFileName, outputTableName, schemaA, schemaB;
     QList<TDFTableHolder> pairs;
@@ -32,8 +31,7 @@ struct BinaryTemplate {
     {
         auto text = [&](QString &value) { return ReadStringField(device, value) >= 4; };
         auto flag = [&](bool &value) { return ReadBoolField(device, value) == 4; };
-        if (!(text(dsnA) && text(uidA) && text(pwdA) && text(pluginA) && text(dsnB) && text(uidB) && text(pwdB)
-              && text(pluginB) && flag(bothDb) && flag(caseSensitive) && text(cssFileName) && flag(matchSchema)
+        if (!(TDataDifferentiator::ReadTemplateSides(device, sides) && flag(bothDb) && flag(caseSensitive) && text(cssFileName) && flag(matchSchema)
               && text(nickNameA) && text(nickNameB) && text(outputFileName) && text(outputTableName)
               && text(schemaA) && text(schemaB) && flag(useBuiltInCSS)))
             return false;
@@ -55,21 +53,11 @@ struct BinaryTemplate {
 int TDataDifferentiator::ReadTemplateXml(const QString &fileName, QString *error)
 {
     TXMLAdapter xml(nullptr, fileName);
-    if (!xml.IsActive())
-        return 0;
-    const QString dsnA = xml.GetValueOr(QStringLiteral("dsnA"), 2, kInvalidEntry);
-    if (dsnA == kInvalidEntry)
+    TTemplateSides sides;
+    if (!ReadTemplateSides(xml, &sides))
         return 0;
     auto text = [&](const char *name) { return xml.GetElementText(QString::fromLatin1(name), 2); };
     auto flag = [&](const char *name) { return text(name) == QLatin1String("true"); };
-    auto password = [&](const char *name) {
-        const QString value = text(name);
-        return xml.GetElementAttribute(QString::fromLatin1(name), 2, QStringLiteral("encrypted")) == QLatin1String("true")
-                   ? UnscrambleText(value, 8)
-                   : value;
-    };
-    const QString uidA = text("uidA"), pwdA = password("pwdA"), pluginA = text("pluginA");
-    const QString dsnB = text("dsnB"), pwdB = password("pwdB"), uidB = text("uidB"), pluginB = text("pluginB");
     bothDb = flag("bothDb");
     caseSensitive = flag("caseSensitive");
     cssFileName = text("cssFileName");
@@ -89,30 +77,22 @@ int TDataDifferentiator::ReadTemplateXml(const QString &fileName, QString *error
         pair.ReadXml(pairElement);
         m_pairs << pair;
     }
-    return Connect(dsnA, dsnB, uidA, uidB, pwdA, pwdB, pluginA, pluginB, error) ? 2 : 1;
+    return ConnectSides(sides, error) ? 2 : 1;
 }
 
 bool TDataDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Unable to open file ") + fileName + QStringLiteral(" for reading");
-        Log(*error);
-        return false;
-    }
     // Read whole first: a template cut short or holding impossible counts
     // changes nothing.
-    QBuffer buffer;
-    buffer.setData(file.readAll());
-    file.close();
+    QByteArray bytes;
+    if (!ReadTemplateBytes(fileName, QStringLiteral("Unable to open file ") + fileName + QStringLiteral(" for reading"),
+                           &bytes, error))
+        return false;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     BinaryTemplate t;
-    if (!t.Read(buffer)) {
-        *error = QStringLiteral("The input template file (") + fileName
-                 + QStringLiteral(") does not seem to be in the expected format. It is corrupted");
-        Log(*error);
-        return false;
-    }
+    if (!t.Read(buffer))
+        return TemplateCorrupted(fileName, error);
     bothDb = t.bothDb;
     caseSensitive = t.caseSensitive;
     cssFileName = t.cssFileName;
@@ -126,27 +106,15 @@ bool TDataDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *
     useBuiltInCSS = t.useBuiltInCSS;
     generateReportInMultipleFiles = true;
     m_pairs << t.pairs;
-    const bool connected = Connect(t.dsnA, t.dsnB, t.uidA, t.uidB, t.pwdA, t.pwdB, t.pluginA, t.pluginB, error);
-    // The template is kept in the current form from now on; its passwords
-    // are no longer stored in plain text.
-    QString saveError;
-    if (!WriteTemplateXml(fileName, &saveError))
-        Log(QStringLiteral("The template ") + fileName + QStringLiteral(" could not be saved as XML: ") + saveError);
-    return connected;
+    return ConnectAndKeepAsXml(t.sides, fileName, error,
+                               [this](const QString &file, QString *e) { return WriteTemplateXml(file, e); });
 }
 
 bool TDataDifferentiator::LoadTemplate(const QString &fileName, QString *error)
 {
-    QString local;
-    QString *err = error ? error : &local;
-    err->clear();
-    const int xml = ReadTemplateXml(fileName, err);
-    if (xml == 2)
-        return true;
-    if (xml == 1)
-        return false;
-    Log(QStringLiteral("Template does not seem to be in XML format. Will try to read it in binary mode"));
-    return ApplyBinaryTemplate(fileName, err);
+    return LoadTemplateFile(
+        error, [&](QString *err) { return ReadTemplateXml(fileName, err); },
+        [&](QString *err) { return ApplyBinaryTemplate(fileName, err); });
 }
 
 bool TDataDifferentiator::WriteTemplateXml(const QString &fileName, QString *error)
@@ -157,20 +125,7 @@ bool TDataDifferentiator::WriteTemplateXml(const QString &fileName, QString *err
         xml.AddIndent(root, 1);
         return xml.AddTextElement(root, QString::fromLatin1(name), value);
     };
-    auto addPassword = [&](const char *name, const QString &value) {
-        QDomElement e = add(name, ScrambleText(value, 8));
-        TXMLAdapter::SetAttribute(e, QStringLiteral("encrypted"), QStringLiteral("true"));
-    };
-    TDirectDB *a = ConnectionA();
-    TDirectDB *b = ConnectionB();
-    add("dsnA", a ? a->DataSource() : QString());
-    add("uidA", a ? a->User() : QString());
-    addPassword("pwdA", a ? a->Password() : QString());
-    add("pluginA", a ? a->options.pluginAlias : m_pluginNameA);
-    add("dsnB", b ? b->DataSource() : QString());
-    add("uidB", b ? b->User() : QString());
-    addPassword("pwdB", b ? b->Password() : QString());
-    add("pluginB", b ? b->options.pluginAlias : m_pluginNameB);
+    WriteTemplateSides(xml, root, m_pluginNameA, m_pluginNameB);
     add("bothDb", FlagText(bothDb));
     add("caseSensitive", FlagText(caseSensitive));
     add("cssFileName", cssFileName);
@@ -195,13 +150,7 @@ bool TDataDifferentiator::WriteTemplateXml(const QString &fileName, QString *err
     }
     xml.AddIndent(tables, 1);
     xml.AddIndent(root, 0);
-    if (xml.SaveToFile(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return true;
-    const QString message = QStringLiteral("Error: ") + xml.GetErrorText();
-    Log(message);
-    if (error)
-        *error = message;
-    return false;
+    return SaveTemplateDocument(xml, fileName, error);
 }
 
 bool TDataDifferentiator::SaveTemplate(const QString &fileName, QString *error)

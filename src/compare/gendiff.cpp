@@ -1,11 +1,15 @@
 #include "compare/gendiff.h"
 
+#include "app/binfield.h"
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "app/scramble.h"
 #include "app/sqlscanner.h"
 #include "app/textutil.h"
+#include "app/xmladapter.h"
 #include "dbaccess/directdb.h"
+#include "dbaccess/connectionkey.h"
 
 #include <QDir>
 #include <QFile>
@@ -299,4 +303,143 @@ bool SaveComparisonTemplateAs(QString *name, const QString &extension,
 bool ConfirmReportOverwrite(const QString &output)
 {
     return !QFileInfo::exists(output) || AskYesNo(output + QStringLiteral(" already exist. Do you wish to overwrite it?"));
+}
+
+// ---- templates -------------------------------------------------------------------
+
+bool TGenericDifferentiator::LoadTemplateFile(QString *error,
+                                              const std::function<int(QString *)> &readXml,
+                                              const std::function<bool(QString *)> &readBinary)
+{
+    QString local;
+    QString *err = error ? error : &local;
+    err->clear();
+    const int xml = readXml(err);
+    if (xml == 2)
+        return true;
+    if (xml == 1)
+        return false;
+    Log(QStringLiteral("Template does not seem to be in XML format. Will try to read it in binary mode"));
+    return readBinary(err);
+}
+
+bool TGenericDifferentiator::ReadTemplateSides(QIODevice &device, TTemplateSides &sides)
+{
+    for (QString *value : {&sides.dsnA, &sides.uidA, &sides.pwdA, &sides.pluginA, &sides.dsnB, &sides.uidB,
+                           &sides.pwdB, &sides.pluginB}) {
+        if (ReadStringField(device, *value) < 4)
+            return false;
+    }
+    return true;
+}
+
+bool TGenericDifferentiator::ReadTemplateSides(TXMLAdapter &xml, TTemplateSides *sides)
+{
+    static const QString invalid = QStringLiteral("___InvalidEntry___");
+    if (!xml.IsActive())
+        return false;
+    sides->dsnA = xml.GetValueOr(QStringLiteral("dsnA"), 2, invalid);
+    if (sides->dsnA == invalid)
+        return false;
+    auto text = [&](const char *name) { return xml.GetElementText(QString::fromLatin1(name), 2); };
+    auto password = [&](const char *name) {
+        const QString value = text(name);
+        return xml.GetElementAttribute(QString::fromLatin1(name), 2, QStringLiteral("encrypted")) == QLatin1String("true")
+                   ? UnscrambleText(value, 8)
+                   : value;
+    };
+    sides->uidA = text("uidA");
+    sides->pwdA = password("pwdA");
+    sides->pluginA = text("pluginA");
+    sides->dsnB = text("dsnB");
+    sides->uidB = text("uidB");
+    sides->pwdB = password("pwdB");
+    sides->pluginB = text("pluginB");
+    return true;
+}
+
+void TGenericDifferentiator::WriteTemplateSides(TXMLAdapter &xml, QDomElement &root, const QString &fallbackPluginA,
+                                                const QString &fallbackPluginB) const
+{
+    auto add = [&](const char *name, const QString &value) {
+        xml.AddIndent(root, 1);
+        return xml.AddTextElement(root, QString::fromLatin1(name), value);
+    };
+    auto side = [&](TDirectDB *db, const char *dsn, const char *uid, const char *pwd, const char *plugin,
+                    const QString &fallbackPlugin) {
+        add(dsn, db ? db->DataSource() : QString());
+        add(uid, db ? db->User() : QString());
+        QDomElement e = add(pwd, ScrambleText(db ? db->Password() : QString(), 8));
+        TXMLAdapter::SetAttribute(e, QStringLiteral("encrypted"), QStringLiteral("true"));
+        add(plugin, db ? db->options.pluginAlias : fallbackPlugin);
+    };
+    side(ConnectionA(), "dsnA", "uidA", "pwdA", "pluginA", fallbackPluginA);
+    side(ConnectionB(), "dsnB", "uidB", "pwdB", "pluginB", fallbackPluginB);
+}
+
+bool TGenericDifferentiator::SaveTemplateDocument(TXMLAdapter &xml, const QString &fileName, QString *error)
+{
+    if (xml.SaveToFile(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return true;
+    const QString message = QStringLiteral("Error: ") + xml.GetErrorText();
+    Log(message);
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool TGenericDifferentiator::ReadTemplateBytes(const QString &fileName, const QString &openError, QByteArray *bytes,
+                                               QString *error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = openError;
+        Log(*error);
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+bool TGenericDifferentiator::TemplateCorrupted(const QString &fileName, QString *error)
+{
+    *error = QStringLiteral("The input template file (") + fileName
+             + QStringLiteral(") does not seem to be in the expected format. It is corrupted");
+    Log(*error);
+    return false;
+}
+
+bool TGenericDifferentiator::ConnectAndKeepAsXml(const TTemplateSides &sides, const QString &fileName, QString *error,
+                                                 const std::function<bool(const QString &, QString *)> &writeXml)
+{
+    const bool connected = ConnectSides(sides, error);
+    QString saveError;
+    if (!writeXml(fileName, &saveError))
+        Log(QStringLiteral("The template ") + fileName + QStringLiteral(" could not be saved as XML: ") + saveError);
+    return connected;
+}
+
+bool TGenericDifferentiator::OpenSides(const TTemplateSides &sides, QString *error)
+{
+    SetConnectionA(nullptr);
+    SetConnectionB(nullptr);
+    auto a = std::make_unique<TDirectDB>(nullptr, sides.uidA, sides.pwdA, sides.dsnA, true, false);
+    auto b = std::make_unique<TDirectDB>(nullptr, sides.uidB, sides.pwdB, sides.dsnB, true, false);
+    a->options.pluginAlias = sides.pluginA;
+    b->options.pluginAlias = sides.pluginB;
+    const bool okA = a->connected, okB = b->connected;
+    const QString keyA = ConnectionKey(a.get()), keyB = ConnectionKey(b.get());
+    SetConnectionA(std::move(a));
+    SetConnectionB(std::move(b));
+    QString message;
+    if (!okA)
+        message = QStringLiteral("Connection to ") + keyA + QStringLiteral(" failed.");
+    else if (!okB)
+        message = QStringLiteral("Connection to ") + keyB + QStringLiteral(" failed.");
+    if (message.isEmpty())
+        return true;
+    Log(message);
+    if (error)
+        *error = message;
+    return false;
 }

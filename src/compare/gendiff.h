@@ -7,8 +7,11 @@
 #include <functional>
 #include <memory>
 
+class QDomElement;
+class QIODevice;
 class TDirectDB;
 class TDBPlugin;
+class TXMLAdapter;
 
 // A grid of report cells: row 0 holds the column headers.
 using TReportGrid = QList<QStringList>;
@@ -44,6 +47,13 @@ public:
     QString outputFileName;
     QString schemaA;
     QString schemaB;
+
+    // The two sides as a template stores them.
+    struct TTemplateSides {
+        QString dsnA, uidA, pwdA, pluginA, dsnB, uidB, pwdB, pluginB;
+    };
+    // The sides at the start of an older binary template; false when cut.
+    static bool ReadTemplateSides(QIODevice &device, TTemplateSides &sides);
 
     // ---- the two sides -------------------------------------------------------
     TDirectDB *ConnectionA() const { return m_connA.get(); }
@@ -100,6 +110,34 @@ public:
     static bool SavePage(const QStringList &lines, const QString &fileName, QString *error);
 
 protected:
+    // ---- templates: the frame both engines' files share -----------------------
+    // The XML form first (`readXml`: 0 not a template of this kind, 1 read
+    // but failed, 2 loaded), else the older binary form (`readBinary`).
+    bool LoadTemplateFile(QString *error, const std::function<int(QString *)> &readXml,
+                          const std::function<bool(QString *)> &readBinary);
+    // The sides of an XML template; false when the file holds none.
+    static bool ReadTemplateSides(TXMLAdapter &xml, TTemplateSides *sides);
+    // The sides as the first elements of a new template, passwords scrambled;
+    // a side without a connection gets its fallback plug-in name.
+    void WriteTemplateSides(TXMLAdapter &xml, QDomElement &root, const QString &fallbackPluginA,
+                            const QString &fallbackPluginB) const;
+    // Saves the document for the owner only; false with "Error: ..." logged.
+    bool SaveTemplateDocument(TXMLAdapter &xml, const QString &fileName, QString *error);
+    // A binary template's bytes, read whole before any of it is used; false
+    // with `openError` + the name when the file cannot be read.
+    bool ReadTemplateBytes(const QString &fileName, const QString &openError, QByteArray *bytes, QString *error);
+    // False with the message that the binary template is corrupted.
+    bool TemplateCorrupted(const QString &fileName, QString *error);
+    // A binary template read: the sides connect, and the file is kept in the
+    // XML form from then on (its passwords no longer in plain text).
+    bool ConnectAndKeepAsXml(const TTemplateSides &sides, const QString &fileName, QString *error,
+                             const std::function<bool(const QString &, QString *)> &writeXml);
+    // Opens both sides quietly, replacing the connections; false with
+    // "Connection to <source> failed." when either does not connect.
+    bool OpenSides(const TTemplateSides &sides, QString *error);
+    // Connects the sides of a template (each engine sets up its plug-ins).
+    virtual bool ConnectSides(const TTemplateSides &sides, QString *error) { return OpenSides(sides, error); }
+
     void ReportStatus(const QString &text) const;
     void ReportDetail(const QString &text) const;
     // Writes to the debug log and to the run log.

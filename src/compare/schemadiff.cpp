@@ -133,37 +133,21 @@ bool TDifferentiator::Connect(const QString &dsnA, const QString &dsnB, const QS
                               const QString &pwdA, const QString &pwdB, const QString &pluginA,
                               const QString &pluginB, QString *error)
 {
+    return ConnectSides({dsnA, uidA, pwdA, pluginA, dsnB, uidB, pwdB, pluginB}, error);
+}
+
+bool TDifferentiator::ConnectSides(const TTemplateSides &sides, QString *error)
+{
     m_tablesA->DeleteAll();
     m_tablesB->DeleteAll();
     m_viewsA->DeleteAll();
     m_viewsB->DeleteAll();
     m_procsA->DeleteAll();
     m_procsB->DeleteAll();
-    SetConnectionA(nullptr);
-    SetConnectionB(nullptr);
-    auto a = std::make_unique<TDirectDB>(nullptr, uidA, pwdA, dsnA, true, false);
-    auto b = std::make_unique<TDirectDB>(nullptr, uidB, pwdB, dsnB, true, false);
-    a->options.pluginAlias = pluginA;
-    b->options.pluginAlias = pluginB;
-    const bool okA = a->connected, okB = b->connected;
-    const QString keyA = ConnectionKey(a.get()), keyB = ConnectionKey(b.get());
-    SetConnectionA(std::move(a));
-    SetConnectionB(std::move(b));
     TDBPluginCollection *plugins = GetPluginCollection();
-    SetPluginA(plugins && !pluginA.isEmpty() ? plugins->FindByAlias(pluginA) : nullptr);
-    SetPluginB(plugins && !pluginB.isEmpty() ? plugins->FindByAlias(pluginB) : nullptr);
-    QString message;
-    if (!okA)
-        message = QStringLiteral("Connection to ") + keyA + QStringLiteral(" failed.");
-    else if (!okB)
-        message = QStringLiteral("Connection to ") + keyB + QStringLiteral(" failed.");
-    if (!message.isEmpty()) {
-        Log(message);
-        if (error)
-            *error = message;
-        return false;
-    }
-    return true;
+    SetPluginA(plugins && !sides.pluginA.isEmpty() ? plugins->FindByAlias(sides.pluginA) : nullptr);
+    SetPluginB(plugins && !sides.pluginB.isEmpty() ? plugins->FindByAlias(sides.pluginB) : nullptr);
+    return OpenSides(sides, error);
 }
 
 bool TDifferentiator::CheckStop()

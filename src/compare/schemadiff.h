@@ -139,6 +139,7 @@ private:
     void WriteObjectPage(QStringList &lines, const QString &page, QString *reportText);
     static void WriteGoToTop(QStringList &lines);
     bool SaveReportPage(const QStringList &lines, const QString &fileName);
+    bool ConnectSides(const TTemplateSides &sides, QString *error) override;
     bool ApplyBinaryTemplate(const QString &fileName, QString *error);
 
     QList<TDBDiffPrimaryObjects> m_primary;

@@ -12,7 +12,6 @@
 #include <QFile>
 
 namespace {
-const QString kInvalidEntry = QStringLiteral("___InvalidEntry___");
 constexpr qint64 kMinObjectBytes = 16;  // two flags, an empty name and an option count
 constexpr qint64 kMinOptionBytes = 8;   // a flag and an empty name
 
@@ -28,7 +27,7 @@ bool FlagOf(const QDomElement &parent, const char *name)
 
 // Everything a binary template holds, read completely before any of it is used.
 struct BinaryTemplate {
-    QString dsnA, uidA, pwdA, pluginA, dsnB, uidB, pwdB, pluginB;
+    TDifferentiator::TTemplateSides sides;
     bool caseSensitive = false, matchSchema = false, useBuiltInCSS = false, bothDb = false;
     QString cssFileName, htmlFooter, htmlHeader, imageMatch, imageUnMatch, nickNameA, nickNameB, outputFileName,
         schemaA, schemaB;
@@ -38,8 +37,7 @@ struct BinaryTemplate {
     {
         auto text = [&](QString &value) { return ReadStringField(device, value) >= 4; };
         auto flag = [&](bool &value) { return ReadBoolField(device, value) == 4; };
-        if (!(text(dsnA) && text(uidA) && text(pwdA) && text(pluginA) && text(dsnB) && text(uidB) && text(pwdB)
-              && text(pluginB) && flag(caseSensitive) && text(cssFileName) && text(htmlFooter) && text(htmlHeader)
+        if (!(TDifferentiator::ReadTemplateSides(device, sides) && flag(caseSensitive) && text(cssFileName) && text(htmlFooter) && text(htmlHeader)
               && text(imageMatch) && text(imageUnMatch) && flag(matchSchema) && text(nickNameA) && text(nickNameB)
               && text(outputFileName) && text(schemaA) && text(schemaB) && flag(useBuiltInCSS) && flag(bothDb)))
             return false;
@@ -142,21 +140,11 @@ qint64 TDBDiffPrimaryObjects::ReadBinary(QIODevice &device)
 int TDifferentiator::ReadTemplateXml(const QString &fileName, QString *error)
 {
     TXMLAdapter xml(nullptr, fileName);
-    if (!xml.IsActive())
-        return 0;
-    const QString dsnA = xml.GetValueOr(QStringLiteral("dsnA"), 2, kInvalidEntry);
-    if (dsnA == kInvalidEntry)
+    TTemplateSides sides;
+    if (!ReadTemplateSides(xml, &sides))
         return 0;
     auto text = [&](const char *name) { return xml.GetElementText(QString::fromLatin1(name), 2); };
     auto flag = [&](const char *name) { return text(name) == QLatin1String("true"); };
-    auto password = [&](const char *name) {
-        const QString value = text(name);
-        return xml.GetElementAttribute(QString::fromLatin1(name), 2, QStringLiteral("encrypted")) == QLatin1String("true")
-                   ? UnscrambleText(value, 8)
-                   : value;
-    };
-    const QString uidA = text("uidA"), pwdA = password("pwdA"), pluginA = text("pluginA");
-    const QString dsnB = text("dsnB"), pwdB = password("pwdB"), uidB = text("uidB"), pluginB = text("pluginB");
     caseSensitive = flag("caseSensitive");
     cssFileName = text("cssFileName");
     htmlFooter = text("htmlFooter");
@@ -182,30 +170,21 @@ int TDifferentiator::ReadTemplateXml(const QString &fileName, QString *error)
         object.ReadXml(e);
         m_primary << object;
     }
-    return Connect(dsnA, dsnB, uidA, uidB, pwdA, pwdB, pluginA, pluginB, error) ? 2 : 1;
+    return ConnectSides(sides, error) ? 2 : 1;
 }
 
 bool TDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Unable to read file ") + fileName;
-        Log(*error);
-        return false;
-    }
     // Read whole first: a template cut short or holding impossible counts
     // changes nothing and is not rewritten.
-    QBuffer buffer;
-    buffer.setData(file.readAll());
-    file.close();
+    QByteArray bytes;
+    if (!ReadTemplateBytes(fileName, QStringLiteral("Unable to read file ") + fileName, &bytes, error))
+        return false;
+    QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     BinaryTemplate t;
-    if (!t.Read(buffer)) {
-        *error = QStringLiteral("The input template file (") + fileName
-                 + QStringLiteral(") does not seem to be in the expected format. It is corrupted");
-        Log(*error);
-        return false;
-    }
+    if (!t.Read(buffer))
+        return TemplateCorrupted(fileName, error);
     caseSensitive = t.caseSensitive;
     cssFileName = t.cssFileName;
     htmlFooter = t.htmlFooter;
@@ -223,26 +202,15 @@ bool TDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *erro
     generateReportInMultipleFiles = false;
     hideMatchingEntries = false;
     m_primary = t.objects;
-    const bool connected = Connect(t.dsnA, t.dsnB, t.uidA, t.uidB, t.pwdA, t.pwdB, t.pluginA, t.pluginB, error);
-    // Kept in the current form from now on, passwords no longer in plain text.
-    QString saveError;
-    if (!WriteTemplateXml(fileName, &saveError))
-        Log(QStringLiteral("The template ") + fileName + QStringLiteral(" could not be saved as XML: ") + saveError);
-    return connected;
+    return ConnectAndKeepAsXml(t.sides, fileName, error,
+                               [this](const QString &file, QString *e) { return WriteTemplateXml(file, e); });
 }
 
 bool TDifferentiator::LoadTemplate(const QString &fileName, QString *error)
 {
-    QString local;
-    QString *err = error ? error : &local;
-    err->clear();
-    const int xml = ReadTemplateXml(fileName, err);
-    if (xml == 2)
-        return true;
-    if (xml == 1)
-        return false;
-    Log(QStringLiteral("Template does not seem to be in XML format. Will try to read it in binary mode"));
-    return ApplyBinaryTemplate(fileName, err);
+    return LoadTemplateFile(
+        error, [&](QString *err) { return ReadTemplateXml(fileName, err); },
+        [&](QString *err) { return ApplyBinaryTemplate(fileName, err); });
 }
 
 bool TDifferentiator::WriteTemplateXml(const QString &fileName, QString *error)
@@ -253,20 +221,7 @@ bool TDifferentiator::WriteTemplateXml(const QString &fileName, QString *error)
         xml.AddIndent(root, 1);
         return xml.AddTextElement(root, QString::fromLatin1(name), value);
     };
-    auto addPassword = [&](const char *name, const QString &value) {
-        QDomElement e = add(name, ScrambleText(value, 8));
-        TXMLAdapter::SetAttribute(e, QStringLiteral("encrypted"), QStringLiteral("true"));
-    };
-    TDirectDB *a = ConnectionA();
-    TDirectDB *b = ConnectionB();
-    add("dsnA", a ? a->DataSource() : QString());
-    add("uidA", a ? a->User() : QString());
-    addPassword("pwdA", a ? a->Password() : QString());
-    add("pluginA", a ? a->options.pluginAlias : QString());
-    add("dsnB", b ? b->DataSource() : QString());
-    add("uidB", b ? b->User() : QString());
-    addPassword("pwdB", b ? b->Password() : QString());
-    add("pluginB", b ? b->options.pluginAlias : QString());
+    WriteTemplateSides(xml, root, QString(), QString());
     add("caseSensitive", FlagText(caseSensitive));
     add("cssFileName", cssFileName);
     add("htmlFooter", htmlFooter);
@@ -295,13 +250,7 @@ bool TDifferentiator::WriteTemplateXml(const QString &fileName, QString *error)
     if (!m_primary.isEmpty())
         xml.AddIndent(objects, 1);
     xml.AddIndent(root, 0);
-    if (xml.SaveToFile(fileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return true;
-    const QString message = QStringLiteral("Error: ") + xml.GetErrorText();
-    Log(message);
-    if (error)
-        *error = message;
-    return false;
+    return SaveTemplateDocument(xml, fileName, error);
 }
 
 bool TDifferentiator::SaveTemplate(const QString &fileName, QString *error)

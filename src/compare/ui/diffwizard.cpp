@@ -28,27 +28,22 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel *Text(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
-
 QToolButton *Toggle(const char *name, const QString &text)
 {
-    auto *b = Named(new QToolButton, name);
+    auto *b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
     b->setText(text);
     b->setCheckable(true);
     return b;
 }
 } // namespace
+
+QLabel *TDiffWizard::Text(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
 
 TDiffWizard::TDiffWizard(QWidget *owner, std::unique_ptr<TGenericDifferentiator> engine, const TDiffWizardKind &kind)
     : QDialog(owner), m_engine(std::move(engine)), m_kind(kind)

@@ -1,5 +1,8 @@
 #pragma once
 #include <QDialog>
+#include "app/batchtasks.h"
+#include "app/ui/mainmenu.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -56,6 +59,15 @@ public:
     void reject() override;
 
 protected:
+    // A widget given its object name (the name tests and scripts find it by).
+    template <typename T> static T *Named(T *widget, const char *name)
+    {
+        widget->setObjectName(QString::fromLatin1(name));
+        return widget;
+    }
+    // A word-wrapped label.
+    static QLabel *Text(const QString &text);
+
     TDiffWizard(QWidget *owner, std::unique_ptr<TGenericDifferentiator> engine, const TDiffWizardKind &kind);
 
     // Puts the pages in the stack, in page order, and shows the first.
@@ -123,3 +135,20 @@ private:
     std::unique_ptr<TGenericDifferentiator> m_engine;
     TDiffWizardKind m_kind;
 };
+
+// Gives the main window's command (through `setRunner`) and the command
+// line's template switch `hook` (in a run with windows) the wizard.
+template <typename Wizard, typename Runner>
+void InstallComparisonWizard(QWidget *mainWindow, void (*setRunner)(Runner), TBatchTemplateTask TBatchHooks::*hook)
+{
+    setRunner([](QWidget *owner) {
+        Wizard wizard(owner);
+        wizard.ShowWithTemplate(QString(), false);
+    });
+    SetBatchHook(hook, [mainWindow](const QString &templateFile, QString *) {
+        Wizard wizard(mainWindow);
+        wizard.ShowWithTemplate(templateFile, false);
+        return true;
+    });
+    ApplyUnavailableMenuEntries(mainWindow);
+}

@@ -62,18 +62,6 @@ protected:
     }
 };
 
-template <typename T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel *Text(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
 
 // Same columns, position by position, letter case ignored.
 bool TablesHaveSameDesign(TDBTable *a, TDBTable *b, TDBPlugin *pluginA, TDBPlugin *pluginB)
@@ -598,15 +586,5 @@ void TfrmDataDiff::RunAndSave()
 
 void InstallDataDiffWizard(QWidget *mainWindow)
 {
-    SetDataDiffWindowRunner([](QWidget *owner) {
-        TfrmDataDiff wizard(owner);
-        wizard.ShowWithTemplate(QString(), false);
-    });
-    // In a run with windows the command line's template opens the wizard.
-    SetBatchHook(&TBatchHooks::DataDiff, [mainWindow](const QString &templateFile, QString *) {
-        TfrmDataDiff wizard(mainWindow);
-        wizard.ShowWithTemplate(templateFile, false);
-        return true;
-    });
-    ApplyUnavailableMenuEntries(mainWindow);
+    InstallComparisonWizard<TfrmDataDiff>(mainWindow, &SetDataDiffWindowRunner, &TBatchHooks::DataDiff);
 }

@@ -39,18 +39,6 @@
 #include <QVBoxLayout>
 
 namespace {
-template <typename T> T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    return widget;
-}
-
-QLabel *Text(const QString &text)
-{
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
-    return label;
-}
 
 void AddCheckItem(QListWidget *list, const QString &text, bool checked)
 {
@@ -366,15 +354,5 @@ void TfrmDBDiff::Finish()
 
 void InstallSchemaDiffWizard(QWidget *mainWindow)
 {
-    SetSchemaDiffWindowRunner([](QWidget *owner) {
-        TfrmDBDiff wizard(owner);
-        wizard.ShowWithTemplate(QString(), false);
-    });
-    // In a run with windows the command line's template opens the wizard.
-    SetBatchHook(&TBatchHooks::SchemaDiff, [mainWindow](const QString &templateFile, QString *) {
-        TfrmDBDiff wizard(mainWindow);
-        wizard.ShowWithTemplate(templateFile, false);
-        return true;
-    });
-    ApplyUnavailableMenuEntries(mainWindow);
+    InstallComparisonWizard<TfrmDBDiff>(mainWindow, &SetSchemaDiffWindowRunner, &TBatchHooks::SchemaDiff);
 }
