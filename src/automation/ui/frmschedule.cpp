@@ -67,6 +67,9 @@ TfrmSchedule::TfrmSchedule(QWidget *owner)
     lblNextRuns = new QLabel(add);
     lblNextRuns->setObjectName(QStringLiteral("lblNextRuns"));
     lblNextRuns->setWordWrap(true);
+    // Room for the expression and five runs, so that the dialog keeps its layout.
+    lblNextRuns->setMinimumHeight(6 * lblNextRuns->fontMetrics().lineSpacing());
+    lblNextRuns->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     btnAddTrigger = new QPushButton(QStringLiteral("&Add Trigger"), add);
     btnAddTrigger->setObjectName(QStringLiteral("btnAddTrigger"));
     auto *grid = new QGridLayout(add);

@@ -172,6 +172,7 @@ void TfrmScheduler::Prepare(TDirectDB *connection, TfrmWork *window)
         SetConnectionValues(connection->DataSource(), connection->User(), connection->Password());
     FillTaskList();
     ShowScheduleDetails();
+    btnAdd->setFocus(); // the list shows no current row until the user picks one
 }
 
 int TfrmScheduler::Execute(TDirectDB *connection, TfrmWork *window)
@@ -395,6 +396,7 @@ void TfrmScheduler::DeleteTask()
         ShowError(error);
     FillTaskList();
     ShowScheduleDetails();
+    btnAdd->setFocus(); // the list shows no current row until the user picks one
 }
 
 void TfrmScheduler::RunNow()

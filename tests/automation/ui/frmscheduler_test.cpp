@@ -171,6 +171,11 @@ TEST_F(SchedulerWindow, AddScheduleAndDeleteATask)
     EXPECT_TRUE(scheduler.WorkItemExists(QStringLiteral("Ops_load.job"))) << "Add Task makes the work item at once";
 
     Select(QStringLiteral("Ops_load"));
+    Select(QStringLiteral("<Add New Task>"));
+    EXPECT_FALSE(window->btnModify->isEnabled());
+    EXPECT_FALSE(window->btnSchedule->isEnabled());
+    EXPECT_FALSE(window->btnDeleteSchedule->isEnabled());
+    Select(QStringLiteral("Ops_load"));
     EXPECT_EQ(window->btnSchedule->text(), QStringLiteral("Modify &Schedule"));
     EXPECT_TRUE(window->btnSchedule->isEnabled());
     EXPECT_TRUE(window->btnDeleteSchedule->isEnabled());
