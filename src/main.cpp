@@ -12,6 +12,7 @@
 #include "databag/ui/databagtools.h"
 #include "compare/ui/frmdbdiff.h"
 #include "automation/taskscriptrun.h"
+#include "automation/ui/frmscheduler.h"
 #include "automation/ui/frmscripter.h"
 #include "automation/ui/taskscriptwindows.h"
 #include "transfer/ui/transfertools.h"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
         InstallDesignTools();
         InstallTaskScriptWindows();
         InstallScripter();
+        InstallScheduler();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);

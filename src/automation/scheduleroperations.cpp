@@ -76,6 +76,8 @@ QString ScheduleDetailsText(const QString &taskName, const TTaskParams &params)
                                            : QStringLiteral("Next ran at    : Not specified"));
     lines << QStringLiteral("Max run time   : ") + QString::number(qint32(params.maxRunTime)) + QStringLiteral(" (ms)");
     lines << QStringLiteral("Comments       : ") + params.comment;
+    if (params.mostRecentRunTime.isValid())
+        lines << QStringLiteral("Last result    : ") + QString::number(qint32(params.exitCode));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -106,4 +108,27 @@ bool RunTaskNow(const QString &scriptFile, QString *error)
         return false;
     }
     return true;
+}
+
+QString CheckTaskForSave(const TSchedTask &candidate, const TTaskManager *manager)
+{
+    const QString problem = candidate.CheckValues();
+    if (!problem.isEmpty() || !candidate.IsNew || !manager)
+        return problem;
+    if (manager->FindTask(candidate.TaskName))
+        return QStringLiteral("A task named \"%1\" exists already.").arg(candidate.TaskName);
+    if (const TSchedTask *other = manager->FindSameScript(&candidate))
+        return QStringLiteral("The task name \"%1\" gives the same script file (%2) as the task \"%3\". "
+                              "Choose a name that differs in its letters or digits.")
+            .arg(candidate.TaskName, candidate.GetScriptFileName(), other->TaskName);
+    return QString();
+}
+
+bool MailSettingsMissing(int emailOption, bool inheritRecipients, const QString &taskRecipient,
+                         const QString &smtpHost, const QString &globalRecipients)
+{
+    if (emailOption == 0)
+        return false;
+    const QString recipients = inheritRecipients ? globalRecipients : taskRecipient;
+    return smtpHost.trimmed().isEmpty() || recipients.trimmed().isEmpty();
 }

@@ -31,3 +31,15 @@ bool DeleteTaskEverywhere(TTaskManager *manager, TSchedTask *task, const QString
 // Starts this program on the task's script, detached; false with *error when
 // it could not be started.
 bool RunTaskNow(const QString &scriptFile, QString *error);
+
+// Why the task editor cannot accept `candidate` (the task with the dialog's
+// values), naming the field; empty when it can. A new task's name must be
+// free and must not give the script file of another task ("A-1" beside
+// "A 1").
+QString CheckTaskForSave(const TSchedTask &candidate, const TTaskManager *manager);
+
+// Whether a task with mail option `emailOption` has nowhere to send its mail:
+// no mail server, or no recipient (the global ones when it inherits them,
+// else its own).
+bool MailSettingsMissing(int emailOption, bool inheritRecipients, const QString &taskRecipient,
+                         const QString &smtpHost, const QString &globalRecipients);

@@ -8,6 +8,7 @@
 #include "automation/schedtask.h"
 #include "automation/taskmanager.h"
 #include "automation/wintaskscheduler.h"
+#include "fakecrontab.h"
 #include "settingsfixture.h"
 #include "testenv.h"
 
@@ -20,6 +21,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 
 namespace {
 QByteArray ReadBytes(const QString &path)
@@ -38,27 +40,16 @@ void WriteBytes(const QString &path, const QByteArray &bytes)
 
 const QByteArray kForeign = "MAILTO=ops@x.test\n# backups, keep\n5 4 * * * tar czf /tmp/b-$(date +\\%d).tgz /srv  \n";
 
-// A crontab command on a private file: "-l" prints it ("no crontab" when it is
-// missing, a read failure while "<file>.broken" exists), "-" replaces it.
+// Work items on a private crontab (FakeCrontab).
 class CrontabTest : public SettingsFileTest
 {
 protected:
     void SetUp() override
     {
         SettingsFileTest::SetUp();
-        dir = testenv::NewFolder(QStringLiteral("cron"));
-        crontab = dir + QStringLiteral("/crontab.txt");
-        const QString script = dir + QStringLiteral("/fakecrontab");
-        WriteBytes(script, QStringLiteral("#!/bin/sh\nF='%1'\n"
-                                          "if [ \"$1\" = -l ]; then\n"
-                                          "  [ -e \"$F.broken\" ] && { echo 'cannot open the spool' >&2; exit 1; }\n"
-                                          "  [ -e \"$F\" ] || { echo 'no crontab for tester' >&2; exit 1; }\n"
-                                          "  exec cat \"$F\"\nfi\n"
-                                          "[ \"$1\" = - ] && { cat >\"$F.new\" && mv \"$F.new\" \"$F\"; exit $?; }\nexit 3\n")
-                               .arg(crontab)
-                               .toUtf8());
-        QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        WriteSetting(QStringLiteral("CrontabCommand"), script);
+        fake = std::make_unique<FakeCrontab>();
+        dir = fake->Dir();
+        crontab = fake->File();
         scripts = testenv::NewFolder(QStringLiteral("scripts")) + QLatin1Char('/');
         for (const QString &f : QDir(TWinTaskScheduler::JobsFolder()).entryList({QStringLiteral("*.job")}, QDir::Files))
             QFile::remove(TWinTaskScheduler::JobsFolder() + f);
@@ -81,6 +72,7 @@ protected:
         ASSERT_TRUE(s.SetWorkItemInfo(name, Params(name, folder))) << s.GetMessage().toStdString();
     }
 
+    std::unique_ptr<FakeCrontab> fake;
     QString dir, crontab, scripts;
 };
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/scramble.h"
 #include "app/settingsstore.h"
 #include "automation/schedtask.h"
+#include "automation/scheduleroperations.h"
 #include "automation/wintaskscheduler.h"
 #include "dbaccess/dbtestsupport.h"
 
@@ -13,6 +14,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <unistd.h>
 
 namespace {
 struct TaskRun {
@@ -209,6 +214,99 @@ TEST_P(TaskScriptDb, ScheduledTaskRecordsItsRun)
     EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
     ASSERT_TRUE(scheduler.ReadWorkItem(task.TaskName, &params, &stored));
     EXPECT_EQ(params.exitCode, 1u);
+
+    EXPECT_TRUE(scheduler.DeleteWorkItem(task.TaskName)) << scheduler.GetMessage().toStdString();
+    CloseSettingsStore();
+    SetProgramPathOverride(QString());
+}
+
+// The real scheduler: busybox crond on a private spool directory (the
+// crontab command writes there, never the machine's crontab) runs an
+// every-minute task; the run records its result in the work item and its
+// messages in the task's log.
+TEST_P(TaskScriptDb, CronDaemonRunsAnEveryMinuteTask)
+{
+    if (IsPostgres())
+        GTEST_SKIP() << "one data source shows the cron daemon's runs";
+    const QString busybox = QStandardPaths::findExecutable(QStringLiteral("busybox"));
+    if (busybox.isEmpty())
+        GTEST_SKIP() << "no cron daemon: busybox (Debian package busybox-static) is not installed";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "busybox crond runs the crontabs of a private spool directory only as root";
+
+    const QString spool = testenv::NewFolder(QStringLiteral("spool"));
+    SetProgramPathOverride(QStringLiteral(TABRIX_TEST_BINARY_DIR) + QStringLiteral("/bin/tabrix"));
+    OpenSettingsStoreAt(Path("Tabrix.conf"), QString());
+    WriteSetting(QStringLiteral("CrontabCommand"), busybox + QStringLiteral(" crontab -c ") + spool); // no blanks in either
+    const QString scripts = testenv::NewFolder(QStringLiteral("scripts")) + QLatin1Char('/');
+
+    // The daemon lives as long as the test, whatever fails.
+    struct Daemon {
+        QProcess process;
+        ~Daemon()
+        {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    } crond;
+    crond.process.start(busybox, {QStringLiteral("crond"), QStringLiteral("-f"), QStringLiteral("-c"), spool,
+                                  QStringLiteral("-L"), Path("crond.log")});
+    ASSERT_TRUE(crond.process.waitForStarted(10000)) << crond.process.errorString().toStdString();
+
+    TSchedTask task;
+    task.TaskName = QStringLiteral("Every minute");
+    task.DSN = Dsn();
+    task.UserID = User();
+    task.Password = kPassword;
+    task.InputFile = Script("k6.sql", "create table k6(id integer)\r\nGO\r\ninsert into k6 values (6)\r\nGO\r\n"
+                                      "select id from k6\r\nGO\r\n");
+    task.OutputFile = Path("k6.txt");
+    task.AutoTerminate = true;
+    QString error;
+    ASSERT_TRUE(SaveTaskScript(task, scripts, &error)) << error.toStdString();
+    ASSERT_TRUE(CreateSchedule(task, scripts, &error)) << error.toStdString();
+    TWinTaskScheduler scheduler;
+    ASSERT_TRUE(scheduler.SetSchedule(task.TaskName, {QStringLiteral("* * * * *")}, true, 0xFFFFFFFF))
+        << scheduler.GetMessage().toStdString();
+
+    // Waits for a run recorded after `after` (a run starts at a minute's
+    // turn; the daemon reads a changed crontab within a minute).
+    auto waitForRun = [&](const QDateTime &after, TTaskParams *params) {
+        QString stored;
+        for (int i = 0; i < 260; ++i) {
+            if (scheduler.ReadWorkItem(task.TaskName, params, &stored) && params->mostRecentRunTime.isValid()
+                && (!after.isValid() || params->mostRecentRunTime > after))
+                return true;
+            QThread::msleep(500);
+        }
+        return false;
+    };
+    TTaskParams params;
+    ASSERT_TRUE(waitForRun(QDateTime(), &params)) << "no run within 130 s; daemon log: "
+                                                  << ReadText(Path("crond.log")).toStdString();
+    EXPECT_EQ(params.exitCode, 0u);
+    EXPECT_TRUE(ReadText(task.OutputFile).contains(QStringLiteral("1 Row(s) affected")));
+    // The run records its result just before it lets go of the item's lock.
+    TTaskParams shown;
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(scheduler.GetWorkItemInfo(task.TaskName + QStringLiteral(".job"), &shown));
+        if (shown.status != kTaskRunning)
+            break;
+        QThread::msleep(200);
+    }
+    EXPECT_TRUE(ScheduleDetailsText(task.TaskName, shown).contains(QStringLiteral("Last ran at    : ")));
+    EXPECT_EQ(scheduler.GetStatusText(shown.status), QStringLiteral("Ready"));
+
+    // A failing statement: exit code 1, and the message in the task's log.
+    Script("k6.sql", "select * from missing_k6\r\nGO\r\n");
+    const QDateTime first = params.mostRecentRunTime;
+    ASSERT_TRUE(waitForRun(first, &params)) << "no second run within 130 s";
+    EXPECT_EQ(params.exitCode, 1u);
+    const QString log = ReadText(GetDataFolder() + QStringLiteral("logs/task-") + task.GetSafeName() + QStringLiteral(".log"));
+    EXPECT_TRUE(log.contains(QStringLiteral("missing_k6"))) << log.toStdString();
 
     EXPECT_TRUE(scheduler.DeleteWorkItem(task.TaskName)) << scheduler.GetMessage().toStdString();
     CloseSettingsStore();

@@ -1,0 +1,26 @@
+#include "fakecrontab.h"
+#include "app/settingsstore.h"
+#include "testenv.h"
+
+#include <QFile>
+
+FakeCrontab::FakeCrontab()
+{
+    m_dir = testenv::NewFolder(QStringLiteral("cron"));
+    m_file = m_dir + QStringLiteral("/crontab.txt");
+    m_command = m_dir + QStringLiteral("/fakecrontab");
+    QFile script(m_command);
+    if (script.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        script.write(QStringLiteral("#!/bin/sh\nF='%1'\n"
+                                    "if [ \"$1\" = -l ]; then\n"
+                                    "  [ -e \"$F.broken\" ] && { echo 'cannot open the spool' >&2; exit 1; }\n"
+                                    "  [ -e \"$F\" ] || { echo 'no crontab for tester' >&2; exit 1; }\n"
+                                    "  exec cat \"$F\"\nfi\n"
+                                    "[ \"$1\" = - ] && { cat >\"$F.new\" && mv \"$F.new\" \"$F\"; exit $?; }\nexit 3\n")
+                         .arg(m_file)
+                         .toUtf8());
+        script.close();
+    }
+    QFile::setPermissions(m_command, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    WriteSetting(QStringLiteral("CrontabCommand"), m_command);
+}
