@@ -359,7 +359,10 @@ bool TWinTaskScheduler::ReadCrontab(QString *text)
     if (!RunCrontab({QStringLiteral("-l")}, {}, &out, &error, &code))
         return Fail(error);
     if (code != 0) {
-        if (error.contains(QLatin1String("no crontab"), Qt::CaseInsensitive)) {
+        // cron's crontab says "no crontab for <user>"; busybox's says it
+        // "can't open" the user's file, which does not exist.
+        if (error.contains(QLatin1String("no crontab"), Qt::CaseInsensitive)
+            || (error.contains(QLatin1String("can't open")) && error.contains(QLatin1String("No such file")))) {
             text->clear();
             return true;
         }
