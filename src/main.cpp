@@ -12,6 +12,7 @@
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
+#include "query/ui/testdatawizardcalls.h"
 #include "query/ui/runpreparation.h"
 #include "results/storefiles.h"
 #include "transfer/batchexport.h"
@@ -86,6 +87,7 @@ int main(int argc, char **argv)
         InstallRunPreparation();
         InstallPluginServices();
         InstallNamedQueryPanel();
+        InstallTestDataWizard();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallCodeAssist(mainForm);
