@@ -3,7 +3,8 @@
 # have a window library above it (tabrix_<name>_ui, the classes of
 # src/<name>/ui/). Every core library comes before every window library; a
 # library may link and include only libraries that come before it.
-set(TABRIX_SUBSYSTEMS app dbaccess catalog design results browser query assist transfer)
+set(TABRIX_SUBSYSTEMS app dbaccess catalog design results browser query assist databag transfer compare automation
+  viewer)
 set(TABRIX_LIBRARY_ORDER)
 foreach(_s IN LISTS TABRIX_SUBSYSTEMS)
   list(APPEND TABRIX_LIBRARY_ORDER tabrix_${_s})

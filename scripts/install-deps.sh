@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ binutils pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqscintilla2-qt6-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
   libpcre2-dev libcurl4-openssl-dev libxlsxwriter-dev libgtest-dev

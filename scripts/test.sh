@@ -7,7 +7,7 @@ build=${TABRIX_BUILD_DIR:-$top/build}
 
 "$top/scripts/install-deps.sh"
 
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
 cmake --build "$build"
 
 . "$top/scripts/pg-test-env.sh"

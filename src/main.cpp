@@ -6,8 +6,20 @@
 #include "app/ui/sharedwindows.h"
 #include "app/ui/widgetboxes.h"
 #include "assist/ui/codeassist.h"
+#include "compare/batchdatadiff.h"
+#include "compare/batchschemadiff.h"
+#include "compare/ui/frmdatadiff.h"
+#include "databag/ui/databagtools.h"
+#include "compare/ui/frmdbdiff.h"
+#include "automation/taskscriptrun.h"
+#include "automation/ui/frmscripter.h"
+#include "automation/ui/taskscriptwindows.h"
+#include "transfer/ui/transfertools.h"
+#include "databag/ui/dbbackuptools.h"
 #include "dbaccess/batchconnection.h"
+#include "dbaccess/ui/frmdriverinstaller.h"
 #include "dbaccess/ui/frmlogin.h"
+#include "query/ui/designtools.h"
 #include "design/batchtestdata.h"
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
@@ -16,6 +28,8 @@
 #include "query/ui/runpreparation.h"
 #include "results/storefiles.h"
 #include "transfer/batchexport.h"
+#include "transfer/ui/exportwindows.h"
+#include "transfer/ui/scripttools.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,7 +84,10 @@ int main(int argc, char **argv)
         // The implementations that the libraries below reach through their interfaces.
         InstallBatchConnection();
         InstallBatchExport();
+        InstallBatchDataDiff();
         InstallBatchTestData();
+        InstallBatchSchemaDiff();
+        InstallTaskScripts();
         if (batch) {
             // A run that closes when done makes no window: it needs no screen.
             QCoreApplication app(argc, argv);
@@ -83,14 +100,25 @@ int main(int argc, char **argv)
         storefiles::RemoveDeadProcessFolders(QDir::tempPath());
         InstallWidgetBoxes();
         InstallDataSourceWindows();
+        InstallDriverInstallerWindow();
         InstallQueryWindow();
         InstallRunPreparation();
         InstallPluginServices();
         InstallNamedQueryPanel();
+        InstallExportWindows();
+        InstallHtmlAndScriptTools();
+        InstallDesignTools();
+        InstallTaskScriptWindows();
+        InstallScripter();
         InstallTestDataWizard();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
+        InstallDataBags(mainForm);
+        InstallTextImport();
+        InstallDBBackup();
         InstallCodeAssist(mainForm);
+        InstallDataDiffWizard(mainForm);
+        InstallSchemaDiffWizard(mainForm);
         mainForm->show();
         const int loopCode = app.exec();
         const int code = mainForm->ExitCode() != 0 ? mainForm->ExitCode() : loopCode;

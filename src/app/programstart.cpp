@@ -13,6 +13,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 
 bool StartDebugMode(const QStringList &arguments, QString *fileToOpen)
@@ -51,6 +53,25 @@ void FinishProgramStart()
     TabrixConfiguration::Instance();
 }
 
+namespace {
+TUnattendedTaskRun &unattendedTaskRun()
+{
+    static TUnattendedTaskRun run;
+    return run;
+}
+} // namespace
+
+void SetUnattendedTaskRun(TUnattendedTaskRun run)
+{
+    unattendedTaskRun() = std::move(run);
+}
+
+bool IsTaskScriptFile(const QString &fileName)
+{
+    return fileName.endsWith(QLatin1String(".qxf"), Qt::CaseInsensitive)
+        || fileName.endsWith(QLatin1String(".tabrixscript"), Qt::CaseInsensitive);
+}
+
 int RunUnattendedProgram(const QStringList &arguments)
 {
     SetUnattended(true);
@@ -68,7 +89,18 @@ int RunUnattendedProgram(const QStringList &arguments)
     FinishProgramStart();
 
     const TBatchOutcome outcome = RunBatchTasks(options);
-    const int code = BatchExitCode(outcome);
+    int code = BatchExitCode(outcome);
+    if (IsTaskScriptFile(FileToOpen)) {
+        // The task script runs after the batch tasks; its counted errors and
+        // its own failures join theirs in the exit code.
+        int failures = 1;
+        if (unattendedTaskRun())
+            failures = unattendedTaskRun()(FileToOpen);
+        else
+            std::fprintf(stderr, "Tabrix: %s was not run: task scripts are not available in this build.\n",
+                         qPrintable(FileToOpen));
+        code = std::min(255, code + failures);
+    }
     // A run that failed ends without the close handling, as a window's run does.
     CloseDebugLog();
     if (code == 0) {

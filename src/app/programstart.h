@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Start-up steps that need no window: the main window takes them, and so does
 // a run that closes when done, which makes no window at all.
 
@@ -20,3 +22,12 @@ void FinishProgramStart();
 // settings and start-up values, debug mode, the batch tasks, then the close.
 // Returns the program's exit code.
 int RunUnattendedProgram(const QStringList &arguments);
+
+// The task-script run of a program that closes when done: given the script
+// file, it runs the script headless and returns the failures to add to the
+// exit code. The automation part installs it at start-up; without it a task
+// script given to "-a" is reported and counts as one failure.
+using TUnattendedTaskRun = std::function<int(const QString &scriptFile)>;
+void SetUnattendedTaskRun(TUnattendedTaskRun run);
+// Whether a file is a task script (".qxf" or ".tabrixscript", either case).
+bool IsTaskScriptFile(const QString &fileName);

@@ -95,7 +95,7 @@ public:
     virtual void ShowTextImportWizard(const QString &file) = 0;
     virtual void ShowExcelImporter(const QString &file) = 0;
     virtual void ShowDataBagExport(const QString &file) = 0;
-    virtual void ShowDataBagCreator(const QString &table, const QString &folder) = 0;
+    virtual void ShowDataBagCreator(TDBTable *table, const QString &folder) = 0;
     virtual void ShowDataScriptingWizard(const QString &sql, const QString &table) = 0;
     // "Generate INSERT INTO Statements" for several tables.
     virtual void ShowMultipleTableInserts() = 0;

@@ -99,9 +99,13 @@ bool PrepareTableExport(const TTableDragData &data, TDirectDB *source, TDirectDB
     request->source = source;
     request->target = target;
     request->targetTable.clear();
+    request->owner = data.owner;
+    request->name = data.name;
+    // A target without owners holds the table under its name alone.
+    const QString targetOwner = target->hasSchemaTerm ? data.owner : QString();
     TDBTableHolder holder;
-    if (target->FillTableInformation(4, &holder, data.name, data.owner))
-        request->targetTable = QualifyName(data.owner, data.name);
+    if (target->FillTableInformation(4, &holder, data.name, targetOwner))
+        request->targetTable = QualifyName(targetOwner, data.name);
     return true;
 }
 

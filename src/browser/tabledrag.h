@@ -44,6 +44,8 @@ struct TTableExportRequest {
     TDirectDB *source = nullptr;
     TDirectDB *target = nullptr;
     QString targetTable;  // empty: the wizard creates a new table
+    QString owner;        // the dragged table's owner and name as the catalog holds them
+    QString name;
 };
 using TTableExportHook = std::function<void(const TTableExportRequest &)>;
 

@@ -13,12 +13,10 @@
 #include "dbaccess/sqltypeclass.h"
 #include "dbaccess/typeinfo.h"
 
+#include "catalog/scriptdate.h"
+
 #include <QDateTime>
 #include <QLocale>
-
-namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 QString ScriptDateTime()
 {
@@ -27,6 +25,11 @@ QString ScriptDateTime()
     return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
            + locale.toString(now.time(), QLocale::LongFormat);
 }
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
 
 QString JoinLines(const QStringList &lines)
 {

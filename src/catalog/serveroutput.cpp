@@ -8,49 +8,9 @@
 #include "dbaccess/odbctext.h"
 #include "dbaccess/typeinfo.h"
 
-#include <vector>
 
 namespace {
 constexpr int kMaxOutputLines = 512;
-const QString kNullValue = QStringLiteral("$$NULL");
-
-bool IsMarked(const TDBProcFields *field)
-{
-    return field->ColType == SQL_PARAM_INPUT || field->ColType == SQL_PARAM_INPUT_OUTPUT
-           || field->ColType == SQL_PARAM_OUTPUT;
-}
-
-bool IsReturned(const TDBProcFields *field)
-{
-    return field->ColType == SQL_PARAM_INPUT_OUTPUT || field->ColType == SQL_PARAM_OUTPUT
-           || field->ColType == SQL_RETURN_VALUE;
-}
-
-QString CallText(const TDBProcs *procedure, const QList<TDBProcFields *> &fields)
-{
-    QString markers;
-    bool returnValue = false;
-    for (const TDBProcFields *field : fields) {
-        if (IsMarked(field))
-            markers += markers.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?");
-        else if (field->ColType == SQL_RETURN_VALUE)
-            returnValue = true;
-    }
-    QString name = procedure->Name;
-    if (name.endsWith(QLatin1String(";1")))
-        name.chop(2);
-    if (!procedure->Owner.trimmed().isEmpty())
-        name = procedure->Owner + QLatin1Char('.') + name;
-    return (returnValue ? QStringLiteral("{?=call ") : QStringLiteral("{call ")) + name + QLatin1Char('(') + markers
-           + QStringLiteral(")}");
-}
-
-// One bound parameter: its wide-character buffer and indicator cell.
-struct BoundValue {
-    TDBProcFields *field = nullptr;
-    std::vector<SQLWCHAR> buffer;
-    SQLLEN indicator = 0;
-};
 
 const TSQLTypeInfo *FirstType(TDirectDB *connection, std::initializer_list<const char *> names)
 {
@@ -84,73 +44,41 @@ TDBProcFields *OutputField(const QString &name, const TSQLTypeInfo *type)
 }
 } // namespace
 
-bool RunProcedureSilently(TDirectDB *connection, TDBProcs *procedure)
+bool RunProcedureSilently(TDirectDB *connection, TDBProcs *procedure, TProcedureResult *result)
 {
     if (!procedure) {
         DebugLog(QStringLiteral("ERROR: Inside TfrmSPWizard::runSilently. PROC is NULL"));
         return false;
     }
+    if (result)
+        *result = TProcedureResult();
     const QList<TDBProcFields *> fields = procedure->fields ? *procedure->fields : QList<TDBProcFields *>();
     for (TDBProcFields *field : fields) {
-        if (IsReturned(field) && field->ColType != SQL_PARAM_INPUT_OUTPUT)
+        if (field->ColType == SQL_PARAM_OUTPUT || field->ColType == SQL_RETURN_VALUE)
             field->value.clear();
     }
     if (!connection || !connection->connected)
         return true;
-    const QString call = RemoveSqlComments(CallText(procedure, fields)).trimmed();
-    DebugLog(QStringLiteral("SQL String for stored proc wizard: ") + call);
-    if (!connection->Prepare(call))
+    if (connection->IsBusy()) {
+        DebugLog(TDirectDB::BusyText());
         return true;
-
-    // The return value is bound first, then the marked parameters in order.
-    std::vector<BoundValue> bound;
-    bound.reserve(fields.size());
-    for (int pass = 0; pass < 2; ++pass) {
-        for (TDBProcFields *field : fields) {
-            if ((pass == 0) != (field->ColType == SQL_RETURN_VALUE) || (pass == 1 && !IsMarked(field)))
-                continue;
-            BoundValue value;
-            value.field = field;
-            const qsizetype size = qMax<qsizetype>(field->fSize, 0) + 100;
-            value.buffer.assign(size, 0);
-            if (field->ColType == SQL_PARAM_INPUT || field->ColType == SQL_PARAM_INPUT_OUTPUT) {
-                if (field->value == kNullValue) {
-                    value.indicator = SQL_NULL_DATA;
-                } else {
-                    const QString text = field->value.left(size - 1);
-                    std::copy(text.utf16(), text.utf16() + text.size(), value.buffer.begin());
-                    value.indicator = SQL_NTS;
-                }
-            }
-            bound.push_back(std::move(value));
-        }
     }
-    const SQLHSTMT stmt = connection->StatementHandle();
-    for (size_t i = 0; i < bound.size(); ++i) {
-        BoundValue &value = bound[i];
-        const TDBProcFields *field = value.field;
-        const SQLSMALLINT direction = field->ColType == SQL_RETURN_VALUE ? SQLSMALLINT(SQL_PARAM_OUTPUT)
-                                                                         : SQLSMALLINT(field->ColType);
-        const SQLRETURN rc = ODBC_CALL(SQLBindParameter, stmt, SQLUSMALLINT(i + 1), direction, SQL_C_WCHAR,
-                                       field->SQLType, SQLULEN(qMax<qint32>(field->fSize, 0)), field->ibScale,
-                                       value.buffer.data(), SQLLEN(value.buffer.size() * sizeof(SQLWCHAR)),
-                                       &value.indicator);
-        if (!SQL_SUCCEEDED(rc))
-            DebugLog(connection->ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, false));
+    TProcedureCall call(connection, procedure, nullptr);
+    for (int i = 0; i < call.Entries().size(); ++i)
+        call.Entries()[i].value = fields.at(i)->value;
+    QString error;
+    QStringList notes;
+    if (!call.PrepareAndBind(call.CallText(), &error, &notes)) {
+        DebugLog(error);
+        return true;
     }
-    int status = 2;
-    connection->ExecuteAndNotify(call, nullptr, false, &status, false);
-    if (status == 0 || status == 1) {
-        for (BoundValue &value : bound) {
-            if (!IsReturned(value.field))
-                continue;
-            value.field->value = value.indicator == SQL_NULL_DATA
-                                     ? QString()
-                                     : odbctext::FromWide(value.buffer.data(), qsizetype(value.buffer.size()));
-        }
-    }
-    connection->CloseStatement();
-    connection->ResetParams();
+    const int status = call.Execute();
+    if (status == 0 || status == 1)
+        call.ReadResults(result, &notes);
+    else
+        call.Discard();
+    for (const QString &note : notes)
+        DebugLog(note);
     return true;
 }
 

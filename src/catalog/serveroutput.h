@@ -1,18 +1,19 @@
 #pragma once
+#include "catalog/procedurecall.h"
+
 #include <QString>
 
 class TDBPlugin;
 class TDBProcs;
 class TDirectDB;
 
-// Calls a stored procedure once, without a window: prepares
-// "{call owner.name(?, ...)}" with one marker per input, input/output and
-// output parameter, binds each by its kind, SQL type, size and decimal
-// digits (input values from the records' value texts, "$$NULL" for NULL),
-// runs it and copies every output value back into the records' value texts
-// ("" for NULL). False only when no procedure is given; a call that fails
+// Calls a stored procedure once, without a window (TProcedureCall): input
+// values from the records' value texts ("$$NULL" for NULL), every output
+// value copied back into the records' value texts ("" for NULL) and, when
+// `result` is given, the first result set into it. False only when no
+// procedure is given; a call that fails (or a connection busy with a run)
 // leaves the output values empty.
-bool RunProcedureSilently(TDirectDB *connection, TDBProcs *procedure);
+bool RunProcedureSilently(TDirectDB *connection, TDBProcs *procedure, TProcedureResult *result = nullptr);
 
 // True when the DBMS name names an Oracle-type server ("oracle" in any case).
 bool IsOracleTypeServer(const QString &dbmsName);

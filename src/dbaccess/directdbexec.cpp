@@ -395,7 +395,7 @@ bool TDirectDB::ReadWideText(int column, int maxLength, const QString &nullText,
                         && (indicator == SQL_NO_TOTAL || indicator >= 0));
                 if (!goOn)
                     break;
-                if (value.size() >= maxLength) {
+                if (maxLength >= 0 && value.size() >= maxLength) {
                     LogTooLong(maxLength);
                     cut = true;
                     break;
@@ -456,7 +456,7 @@ QString TDirectDB::GetDataAsBytes(int column, int maxLength, const QString &null
                 if (next == SQL_SUCCESS || next == SQL_ERROR || next == SQL_NO_DATA
                     || (indicator < 0 && indicator != SQL_NO_TOTAL))
                     break;
-                if (value.size() >= maxLength) {
+                if (maxLength >= 0 && value.size() >= maxLength) {
                     LogTooLong(maxLength);
                     cut = true;
                     break;

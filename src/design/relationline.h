@@ -2,6 +2,9 @@
 #include <QPoint>
 #include <QString>
 
+class QFont;
+class QIODevice;
+class QPainter;
 struct TFKField;
 struct TPKField;
 class TTableRect;
@@ -17,6 +20,12 @@ struct TRelationLine {
         EndPoint = QPoint(ex, ey);
         Visible = true;
     }
+    // Dashed, red or black; a selected segment solid and 20 times as wide.
+    void Draw(QPainter &painter, bool red, bool selected, int penWidth) const;
+    // Tags 575, 576 and 577 with the two points and the flag; Read throws
+    // std::runtime_error when the first tag is wrong or the record is cut.
+    int Write(QIODevice &device) const;
+    int Read(QIODevice &device);
 };
 
 // A relation between a parent box's key column and a child box's
@@ -44,6 +53,15 @@ public:
     // Routes the segments; the number in use, 1 or 3.
     int Route();
     const TRelationLine &Segment(int i) const { return m_lines[i]; }
+    // Routes, then draws the segments, the label (with `showNames`), the
+    // filled circle at the child end and the diamond at the parent end, in
+    // `font` (pixel size in logical units).
+    void Draw(QPainter &painter, bool showNames, bool selected, const QFont &font);
+    // The five segments in order; bytes moved.
+    int Write(QIODevice &device) const;
+    int Read(QIODevice &device);
+    // Reads five segment records without keeping them.
+    static int Skip(QIODevice &device);
     // Within 25 units of a segment's bounding box (borders excluded).
     bool HitTest(int x, int y) const;
 

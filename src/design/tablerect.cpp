@@ -1,9 +1,15 @@
 #include "design/tablerect.h"
 
 #include "app/debuglog.h"
+#include "app/typedfile.h"
+#include "catalog/fileformaterror.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/catalogrecords.h"
 #include "design/relationline.h"
+
+#include <QFontMetrics>
+#include <QIODevice>
+#include <QPainter>
 
 #include <cmath>
 
@@ -55,9 +61,146 @@ void TTableRect::MoveTo(int l, int t)
     SetBounds(l, t, l + w, t + h);
 }
 
+TTextMeasure FontMeasure(const QFont &font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    return [font, bold](const QString &text, bool isBold) {
+        const QFontMetrics metrics(isBold ? bold : font);
+        return QSize(metrics.horizontalAdvance(text), metrics.height());
+    };
+}
+
+void TTableRect::CreateOwnedTable()
+{
+    SetTable(new TDBTable(m_connection), true);
+}
+
+void TTableRect::LoadTable(const QString &owner, const QString &name, TDBPlugin *plugin)
+{
+    CreateOwnedTable();
+    m_table->Open(plugin, owner, name, true);
+}
+
 QString TTableRect::Title() const
 {
-    return m_table ? m_table->GetName() : QString();
+    if (!m_table)
+        return QString();
+    if (GlobalDebugMode)
+        return m_table->GetName() + QStringLiteral(" (") + QString::number(left) + QStringLiteral(", ")
+               + QString::number(top) + QStringLiteral(")");
+    return m_table->GetName();
+}
+
+void TTableRect::DrawAt(QPainter &painter, const QPoint &at, const TDiagramDrawOptions &options, bool shadow,
+                        bool selected, const QFont &font)
+{
+    painter.save();
+    QFont boxFont = font;
+    boxFont.setBold(true);
+    CalculateCoordForTableRect(options, FontMeasure(boxFont));
+    boxFont.setBold(false);
+    MoveTo(at.x(), at.y());
+    const int penWidth = qMax(1, font.pixelSize() / 14);
+    const QRect bounds(QPoint(left, top), QPoint(right, bottom));
+    if (shadow) {
+        painter.setPen(QPen(Qt::lightGray, penWidth));
+        painter.setBrush(Qt::lightGray);
+        painter.drawRect(bounds.translated(40, 40));
+        painter.restore();
+        return;
+    }
+    painter.setPen(QPen(Qt::black, penWidth));
+    painter.setBrush(Qt::white);
+    painter.drawRect(bounds);
+    if (!m_table || !m_table->holder || !m_table->holder->fields) {
+        DebugLog(QStringLiteral("Cannot draw fields as the FieldList for this table is NULL"));
+    } else {
+        QRect line(QPoint(left + 25, top + 25), QPoint(right - 25, top + 25 + lineHeight));
+        for (const TBoxLine &l : Lines(options)) {
+            QFont f = boxFont;
+            f.setBold(l.key);
+            f.setUnderline(l.key);
+            QColor colour = Qt::black;
+            if (options.hoverTracking
+                && PointStrictlyInRect(line.left(), line.top(), line.right(), line.bottom(), options.hover.x(),
+                                       options.hover.y())) {
+                colour = Qt::red;
+                f.setBold(true);
+                m_hotField = l.column;
+            }
+            painter.setFont(f);
+            painter.setPen(colour);
+            painter.drawText(QRect(line.left(), line.top(), line.width(), lineHeight), Qt::AlignLeft | Qt::AlignTop,
+                             l.text);
+            line.moveTop(line.bottom() + 25);
+        }
+    }
+    // The title above the box.
+    QFont titleFont = boxFont;
+    painter.setFont(titleFont);
+    const QString title = Title();
+    const QRect titleRect(left, top - 25 - lineHeight, qMax(right - left, FontMeasure(titleFont)(title, false).width()),
+                          lineHeight);
+    if (selected) {
+        painter.fillRect(painter.boundingRect(titleRect, Qt::AlignLeft | Qt::AlignTop, title), Qt::black);
+        painter.setPen(Qt::white);
+    } else {
+        painter.setPen(Qt::black);
+    }
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, title);
+    painter.restore();
+}
+
+namespace {
+
+void ExpectTag(QIODevice &device, int *bytes, qint32 expected, const char *name)
+{
+    qint32 tag = 0;
+    *bytes += ReadInt32FromFile(device, tag);
+    if (tag != expected) {
+        DebugLog(QStringLiteral("ERROR: Expected field is %1 but read %2").arg(QLatin1String(name)).arg(tag));
+        throw TFileFormatError();
+    }
+}
+
+void CheckRead(int got, int wanted)
+{
+    if (got != wanted)
+        throw TFileFormatError();
+}
+
+}  // namespace
+
+int TTableRect::Write(QIODevice &device) const
+{
+    int bytes = WriteInt32ToFile(device, 200);
+    bytes += WriteRectToFile(device, left, top, right, bottom);
+    bytes += WriteInt32ToFile(device, 201);
+    bytes += WritePointToFile(device, startPoint.x(), startPoint.y());
+    bytes += WriteInt32ToFile(device, 203);
+    if (m_table)
+        bytes += m_table->writeDBTable(device);
+    return bytes;
+}
+
+int TTableRect::Read(QIODevice &device)
+{
+    CreateOwnedTable();
+    int bytes = 0;
+    ExpectTag(device, &bytes, 200, "TABLE_RECT_COORD");
+    TFileRect r;
+    const int rb = ReadRectFromFile(device, r);
+    CheckRead(rb, 16);
+    bytes += rb;
+    SetBounds(r.left, r.top, r.right, r.bottom);
+    ExpectTag(device, &bytes, 201, "QFA_TABLE_START_PT");
+    const int pb = ReadPointFromFile(device, startPoint);
+    CheckRead(pb, 8);
+    bytes += pb;
+    ExpectTag(device, &bytes, 203, "QFA_TABLE_FIELD_DETAIL");
+    bytes += m_table->readDBTable(device);
+    return bytes;
 }
 
 QList<TBoxLine> TTableRect::Lines(const TDiagramDrawOptions &options) const
@@ -72,6 +215,7 @@ QList<TBoxLine> TTableRect::Lines(const TDiagramDrawOptions &options) const
             continue;
         TBoxLine line;
         line.text = field->Name;
+        line.column = field->Name;
         if (options.showDataTypes)
             line.text += QStringLiteral(":  ") + field->GetTypeText(m_connection);
         if (options.showKeyMarks) {

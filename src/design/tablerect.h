@@ -6,6 +6,10 @@
 
 #include <functional>
 
+class QFont;
+class QIODevice;
+class QPainter;
+class TDBPlugin;
 class TDBTable;
 class TDirectDB;
 class TRelationLineCollection;
@@ -26,8 +30,12 @@ using TTextMeasure = std::function<QSize(const QString &text, bool bold)>;
 // One column line of a box as it is drawn.
 struct TBoxLine {
     QString text;
+    QString column;
     bool key = false;  // drawn bold and underlined
 };
+
+// The measure of text in `font` (its pixel size being logical units).
+TTextMeasure FontMeasure(const QFont &font);
 
 bool PointStrictlyInRect(int left, int top, int right, int bottom, int x, int y);
 
@@ -47,6 +55,11 @@ public:
     TTableRect &operator=(const TTableRect &) = delete;
 
     void SetTable(TDBTable *table, bool owns);
+    // A new empty table on the box's connection, owned by the box.
+    void CreateOwnedTable();
+    // The table with its columns, keys and foreign keys read from the database.
+    void LoadTable(const QString &owner, const QString &name, TDBPlugin *plugin);
+    TDirectDB *GetConnection() const { return m_connection; }
     TDBTable *GetTable() const { return m_table; }
     int left, top, right, bottom;
     int lineHeight = 0;
@@ -59,8 +72,30 @@ public:
 
     // The column lines shown (keys only: key and foreign-key columns).
     QList<TBoxLine> Lines(const TDiagramDrawOptions &options) const;
-    // The box's title: the table's name without owner.
+    // The box's title: the table's name without owner; in debug mode with
+    // the box's left and top.
     QString Title() const;
+    // The column last found under the hover point; empty when none yet.
+    const QString &GetHotField() const { return m_hotField; }
+    void SetHotField(const QString &column) { m_hotField = column; }
+
+    // Draws the box (or its shadow) with its top-left corner at `at`, the
+    // size worked out anew in `font` (pixel size in logical units). With
+    // hover tracking the line under the hover point is drawn red and becomes
+    // the hot field.
+    void DrawAt(QPainter &painter, const QPoint &at, const TDiagramDrawOptions &options, bool shadow, bool selected,
+                const QFont &font);
+    void Draw(QPainter &painter, const TDiagramDrawOptions &options, bool shadow, bool selected, const QFont &font)
+    {
+        DrawAt(painter, QPoint(left, top), options, shadow, selected, font);
+    }
+
+    // The box's record in a diagram file: bounds, start point and the whole
+    // catalog copy of its table. Read gives the box a new table of its own;
+    // both return the bytes moved and throw std::runtime_error on a record
+    // that is not whole or not in order.
+    int Write(QIODevice &device) const;
+    int Read(QIODevice &device);
     void CalculateCoordForTableRect(const TDiagramDrawOptions &options, const TTextMeasure &measure);
     void CenterOn(const TDiagramDrawOptions &options, int x, int y, const TTextMeasure &measure);
 
@@ -79,4 +114,5 @@ private:
     bool m_ownsTable = true;
     QList<TRelationLineCollection *> m_relations;
     TRelationLineCollection *m_slots[4][9] = {};
+    QString m_hotField;
 };

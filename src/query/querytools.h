@@ -1,9 +1,12 @@
 #pragma once
+#include "browser/tabledrag.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +15,7 @@ class QTableView;
 class QWidget;
 class TDBPlugin;
 class TDBProcCollection;
+class TDBTable;
 class TDBTableCollection;
 class TDirectDB;
 class TfrmWork;
@@ -26,10 +30,13 @@ struct TCatalogContext {
     TDBTableCollection *tables = nullptr;
 };
 
-// One column of the mapping an import wizard builds.
-struct TImportTargetColumn {
-    QString sourceField;
-    QString targetColumn;
+// One column an import wizard proposes for a new table: its name, the type
+// name of the CREATE TABLE and the SQL type and size the type stands for.
+struct TTargetColumn {
+    QString name;
+    QString typeName;
+    qint16 sqlType = 0;
+    int size = 0;
 };
 
 // The request and result of one text or Excel import.
@@ -37,21 +44,23 @@ struct TTextImporter {
     QString sourceFileName;
     QString delimiter;
     QString textQualifier;
-    bool delimited = false;
-    QString fieldStartPositions;
-    QString fieldNames;
+    bool isDelimited = false;
+    QString fieldStartPos; // fixed width: start and length of each field, joined by ","
+    QString fieldName;     // fixed width: the field names, joined by ","
     int linesToSkip = 0;
     int fieldCount = 0;
     int firstRowToImport = 0;
     bool accepted = false;
-    QString errorText;
-    TDBTableCollection *catalog = nullptr; // not owned
+    QString lastError;
+    TDBTableCollection *catalogTables = nullptr; // not owned
     QString targetTableName;
-    QString targetDatabaseName;
+    QString targetDBName;
     bool newTable = false;
     TDirectDB *connection = nullptr; // not owned
     TDBPlugin *plugin = nullptr;     // not owned
-    std::unique_ptr<std::vector<TImportTargetColumn>> targetColumns; // none until the wizard builds them
+    // Set by a wizard's Stop (from any thread); a run reads it before each line.
+    std::atomic<bool> stopRequested = false;
+    std::unique_ptr<std::vector<TTargetColumn>> targetColumns; // none until the wizard builds them
 };
 
 // The tools a query window starts, each installed by the part of the program
@@ -59,16 +68,20 @@ struct TTextImporter {
 // feature is not available, and its menu and pop-up entries stay disabled.
 struct TQueryToolServices {
     std::function<void(TfrmWork *, const TCatalogContext &)> backupWizard;
+    std::function<void(TfrmWork *, const TCatalogContext &)> restoreWizard;
     std::function<void(TfrmWork *, const TCatalogContext &)> dataBagsExporter;
     std::function<void(TfrmWork *, const TCatalogContext &)> scriptingWizard;
-    // One table's DataBag; an empty folder is the wizard's default.
-    std::function<void(TfrmWork *, const QString &table, const QString &folder)> dataBagCreator;
+    // One table's DataBag (a table of the window's catalog); an empty folder
+    // is the wizard's default.
+    std::function<void(TfrmWork *, TDBTable *table, const QString &folder)> dataBagCreator;
     std::function<void(TfrmWork *)> erDiagram;
     // The grid print wizard; `dialog`: show the printer dialog.
     std::function<void(TfrmWork *, QTableView *grid, bool dialog, const QString &title)> printResultGrid;
     std::function<void(TfrmWork *, const QString &sql, const QString &table)> dataScriptingWizard;
     std::function<void(TfrmWork *, const QString &text)> htmlPublisher;
     std::function<void(TfrmWork *, const QString &text)> exportWizard;
+    // The export wizard for a table dropped on the window's catalog tree.
+    std::function<void(TfrmWork *, const TTableExportRequest &)> tableExport;
     std::function<void(TfrmWork *, TTextImporter &)> textImportWizard;
     std::function<void(TfrmWork *, TTextImporter &)> excelImporter;
     std::function<void(TfrmWork *, const QString &file)> dataBagExport;

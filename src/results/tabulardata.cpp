@@ -1,9 +1,12 @@
 #include "results/tabulardata.h"
 
+#include <QFileInfo>
+
 #include "app/msgbox.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QtEndian>
 
@@ -333,6 +336,23 @@ void TTabularData::SetColumnCount(int count)
     m_nullBits.clear();
     m_anyNull = false;
     m_cutCells.clear();
+}
+
+void TTabularData::SetLoadedExtent(int columns, int rows)
+{
+    QMutexLocker lock(&m_lock);
+    if (m_indexHandle >= 0)
+        FlushLocked();
+    ++m_changeCount;
+    m_columnCount = std::max(columns, 0);
+    m_cachedRecord.assign(size_t(m_columnCount), CellPos{0, 0});
+    m_cachedRow = -1;
+    m_cachedRecordChanged = false;
+    m_nullBits.clear();
+    m_anyNull = false;
+    m_cutCells.clear();
+    m_lastRow = std::max(rows, 0) - 1;
+    m_dataSize = QFileInfo(m_dataFileName).size();
 }
 
 void TTabularData::SetDataSizeLimit(qint64 bytes)

@@ -144,6 +144,11 @@ public:
         return m_indexHandle >= 0;
     }
 
+    // The files were filled from outside (a report's embedded copies) with
+    // `rows` rows of `columns` columns: the store takes them as its own, so
+    // reads find every row and later writes append behind the copied data.
+    void SetLoadedExtent(int columns, int rows);
+
     int GetLastRow() const { return m_lastRow; }
     qint64 DataFileSize() const { return m_dataSize; }
     bool IsFull() const { return m_full; }

@@ -70,6 +70,16 @@ void TVirtualGridModel::SetColumnCount(int count)
     endResetModel();
 }
 
+void TVirtualGridModel::SetLoadedExtent(int columns, int rows)
+{
+    m_store->SetLoadedExtent(columns, rows);
+    m_empty = rows <= 0;
+    m_lastWrittenRow = rows - 1;
+    m_lastWrittenColumn = columns - 1;
+    m_headerSqlTypes.clear();
+    ResetCache();
+}
+
 void TVirtualGridModel::SetRowCount(int count)
 {
     count = std::max(count, 0);

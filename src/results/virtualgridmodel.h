@@ -82,6 +82,10 @@ public:
     bool IsStoreFull() const { return m_store->IsFull(); }
     QString StoreFullReason() const { return m_store->FullReason(); }
 
+    // The store's files were filled from a report: `columns` store columns
+    // and `rows` grid rows, all of them readable from now on.
+    void SetLoadedExtent(int columns, int rows);
+
     void LoadCache(int row);
     void ResetCache();
     bool IsRowInCache(int row) const;

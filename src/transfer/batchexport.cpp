@@ -1,6 +1,7 @@
 #include "transfer/batchexport.h"
 #include "transfer/expfmt.h"
 #include "transfer/xferdata.h"
+#include "transfer/xferhtmldata.h"
 
 #include "app/batchtasks.h"
 
@@ -16,6 +17,18 @@ void InstallBatchExport()
         if (engine.Run(&format))
             return true;
         *error = engine.LastError();
+        return false;
+    });
+    SetBatchHook(&TBatchHooks::HtmlExport, [](const QString &templateFile, QString *error) {
+        THTMLFmt format(templateFile);
+        if (!format.readFromFile()) {
+            *error = format.LastError();
+            return false;
+        }
+        TXFerHTMLData publisher;
+        if (publisher.Publish(format, nullptr))
+            return true;
+        *error = publisher.LastError();
         return false;
     });
 }

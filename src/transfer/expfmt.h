@@ -135,6 +135,8 @@ public:
     QString GetOutputOwner() const;
     // The output file name with its date-time placeholders expanded now.
     QString GetOutputFileName() const;
+    // The output file name as stored, placeholders unexpanded.
+    QString GetStoredOutputFileName() const { return textInfo.fileName; }
     QString GetSeparator() const { return textInfo.separator; }
     QString GetEncloseByString() const { return textInfo.encloseByString; }
     bool GetFixedLength() const { return textInfo.fixedLen; }

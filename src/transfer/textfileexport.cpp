@@ -3,6 +3,7 @@
 #include "transfer/textfileexport.h"
 
 #include "transfer/expfmt.h"
+#include "transfer/statementdiagnostics.h"
 
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
@@ -24,15 +25,6 @@ constexpr qint64 kMaxColumnWidth = 2048;
 constexpr int kMaxEmptyResults = 50;
 // No length limit on a value (a negative limit would stop after its second piece).
 constexpr int kWholeValue = std::numeric_limits<int>::max();
-
-// The diagnostics of the statement, one line each; never a box.
-QString StatementDiagnostics(SQLHSTMT stmt)
-{
-    QStringList lines;
-    for (const OdbcErrorRecord &record : odbcdiag::ReadRecords(SQL_HANDLE_STMT, stmt))
-        lines << odbcdiag::ErrorLine(record);
-    return lines.join(QLatin1Char('\n'));
-}
 
 // The last diagnostic the connection gathered (ReadWideText reports there).
 QString LastGatheredError(const TDirectDB *db)
@@ -80,19 +72,6 @@ void AppendDoubled(QString *out, QStringView value, const QString &enclose)
     }
 }
 
-// Keeps the source connection from raising boxes while the export runs.
-class QuietHold
-{
-public:
-    explicit QuietHold(TDirectDB *db) : m_db(db), m_was(db->quiet.exchange(true)) {}
-    ~QuietHold() { m_db->quiet = m_was; }
-    QuietHold(const QuietHold &) = delete;
-    QuietHold &operator=(const QuietHold &) = delete;
-
-private:
-    TDirectDB *m_db;
-    bool m_was;
-};
 } // namespace
 
 TTextFileExport::TTextFileExport(const TExpFmt &format, TDirectDB *source, LogSink log, ProgressSink progress,
@@ -247,7 +226,7 @@ TTextExportResult TTextFileExport::Run()
         Log(QStringLiteral("Could not establish connection to source database."));
         return result;
     }
-    const QuietHold quiet(m_source);
+    const TQuietConnectionHold quiet(m_source);
     QElapsedTimer timer;
     timer.start();
 

@@ -239,7 +239,15 @@ void TXFerData::ReleaseConnections()
     if (sourceStmt != SQL_NULL_HSTMT) {
         SQLFreeStmt(sourceStmt, SQL_CLOSE);
         SQLFreeStmt(sourceStmt, SQL_UNBIND);
+        if (blockRows > 1) {
+            SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+            SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+            SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        }
     }
+    blockRows = 1;
+    blockFetched = blockRow = 0;
+    blockStatus.clear();
     targetStmt = sourceStmt = SQL_NULL_HSTMT;
     ownTargetStmt = false;
     target = nullptr;
@@ -487,6 +495,149 @@ bool TXFerData::PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt,
     return true;
 }
 
+int TXFerData::ArrayRowCount(const QString &insertText) const
+{
+    // Any other INSERT goes as one statement with parameter arrays.
+    static const QRegularExpression insert(QStringLiteral("^INSERT\\s"), QRegularExpression::CaseInsensitiveOption);
+    if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty()
+        || !insert.match(insertText).hasMatch())
+        return 0;
+    size_t rowBytes = 0;
+    for (const auto &entry : bindBuffers) {
+        if (entry->isLong)
+            return 0;
+        rowBytes += entry->buffer.size();
+    }
+    const qint64 k = std::min<qint64>(GlobalExportBatchRows, qint64(kMaxBatchBytes / std::max<size_t>(rowBytes, 1)));
+    return k > 1 ? int(k) : 0;
+}
+
+bool TXFerData::PrepareArrays(const QString &insertText, int rows, SQLHSTMT stmt,
+                              std::vector<std::vector<char>> &columns, std::vector<SQLLEN> &indicators,
+                              SQLULEN *processed, SQLUSMALLINT *status)
+{
+    if (!target->Prepare(insertText, stmt))
+        return false;
+    // The statement must take exactly the transferred values, and the driver
+    // must accept arrays of the asked size (some cap or refuse them).
+    SQLSMALLINT markers = -1;
+    const size_t params = bindBuffers.size();
+    if (!SQL_SUCCEEDED(SQLNumParams(stmt, &markers)) || markers != SQLSMALLINT(params))
+        return false;
+    SQLULEN granted = 0;
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_PARAM_BIND_BY_COLUMN)), 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(rows)), 0))
+        || !SQL_SUCCEEDED(SQLGetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, &granted, 0, nullptr))
+        || granted != SQLULEN(rows) || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, processed, 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_STATUS_PTR, status, 0)))
+        return false;
+    columns.assign(params, {});
+    indicators.assign(params * size_t(rows), 0);
+    for (size_t p = 0; p < params; ++p) {
+        const TBindEntry &e = *bindBuffers[p];
+        columns[p].assign(size_t(rows) * e.buffer.size(), 0);
+        if (!SQL_SUCCEEDED(SQLBindParameter(stmt, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT, e.cType, e.targetType,
+                                            e.targetSize, e.targetScale, columns[p].data(), SQLLEN(e.buffer.size()),
+                                            indicators.data() + p * size_t(rows))))
+            return false;
+    }
+    return true;
+}
+
+void TXFerData::SetUpBlockFetch()
+{
+    blockRows = 1;
+    blockFetched = blockRow = 0;
+    blockStatus.clear();
+    if (GlobalExportBatchRows <= 1 || bindBuffers.empty())
+        return;
+    size_t rowBytes = 0;
+    bool mayBeCut = false;
+    for (const auto &entry : bindBuffers) {
+        if (entry->isLong) // read after each fetch with SQLGetData
+            return;
+        rowBytes += entry->buffer.size();
+        mayBeCut = mayBeCut || entry->cType == SQL_C_WCHAR || entry->cType == SQL_C_CHAR || entry->cType == SQL_C_BINARY;
+    }
+    // A value past its buffer is read again with SQLGetData; inside a
+    // rowset that needs a driver that positions on a row of it.
+    if (mayBeCut && !(sourceConnection->GetDataExtensions() & SQL_GD_BLOCK)) {
+        DebugLog(QStringLiteral("The source driver reads values of a rowset only row by row; rows are fetched one "
+                                "at a time."));
+        return;
+    }
+    const SQLULEN rows = SQLULEN(std::clamp<qint64>(
+        std::min<qint64>(GlobalExportBatchRows, qint64(kMaxBatchBytes / std::max<size_t>(rowBytes, 1))), 1, 10000));
+    if (rows <= 1)
+        return;
+    auto rowByRow = [this] {
+        SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        for (const auto &entry : bindBuffers) {
+            SQLBindCol(sourceStmt, SQLUSMALLINT(entry->sourceColumn), entry->cType, entry->buffer.data(),
+                       SQLLEN(entry->buffer.size()), &entry->sourceIndicator);
+            entry->blockData = {};
+            entry->blockIndicators = {};
+        }
+        blockStatus.clear();
+        DebugLog(QStringLiteral("The source driver refused block fetches; rows are fetched one at a time."));
+    };
+    SQLULEN granted = 0;
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROW_BIND_TYPE,
+                                      reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0))
+        || !SQL_SUCCEEDED(SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0))
+        || !SQL_SUCCEEDED(SQLGetStmtAttr(sourceStmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) || granted <= 1
+        || granted > rows) {
+        rowByRow();
+        return;
+    }
+    blockStatus.assign(granted, SQL_ROW_NOROW);
+    bool bound = SQL_SUCCEEDED(SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROWS_FETCHED_PTR, &blockFetched, 0))
+                 && SQL_SUCCEEDED(SQLSetStmtAttr(sourceStmt, SQL_ATTR_ROW_STATUS_PTR, blockStatus.data(), 0));
+    for (const auto &entry : bindBuffers) {
+        if (!bound)
+            break;
+        entry->blockData.assign(granted * entry->buffer.size(), 0);
+        entry->blockIndicators.assign(granted, 0);
+        bound = SQL_SUCCEEDED(SQLBindCol(sourceStmt, SQLUSMALLINT(entry->sourceColumn), entry->cType,
+                                         entry->blockData.data(), SQLLEN(entry->buffer.size()),
+                                         entry->blockIndicators.data()));
+    }
+    if (!bound) {
+        rowByRow();
+        return;
+    }
+    blockRows = granted;
+    DebugLog(QStringLiteral("Rows are fetched %1 at a time.").arg(granted));
+}
+
+SQLRETURN TXFerData::FetchRow()
+{
+    if (blockRows <= 1)
+        return SQLFetch(sourceStmt);
+    SQLRETURN rc = SQL_SUCCESS;
+    if (blockRow + 1 < blockFetched) {
+        ++blockRow;
+    } else {
+        blockFetched = blockRow = 0;
+        rc = SQLFetch(sourceStmt);
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+        if (blockFetched == 0)
+            return SQL_NO_DATA;
+    }
+    for (const auto &entry : bindBuffers) {
+        const size_t bytes = entry->buffer.size();
+        std::memcpy(entry->buffer.data(), entry->blockData.data() + blockRow * bytes, bytes);
+        entry->sourceIndicator = entry->blockIndicators[blockRow];
+    }
+    if (blockStatus[blockRow] == SQL_ROW_ERROR)
+        return SQL_ERROR;
+    return rc;
+}
+
 bool TXFerData::TransferRows()
 {
     const bool ok = [this] {
@@ -560,6 +711,7 @@ bool TXFerData::TransferRows()
                 Fail(QStringLiteral("Could not bind source columns with target columns."));
             return false;
         }
+        SetUpBlockFetch();
         const SQLRETURN rc = SQLExecute(sourceStmt);
         if (!SQL_SUCCEEDED(rc)) {
             DebugLog(QStringLiteral("The source query failed to execute. Message is:"));
@@ -593,10 +745,20 @@ bool TXFerData::TransferRows()
         };
 
         // Batches: rows of the open transaction are stored (capped in bytes)
-        // and sent k at a time as one multi-row INSERT; a failed batch or
-        // commit rolls the transaction back and its rows go again one by one
-        // in auto-commit, so every bad row is named and every good one kept.
-        const int k = BatchRowCount(insertText);
+        // and sent k at a time as one multi-row INSERT, or as one INSERT with
+        // parameter arrays when the statement has another form (or the
+        // multi-row one cannot be prepared); a failed batch or commit rolls
+        // the transaction back and its rows go again one by one in
+        // auto-commit, so every bad row is named and every good one kept.
+        const int valuesRows = BatchRowCount(insertText);
+        const int arrayRows = ArrayRowCount(insertText);
+        int k = 0;
+        bool arrays = false;
+        std::vector<std::vector<char>> arrayColumns;
+        std::vector<SQLLEN> arrayIndicators;
+        std::vector<SQLUSMALLINT> arrayStatus;
+        SQLULEN arrayProcessed = 0;
+        SQLULEN arraySize = 0;
         const SQLHDBC dbc = target->ConnectionHandle();
         SQLHSTMT batchStmt = SQL_NULL_HSTMT;
         size_t rowBytes = 0;
@@ -608,15 +770,31 @@ bool TXFerData::TransferRows()
         std::vector<char> openData, batchData;
         std::vector<SQLLEN> openIndicators, batchIndicators;
         std::vector<qint64> openRecords;
+        std::vector<char> heldRow(rowBytes);
+        std::vector<SQLLEN> heldIndicators(params);
         size_t sentRows = 0; // stored rows already sent in batches
         bool batching = false;
-        if (k > 0) {
-            batchData.assign(size_t(k) * rowBytes, 0);
-            batchIndicators.assign(size_t(k) * params, 0);
-            batching = SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &batchStmt))
-                       && PrepareBatch(insertText, k, batchStmt, batchData.data(), batchIndicators.data())
-                       && SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                                                          reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+        if ((valuesRows > 0 || arrayRows > 0) && SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &batchStmt))) {
+            if (valuesRows > 0) {
+                batchData.assign(size_t(valuesRows) * rowBytes, 0);
+                batchIndicators.assign(size_t(valuesRows) * params, 0);
+                if (PrepareBatch(insertText, valuesRows, batchStmt, batchData.data(), batchIndicators.data()))
+                    k = valuesRows;
+                else
+                    SQLFreeStmt(batchStmt, SQL_RESET_PARAMS);
+            }
+            if (k == 0 && arrayRows > 0) {
+                arrayStatus.assign(size_t(arrayRows), SQL_PARAM_UNUSED);
+                if (PrepareArrays(insertText, arrayRows, batchStmt, arrayColumns, arrayIndicators, &arrayProcessed,
+                                  arrayStatus.data())) {
+                    k = arrayRows;
+                    arrays = true;
+                    arraySize = SQLULEN(k);
+                    DebugLog(QStringLiteral("Rows go %1 at a time as parameter arrays.").arg(k));
+                }
+            }
+            batching = k > 0 && SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
+                                                                 reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
             if (!batching)
                 DebugLog(QStringLiteral("Multi-row inserts are not available here; rows go one by one."));
         }
@@ -626,6 +804,40 @@ bool TXFerData::TransferRows()
         };
         // Sends stored rows [from, from + n) as one statement.
         auto sendRows = [&](size_t from, size_t n) {
+            if (arrays) {
+                for (size_t r = 0; r < n; ++r) {
+                    const char *row = openData.data() + (from + r) * rowBytes;
+                    for (size_t p = 0; p < params; ++p) {
+                        const TBindEntry &e = *bindBuffers[p];
+                        std::memcpy(arrayColumns[p].data() + r * e.buffer.size(), row + e.rowOffset, e.buffer.size());
+                        arrayIndicators[p * size_t(k) + r] = openIndicators[(from + r) * params + p];
+                    }
+                }
+                if (arraySize != n) {
+                    if (!SQL_SUCCEEDED(SQLSetStmtAttr(batchStmt, SQL_ATTR_PARAMSET_SIZE,
+                                                      reinterpret_cast<SQLPOINTER>(SQLULEN(n)), 0)))
+                        return false;
+                    arraySize = n;
+                }
+                arrayProcessed = 0;
+                std::fill(arrayStatus.begin(), arrayStatus.end(), SQLUSMALLINT(SQL_PARAM_UNUSED));
+                const SQLRETURN rc = SQLExecute(batchStmt);
+                if (!(SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) || arrayProcessed != n)
+                    return false;
+                // A driver may go on past a failed row and still answer
+                // SQL_SUCCESS_WITH_INFO: then every row must say it arrived.
+                // Some drivers leave the row states alone; a plain success
+                // says that every row arrived.
+                for (size_t r = 0; r < n; ++r) {
+                    const SQLUSMALLINT state = arrayStatus[r];
+                    if (state == SQL_PARAM_ERROR || state == SQL_PARAM_DIAG_UNAVAILABLE
+                        || (state == SQL_PARAM_UNUSED && rc != SQL_SUCCESS))
+                        return false;
+                }
+                if (rc == SQL_SUCCESS_WITH_INFO)
+                    DebugLog(target->ReportWarnings(rc, SQL_HANDLE_STMT, batchStmt, 0));
+                return true;
+            }
             std::memcpy(batchData.data(), openData.data() + from * rowBytes, n * rowBytes);
             std::memcpy(batchIndicators.data(), openIndicators.data() + from * params, n * params * sizeof(SQLLEN));
             SQLHSTMT stmt = batchStmt;
@@ -706,12 +918,14 @@ bool TXFerData::TransferRows()
                 normalEnd = false;
                 break;
             }
-            SQLRETURN fetched = SQLFetch(sourceStmt);
+            SQLRETURN fetched = FetchRow();
             if (fetched == SQL_ERROR) {
                 DebugLog(QStringLiteral("Error occured in SQLFetch on record number %1").arg(recordNumber));
-                Fail(QStringLiteral("Reading the row after record number %1 failed. Message is: ")
-                         .arg(recordNumber)
-                     + SourceErrors(fetched));
+                QString why = SourceErrors(fetched);
+                if (why.isEmpty())
+                    why = QStringLiteral("The driver gave no message.");
+                Fail(QStringLiteral("Reading the row after record number %1 failed. Message is: ").arg(recordNumber)
+                     + why);
                 ++counts.failed;
                 if (countError())
                     break;
@@ -766,8 +980,20 @@ bool TXFerData::TransferRows()
                         Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
                     continue;
                 }
+                // A failed batch is replayed through the bound buffers:
+                // this row's values are kept aside meanwhile.
+                for (size_t p = 0; p < params; ++p) {
+                    const TBindEntry &e = *bindBuffers[p];
+                    std::memcpy(heldRow.data() + e.rowOffset, e.buffer.data(), e.buffer.size());
+                    heldIndicators[p] = e.sourceIndicator;
+                }
                 if (!flush())
                     break;
+                for (size_t p = 0; p < params; ++p) {
+                    TBindEntry &e = *bindBuffers[p];
+                    std::memcpy(e.buffer.data(), heldRow.data() + e.rowOffset, e.buffer.size());
+                    e.sourceIndicator = heldIndicators[p];
+                }
                 setAutoCommit(true);
             }
             SQLRETURN inserted = SQL_ERROR;

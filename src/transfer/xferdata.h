@@ -39,7 +39,11 @@ struct TXFerCounts {
 // the insert reads; a value longer than its buffer and every long value are
 // read whole with SQLGetData (in pieces, into a temporary file beyond
 // MaxBufferSizeForLongData) and sent whole at execution time. Nothing
-// arrives cut: a value that cannot be read whole fails its row.
+// arrives cut: a value that cannot be read whole fails its row. Where the
+// drivers allow it, rows are fetched a rowset at a time and inserted in
+// batches (a multi-row VALUES list for the plain INSERT form, parameter
+// arrays for other INSERTs) inside transactions; a failed batch is replayed
+// row by row so that each bad row is named and every good one kept.
 //
 // Every log line goes to the message log and to "ExportLog.err" in the data
 // folder (owner-only, appended; each run framed by "New data transfer
@@ -104,6 +108,10 @@ private:
         SQLULEN targetSize = 0;
         SQLSMALLINT targetScale = 0;
         size_t rowOffset = 0;          // where the value sits in a stored row
+        // Block fetches: the column's values and indicators for every row of
+        // the rowset; the current row is copied into `buffer`.
+        std::vector<char> blockData;
+        std::vector<SQLLEN> blockIndicators;
     };
 
     bool ConnectSourceAndTarget();
@@ -122,6 +130,17 @@ private:
     int BatchRowCount(const QString &insertText) const;
     // Prepares and binds a `rows`-row VALUES list of `insertText` on `stmt`, reading `data`/`indicators`.
     bool PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators);
+    // Rows per multi-row INSERT or parameter array when `insertText` is an
+    // INSERT of another form; 0 when rows go one by one.
+    int ArrayRowCount(const QString &insertText) const;
+    // Prepares `insertText` on `stmt` with parameter arrays of `rows` rows
+    // bound column by column to `columns` and `indicators`.
+    bool PrepareArrays(const QString &insertText, int rows, SQLHSTMT stmt, std::vector<std::vector<char>> &columns,
+                       std::vector<SQLLEN> &indicators, SQLULEN *processed, SQLUSMALLINT *status);
+    // Binds the fetch to rowsets of several rows where the driver allows it.
+    void SetUpBlockFetch();
+    // The next source row in the bound buffers: from the rowset, or fetched.
+    SQLRETURN FetchRow();
     QString SourceErrors(SQLRETURN rc);
     QString TargetErrors(SQLRETURN rc);
     void Progress(int kind, const QString &text);
@@ -142,6 +161,12 @@ private:
     SQLHSTMT targetStmt = SQL_NULL_HSTMT;
     bool ownTargetStmt = false;
     bool anyColumn = false;
+    // Block fetches: rows per rowset (1: row by row), rows in the current
+    // rowset, the current row in it, and each row's status.
+    SQLULEN blockRows = 1;
+    SQLULEN blockFetched = 0;
+    SQLULEN blockRow = 0;
+    std::vector<SQLUSMALLINT> blockStatus;
     std::stop_token stopToken;
     TXFerCounts counts;
     QString lastError;

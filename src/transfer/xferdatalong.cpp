@@ -61,6 +61,16 @@ bool TXFerData::ReadWhole(TBindEntry &entry)
     entry.sendWhole = false;
     const qint64 cap = MemoryCap();
     const SQLLEN terminator = TerminatorBytes(entry.cType);
+    // Inside a rowset the value is read from the current row.
+    if (blockRows > 1) {
+        const SQLRETURN rc = SQLSetPos(sourceStmt, SQLSETPOSIROW(blockRow + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+        if (!SQL_SUCCEEDED(rc)) {
+            rowError = QStringLiteral("Column %1 could not be read whole. ").arg(entry.sourceColumn)
+                       + sourceConnection->ReportErrors(rc, SQL_HANDLE_STMT, sourceStmt, 0, false);
+            LogLine(rowError);
+            return false;
+        }
+    }
     std::vector<char> piece(size_t(kPieceBytes), 0);
     bool isNull = false;
     for (;;) {
@@ -203,6 +213,14 @@ void TXFerData::ResetRowValues()
     for (const auto &entry : bindBuffers) {
         if (!entry->sendWhole && !entry->spill && entry->whole.isEmpty())
             continue;
+        if (!entry->isLong && entry->sendWhole) {
+            // Some drivers (the SQLite one) keep pointing the parameter at
+            // their own copy of the data sent at execution, and the next
+            // row's value in the buffer would go as NULL: bind it again.
+            SQLBindParameter(targetStmt, SQLUSMALLINT(entry->param), SQL_PARAM_INPUT, entry->cType, entry->targetType,
+                             entry->targetSize, entry->targetScale, entry->token, SQLLEN(entry->buffer.size()),
+                             &entry->paramIndicator);
+        }
         entry->whole.clear();
         entry->spill.reset();
         entry->wholeLength = 0;

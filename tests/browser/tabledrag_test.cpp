@@ -105,6 +105,15 @@ TEST(TableDrag, ADroppedTableHandsTheExportItsQueryAndConnections)
     ASSERT_TRUE(PrepareTableExport({QStringLiteral("w"), QString(), QStringLiteral("shared")}, &source, &target, &request));
     EXPECT_EQ(request.sourceQuery, QStringLiteral("select * from \"shared\""));
     EXPECT_EQ(request.targetTable, QStringLiteral("shared"));
+    EXPECT_EQ(request.name, QStringLiteral("shared"));
+    EXPECT_EQ(request.owner, QString());
+    // The other way round: the owner travels apart from the name, and a
+    // target without owners finds the table under its name alone.
+    ASSERT_TRUE(PrepareTableExport({QStringLiteral("w"), QStringLiteral("public"), QStringLiteral("shared")}, &target,
+                                   &source, &request));
+    EXPECT_EQ(request.owner, QStringLiteral("public"));
+    EXPECT_EQ(request.name, QStringLiteral("shared"));
+    EXPECT_EQ(request.targetTable, QStringLiteral("shared"));
     EXPECT_EQ(boxes.Count(), 0);
 
     {

@@ -114,12 +114,12 @@ TEST_P(FetchDb, MaximumLengthStopsReadingEarlyAndCutsTheValue)
         EXPECT_TRUE(debug.Text().contains(QStringLiteral("Data is longer than 1000. Breaking the loop.")));
     }
     {
-        // -1 cuts nothing, but a truncated value is read on only once.
+        // -1 asks for no limit: the value is read whole.
         DebugLogCapture debug;
         auto db = RowOf(1, QStringLiteral("txt"));
-        EXPECT_EQ(db->GetDataAsWideText(1, -1, QString()), LongText(1022));
-        EXPECT_TRUE(db->LastValueWasCut());
-        EXPECT_TRUE(debug.Text().contains(QStringLiteral("Data is longer than -1. Breaking the loop.")));
+        EXPECT_EQ(db->GetDataAsWideText(1, -1, QString()), LongText(2000));
+        EXPECT_FALSE(db->LastValueWasCut());
+        EXPECT_FALSE(debug.Text().contains(QStringLiteral("Breaking the loop.")));
     }
 }
 
@@ -134,7 +134,7 @@ TEST_P(FetchDb, MultiMegabyteTextIsReadWholeOrCutExactly)
         int maxLength;
         qsizetype expected;
         bool cut;
-    } cases[] = {{-1, 1022, true},          {32767, 32767, true},       {32768, 32768, true},
+    } cases[] = {{-1, text.size(), false},  {32767, 32767, true},       {32768, 32768, true},
                  {1000000, 1000000, true}, {int(text.size()), text.size(), false}, {5000000, text.size(), false}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.maxLength);

@@ -44,11 +44,17 @@ Libraries readLibraries()
     return result;
 }
 
-// The library a source file belongs to; empty for the program's own main.
+// Folders that hold a program's start-up alone, no library.
+bool isProgramFolder(const QString &relative)
+{
+    return relative.startsWith(QLatin1String("setup/"));
+}
+
+// The library a source file belongs to; empty for the programs' own mains.
 QString libraryOf(const QString &relative)
 {
     const QStringList parts = relative.split(QLatin1Char('/'));
-    if (parts.size() < 2)
+    if (parts.size() < 2 || isProgramFolder(relative))
         return QString();
     if (parts.size() >= 3 && parts.at(1) == QLatin1String("ui"))
         return QStringLiteral("tabrix_") + parts.at(0) + QStringLiteral("_ui");
@@ -175,4 +181,38 @@ TEST(Layout, IncludesFollowTheLayers)
                                                 << lib.toStdString();
         }
     }
+}
+
+// The driver setup program is the driver installer window alone: it links and
+// includes only the application and database-access libraries.
+TEST(Layout, TheSetupProgramUsesOnlyTheDriverInstallerLayers)
+{
+    const QStringList allowed{QStringLiteral("tabrix_app"), QStringLiteral("tabrix_app_ui"),
+                              QStringLiteral("tabrix_dbaccess"), QStringLiteral("tabrix_dbaccess_ui")};
+    const QString programs = readText(kBinary + QStringLiteral("/programs.txt"));
+    QStringList links;
+    for (const QString &line : programs.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.startsWith(QLatin1String("orvanest:")))
+            links = line.mid(9).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    }
+    ASSERT_FALSE(links.isEmpty()) << "orvanest's libraries are not listed";
+    for (const QString &item : links) {
+        if (item.trimmed().startsWith(QLatin1String("tabrix_"))) {
+            EXPECT_TRUE(allowed.contains(item.trimmed())) << "orvanest links " << item.toStdString();
+        }
+    }
+    for (const QString &file : sourceFiles()) {
+        if (!isProgramFolder(file))
+            continue;
+        const QString text = readText(kSource + QLatin1Char('/') + file);
+        auto it = kInclude.globalMatch(text);
+        while (it.hasNext()) {
+            const auto match = it.next();
+            if (match.captured(1) == QLatin1String("<") || !QFileInfo::exists(kSource + QLatin1Char('/') + match.captured(2)))
+                continue;
+            EXPECT_TRUE(allowed.contains(libraryOf(match.captured(2))))
+                << file.toStdString() << " includes " << match.captured(2).toStdString();
+        }
+    }
+    EXPECT_FALSE(QStringLiteral("orvanest").contains(QLatin1String("tabrix")));
 }

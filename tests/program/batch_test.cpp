@@ -419,7 +419,8 @@ TEST(Batch, TemplatesThatCannotRunAreFailures)
     const ProgramRun run = RunTabrix({"-x" + folder + QStringLiteral("/missing.qet"), "-k" + existing, "-o" + out, "-a"});
     EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Tabrix export template file not found"))) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("Schema comparison is not built"))) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("does not seem to be in the expected format. It is corrupted")))
+        << run.errors.toStdString();
     const QString log = ReadFileText(out);
     EXPECT_TRUE(log.contains(QStringLiteral("missing.qet")));
     EXPECT_TRUE(log.contains(existing));
@@ -545,4 +546,206 @@ TEST(BatchTasks, UsageIsShownInAnInformationBox)
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Requests()[0].kind, BoxKind::Information);
     EXPECT_EQ(boxes.Requests()[0].text, UsageText());
+}
+
+namespace {
+// An HTML export template's bytes, laid out field by field: the record of
+// 6312 bytes (texts UTF-8, zero-padded) and the statement.
+QByteArray HtmlTemplateBytes(const QString &folder, const QString &dsn, const QString &user, const QString &header,
+                             int rowsPerPage, const QString &sql)
+{
+    QByteArray record(6312, '\0');
+    auto put = [&](int offset, const QString &text) {
+        const QByteArray b = text.toUtf8();
+        record.replace(offset, b.size(), b);
+    };
+    put(0, header);
+    put(1536, QStringLiteral("<tr>::DATA</tr>"));
+    put(2048, QStringLiteral("<tr>::DATA</tr>"));
+    put(2560, QStringLiteral("<td>::DATA</td>"));
+    put(3072, QStringLiteral("<td>::DATA</td>"));
+    put(3584, folder);
+    put(5152, user);
+    put(5280, dsn);
+    const QByteArray statement = sql.toUtf8();
+    auto putInt = [&](int offset, qint32 v) {
+        for (int i = 0; i < 4; ++i)
+            record[offset + i] = char((quint32(v) >> (8 * i)) & 0xFF);
+    };
+    putInt(6304, rowsPerPage);
+    putInt(6308, qint32(statement.size()));
+    return record + statement;
+}
+} // namespace
+
+// tabrix -h publishes a template's pages; a failure is exit code 1 with its
+// reason on standard error and in the output file.
+TEST(Batch, HtmlTemplatesArePublishedOrTheirFailureTold)
+{
+    FreshSqliteDb db;
+    ASSERT_EQ(db.Exec(QStringLiteral("create table t (id integer, v text)")), QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("insert into t values (1, '<b>bold</b>'), (2, 'two')")), QString());
+    const QString folder = testenv::NewFolder(QStringLiteral("htmlbatch"));
+    struct Case {
+        const char *name;
+        QString header;
+        int rowsPerPage;
+        QString sql;
+        int exitCode;
+        QString reason;
+    } cases[] = {
+        {"published", QString(), 1, QStringLiteral("select id, v from t order by id"), 0, QString()},
+        {"failing statement", QString(), 1, QStringLiteral("select * from missing"), 1,
+         QStringLiteral("The query could not be run")},
+        {"missing header", folder + QStringLiteral("/none.inc"), 1, QStringLiteral("select 1"), 1,
+         QStringLiteral("Could not find HTML header file")},
+        {"rows per page 0", QString(), 0, QStringLiteral("select 1"), 1,
+         QStringLiteral("The number of records per page must be above 0")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = folder + QStringLiteral("/out.log");
+        QFile::remove(out);
+        const QString pages = testenv::NewFolder(QStringLiteral("htmlpages"));
+        QFile f(folder + QStringLiteral("/t.het"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(HtmlTemplateBytes(pages, db.Dsn(), QStringLiteral("tester"), c.header, c.rowsPerPage, c.sql));
+        f.close();
+        const ProgramRun run = RunTabrix({"-h" + f.fileName(), "-o" + out, "-a"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
+        if (c.exitCode == 0) {
+            EXPECT_EQ(QDir(pages).entryList(QDir::Files), QStringList({"p1.htm", "pLast.htm"}));
+            EXPECT_TRUE(ReadFileText(pages + QStringLiteral("/p1.htm")).contains(QStringLiteral("<td>&lt;b&gt;bold&lt;/b&gt;</td>")));
+            EXPECT_TRUE(TabrixLines(run.errors).isEmpty()) << run.errors.toStdString();
+        } else {
+            const QString line = QStringLiteral("HTML export with the template ") + f.fileName()
+                                 + QStringLiteral(" failed: ") + c.reason;
+            EXPECT_TRUE(run.errors.contains(line)) << run.errors.toStdString();
+            EXPECT_TRUE(ReadFileText(out).contains(line)) << ReadFileText(out).toStdString();
+            EXPECT_TRUE(QDir(pages).entryList(QDir::Files).isEmpty());
+        }
+    }
+    // A file that is not a template.
+    const QString cut = WriteFile(folder, QStringLiteral("cut.het"), QStringLiteral("short"));
+    const ProgramRun run = RunTabrix({"-h" + cut, "-a"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("Unexpected number of bytes read from the file"))) << run.errors.toStdString();
+}
+
+namespace {
+// A data-diff template of one pair, t on A against t on B, written as XML.
+QString DataDiffTemplate(const QString &folder, const QString &dsnA, const QString &dsnB, const QString &table,
+                         const QString &report)
+{
+    return WriteFile(folder, dsnB + table + QStringLiteral(".ddt"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TabrixDataDiff><dsnA>%1</dsnA>"
+                                    "<pwdA>Secret-42</pwdA><dsnB>%2</dsnB><nickNameA>A</nickNameA><nickNameB>B"
+                                    "</nickNameB><outputFileName><![CDATA[%3]]></outputFileName>"
+                                    "<generateReportInMultipleFiles>false</generateReportInMultipleFiles>"
+                                    "<selectedTables><selectedTable><selected>true</selected><fullTableName>%4"
+                                    "</fullTableName><fields><field><isPk>true</isPk><isSelected>true</isSelected>"
+                                    "<fieldName>id</fieldName></field><field><isPk>false</isPk><isSelected>true"
+                                    "</isSelected><fieldName>v</fieldName></field></fields></selectedTable>"
+                                    "</selectedTables></TabrixDataDiff>\r\n")
+                         .arg(dsnA, dsnB, report, table));
+}
+} // namespace
+
+// "-l" with "-a": the report is written without a window; a missing file,
+// a source that cannot be reached and a pair that cannot be compared each
+// end the run with a non-zero exit code and the reason on standard error
+// and in the output file.
+TEST(Batch, DataDiffTemplateRunsHeadlessWithATruthfulExitCode)
+{
+    FreshSqliteDb a, b;
+    for (const FreshSqliteDb *db : {&a, &b})
+        ASSERT_EQ(db->Exec(QStringLiteral("create table t (id integer primary key, v varchar(10))")), QString());
+    ASSERT_EQ(a.Exec(QStringLiteral("insert into t values (1, 'x'), (2, 'y')")), QString());
+    ASSERT_EQ(b.Exec(QStringLiteral("insert into t values (1, 'x')")), QString());
+    const QString folder = testenv::NewFolder(QStringLiteral("ddiff"));
+    const QString report = folder + QStringLiteral("/r.htm");
+
+    ProgramRun run = RunTabrix({"-l" + DataDiffTemplate(folder, a.Dsn(), b.Dsn(), "t", report), "-a"}, {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    const QString page = ReadFileText(report);
+    EXPECT_TRUE(page.contains(QStringLiteral("Number of records not found at all: </td><td>1"))) << page.toStdString();
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/DBDiff.css")));
+
+    struct Case {
+        const char *name;
+        QString templateFile;
+        QString reason;
+    } cases[] = {
+        {"missing template", folder + QStringLiteral("/none.ddt"), QStringLiteral("DBDiff template file not found")},
+        {"unreachable source", DataDiffTemplate(folder, a.Dsn(), "nowhere_dsn", "t", report),
+         QStringLiteral("Connection to nowhere_dsn failed.")},
+        {"table missing on one side", DataDiffTemplate(folder, a.Dsn(), b.Dsn(), "gone", report),
+         QStringLiteral("Error occurred while comparing data for gone")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = folder + QStringLiteral("/out.log");
+        QFile::remove(out);
+        run = RunTabrix({"-l" + c.templateFile, "-o" + out, "-a"}, {}, true);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(c.reason)) << run.errors.toStdString();
+        EXPECT_TRUE(ReadFileText(out).contains(c.reason)) << ReadFileText(out).toStdString();
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("Secret-42")));
+    }
+}
+
+namespace {
+QString SchemaDiffTemplate(const QString &folder, const QString &dsnA, const QString &dsnB, const QString &report)
+{
+    return WriteFile(folder, dsnB + QStringLiteral(".qdt"),
+                     QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TabrixSchemaDiff><dsnA>%1</dsnA>"
+                                    "<pwdA>Secret-42</pwdA><dsnB>%2</dsnB><nickNameA>A</nickNameA><nickNameB>B"
+                                    "</nickNameB><outputFileName>%3</outputFileName><bothDb>true</bothDb>"
+                                    "<generateReportInMultipleFiles>false</generateReportInMultipleFiles>"
+                                    "<primaryObjects><primaryObject><isSelected>true</isSelected><objName>Tables"
+                                    "</objName><detailedOptions><detailedOption><isSelected>true</isSelected>"
+                                    "<optionName>Field names</optionName></detailedOption></detailedOptions>"
+                                    "</primaryObject></primaryObjects></TabrixSchemaDiff>\r\n")
+                         .arg(dsnA, dsnB, report));
+}
+} // namespace
+
+// "-k" with "-a": the schema report is written both ways without a window;
+// a missing file, a source that cannot be reached and a report that cannot
+// be saved end the run with a non-zero exit code and the reason.
+TEST(Batch, SchemaDiffTemplateRunsHeadlessWithATruthfulExitCode)
+{
+    FreshSqliteDb a, b;
+    ASSERT_EQ(a.Exec(QStringLiteral("create table t (id integer primary key, v varchar(10))")), QString());
+    ASSERT_EQ(b.Exec(QStringLiteral("create table u (id integer)")), QString());
+    const QString folder = testenv::NewFolder(QStringLiteral("sdiff"));
+    const QString report = folder + QStringLiteral("/s.htm");
+
+    ProgramRun run = RunTabrix({"-k" + SchemaDiffTemplate(folder, a.Dsn(), b.Dsn(), report), "-a"}, {}, true);
+    EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+    EXPECT_TRUE(ReadFileText(folder + QStringLiteral("/As.htm")).contains(QStringLiteral("This table does not exist in B.")));
+    EXPECT_TRUE(ReadFileText(folder + QStringLiteral("/Bs.htm")).contains(QStringLiteral("This table does not exist in A.")));
+    EXPECT_TRUE(ReadFileText(report).contains(QStringLiteral("<frameset")));
+
+    struct Case {
+        const char *name;
+        QString templateFile;
+        QString reason;
+    } cases[] = {
+        {"missing template", folder + QStringLiteral("/none.qdt"), QStringLiteral("DBDiff template file not found")},
+        {"unreachable source", SchemaDiffTemplate(folder, a.Dsn(), "nowhere_dsn", report),
+         QStringLiteral("Connection to nowhere_dsn failed.")},
+        {"report folder missing", SchemaDiffTemplate(folder, a.Dsn(), b.Dsn(), folder + QStringLiteral("/no/s.htm")),
+         QStringLiteral("could not be saved")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = folder + QStringLiteral("/out.log");
+        QFile::remove(out);
+        run = RunTabrix({"-k" + c.templateFile, "-o" + out, "-a"}, {}, true);
+        EXPECT_NE(run.exitCode, 0);
+        EXPECT_TRUE(run.errors.contains(c.reason)) << run.errors.toStdString();
+        EXPECT_TRUE(ReadFileText(out).contains(c.reason)) << ReadFileText(out).toStdString();
+        EXPECT_FALSE(run.errors.contains(QStringLiteral("Secret-42")));
+    }
 }

@@ -5,16 +5,44 @@
 #include <QUuid>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 QTemporaryDir *gRoot = nullptr;
+
+// Tests make folders unreadable or unwritable to check refusals; give every
+// folder back its owner's rights so the whole tree can go.
+void RestoreRights(const std::filesystem::path &root)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
 }
+
+void RemoveRoot()
+{
+    if (!gRoot)
+        return;
+    if (!gRoot->remove()) {
+        RestoreRights(gRoot->path().toStdString());
+        gRoot->remove();
+    }
+    delete gRoot;
+    gRoot = nullptr;
+}
+} // namespace
 
 namespace testenv {
 
 void Initialise()
 {
     gRoot = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/tabrix-test-XXXXXX"));
+    std::atexit(RemoveRoot);
     const QString root = gRoot->path();
     QDir().mkpath(root + QStringLiteral("/home"));
     QDir().mkpath(root + QStringLiteral("/data"));

@@ -749,8 +749,12 @@ TEST(XFerData, BatchedInsertsReplayFailedBatchesRowByRow)
         ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
         BatchSettings settings(100, 10000);
         MaxErrors limit(0);
+        // The name is a varchar: a text column would be long, and long
+        // values never go in batches.
+        DebugLogCapture debug;
         auto fmt = Template(target.Dsn(), target.Dsn(),
-                            QStringLiteral("SELECT i, 'n' || (1 / (2500 - i)) FROM generate_series(1, 5000) AS g(i)"),
+                            QStringLiteral("SELECT i, ('n' || (1 / (2500 - i)))::varchar(20) "
+                                           "FROM generate_series(1, 5000) AS g(i)"),
                             QStringLiteral("dst"), QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)"),
                             Fields({QStringLiteral("id"), QStringLiteral("name")}));
         const RunResult r = RunTemplate(fmt.get());
@@ -760,7 +764,130 @@ TEST(XFerData, BatchedInsertsReplayFailedBatchesRowByRow)
         EXPECT_EQ(r.counts.arrived, r.counts.read);
         EXPECT_EQ(r.counts.failed, 1);
         EXPECT_TRUE(r.log.contains(QStringLiteral("division by zero"))) << r.log.toStdString();
+        EXPECT_FALSE(debug.Text().contains(QStringLiteral("rows go one by one"))) << debug.Text().toStdString();
         EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
                   QString::number(r.counts.read));
+    }
+}
+
+// Block fetches and parameter arrays: rows are fetched a rowset at a time
+// where the source driver can read a value of the rowset again (psqlODBC),
+// one at a time where it cannot (the SQLite driver) or is said not to; an
+// INSERT of another form than the plain column list goes as parameter
+// arrays. Whatever the path, 250 rows into a target holding three of their
+// keys give 247 rows, the three failing records named once, equal values;
+// values past their bound buffer in the middle of a rowset arrive whole, and
+// a row read while a failed batch is replayed keeps its own values.
+TEST(XFerData, BlockFetchesAndParameterArraysKeepEveryRowAndNameTheBadOnes)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    FreshSqliteDb sqliteTarget;
+    // Every 40th name (5, 45, ...) is longer than its bound buffer: past
+    // SQLite's declared varchar(12), past the 16 KB a buffer is capped at.
+    const char *names = "CASE WHEN i % 40 = 5 THEN substr(replace(hex(zeroblob(400)), '00', 'Grüße 日本 '), 1, 300 + i) "
+                        "ELSE 'name ' || i END";
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(12))")), QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < 250) SELECT i, %1 FROM n")
+                              .arg(QString::fromUtf8(names))),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar)")), QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("INSERT INTO src SELECT i, CASE WHEN i % 40 = 5 THEN repeat('Grüße 日本 ', 1000) "
+                                     "|| i ELSE 'name ' || i END FROM generate_series(1, 250) AS g(i)")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20000))")), QString());
+    ASSERT_EQ(sqliteTarget.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20000))")),
+              QString());
+    const QString select = QStringLiteral("SELECT id, name FROM src ORDER BY id");
+    const QString plain = QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)");
+    const QString blockFetch = QStringLiteral("Rows are fetched 100 at a time.");
+    const QString rowFetch = QStringLiteral("rows are fetched one at a time.");
+    const QString arrays = QStringLiteral("Rows go 100 at a time as parameter arrays.");
+    const QString replayed = QStringLiteral("A multi-row insert failed; the open rows go again one by one.");
+
+    struct Case {
+        const char *name;
+        bool fromPostgres, toPostgres;
+        QString insert;
+        SQLUINTEGER withheld;
+        QString fetchLine, insertLine; // debug lines that show the path taken
+        int batchRows = 100;
+        int replays = 2;
+    } cases[] = {
+        {"rowsets into VALUES lists", true, true, plain, 0, blockFetch, QString()},
+        {"rowsets into parameter arrays (SELECT form)", true, true,
+         QStringLiteral("INSERT INTO dst (id, name) SELECT ?, ?"), 0, blockFetch, arrays},
+        {"rowsets into parameter arrays (no column list)", true, true, QStringLiteral("insert into dst values (?, ?)"),
+         0, blockFetch, arrays},
+        {"no rowsets where the driver cannot position in them", true, true, plain, SQL_GD_BLOCK, rowFetch,
+         QString()},
+        {"SQLite rows one at a time into parameter arrays", false, true,
+         QStringLiteral("INSERT INTO dst (id, name) SELECT ?, ?"), 0, rowFetch, arrays},
+        {"rowsets into SQLite parameter arrays", true, false, QStringLiteral("INSERT INTO dst SELECT ?, ?"), 0,
+         blockFetch, arrays},
+        // A value sent whole at execution, then the next row's value from
+        // its buffer: the SQLite driver must be pointed at the buffer again.
+        {"row by row into SQLite", false, false, plain, 0, QString(), QString(), 1, 0},
+        {"row by row from rowsets into SQLite", true, false, plain, 0, QString(), QString(), 1, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString targetCs = c.toPostgres ? pg.ConnectionString() : sqliteTarget.ConnectionString();
+        const QString sourceCs = c.fromPostgres ? pg.ConnectionString() : sqlite.ConnectionString();
+        auto exec = [&](const QString &sql) { return c.toPostgres ? pg.Exec(sql) : sqliteTarget.Exec(sql); };
+        ASSERT_EQ(exec(QStringLiteral("DELETE FROM dst")), QString());
+        ASSERT_EQ(exec(QStringLiteral("INSERT INTO dst VALUES (17, 'old'), (18, 'old'), (200, 'old')")), QString());
+        BatchSettings settings(c.batchRows, 10000);
+        MaxErrors limit(100);
+        DebugLogCapture debug;
+        auto fmt = Template(c.fromPostgres ? pg.Dsn() : sqlite.Dsn(), c.toPostgres ? pg.Dsn() : sqliteTarget.Dsn(),
+                            select, QStringLiteral("dst"), c.insert,
+                            Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        const RunResult r = RunTemplate(fmt.get(), c.withheld);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.counts.read, 250);
+        EXPECT_EQ(r.counts.arrived, 247);
+        EXPECT_EQ(r.counts.failed, 3);
+        EXPECT_EQ(CountOf(r.log, QStringLiteral("Record number ")), 3) << r.log.toStdString();
+        for (int record : {17, 18, 200})
+            EXPECT_EQ(CountOf(r.log, QStringLiteral("; Record number %1 generated an error. Message is: ").arg(record)),
+                      1)
+                << record;
+        EXPECT_EQ(r.progress, QStringList({QStringLiteral("Records exported so far: 0"),
+                                           QStringLiteral("Records exported so far: 100"),
+                                           QStringLiteral("Records exported so far: 200")}));
+        EXPECT_TRUE(debug.Text().contains(c.fetchLine)) << debug.Text().toStdString();
+        if (!c.insertLine.isEmpty()) {
+            EXPECT_TRUE(debug.Text().contains(c.insertLine)) << debug.Text().toStdString();
+        }
+        EXPECT_EQ(CountOf(debug.Text(), replayed), c.replays);
+        const QString kept = QStringLiteral("SELECT id, name FROM %1 WHERE id NOT IN (17, 18, 200) ORDER BY id");
+        const QStringList want = Dump(sourceCs, kept.arg(QStringLiteral("src")));
+        ASSERT_EQ(want.size(), 247);
+        EXPECT_EQ(Dump(targetCs, kept.arg(QStringLiteral("dst"))), want);
+    }
+
+    // A stop while row 101, the first of the second rowset, is read: rows
+    // 1-101 arrive and are counted, the rest of the rowset is not read.
+    {
+        ASSERT_EQ(pg.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(100, 10000);
+        std::stop_source stop;
+        TXFerData engine([&](int kind, const QString &text) {
+            if (kind == 1 && text.endsWith(QLatin1String(": 100")))
+                stop.request_stop();
+        });
+        engine.SetStopToken(stop.get_token());
+        auto fmt = Template(pg.Dsn(), pg.Dsn(), select, QStringLiteral("dst"),
+                            QStringLiteral("INSERT INTO dst (id, name) SELECT ?, ?"),
+                            Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        EXPECT_FALSE(engine.Run(fmt.get()));
+        EXPECT_EQ(engine.Counts().read, 101);
+        EXPECT_EQ(engine.Counts().arrived, 101);
+        EXPECT_EQ(odbctest::QueryScalar(pg.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
+                  QStringLiteral("101"));
     }
 }

@@ -91,6 +91,7 @@ void TMainForm::BuildDesign()
     m_mdiArea->setObjectName(QStringLiteral("MdiClient"));
     m_mdiArea->setBackground(QBrush(Qt::gray)); // the empty frame area is plain gray
     setCentralWidget(m_mdiArea);
+    m_mdiArea->viewport()->installEventFilter(this); // a double click on the background
 
     QStatusBar *status = new QStatusBar(this);
     status->setObjectName(QStringLiteral("StatusLine"));
@@ -281,8 +282,10 @@ void TMainForm::ShowHint(const QString &hint)
 void TMainForm::tmrMainTimer()
 {
     m_tmrMain->stop(); // the tick runs once
+    // Unattended runs ask nothing.
+    if (!m_commandLineOptions.CloseWhenDone)
+        OfferDriverRegistration();
     SetBusyCursor(true);
-    // The check of the delivered ODBC drivers comes with the driver installer.
     const TBatchOutcome outcome = RunBatchTasks(m_commandLineOptions);
     SetBusyCursor(false);
 
@@ -309,6 +312,44 @@ void TMainForm::tmrMainTimer()
         m_commandLineOptions.Password.clear();
         m_commandLineOptions.ConnectionString.clear();
     }
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (m_mdiArea && watched == m_mdiArea->viewport() && e->type() == QEvent::MouseButtonDblClick
+        && RunTemplateContentsWindow(this))
+        return true;
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TMainForm::OfferDriverRegistration()
+{
+    if (const DriverLocationCheck &check = GetDriverLocationCheck())
+        check(this);
+    if (QFileInfo::exists(GetProgramFolder() + QStringLiteral("SkipOdbcRegistration.dat")))
+        WriteSetting(QStringLiteral("ODBCDriversRegistered"), QStringLiteral("Yes"));
+    if (ReadSetting(QStringLiteral("ODBCDriversRegistered"), QStringLiteral("No")).toLower() == QStringLiteral("yes"))
+        return;
+    if (AskYesNo(QStringLiteral("Your copy of Tabrix came with ODBC drivers. You need to register them on your system "
+                                "before they can be used. It is highly recommended that you register them now. Would "
+                                "you like to proceed?")))
+        ShowDriverInstaller();
+}
+
+void TMainForm::ShowDriverInstaller()
+{
+    const DriverInstallerRunner &runner = GetDriverInstallerRunner();
+    if (!runner) {
+        ShowError(QStringLiteral("The ODBC driver installer is not available in this program."));
+        return;
+    }
+    try {
+        runner(this);
+    } catch (const std::exception &e) {
+        ShowError(QStringLiteral("Could not show the ODBC driver installer: ") + QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    WriteSetting(QStringLiteral("ODBCDriversRegistered"), QStringLiteral("Yes"));
 }
 
 bool TMainForm::event(QEvent *e)

@@ -46,6 +46,12 @@ public:
     // Runs once, 500 ms after the loop started: the batch tasks of the command
     // line, then either the end of the program or the first query window.
     void tmrMainTimer();
+    // The first tick's check of the delivered ODBC drivers: wrong library
+    // paths, then the offer to register them unless they count as registered.
+    void OfferDriverRegistration();
+    // The driver installer window, modal; afterwards the drivers count as
+    // registered.
+    void ShowDriverInstaller();
 
     // Closes every query window as its own close does, after asking each
     // window's questions first: a No (or a box closed without an answer) to
@@ -70,6 +76,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void FormCreate();

@@ -1,4 +1,5 @@
 #include "app/ui/mainmenu.h"
+#include "app/debuglog.h"
 #include "app/datafolder.h"
 #include "app/ui/editorsettings.h"
 #include "app/ui/frmabout.h"
@@ -81,17 +82,106 @@ void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner)
     codeTemplateRunner() = std::move(runner);
 }
 
+namespace {
+ExportTemplateWindowRunner &templateEditorRunner()
+{
+    static ExportTemplateWindowRunner runner;
+    return runner;
+}
+ExportTemplateWindowRunner &templateContentsRunner()
+{
+    static ExportTemplateWindowRunner runner;
+    return runner;
+}
+DataDiffWindowRunner &dataDiffRunner()
+{
+    static DataDiffWindowRunner runner;
+    return runner;
+}
+DriverInstallerRunner &driverInstallerRunner()
+{
+    static DriverInstallerRunner runner;
+    return runner;
+}
+
+DriverLocationCheck &driverLocationCheck()
+{
+    static DriverLocationCheck check;
+    return check;
+}
+DataBagsViewerRunner &dataBagsViewerRunner()
+{
+    static DataBagsViewerRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner)
+{
+    templateEditorRunner() = std::move(runner);
+}
+
+void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner)
+{
+    templateContentsRunner() = std::move(runner);
+}
+
+bool RunTemplateContentsWindow(QWidget *mainWindow)
+{
+    if (!GlobalDebugMode || !templateContentsRunner())
+        return false;
+    templateContentsRunner()(mainWindow);
+    return true;
+}
+
+void SetDataDiffWindowRunner(DataDiffWindowRunner runner)
+{
+    dataDiffRunner() = std::move(runner);
+}
+
+void SetDriverInstallerRunner(DriverInstallerRunner runner)
+{
+    driverInstallerRunner() = std::move(runner);
+}
+
+const DriverInstallerRunner &GetDriverInstallerRunner()
+{
+    return driverInstallerRunner();
+}
+
+void SetDriverLocationCheck(DriverLocationCheck check)
+{
+    driverLocationCheck() = std::move(check);
+}
+
+const DriverLocationCheck &GetDriverLocationCheck()
+{
+    return driverLocationCheck();
+}
+
+void SetDataBagsViewerRunner(DataBagsViewerRunner runner)
+{
+    dataBagsViewerRunner() = std::move(runner);
+}
+
+namespace {
+SchemaDiffWindowRunner &schemaDiffRunner()
+{
+    static SchemaDiffWindowRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner)
+{
+    schemaDiffRunner() = std::move(runner);
+}
+
 const QStringList &UnavailableMenuEntries()
 {
     // Entries whose window or wizard belongs to a part of the program that is
     // not built yet. Remove a name once its feature exists.
-    static const QStringList entries = {
-        // Tools
-        "mnuDBDiff", "SchemaDiff1", "DataDiff1", "DataBagsViewer1", "Restore1",
-        "ModifyExportTemplateFile1",
-        // Help
-        "mnuRegisterODBCDrivers",
-    };
+    static const QStringList entries = {};
     return entries;
 }
 
@@ -114,7 +204,7 @@ const QStringList &ToolMenuEntries()
         "Exporttodatabase1", "ExportINSERTscripts1", "ImportFromTextFile1", "ImportFromMSExcel1",
         "QueryPublishasHTMLItem", "mnuNewQueryWizard", "mnuExistingQueryWizard", "DrawERDiagram1",
         "mnuScriptingWizard", "GenerateDDLForAllTables1", "DatabaseSearch1", "Scheduler1", "CreateDataBags1",
-        "Backup1", "NewTableWizard1",
+        "Backup1", "Restore1", "NewTableWizard1",
     };
     return entries;
 }
@@ -162,6 +252,10 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     }
     setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
     setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
+    setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(templateEditorRunner()));
+    setAvailable(QStringLiteral("DataDiff1"), bool(dataDiffRunner()));
+    setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(driverInstallerRunner()));
+    setAvailable(QStringLiteral("SchemaDiff1"), bool(schemaDiffRunner()));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -422,8 +516,14 @@ void TMainMenu::build()
     forward(wizard, "mnuExistingQueryWizard", "Existing ...", nullptr, [](W *w) { w->ShowQueryWizard(false); });
     forward(tools, "DrawERDiagram1", "&Draw E/R Diagram", nullptr, [](W *w) { w->ShowERDiagram(); });
     QMenu *diff = topMenu(tools, "mnuDBDiff", "Database Diff");
-    entry(diff, "SchemaDiff1", "Schema Diff ...");
-    entry(diff, "DataDiff1", "Data Diff ...");
+    connect(entry(diff, "SchemaDiff1", "Schema Diff ..."), &QAction::triggered, this, [this] {
+        if (schemaDiffRunner())
+            schemaDiffRunner()(m_form);
+    });
+    connect(entry(diff, "DataDiff1", "Data Diff ..."), &QAction::triggered, this, [this] {
+        if (dataDiffRunner())
+            dataDiffRunner()(m_form);
+    });
     forward(tools, "mnuScriptingWizard", "Scripting Wizard...", nullptr, [](W *w) { w->ShowScripter(); });
     forward(tools, "GenerateDDLForAllTables1", "Generate DDL Scripts...", nullptr,
             [](W *w) { w->ShowScriptingWizard(); });
@@ -431,7 +531,10 @@ void TMainMenu::build()
     forward(tools, "Scheduler1", "Scheduler ...", nullptr, [](W *w) { w->ShowScheduler(); });
     QMenu *toGo = topMenu(tools, "mnuDataToGo", "Data To-Go");
     forward(toGo, "CreateDataBags1", "Create DataBags ...", nullptr, [](W *w) { w->ShowDataBagsExporter(); });
-    entry(toGo, "DataBagsViewer1", "DataBags Viewer");
+    connect(entry(toGo, "DataBagsViewer1", "DataBags Viewer"), &QAction::triggered, this, [this] {
+        if (dataBagsViewerRunner())
+            dataBagsViewerRunner()(m_form);
+    });
     QMenu *backup = topMenu(tools, "BackupRestore1", "Offline Backup");
     forward(backup, "Backup1", "Backup ...", nullptr, [](W *w) { w->ShowBackupWizard(); });
     forward(backup, "Restore1", "Restore ...", nullptr, [](W *w) { w->ShowRestoreWizard(); });
@@ -440,7 +543,11 @@ void TMainMenu::build()
             codeTemplateRunner()(m_form);
     });
     tools->addSeparator();
-    entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor");
+    connect(entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor"), &QAction::triggered, this,
+            [this] {
+                if (templateEditorRunner())
+                    templateEditorRunner()(m_form);
+            });
     tools->addSeparator();
     connect(entry(tools, "CustomizeShortcuts1", "Customize Shortcuts..."), &QAction::triggered, this,
             [this] { CustomizeShortcuts(m_form, m_form->menuBar()); });
@@ -490,7 +597,8 @@ void TMainMenu::build()
             frmTipOfDay = new TfrmTipOfDay(m_form);
         frmTipOfDay->exec();
     });
-    entry(help, "mnuRegisterODBCDrivers", "Register ODBC Drivers ...");
+    connect(entry(help, "mnuRegisterODBCDrivers", "Register ODBC Drivers ..."), &QAction::triggered, this,
+            [this] { m_form->ShowDriverInstaller(); });
     help->addSeparator();
     connect(entry(help, "Checkfornewversion1", "Check for new version..."), &QAction::triggered, this,
             [this] { ShowCheckForUpdates(m_form); });

@@ -116,6 +116,40 @@ void SetDataSourceEditorRunner(DataSourceEditorRunner runner);
 using CodeTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
 void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
 
+// Shows the export template editor modally (owner: the main window), and the
+// window that lists a template's contents. Installed by the export windows'
+// code; until then "Export Template File Editor" is not available.
+using ExportTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner);
+void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner);
+// The main window's background was double-clicked: in debug mode the
+// template contents window opens. True when it did.
+bool RunTemplateContentsWindow(QWidget *mainWindow);
+// Runs the data-diff wizard modally (owner: the main window). Installed by the
+// comparison windows' code; until then "Data Diff ..." is not available.
+using DataDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetDataDiffWindowRunner(DataDiffWindowRunner runner);
+// Shows the ODBC driver installer window modally (owner: the main window).
+// Installed by the driver installer's code; until then "Register ODBC
+// Drivers ..." is not available.
+using DriverInstallerRunner = std::function<void(QWidget *mainWindow)>;
+void SetDriverInstallerRunner(DriverInstallerRunner runner);
+const DriverInstallerRunner &GetDriverInstallerRunner();
+// Counts the delivered drivers whose registered library lies elsewhere and
+// offers to repair them (the first tick's check). Installed with the runner.
+using DriverLocationCheck = std::function<void(QWidget *mainWindow)>;
+void SetDriverLocationCheck(DriverLocationCheck check);
+const DriverLocationCheck &GetDriverLocationCheck();
+// Shows the DataBag viewer modally (owner: the main window). Installed by
+// the DataBag windows; until then "DataBags Viewer" does nothing.
+using DataBagsViewerRunner = std::function<void(QWidget *mainWindow)>;
+void SetDataBagsViewerRunner(DataBagsViewerRunner runner);
+
+// Runs the schema-diff wizard modally (owner: the main window). Installed by
+// the comparison windows' code; until then "Schema Diff ..." is not available.
+using SchemaDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
+void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner);
+
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
 const QStringList &UnavailableMenuEntries();

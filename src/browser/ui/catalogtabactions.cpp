@@ -256,7 +256,7 @@ void TCatalogTab::BuildCatalogActions()
             RebuildIndex(node->text);
     });
     QAction *runProc = add(ppmMain, "RunProcedure1", QStringLiteral("Run Procedure..."), [this] { RunProcedureWizard(); });
-    // The stored-procedure wizard is not part of this build.
+    // Enabled by the pop-up once the stored-procedure wizard is installed.
     runProc->setEnabled(false);
     runProc->setToolTip(FeatureNotAvailableText());
     mnuAdditionalTasks = ppmMain->addMenu(QStringLiteral("Additional Tasks"));

@@ -231,7 +231,7 @@ void TCatalogTab::CreateDataBag1Click()
         ShowError(QStringLiteral("Please select the desired table before creating a data bag"));
         return;
     }
-    m_host->ShowDataBagCreator(selectedTable->GetQualifiedName(), QString());
+    m_host->ShowDataBagCreator(selectedTable, QString());
 }
 
 void TCatalogTab::ShowInsertScriptsOfTable()

@@ -98,69 +98,13 @@ void TRelationCanvas::Paint(QPainter &p) const
     const int penWidth = static_cast<int>(std::lround(upp));
     const TDiagramDrawOptions &options = diagram->options;
 
-    // Shadows, then relations, then the boxes.
-    for (const TTableRect *box : diagram->Boxes())
-        p.fillRect(QRect(QPoint(box->left + 40, box->top + 40), QPoint(box->right + 40, box->bottom + 40)), Qt::lightGray);
-    for (TRelationLineCollection *relation : diagram->Relations()) {
-        const int n = relation->Route();
-        const QColor colour = relation->IsLocal() ? Qt::red : Qt::black;
-        const bool selected = relation == diagram->SelectedRelation();
-        QPen pen(colour, selected ? penWidth * 20 : penWidth, selected ? Qt::SolidLine : Qt::DashLine);
-        p.setPen(pen);
-        for (int i = 0; i < n; ++i)
-            p.drawLine(relation->Segment(i).StartPoint, relation->Segment(i).EndPoint);
-        const TRelationLine &middle = relation->Segment(n / 2);
-        const QPoint m((middle.EndPoint.x() - middle.StartPoint.x()) / 2 + middle.StartPoint.x(),
-                       (middle.EndPoint.y() - middle.StartPoint.y()) / 2 + middle.StartPoint.y());
-        QFont label = boxFont;
-        label.setPixelSize(qMax(1, boxFont.pixelSize() * 75 / 100));
-        p.setFont(label);
-        p.drawText(QRect(m.x() - 1000, m.y() + 10, 2000, label.pixelSize() * 2), Qt::AlignHCenter | Qt::AlignTop,
-                   relation->Label());
-        // The child end: a filled circle.
-        const TRelationLine &last = relation->Segment(n - 1);
-        const QPoint e = last.EndPoint, s = last.StartPoint;
-        QRect dot = e.x() == s.x() ? QRect(e.x() - 40, e.y() > s.y() ? e.y() - 80 : e.y(), 80, 80)
-                                   : QRect(e.x() > s.x() ? e.x() - 80 : e.x(), e.y() - 40, 80, 80);
-        p.setBrush(colour);
-        p.setPen(QPen(colour, penWidth));
-        p.drawEllipse(dot);
-        // The parent end: a white diamond pointing along the first segment.
-        const QPoint a = relation->Segment(0).StartPoint, b = relation->Segment(0).EndPoint;
-        const int dx = a.x() == b.x() ? 0 : (b.x() > a.x() ? 1 : -1);
-        const int dy = a.x() == b.x() ? (b.y() > a.y() ? 1 : -1) : 0;
-        const QPoint diamond[4] = {a, a + QPoint(40 * dx + 40 * dy, 40 * dy - 40 * dx), a + QPoint(80 * dx, 80 * dy),
-                                   a + QPoint(40 * dx - 40 * dy, 40 * dy + 40 * dx)};
-        p.setBrush(Qt::white);
-        p.drawPolygon(diamond, 4);
-        p.setBrush(Qt::NoBrush);
-    }
-    for (const TTableRect *box : diagram->Boxes()) {
-        p.setPen(QPen(Qt::black, penWidth));
-        p.setBrush(Qt::white);
-        p.drawRect(QRect(QPoint(box->left, box->top), QPoint(box->right, box->bottom)));
-        QFont font = boxFont;
-        int y = box->top + TTableRect::kCellHeight;
-        for (const TBoxLine &line : box->Lines(options)) {
-            font.setBold(line.key);
-            font.setUnderline(line.key);
-            p.setFont(font);
-            p.drawText(QRect(box->left + 25, y, box->right - box->left - 50, box->lineHeight), Qt::AlignLeft | Qt::AlignTop,
-                       line.text);
-            y += box->lineHeight + TTableRect::kCellHeight;
-        }
-        font.setBold(true);
-        font.setUnderline(false);
-        p.setFont(font);
-        const QRect title(box->left, box->top - 25 - box->lineHeight - 60, 20000, box->lineHeight + 60);
-        if (diagram->IsSelected(box)) {
-            const QRect used = p.boundingRect(title, Qt::AlignLeft | Qt::AlignBottom, box->Title());
-            p.fillRect(used, Qt::black);
-            p.setPen(Qt::white);
-        }
-        p.drawText(title, Qt::AlignLeft | Qt::AlignBottom, box->Title());
-        p.setPen(Qt::black);
-    }
+    // Shadows, then relations, then the boxes: the painting every diagram shares.
+    for (TTableRect *box : diagram->Boxes())
+        box->Draw(p, options, true, false, boxFont);
+    for (TRelationLineCollection *relation : diagram->Relations())
+        relation->Draw(p, options.showRelationFieldNames, relation == diagram->SelectedRelation(), boxFont);
+    for (TTableRect *box : diagram->Boxes())
+        box->Draw(p, options, false, diagram->IsSelected(box), boxFont);
     p.setBrush(Qt::NoBrush);
 
     // The legend.

@@ -26,6 +26,7 @@ class QTimer;
 class QToolButton;
 class QsciScintilla;
 class TDBPlugin;
+class TDBTable;
 class TDirectDB;
 class IMainFrame;
 class TResultDisplay;
@@ -223,7 +224,7 @@ public:
     // ---- tools ------------------------------------------------------------------
     void ShowDataBagsExporter() override;
     void ShowScriptingWizard() override;
-    void ShowDataBagCreator(const QString &table, const QString &folder);
+    void ShowDataBagCreator(TDBTable *table, const QString &folder);
     qintptr OnDataBagDrop(qintptr wParam, qintptr lParam);
     // What a catalog tool gets: the connection, the plug-in, the table list
     // and, when `withProcedures`, the procedure list. Points into the window.
@@ -249,6 +250,7 @@ public:
     void ShowTestDataWizard();
     void ShowScripter() override;
     void ShowBackupWizard() override;
+    void ShowRestoreWizard() override;
     QString GetDriverOfDsn() const;
     // The editor's selection when not empty, else its whole text.
     QString EditorText() const;
@@ -366,6 +368,11 @@ public:
     QString PluginParameter(const QString &name, bool *hasPlugin) const;
     // The run's statements as typed, before parameter values went in.
     QStringList RunStatementsAsTyped() const;
+    // Result grid pop-up "Save to executable...": the active grid, or every
+    // result grid, written as a stand-alone report.
+    QAction *SavetoExecutible1 = nullptr;
+    void AddSaveToExecutable();
+    void SaveResultsToExecutable();
 
     // ---- printing of grids, lists and the catalog report ---------------------
     // The printer chosen by Print Setup (one of the window's own when it has

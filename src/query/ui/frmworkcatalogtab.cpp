@@ -3,6 +3,7 @@
 #include "query/ui/frmwork.h"
 
 #include "app/msgbox.h"
+#include "app/ui/iquerywindow.h"
 #include "browser/catalogtabhost.h"
 #include "browser/ui/catalogtab.h"
 #include "browser/ui/cataloggrid.h"
@@ -144,7 +145,7 @@ public:
     void ShowTextImportWizard(const QString &file) override { m_window->ShowTextImportWizard(file); }
     void ShowExcelImporter(const QString &file) override { m_window->ShowExcelImporter(file); }
     void ShowDataBagExport(const QString &file) override { m_window->ShowDataBagExport(file); }
-    void ShowDataBagCreator(const QString &table, const QString &folder) override
+    void ShowDataBagCreator(TDBTable *table, const QString &folder) override
     {
         m_window->ShowDataBagCreator(table, folder);
     }
@@ -192,6 +193,14 @@ void TfrmWork::CreateCatalogTab()
 {
     m_catalogTab = new TCatalogTab(std::make_unique<TWindowCatalogHost>(this), this, pnlCatalog, pnlCatalogDetails,
                                    pnlClassicHolder);
+    // A table dropped from another window goes to the export wizard.
+    m_catalogTab->tableExport = [this](const TTableExportRequest &request) {
+        const auto &tool = QueryToolServices().tableExport;
+        if (tool)
+            tool(this, request);
+        else
+            ShowInfo(FeatureNotAvailableText());
+    };
     PlaceCatalogTree(false, integratedLayout);
 }
 
@@ -205,8 +214,11 @@ void TfrmWork::OnChildDialogDone(qintptr wParam, qintptr lParam)
     Q_UNUSED(lParam);
     if (wParam != 1)
         return;
-    // The window goes before the catalog copy it was lent.
-    delete searchWindow.data();
+    // Posted once the window is hidden: it is freed when control is back in
+    // the event loop, never inside its own search loop. It owns its object
+    // lists and no longer reads the context.
+    if (searchWindow)
+        searchWindow->deleteLater();
     searchWindow = nullptr;
     searchContext.reset();
 }

@@ -73,6 +73,7 @@ void TfrmWork::CreateResultArea()
     m_resultArea = new TResultArea(std::make_unique<TfrmWorkResultAreaHost>(this));
     m_resultArea->openFileHook = [](const QString &path) { return OpenLocalFile(path); };
     m_resultArea->AddPrintCommands();
+    AddSaveToExecutable();
     m_resultArea->SetUpResultGridTools();
     m_resultArea->SetUpRowEditing();
 }

@@ -110,10 +110,13 @@ void TfrmWork::RunQueries(const QString &given)
     if (const auto &expand = QueryWindowServices().expandInlineFunctions) {
         QString expanded;
         QString error;
-        if (expand(this, text, &expanded, &error))
-            text = expanded;
-        else if (fromEditor)
+        if (!expand(this, text, &expanded, &error)) {
+            // Nothing runs: the unexpanded calls are no SQL, and a half-expanded
+            // text would run with error texts in place of values.
             AppendOutputLine(QStringLiteral("Error: ") + error);
+            return;
+        }
+        text = expanded;
     }
 
     QString typed;

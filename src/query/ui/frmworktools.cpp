@@ -1,5 +1,6 @@
 // The tools a query window starts, each through its entry of the tool table.
 #include "query/ui/frmwork.h"
+#include "design/ui/frmdbsearchwiz.h"
 #include "query/ui/querypages.h"
 
 #include "app/debuglog.h"
@@ -105,6 +106,11 @@ void TfrmWork::ShowBackupWizard()
     runCatalogTool(QueryToolServices().backupWizard, this, true, QString());
 }
 
+void TfrmWork::ShowRestoreWizard()
+{
+    runCatalogTool(QueryToolServices().restoreWizard, this, true, QString());
+}
+
 void TfrmWork::ShowDataBagsExporter()
 {
     runCatalogTool(QueryToolServices().dataBagsExporter, this, false,
@@ -117,7 +123,7 @@ void TfrmWork::ShowScriptingWizard()
                    QStringLiteral("About to display scripting wizard"));
 }
 
-void TfrmWork::ShowDataBagCreator(const QString &table, const QString &folder)
+void TfrmWork::ShowDataBagCreator(TDBTable *table, const QString &folder)
 {
     runTool(QueryToolServices().dataBagCreator, [] { return true; }, this, table, folder);
 }
@@ -129,8 +135,8 @@ qintptr TfrmWork::OnDataBagDrop(qintptr, qintptr lParam)
         folder = GetDataFolder() + QStringLiteral("DataBags") + QDir::separator();
     else if (lParam == 2)
         folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QDir::separator();
-    const QString table = SelectedTableName();
-    if (table.isEmpty()) {
+    TDBTable *table = CatalogTab()->selectedTable;
+    if (!table) {
         ShowError(QStringLiteral("Please select the desired table before creating a data bag"));
         return 0;
     }
@@ -186,13 +192,13 @@ void fillImportHolder(TfrmWork *w, TTextImporter &holder, const QString &file)
 {
     holder.targetTableName = w->SelectedTableName();
     holder.newTable = holder.targetTableName.isEmpty();
-    holder.catalog = &w->CatalogTab()->TableList;
+    holder.catalogTables = &w->CatalogTab()->TableList;
     holder.connection = w->GetConnection();
     holder.plugin = w->plugin;
     if (TDirectDB *db = w->GetConnection(); db && w->connected) {
         const QString current = db->GetDatabaseName();
         if (current != db->databaseName)
-            holder.targetDatabaseName = current;
+            holder.targetDBName = current;
     }
     if (!file.trimmed().isEmpty())
         holder.sourceFileName = file;
@@ -241,7 +247,12 @@ void TfrmWork::ShowDatabaseSearch()
         return notAvailable();
     if (!ConnectFirst())
         return;
-    // The old window may still use the old context: it goes first.
+    // A window still searching stays and comes to the front; an idle one
+    // goes first, before its context.
+    if (auto *running = qobject_cast<TfrmDBSearchWiz *>(searchWindow.data()); running && running->Searching()) {
+        running->raise();
+        return;
+    }
     delete searchWindow.data();
     searchWindow = nullptr;
     searchContext = std::make_unique<TCatalogContext>(TCatalogContext{connection.get(), plugin, nullptr, nullptr});
@@ -259,6 +270,11 @@ void TfrmWork::ShowQueryWizard(bool newQuery)
         return notAvailable();
     if (!ConnectFirst())
         return;
+    // A run holds the connection: the builder would read the catalog on it.
+    if (connection->IsBusy()) {
+        ShowError(TDirectDB::BusyText());
+        return;
+    }
     SetBusyCursor(true);
     if (CatalogTab()->TableList.Count() == 0
         && AskYesNo(QStringLiteral("You must retrieve the catalog information before invoking the SQL Query Wizard. "

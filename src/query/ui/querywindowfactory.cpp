@@ -51,6 +51,7 @@ bool ToolEntryInstalled(const QString &entryName)
         {"Scheduler1", bool(t.scheduler)},
         {"CreateDataBags1", bool(t.dataBagsExporter)},
         {"Backup1", bool(t.backupWizard)},
+        {"Restore1", bool(t.restoreWizard)},
         {"NewTableWizard1", bool(t.newTableDesigner)},
     };
     for (const auto &e : entries) {

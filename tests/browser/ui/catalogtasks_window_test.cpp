@@ -295,8 +295,8 @@ TEST_F(SqliteCatalogTasks, TreePopupCommandsCopyMakeDataBagsAndTestData)
     }
 
     QStringList bags, testData;
-    QueryToolServices().dataBagCreator = [&](TfrmWork *, const QString &t, const QString &folder) {
-        bags << t + QLatin1Char('|') + folder;
+    QueryToolServices().dataBagCreator = [&](TfrmWork *, TDBTable *t, const QString &folder) {
+        bags << t->GetQualifiedName() + QLatin1Char('|') + folder;
     };
     QueryToolServices().testDataWizard = [&](TfrmWork *, const QString &t) { testData << t; };
     window->CatalogTab()->ppmMainPopup();

@@ -207,10 +207,11 @@ TEST_F(MainFormToolReach, TheSelectedCatalogTableReachesImportDataBagAndTestData
     QueryToolServices().textImportWizard = [&](TfrmWork *, TTextImporter &h) {
         holder.targetTableName = h.targetTableName;
         holder.newTable = h.newTable;
-        holder.catalog = h.catalog;
+        holder.catalogTables = h.catalogTables;
     };
     QStringList bags, testData;
-    QueryToolServices().dataBagCreator = [&](TfrmWork *, const QString &t, const QString &folder) {
+    QueryToolServices().dataBagCreator = [&](TfrmWork *, TDBTable *table, const QString &folder) {
+        const QString t = table ? table->GetQualifiedName() : QString();
         bags << t + QLatin1Char('|') + folder;
     };
     QueryToolServices().testDataWizard = [&](TfrmWork *, const QString &t) { testData << t; };
@@ -223,7 +224,7 @@ TEST_F(MainFormToolReach, TheSelectedCatalogTableReachesImportDataBagAndTestData
     Click("ImportFromTextFile1");
     EXPECT_EQ(holder.targetTableName, name);
     EXPECT_FALSE(holder.newTable);
-    EXPECT_EQ(holder.catalog, &window->CatalogTab()->TableList);
+    EXPECT_EQ(holder.catalogTables, &window->CatalogTab()->TableList);
 
     // A table dropped on the DataBag target for the DataBags folder.
     SendWindowMessage(window, 3044, 1, 1);

@@ -167,7 +167,7 @@ TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)
 
     // 3044: 1 the DataBags folder, 2 the desktop, other values the default; no table: an error.
     QStringList folders;
-    QueryToolServices().dataBagCreator = [&](TfrmWork *, const QString &, const QString &folder) { folders << folder; };
+    QueryToolServices().dataBagCreator = [&](TfrmWork *, TDBTable *, const QString &folder) { folders << folder; };
     for (int target : {1, 2, 3})
         SendWindowMessage(window, 3044, target, target);
     ASSERT_EQ(folders.size(), 3);
@@ -460,14 +460,14 @@ TEST(QueryToolLaunchers, OnPostgres)
         seen.targetTableName = h.targetTableName;
         seen.newTable = h.newTable;
         seen.connection = h.connection;
-        seen.targetDatabaseName = h.targetDatabaseName;
+        seen.targetDBName = h.targetDBName;
         seen.sourceFileName = h.sourceFileName;
     };
     window->ShowExcelImporter(QStringLiteral("/tmp/book.xlsx"));
     EXPECT_EQ(seen.targetTableName, QStringLiteral("public.items"));
     EXPECT_FALSE(seen.newTable);
     EXPECT_EQ(seen.connection, window->GetConnection());
-    EXPECT_TRUE(seen.targetDatabaseName.isEmpty()) << seen.targetDatabaseName.toStdString();
+    EXPECT_TRUE(seen.targetDBName.isEmpty()) << seen.targetDBName.toStdString();
     EXPECT_EQ(seen.sourceFileName, QStringLiteral("/tmp/book.xlsx"));
     SelectNode(window, window->CatalogTab()->catalogModel->Root());
     window->ShowExcelImporter(QString());

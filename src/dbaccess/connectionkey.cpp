@@ -1,4 +1,4 @@
-#include "query/connectionkey.h"
+#include "dbaccess/connectionkey.h"
 
 #include "dbaccess/connstring.h"
 #include "dbaccess/directdb.h"

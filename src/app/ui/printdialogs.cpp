@@ -1,4 +1,4 @@
-#include "results/ui/printdialogs.h"
+#include "app/ui/printdialogs.h"
 
 #include <QFont>
 #include <QFontDialog>

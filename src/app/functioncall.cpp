@@ -1,0 +1,19 @@
+#include "app/functioncall.h"
+
+QString BuildFunctionCall(const QString &name, const QStringList &arguments)
+{
+    QStringList quoted;
+    quoted.reserve(arguments.size());
+    for (const QString &argument : arguments)
+        quoted.append(QLatin1Char('"') + argument + QLatin1Char('"'));
+    return name + QLatin1Char('(') + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
+QString ScriptArgumentProblem(const QString &text)
+{
+    if (text.contains(QLatin1Char('"')))
+        return QStringLiteral("it holds a double quote");
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+        return QStringLiteral("it holds a line break");
+    return QString();
+}

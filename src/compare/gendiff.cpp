@@ -1,0 +1,302 @@
+#include "compare/gendiff.h"
+
+#include "app/datafolder.h"
+#include "app/debuglog.h"
+#include "app/msgbox.h"
+#include "app/sqlscanner.h"
+#include "app/textutil.h"
+#include "dbaccess/directdb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+namespace {
+QString &assetFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+} // namespace
+
+TGenericDifferentiator::TGenericDifferentiator() = default;
+
+TGenericDifferentiator::~TGenericDifferentiator() = default;
+
+void TGenericDifferentiator::SetConnectionA(std::unique_ptr<TDirectDB> connection)
+{
+    m_connA = std::move(connection);
+}
+
+void TGenericDifferentiator::SetConnectionB(std::unique_ptr<TDirectDB> connection)
+{
+    m_connB = std::move(connection);
+}
+
+void TGenericDifferentiator::SwapSides()
+{
+    std::swap(m_connA, m_connB);
+    std::swap(m_pluginA, m_pluginB);
+    std::swap(nickNameA, nickNameB);
+    std::swap(schemaA, schemaB);
+}
+
+void TGenericDifferentiator::ReportStatus(const QString &text) const
+{
+    if (m_progress)
+        m_progress(1, text);
+}
+
+void TGenericDifferentiator::ReportDetail(const QString &text) const
+{
+    if (m_progress)
+        m_progress(2, text);
+}
+
+void TGenericDifferentiator::Log(const QString &text)
+{
+    DebugLog(text);
+    m_runLog << text;
+}
+
+void TGenericDifferentiator::Fail(const QString &text)
+{
+    Log(text);
+    m_lastError = text;
+}
+
+void TGenericDifferentiator::BeginRun()
+{
+    m_stop = false;
+    m_secondPivot = false;
+    m_lastError.clear();
+    m_runLog.clear();
+}
+
+QString TGenericDifferentiator::GetPivotFileName(const QString &fileName, int kind)
+{
+    if (fileName.isEmpty())
+        return QString();
+    if (kind != 2 && kind != 3)
+        return fileName;
+    const QString prefix = kind == 2 ? QStringLiteral("A") : QStringLiteral("B");
+    return ExtractFolderPart(fileName) + prefix + ExtractNamePart(fileName);
+}
+
+void TGenericDifferentiator::SetAssetFolder(const QString &folder)
+{
+    assetFolderOverride() = folder;
+}
+
+QString TGenericDifferentiator::AssetFolder()
+{
+    return assetFolderOverride().isEmpty() ? GetProgramFolder() : assetFolderOverride();
+}
+
+const QStringList &TGenericDifferentiator::ReportAssetNames()
+{
+    static const QStringList names = {
+        QStringLiteral("check.gif"),      QStringLiteral("cross.gif"),     QStringLiteral("DataDiffReport.gif"),
+        QStringLiteral("DBDiffReport.gif"), QStringLiteral("headerBar.gif"), QStringLiteral("DBDiff.css"),
+    };
+    return names;
+}
+
+void TGenericDifferentiator::CopyReportAssets()
+{
+    if (outputFileName.isEmpty())
+        return;
+    const QDir from(AssetFolder());
+    const QDir to = QFileInfo(outputFileName).absoluteDir();
+    for (const QString &name : ReportAssetNames()) {
+        const QString source = from.filePath(name);
+        const QString target = to.filePath(name);
+        if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
+            continue;
+        QFile::remove(target);
+        CopyFileLogged(source, target);
+    }
+}
+
+bool TGenericDifferentiator::PrepareOutputFile()
+{
+    CopyReportAssets();
+    if (outputFileName.isEmpty() || !QFileInfo::exists(outputFileName) || QFile::remove(outputFileName))
+        return true;
+    Fail(QStringLiteral("Could not overwrite the data file. Make sure it is not opened by any other application: ")
+         + outputFileName);
+    return false;
+}
+
+void TGenericDifferentiator::WriteHtmlHead(QStringList &lines) const
+{
+    lines << QStringLiteral("<html>") << QStringLiteral("\t<head>")
+          << QStringLiteral("\t\t<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">")
+          << QStringLiteral("\t\t<title>DB Diff report</title>");
+    if (!cssFileName.isEmpty() && !useBuiltInCSS)
+        lines << QStringLiteral("<LINK href=\"") + HtmlText(cssFileName)
+                     + QStringLiteral("\" rel=\"stylesheet\" type=\"text/css\">");
+    else
+        WriteBuiltInCss(lines);
+    lines << QStringLiteral("\t</head>") << QString() << QStringLiteral("\t<body>");
+}
+
+void TGenericDifferentiator::WriteBuiltInCss(QStringList &lines)
+{
+    lines << QStringLiteral("<style type=\"text/css\">");
+    auto rule = [&](const char *selector, const char *declarations) {
+        lines << QStringLiteral("\t") + QLatin1String(selector);
+        if (*declarations) {
+            lines << QStringLiteral("\t{");
+            for (const QString &d : QString::fromLatin1(declarations).split(QLatin1Char('|')))
+                lines << QStringLiteral("\t\t") + d;
+            lines << QStringLiteral("\t}");
+        } else {
+            lines << QStringLiteral("\t{}");
+        }
+    };
+    rule("P", "font-family : sans-serif;|font-size:12px;");
+    for (const char *s : {"H1", "H2", "H3", "A", "A:Visited", "A:Active", "A:Hover"})
+        rule(s, "");
+    rule("BODY", "font-family : sans-serif;|font-size:12px;|color : Black;");
+    lines << QStringLiteral("    table {border: #CCCCCC solid 1px; background:#CCCCCC; color:#ffffff; width:100%}")
+          << QStringLiteral("    caption {background:#000000; color:#ffffff; text-align: center; padding-bottom:10px; "
+                            "font-weight:bold}")
+          << QStringLiteral("    th {background:#000000; border-bottom: #CCCCCC 1px solid; text-align:center; "
+                            "color:#CCFFCC; font-family:sans-serif; font-weight:bold; font-size:12px;}")
+          << QStringLiteral("    td {background:#FFFFFF; text-align:left; font-family:sans-serif; color:black; "
+                            "font-size:12px;}");
+    lines << QStringLiteral("</style>");
+}
+
+void TGenericDifferentiator::WriteHtmlTable(QStringList &lines, const TReportGrid &grid, const QString &tableClass,
+                                            const QString &tableAttributes, const QString &caption)
+{
+    const QString cls = tableClass.trimmed();
+    const QString classAttribute = cls.isEmpty() ? QString() : QStringLiteral("class=\"") + cls + QLatin1Char('"');
+    if (!caption.isEmpty())
+        lines << QStringLiteral("<table class=\"fadingBar\" ") + tableAttributes
+                     + QStringLiteral("><tr><td class=\"fadingBar\">") + caption + QStringLiteral("</td></tr></table>");
+    lines << QStringLiteral("<table ") + classAttribute + QLatin1Char(' ') + tableAttributes + QLatin1Char('>');
+    lines << QStringLiteral("\t");
+    const QStringList header = grid.isEmpty() ? QStringList() : grid.first();
+    for (const QString &cell : header) {
+        if (!cell.isEmpty())
+            lines << QStringLiteral("<th>") + cell + QStringLiteral("</th>");
+    }
+    int appended = 0;
+    for (qsizetype r = 1; r < grid.size(); ++r) {
+        const QStringList &row = grid.at(r);
+        bool any = false;
+        for (const QString &cell : row)
+            any = any || !cell.isEmpty();
+        if (!any)
+            continue;
+        const QString rowClass = appended % 2 == 0 ? QStringLiteral("class=\"odd\"") : QStringLiteral("class=\"even\"");
+        QString text = QStringLiteral("\t<tr>\r\n");
+        for (qsizetype c = 0; c < header.size(); ++c)
+            text += QStringLiteral("\t\t<td ") + rowClass + QLatin1Char('>') + row.value(c) + QStringLiteral("</td>\r\n");
+        text += QStringLiteral("\t</tr>\r\n");
+        lines << text;
+        ++appended;
+    }
+    lines << QStringLiteral("</table>");
+}
+
+void TGenericDifferentiator::WriteFrameset(QStringList &lines, const QString &fileA, const QString &fileB)
+{
+    auto frame = [](const QString &file) {
+        return QStringLiteral("<frame src=\"") + HtmlText(QString::fromLatin1(QUrl::toPercentEncoding(ExtractNamePart(file))))
+               + QStringLiteral("\" marginwidth=\"10\" marginheight=\"10\" scrolling=\"auto\" frameborder=\"1\">");
+    };
+    lines << QStringLiteral("<!-- frames -->") << QStringLiteral("<frameset  cols=\"50%,50%\">") << frame(fileA)
+          << frame(fileB) << QStringLiteral("</frameset>");
+}
+
+QString TGenericDifferentiator::SqlToHtml(const QString &sql)
+{
+    static const TSqlHighlightScheme scheme;
+    SqlScanState state = SqlScanState::Normal;
+    const QList<SqlToken> tokens = ScanSql(sql, state, scheme);
+    QString body;
+    for (const SqlToken &token : tokens) {
+        const QString text = HtmlText(sql.mid(token.start, token.length));
+        if (token.kind == SqlTokenKind::twhitespace)
+            body += text;
+        else
+            body += QStringLiteral("<span class=\"") + SqlTokenKindName(token.kind) + QStringLiteral("\">") + text
+                    + QStringLiteral("</span>");
+    }
+    return QStringLiteral("<pre>\r\n") + body + QStringLiteral("\r\n</pre>");
+}
+
+QString TGenericDifferentiator::EscapeQuotes(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return out;
+}
+
+QString TGenericDifferentiator::HtmlText(const QString &text)
+{
+    QString out = text.toHtmlEscaped();
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}
+
+bool TGenericDifferentiator::SavePage(const QStringList &lines, const QString &fileName, QString *error)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = lines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n";
+    if (!WriteAllToSaveFile(file, bytes.constData(), bytes.size()) || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool CheckReportOutputName(const QString &output)
+{
+    if (output.isEmpty()) {
+        ShowError(QStringLiteral("Output file name is blank. Cannot continue"));
+        return false;
+    }
+    if (!QFileInfo(QFileInfo(output).absolutePath()).isDir()) {
+        ShowError(QStringLiteral("Output file path, ") + output
+                  + QStringLiteral(", is invalid. This folder does not exist. Please rectify the problem and try "
+                                   "again."));
+        return false;
+    }
+    return true;
+}
+
+bool SaveComparisonTemplateAs(QString *name, const QString &extension,
+                              const std::function<bool(const QString &file, QString *error)> &save)
+{
+    if (name->trimmed().isEmpty()) {
+        ShowError(QStringLiteral("Please specify the template file name"));
+        return false;
+    }
+    *name = ForceFileExtension(name->trimmed(), extension);
+    if (QFileInfo::exists(*name) && !AskYesNo(QStringLiteral("Template file exists. Would you like to overwrite?")))
+        return false;
+    QString error;
+    if (!save(*name, &error)) {
+        ShowError(error);
+        return false;
+    }
+    return true;
+}
+
+bool ConfirmReportOverwrite(const QString &output)
+{
+    return !QFileInfo::exists(output) || AskYesNo(output + QStringLiteral(" already exist. Do you wish to overwrite it?"));
+}

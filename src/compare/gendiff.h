@@ -1,0 +1,133 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class TDirectDB;
+class TDBPlugin;
+
+// A grid of report cells: row 0 holds the column headers.
+using TReportGrid = QList<QStringList>;
+
+// Progress of a comparison: kind 1 is a status line, kind 2 a detail line.
+// The sink is called on the thread that runs the comparison.
+using TDiffProgressSink = std::function<void(int kind, const QString &text)>;
+
+// What both comparison engines share: the two sides (connections, plug-ins,
+// friendly names, owner filters), the report options and the pieces their
+// HTML reports are built from. Side A is read, side B looked up; a report
+// of both ways runs twice, the second time with the sides exchanged.
+class TGenericDifferentiator
+{
+public:
+    TGenericDifferentiator();
+    ~TGenericDifferentiator();
+    TGenericDifferentiator(const TGenericDifferentiator &) = delete;
+    TGenericDifferentiator &operator=(const TGenericDifferentiator &) = delete;
+
+    // ---- settings ------------------------------------------------------------
+    bool bothDb = false;
+    bool caseSensitive = false;
+    bool generateReportInMultipleFiles = false;
+    bool hideMatchingEntries = false;
+    bool matchSchema = false;
+    bool useBuiltInCSS = false;
+    QString cssFileName;
+    QString htmlFooter;
+    QString htmlHeader;
+    QString nickNameA;
+    QString nickNameB;
+    QString outputFileName;
+    QString schemaA;
+    QString schemaB;
+
+    // ---- the two sides -------------------------------------------------------
+    TDirectDB *ConnectionA() const { return m_connA.get(); }
+    TDirectDB *ConnectionB() const { return m_connB.get(); }
+    // The engine owns the connection it is given (null: none).
+    void SetConnectionA(std::unique_ptr<TDirectDB> connection);
+    void SetConnectionB(std::unique_ptr<TDirectDB> connection);
+    TDBPlugin *PluginA() const { return m_pluginA; }
+    TDBPlugin *PluginB() const { return m_pluginB; }
+    void SetPluginA(TDBPlugin *plugin) { m_pluginA = plugin; }
+    void SetPluginB(TDBPlugin *plugin) { m_pluginB = plugin; }
+    // Exchanges connection, plug-in, friendly name and owner filter of A and B.
+    void SwapSides();
+
+    // ---- running -------------------------------------------------------------
+    void SetProgressSink(TDiffProgressSink sink) { m_progress = std::move(sink); }
+    // Asks a running comparison to end at its next check (any thread).
+    void RequestStop() { m_stop = true; }
+    bool StopRequested() const { return m_stop; }
+    bool SecondPivot() const { return m_secondPivot; }
+    // The reason of the last failure, and every line the last run logged.
+    QString LastError() const { return m_lastError; }
+    const QStringList &RunLog() const { return m_runLog; }
+
+    // ---- report pieces -------------------------------------------------------
+    // Kind 2: the folder, "A" and the bare name; kind 3 the same with "B";
+    // any other kind the name unchanged. Empty for an empty name.
+    static QString GetPivotFileName(const QString &fileName, int kind);
+    // Copies the report assets beside the report and removes an old report
+    // file; false (LastError) when that file cannot be removed.
+    bool PrepareOutputFile();
+    // Copies the images and the style sheet shipped beside the program into
+    // the report's folder; a missing asset is logged and skipped.
+    void CopyReportAssets();
+    // The folder the assets are copied from (the program's own by default).
+    static void SetAssetFolder(const QString &folder);
+    static QString AssetFolder();
+    static const QStringList &ReportAssetNames();
+
+    void WriteHtmlHead(QStringList &lines) const;
+    static void WriteBuiltInCss(QStringList &lines);
+    // Cells, caption and attributes go into the page as given: callers escape
+    // every text that did not come from this program.
+    static void WriteHtmlTable(QStringList &lines, const TReportGrid &grid, const QString &tableClass,
+                               const QString &tableAttributes, const QString &caption);
+    static void WriteFrameset(QStringList &lines, const QString &fileA, const QString &fileB);
+    // The SQL as a "<pre>" block with one span per token kind; texts escaped.
+    static QString SqlToHtml(const QString &sql);
+    // Every single quote doubled.
+    static QString EscapeQuotes(const QString &value);
+    // Text made safe for an HTML page (& < > " ').
+    static QString HtmlText(const QString &text);
+    // The lines as one UTF-8 page; false with the reason on failure.
+    static bool SavePage(const QStringList &lines, const QString &fileName, QString *error);
+
+protected:
+    void ReportStatus(const QString &text) const;
+    void ReportDetail(const QString &text) const;
+    // Writes to the debug log and to the run log.
+    void Log(const QString &text);
+    // Logs the text and keeps it as the reason of the failure.
+    void Fail(const QString &text);
+    void BeginRun();
+
+    std::atomic<bool> m_stop{false};
+    bool m_secondPivot = false;
+    QString m_lastError;
+    QStringList m_runLog;
+
+private:
+    std::unique_ptr<TDirectDB> m_connA;
+    std::unique_ptr<TDirectDB> m_connB;
+    TDBPlugin *m_pluginA = nullptr;
+    TDBPlugin *m_pluginB = nullptr;
+    TDiffProgressSink m_progress;
+};
+
+// The checks both comparison wizards make before a run writes its report.
+// Each shows its own box and returns false when the run must not go on.
+// A blank report name, or one in a folder that does not exist, is refused.
+bool CheckReportOutputName(const QString &output);
+// `name` (blank refused) gets `extension`, an existing file is overwritten
+// only when the user agrees, and `save` writes it (its error is shown).
+bool SaveComparisonTemplateAs(QString *name, const QString &extension,
+                              const std::function<bool(const QString &file, QString *error)> &save);
+// An existing report is overwritten only when the user agrees.
+bool ConfirmReportOverwrite(const QString &output);

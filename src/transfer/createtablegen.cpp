@@ -1,0 +1,79 @@
+#include "transfer/createtablegen.h"
+
+#include "dbaccess/catalogrecords.h"
+#include "dbaccess/directdb.h"
+
+TDriverFacts TDriverFacts::Of(const TDirectDB &db)
+{
+    TDriverFacts facts;
+    facts.maxTableNameLength = db.maxTableNameLength;
+    facts.maxColumnNameLength = db.maxColumnNameLength;
+    facts.identifierCase = db.identifierCase;
+    facts.quoting = {db.identifierQuote, db.hasSchemaTerm, db.catalogSeparator};
+    facts.types = db.TypeInfoList();
+    return facts;
+}
+
+QString TCreateTableGen::GetTypeName(qint16 sqlType, quint16 *createParamFlags, qint32 *columnSize) const
+{
+    *createParamFlags = 0;
+    return TypeNameForSQLTypeIn(m_facts.types, sqlType, createParamFlags, columnSize);
+}
+
+QString TCreateTableGen::NormalizeColumnName(const QString &name, int position,
+                                             const QList<TDBFields *> &columns) const
+{
+    QString result = name;
+    if (m_facts.identifierCase == 1)
+        result = result.toUpper();
+    else if (m_facts.identifierCase == 2)
+        result = result.toLower();
+    const int limit = m_facts.maxColumnNameLength;
+    if (limit > 0 && result.trimmed().size() > limit) {
+        result = result.trimmed().left(limit);
+        for (int earlier = 0; earlier < position && earlier < columns.size(); ++earlier) {
+            const QString other = columns.at(earlier)->Name.left(result.size());
+            if (other.compare(result, Qt::CaseInsensitive) == 0) {
+                const QString digits = QString::number(position);
+                result = result.left(qMax(0, limit - int(digits.size()))) + digits;
+            }
+        }
+    }
+    // A column name is one identifier: quoted whole, even with a dot in it.
+    return QuoteIdentifierWith({m_facts.quoting.quote, false, QString()}, result);
+}
+
+QString TCreateTableGen::BuildCreateTable(const QString &tableName, const QList<TDBFields *> &columns)
+{
+    m_notice.clear();
+    QString name = tableName.trimmed();
+    if (m_facts.maxTableNameLength > 0 && name.size() > m_facts.maxTableNameLength) {
+        name = name.left(m_facts.maxTableNameLength);
+        m_notice = QStringLiteral("Length for the table name you specified was greater than what is allowed. The "
+                                  "name has been truncated to: ")
+                   + name;
+    }
+    QString text = QStringLiteral("create table ") + QuoteIdentifierWith(m_facts.quoting, name)
+                   + QStringLiteral(" (\r\n");
+    for (int i = 0; i < columns.size(); ++i) {
+        const TDBFields *column = columns.at(i);
+        QString columnName = NormalizeColumnName(column->Name, i, columns).trimmed();
+        columnName = columnName.size() >= 25 ? columnName + QLatin1Char(' ') : columnName.leftJustified(25);
+        quint16 flags = 0;
+        qint32 typeSize = 0;
+        QString line = QLatin1Char('\t') + columnName + GetTypeName(column->SQLType, &flags, &typeSize);
+        if (flags & kCreateParamLength) {
+            const qint32 display = column->fSize;
+            const qint32 length = typeSize > 0 && display > 0 ? qMin(typeSize, display) : qMax(typeSize, display);
+            line += QStringLiteral("(%1)").arg(length);
+        } else if (flags & kCreateParamScale) {
+            line += QStringLiteral("(%1, %2)").arg(column->cbPrecision).arg(column->ibScale);
+        } else if (flags & kCreateParamPrecision) {
+            line += QStringLiteral("(%1)").arg(column->cbPrecision);
+        }
+        if (i + 1 < columns.size())
+            line += QStringLiteral(", ");
+        text += line + QStringLiteral("\r\n");
+    }
+    return text + QLatin1Char(')');
+}

@@ -1,0 +1,29 @@
+#include "transfer/ui/exportwindows.h"
+
+#include "app/ui/mainmenu.h"
+#include "query/querytools.h"
+#include "query/ui/frmwork.h"
+#include "transfer/ui/frmexport.h"
+#include "transfer/ui/frmqeteditor.h"
+
+void InstallExportWindows()
+{
+    TQueryToolServices &tools = QueryToolServices();
+    tools.exportWizard = [](TfrmWork *window, const QString &text) {
+        TfrmExport wizard(window);
+        wizard.Execute(text, window->GetConnection());
+    };
+    tools.tableExport = [](TfrmWork *window, const TTableExportRequest &request) {
+        TfrmExport wizard(window);
+        wizard.Execute(request.sourceQuery, request.source, request.target, {request.owner, request.name},
+                       !request.targetTable.isEmpty());
+    };
+    SetExportTemplateEditorRunner([](QWidget *mainWindow) {
+        TfrmQetEditor editor(mainWindow);
+        editor.exec();
+    });
+    SetTemplateContentsWindowRunner([](QWidget *mainWindow) {
+        TfrmDebug contents(mainWindow);
+        contents.exec();
+    });
+}

@@ -1,0 +1,13 @@
+#include "transfer/ui/transfertools.h"
+
+#include "query/querytools.h"
+#include "query/ui/frmwork.h"
+#include "transfer/ui/frmtextimportwizard.h"
+
+void InstallTextImport()
+{
+    QueryToolServices().textImportWizard = [](TfrmWork *window, TTextImporter &request) {
+        TfrmTextImportWizard wizard(window, request);
+        request.accepted = wizard.exec() == QDialog::Accepted;
+    };
+}

@@ -1,0 +1,4 @@
+#pragma once
+
+// Installs the import windows a query window starts (the text import wizard).
+void InstallTextImport();

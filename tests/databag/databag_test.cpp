@@ -1,0 +1,703 @@
+// DataBag files: the written layout against a golden listing, row limits and
+// Stop, damaged files refused whole, the round trip SQLite -> PostgreSQL ->
+// SQLite through new tables, and the loader's refusals, error limit and stop.
+#include "databagsupport.h"
+
+#include "app/msgmanager.h"
+#include "app/runstatus.h"
+#include "app/startupsettings.h"
+#include "app/tabrixconfig.h"
+#include "catalog/dbtable.h"
+#include "databag/databag.h"
+#include "dbaccess/directdb.h"
+#include "dbaccess/preparedquery.h"
+#include "app/settingsstore.h"
+#include "odbcfixture.h"
+#include "settingsfixture.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace bagtest;
+
+namespace {
+const QString kGolden = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/databag/golden/");
+
+std::unique_ptr<TDirectDB> ConnectLite(const FreshSqliteDb &lite)
+{
+    return std::make_unique<TDirectDB>(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+}
+
+std::unique_ptr<TDirectDB> ConnectPg(const FreshPostgresDb &pg)
+{
+    return std::make_unique<TDirectDB>(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), pg.ConnectionString(),
+                                       true, false);
+}
+
+// SQLite's "my table" with three rows of every kind of value.
+void MakeMyTable(const FreshSqliteDb &lite)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE \"my table\" (id INTEGER PRIMARY KEY, name VARCHAR(40), note VARCHAR(40), "
+                        "data BLOB, day DATE, stamp TIMESTAMP, greet VARCHAR(40))"),
+              QString());
+    ASSERT_EQ(lite.Exec(QStringLiteral("INSERT INTO \"my table\" VALUES "
+                                       "(1, 'O''Brien', NULL, X'00FF', '2024-02-29', '2024-02-29 13:45:10', "
+                                       "'Grüße 数据'), "
+                                       "(2, '', 'two', X'', '1999-12-31', '2000-01-01 00:00:00', NULL), "
+                                       "(3, 'Tab\tand \"quote\"', 'x', NULL, NULL, NULL, 'end')")),
+              QString());
+}
+
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        TMessageManager::GetInstance()->Clear();
+        TMessageManager::GetInstance()->SetCapturing(true);
+    }
+    ~MessageLog()
+    {
+        TMessageManager::GetInstance()->SetCapturing(false);
+        TMessageManager::GetInstance()->Clear();
+    }
+    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
+    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
+};
+
+class MaxErrors
+{
+public:
+    explicit MaxErrors(int value) : saved(GlobalMaxErrorsInExport) { GlobalMaxErrorsInExport = value; }
+    ~MaxErrors() { GlobalMaxErrorsInExport = saved; }
+    int saved;
+};
+
+class LongDataCap
+{
+public:
+    explicit LongDataCap(int value) { TabrixConfiguration::Instance()->SetMaxBufferSizeForLongData(value); }
+    ~LongDataCap() { TabrixConfiguration::Instance()->SetMaxBufferSizeForLongData(16777216); }
+};
+
+// All values of an open bag, row by row, "|" between columns.
+QStringList Values(TDataBag &bag)
+{
+    QStringList rows;
+    bag.RewindToData();
+    for (qint64 r = 0; r < bag.GetRowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < bag.GetFieldCount(); ++c)
+            row << bag.ReadNextValue();
+        rows << row.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// A table `name` on `db` made from the bag's generated CREATE TABLE, then
+// loaded; the load's result.
+bool CreateAndLoad(TDataBag &bag, TDirectDB *db, const QString &name, QString *error)
+{
+    const QString create = bag.CreateTargetTable(db, name);
+    if (!db->ExecDirect(create)) {
+        *error = QStringLiteral("create failed: ") + create + QStringLiteral(" / ") + db->GetErrorListText(true);
+        return false;
+    }
+    db->CloseStatement();
+    const bool ok = bag.LoadIntoTable({}, db, name, false);
+    *error = bag.GetLastError();
+    return ok;
+}
+} // namespace
+
+// ---- writing and reading ----------------------------------------------------
+
+TEST(DataBagFile, TheBagOfMyTableMatchesItsGoldenListingAndReadsBack)
+{
+    FreshSqliteDb lite;
+    MakeMyTable(lite);
+    auto db = ConnectLite(lite);
+    ASSERT_TRUE(db->connected);
+    const QString path = testenv::NewFolder() + QStringLiteral("/my table.dbag");
+    QList<int> codes;
+    TDataBag written;
+    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("my table"), path, -1, [&](int code, int) { codes << code; }, &written),
+              QString());
+    EXPECT_EQ(codes, (QList<int>{-2, -3, 0, -4}));
+    EXPECT_EQ(written.GetRowsDone(), 3);
+
+    QList<RawField> raw = ParseRaw(ReadAll(path));
+    raw[0].bytes = "<DSN>";
+    raw[2].bytes = "<TIME>";
+    const QString listing = Listing(raw);
+    const QString goldenPath = kGolden + QStringLiteral("mytable.txt");
+    if (qEnvironmentVariableIntValue("TABRIX_WRITE_GOLDEN") == 1)
+        WriteAll(goldenPath, listing.toUtf8());
+    EXPECT_EQ(listing, QString::fromUtf8(ReadAll(goldenPath)));
+
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path)) << bag.GetLastError().toStdString();
+    EXPECT_EQ(bag.GetSourceDSN(), lite.Dsn());
+    EXPECT_EQ(bag.GetTableName(), QStringLiteral("my table"));
+    EXPECT_EQ(bag.GetFieldCount(), 7);
+    EXPECT_EQ(bag.GetRowCount(), 3);
+    EXPECT_NEAR(bag.GetCreationTime(), QDate(1899, 12, 30).daysTo(QDate::currentDate()), 1.0);
+    EXPECT_TRUE(bag.GetCreateScript().contains(QStringLiteral("CREATE TABLE")));
+    const QStringList values = Values(bag);
+    ASSERT_EQ(values.size(), 3);
+    EXPECT_EQ(values.at(0), QStringLiteral("1|O'Brien|$$$NULL$$$|00FF|{d '2024-02-29'}|{ts '2024-02-29 13:45:10'}|"
+                                           "Grüße 数据"));
+    EXPECT_EQ(values.at(1), QStringLiteral("2||two||{d '1999-12-31'}|{ts '2000-01-01 00:00:00'}|$$$NULL$$$"));
+    EXPECT_EQ(values.at(2), QStringLiteral("3|Tab\tand \"quote\"|x|$$$NULL$$$|$$$NULL$$$|$$$NULL$$$|end"));
+    // A second pass reads the same values.
+    EXPECT_EQ(Values(bag), values);
+}
+
+TEST(DataBagFile, RowLimitsAndStopGiveCompleteBags)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("CREATE TABLE t (id INTEGER, v DOUBLE)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                        "SELECT i, 0.1 + 0.2 FROM n"),
+              QString());
+    auto db = ConnectLite(lite);
+    const QString folder = testenv::NewFolder();
+    struct Case {
+        qint64 limit;
+        qint64 rows;
+    } cases[] = {{0, 0}, {5, 5}, {20, 20}, {-1, 600}, {100000, 600}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.limit);
+        const QString path = folder + QStringLiteral("/limit%1.dbag").arg(c.limit);
+        ASSERT_EQ(WriteBag(db.get(), QStringLiteral("t"), path, c.limit), QString());
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path)) << bag.GetLastError().toStdString();
+        EXPECT_EQ(bag.GetRowCount(), c.rows);
+        if (c.rows > 0) {
+            ASSERT_FALSE(Values(bag).isEmpty());
+            // SQLite hands out 15 digits of a double.
+            EXPECT_EQ(Values(bag).first(), QStringLiteral("1|0.3"));
+        }
+    }
+    // Stop asked at the progress of 200 rows ends before row 201; the file is
+    // a whole bag of 200 rows that loads.
+    const QString stopped = folder + QStringLiteral("/stopped.dbag");
+    TDataBag writer;
+    QList<int> percents;
+    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("t"), stopped, -1,
+                       [&](int code, int percent) {
+                           if (code >= 0)
+                               percents << percent;
+                           if (code == 200)
+                               writer.Stop();
+                       },
+                       &writer),
+              QString());
+    EXPECT_EQ(percents, (QList<int>{0, 16, 33}));
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(stopped)) << bag.GetLastError().toStdString();
+    EXPECT_EQ(bag.GetRowCount(), 200);
+    ASSERT_EQ(lite.Exec("CREATE TABLE back (id INTEGER, v DOUBLE)"), QString());
+    EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("back"), false)) << bag.GetLastError().toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "SELECT count(*) || '/' || round(sum(v), 6) FROM back"),
+              QStringLiteral("200/60.0"));
+}
+
+TEST(DataBagFile, AFailedWriteKeepsTheOlderFileAndNamesWhatFailed)
+{
+    FreshSqliteDb lite;
+    MakeMyTable(lite);
+    auto db = ConnectLite(lite);
+    const QString path = testenv::NewFolder() + QStringLiteral("/old.dbag");
+    ASSERT_TRUE(WriteAll(path, "older bag"));
+    // The table goes away after its catalog was read: the SELECT fails.
+    TDBTable t(db.get());
+    t.OpenByQualifiedName(nullptr, QStringLiteral("my table"), true);
+    ASSERT_TRUE(t.IsFound());
+    t.GetCreateTableScript(db.get(), nullptr, false);
+    ASSERT_EQ(lite.Exec("DROP TABLE \"my table\""), QString());
+    TDataBag bag;
+    EXPECT_FALSE(bag.WriteFromTable(db.get(), nullptr, &t, path, -1));
+    EXPECT_FALSE(bag.GetLastError().isEmpty());
+    EXPECT_EQ(ReadAll(path), QByteArray("older bag"));
+    // A folder that does not exist: the system's text, no file.
+    ASSERT_EQ(lite.Exec("CREATE TABLE t2 (id INTEGER)"), QString());
+    const QString nowhere = testenv::NewFolder() + QStringLiteral("/missing/x.dbag");
+    EXPECT_EQ(WriteBag(db.get(), QStringLiteral("t2"), nowhere).left(7), QStringLiteral("failed:"));
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+}
+
+TEST(DataBagFile, ATextThatReadsAsTheNullMarkerIsWarnedAbout)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("CREATE TABLE t (v VARCHAR(20))"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO t VALUES ('$$$NULL$$$')"), QString());
+    auto db = ConnectLite(lite);
+    TDataBag bag;
+    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("t"), testenv::NewFolder() + QStringLiteral("/w.dbag"), -1, {}, &bag),
+              QString());
+    ASSERT_EQ(bag.GetWarnings().size(), 1);
+    EXPECT_TRUE(bag.GetWarnings().first().contains(QStringLiteral("Row 1, column v")));
+}
+
+// ---- damaged files -----------------------------------------------------------
+
+TEST(DataBagFile, DamagedBagsAreRefusedWhole)
+{
+    FreshSqliteDb lite;
+    MakeMyTable(lite);
+    auto db = ConnectLite(lite);
+    const QString folder = testenv::NewFolder();
+    const QString good = folder + QStringLiteral("/good.dbag");
+    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("my table"), good), QString());
+    const QByteArray bytes = ReadAll(good);
+    int dataIndex = 0;
+    const QList<RawField> raw = ParseRaw(bytes, &dataIndex);
+    const QString bad = folder + QStringLiteral("/bad.dbag");
+
+    // Cut at every offset.
+    for (qsizetype cut = 0; cut < bytes.size(); ++cut) {
+        ASSERT_TRUE(WriteAll(bad, bytes.left(cut)));
+        TDataBag bag;
+        ASSERT_FALSE(bag.Open(bad)) << "cut at " << cut;
+        ASSERT_TRUE(bag.GetLastError().startsWith(QStringLiteral("Unable to open ") + bad + QStringLiteral(". Error: ")))
+            << bag.GetLastError().toStdString();
+    }
+
+    struct Case {
+        const char *name;
+        std::function<QByteArray()> make;
+        const char *says;
+    };
+    auto with = [&](auto change) {
+        QList<RawField> fields = raw;
+        change(fields);
+        return Serialize(fields);
+    };
+    auto patchInt = [&](qint64 offset, qint32 value) {
+        QByteArray b = bytes;
+        const quint32 u = quint32(value);
+        for (int i = 0; i < 4; ++i)
+            b[offset + i] = char(u >> (8 * i) & 0xff);
+        return b;
+    };
+    const qint64 columnCountAt = raw.at(6).offset;
+    const qint64 rowCountAt = raw.at(dataIndex - 1).offset;
+    const qint64 firstValueAt = raw.at(dataIndex).offset;
+    const Case cases[] = {
+        {"value length 2,000,000,000", [&] { return patchInt(firstValueAt, 2000000000); }, "has the length 2000000000"},
+        {"100,000,000 columns", [&] { return patchInt(columnCountAt, 100000000); }, "column count 100000000"},
+        {"negative column count", [&] { return patchInt(columnCountAt, -1); }, "column count -1"},
+        {"row count beyond the file", [&] { return patchInt(rowCountAt, 1000000); }, "row count 1000000"},
+        {"one row too few", [&] { return patchInt(rowCountAt, 2); }, "follow the last value"},
+        {"trailing bytes", [&] { return bytes + QByteArray("x"); }, "1 bytes follow the last value"},
+        {"time abc", [&] { return with([](QList<RawField> &f) { f[2].bytes = "abc"; }); }, "\"abc\" is not a number"},
+        {"empty time", [&] { return with([](QList<RawField> &f) { f[2].bytes = ""; }); }, "is not a number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WriteAll(bad, c.make()));
+        TDataBag bag;
+        EXPECT_FALSE(bag.Open(bad));
+        EXPECT_TRUE(bag.GetLastError().startsWith(QStringLiteral("Unable to open ") + bad)) << bag.GetLastError().toStdString();
+        EXPECT_TRUE(bag.GetLastError().contains(QLatin1String(c.says))) << bag.GetLastError().toStdString();
+        EXPECT_EQ(bag.GetFieldCount(), 0);
+        EXPECT_EQ(bag.ReadNextValue(), QString());
+    }
+
+    // The creation time reads with a point or a comma.
+    for (const char *time : {"45678.5", "45678,5"}) {
+        ASSERT_TRUE(WriteAll(bad, with([&](QList<RawField> &f) { f[2].bytes = time; })));
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(bad)) << bag.GetLastError().toStdString();
+        EXPECT_DOUBLE_EQ(bag.GetCreationTime(), 45678.5);
+    }
+    // A missing file.
+    TDataBag bag;
+    EXPECT_FALSE(bag.Open(folder + QStringLiteral("/none.dbag")));
+    EXPECT_EQ(bag.GetLastError(), folder + QStringLiteral("/none.dbag not found."));
+}
+
+TEST(DataBagFile, AnOlderBagsLatin1TextsReadAsLatin1)
+{
+    FreshSqliteDb lite;
+    MakeMyTable(lite);
+    auto db = ConnectLite(lite);
+    const QString path = testenv::NewFolder() + QStringLiteral("/old.dbag");
+    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("my table"), path), QString());
+    int dataIndex = 0;
+    QList<RawField> raw = ParseRaw(ReadAll(path), &dataIndex);
+    raw[4].bytes = "Gr\xfc\xdf" "e";                  // table name in Latin-1
+    raw[dataIndex + 1].bytes = "M\xfcller";          // first row's name
+    ASSERT_TRUE(WriteAll(path, Serialize(raw)));
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path)) << bag.GetLastError().toStdString();
+    EXPECT_EQ(bag.GetTableName(), QStringLiteral("Grüße"));
+    EXPECT_TRUE(Values(bag).first().startsWith(QStringLiteral("1|Müller|")));
+}
+
+// ---- names and statements ------------------------------------------------------
+
+TEST(DataBagLoad, TargetNamesFollowTheDriversFacts)
+{
+    QList<TDBFields *> fields;
+    for (const char *n : {"CUSTOMER_NAME_FIRST", "CUSTOMER_NAME_LAST", "OrderID", "CUSTOMER_X"}) {
+        fields.append(new TDBFields);
+        fields.last()->Name = QLatin1String(n);
+    }
+    struct Case {
+        int identifierCase;
+        int maxLength;
+        int position;
+        const char *expected;
+    } cases[] = {
+        {1, 0, 2, "ORDERID"},   {2, 0, 2, "orderid"},   {3, 0, 2, "OrderID"},  {4, 0, 2, "OrderID"},
+        {0, 8, 0, "CUSTOMER"},  {0, 8, 1, "CUSTOME1"},  {0, 8, 3, "CUSTOME3"}, {0, 0, 1, "CUSTOMER_NAME_LAST"},
+        {2, 8, 1, "custome1"},
+    };
+    for (const Case &c : cases) {
+        TTargetNameRules rules;
+        rules.identifierCase = c.identifierCase;
+        rules.maxColumnNameLength = c.maxLength;
+        EXPECT_EQ(TDataBag::MakeTargetColumnName(rules, fields.at(c.position)->Name, c.position, fields),
+                  QLatin1String(c.expected))
+            << c.identifierCase << "/" << c.maxLength << "/" << c.position;
+    }
+    qDeleteAll(fields);
+}
+
+TEST(DataBagLoad, CreateTargetTableQuotesNamesAndTellsOfACutName)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("CREATE TABLE src (CUSTOMER_NAME_FIRST VARCHAR(30), CUSTOMER_NAME_LAST VARCHAR(30), "
+                        "amount NUMERIC(10,2), \"we\"\"ird\" INTEGER)"),
+              QString());
+    auto db = ConnectLite(lite);
+    const QString path = testenv::NewFolder() + QStringLiteral("/src.dbag");
+    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("src"), path), QString());
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path));
+
+    TTargetNameRules rules;
+    rules.maxColumnNameLength = 8;
+    rules.maxTableNameLength = 5;
+    QString notice;
+    const QString text = bag.CreateTargetTable(db.get(), rules, QStringLiteral("my table"), &notice);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("create table \"my ta\" (\r\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"CUSTOMER\" ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"CUSTOME1\" ")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\"we\"\"ird\" ")));
+    EXPECT_FALSE(text.contains(QLatin1Char('[')));
+    EXPECT_EQ(notice, QStringLiteral("Length for the table name you specified was greater than what is allowed. "
+                                     "The name has been truncated to: my ta"));
+    // Names that would break out of the statement stay inside their quotes,
+    // and the statement runs.
+    const QString hostile = QStringLiteral("x\") ; drop table src; --\nnext");
+    const QString create = bag.CreateTargetTable(db.get(), hostile, &notice);
+    EXPECT_TRUE(notice.isEmpty());
+    ASSERT_TRUE(db->ExecDirect(create)) << create.toStdString();
+    db->CloseStatement();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "SELECT count(*) FROM src"), QStringLiteral("0"));
+    EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), hostile, false)) << bag.GetLastError().toStdString();
+}
+
+TEST(DataBagLoad, BuildParameterizedInsertTakesTheFirstColumns)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("CREATE TABLE emp (a INTEGER, b INTEGER, c INTEGER, d INTEGER, e INTEGER)"), QString());
+    auto db = ConnectLite(lite);
+    TDBTable t(db.get());
+    t.OpenByQualifiedName(nullptr, QStringLiteral("emp"), true);
+    struct Case {
+        int count;
+        const char *text;
+    } cases[] = {
+        {2, "insert into \"emp\" (\"a\", \"b\")\r\nvalues(?, ?)"},
+        {0, "insert into \"emp\" (\"a\")\r\nvalues(?)"},
+        {9, "insert into \"emp\" (\"a\", \"b\", \"c\", \"d\", \"e\")\r\nvalues(?, ?, ?, ?, ?)"},
+        {-1, "insert into \"emp\" (\"a\", \"b\", \"c\", \"d\", \"e\")\r\nvalues(?, ?, ?, ?, ?)"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(BuildParameterizedInsert(db.get(), &t, c.count), QLatin1String(c.text)) << c.count;
+    TDBTable none(db.get());
+    EXPECT_EQ(BuildParameterizedInsert(db.get(), &none, -1), QString());
+}
+
+// ---- loading -------------------------------------------------------------------
+
+class LoaderTest : public SettingsFileTest
+{
+protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        ASSERT_EQ(lite.Exec("CREATE TABLE src (id INTEGER, name VARCHAR(20), data BLOB)"), QString());
+        db = ConnectLite(lite);
+        folder = testenv::NewFolder();
+    }
+    // A bag of `rows` rows (id, name, hex data) written by hand from the
+    // bag of an empty table, the values given as texts.
+    QString Bag(const QList<QStringList> &rows)
+    {
+        const QString path = folder + QStringLiteral("/b%1.dbag").arg(++made);
+        if (!WriteBag(db.get(), QStringLiteral("src"), path).isEmpty())
+            return QString();
+        int dataIndex = 0;
+        QList<RawField> raw = ParseRaw(ReadAll(path), &dataIndex);
+        raw[dataIndex - 1].value = qint32(rows.size());
+        for (const QStringList &row : rows)
+            for (const QString &v : row) {
+                RawField f;
+                f.text = true;
+                f.bytes = v.toUtf8();
+                raw.append(f);
+            }
+        WriteAll(path, Serialize(raw));
+        return path;
+    }
+    QStringList Rows(const QString &table)
+    {
+        return Dump(lite.ConnectionString(), QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY 1"));
+    }
+
+    FreshSqliteDb lite;
+    std::unique_ptr<TDirectDB> db;
+    QString folder;
+    int made = 0;
+};
+
+TEST_F(LoaderTest, ZeroRowsLoadAndSayTheCount)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER, name VARCHAR(20), data BLOB)"), QString());
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(Bag({})));
+    MessageLog log;
+    EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Successfully inserted 0 rows in dst"))) << log.Text().toStdString();
+}
+
+TEST_F(LoaderTest, ATableOfAnotherColumnCountIsRefusedBeforeAnyRow)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE more (id INTEGER, name VARCHAR(20), data BLOB, extra INTEGER)"), QString());
+    ASSERT_EQ(lite.Exec("CREATE TABLE fewer (id INTEGER, name VARCHAR(20))"), QString());
+    const QString path = Bag({{"1", "a", "00"}});
+    for (const char *table : {"more", "fewer"}) {
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        EXPECT_FALSE(bag.LoadIntoTable({}, db.get(), QLatin1String(table), false));
+        EXPECT_TRUE(bag.GetLastError().contains(QStringLiteral("columns, the DataBag 3"))) << bag.GetLastError().toStdString();
+        EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), QStringLiteral("SELECT count(*) FROM ") + table),
+                  QStringLiteral("0"));
+    }
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path));
+    EXPECT_FALSE(bag.LoadIntoTable({}, db.get(), QStringLiteral("absent"), false));
+    EXPECT_EQ(bag.GetLastError(), QStringLiteral("Table absent not found in the target database. Cannot continue"));
+}
+
+TEST_F(LoaderTest, ANonHexValueBindsNullAndNamesRowAndColumn)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER, name VARCHAR(20), data BLOB)"), QString());
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(Bag({{"1", "a", "00FF"}, {"2", "b", "zz"}, {"3", "$$$NULL$$$", "ABC"}})));
+    MessageLog log;
+    EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false)) << bag.GetLastError().toStdString();
+    EXPECT_TRUE(log.Text().contains(
+        QStringLiteral("Unable to convert string data to bytes. Row number = 2, Column = 3. Will set the value to null")));
+    EXPECT_EQ(log.Errors(), 1);
+    const QStringList rows = Rows(QStringLiteral("dst"));
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows.at(0).endsWith(QStringLiteral("/2"))); // two bytes
+    EXPECT_EQ(rows.at(1), QStringLiteral("2 | b | <NULL>"));
+    EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("3 | <NULL> | "))); // odd digit dropped: one byte
+    EXPECT_TRUE(rows.at(2).endsWith(QStringLiteral("/1")));
+}
+
+TEST_F(LoaderTest, ARowFailingInsideAStatementOfSeveralRowsIsReplayedAloneAndLoggedOnce)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER PRIMARY KEY, name VARCHAR(20), data BLOB)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO dst VALUES (4, 'taken', NULL)"), QString());
+    QList<QStringList> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.append({QString::number(i), QStringLiteral("n"), i == 2 ? QStringLiteral("zz") : QStringLiteral("AB")});
+    const QString path = Bag(rows);
+    struct Case {
+        const char *rowsPerInsert;
+        const char *commitRows;
+    } cases[] = {{"50", "1000"}, {"3", "2"}, {"1", "1000"}, {"50", "0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.rowsPerInsert) + "/" + c.commitRows);
+        ASSERT_EQ(lite.Exec("DELETE FROM dst WHERE id <> 4"), QString());
+        WriteSetting(QStringLiteral("DataBagRowsPerInsert"), QLatin1String(c.rowsPerInsert));
+        WriteSetting(QStringLiteral("DataBagCommitRows"), QLatin1String(c.commitRows));
+        MessageLog log;
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false)) << bag.GetLastError().toStdString();
+        EXPECT_EQ(bag.GetRowsInserted(), 6);
+        EXPECT_EQ(bag.GetRowsFailed(), 1);
+        // One message for the bad hexadecimal value, one for the taken key.
+        EXPECT_EQ(log.Errors(), 2) << log.Text().toStdString();
+        EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(),
+                                        "SELECT group_concat(id || ':' || CASE WHEN data IS NULL THEN 'null' ELSE hex(data) END) FROM "
+                                        "(SELECT * FROM dst WHERE name = 'n' ORDER BY id)"),
+                  QStringLiteral("1:AB,2:null,3:AB,5:AB,6:AB,7:AB"));
+    }
+    WriteSetting(QStringLiteral("DataBagRowsPerInsert"), QStringLiteral("50"));
+    WriteSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("1000"));
+}
+
+TEST_F(LoaderTest, FailedRowsPastTheErrorLimitEndTheLoadAsAFailure)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER PRIMARY KEY, name VARCHAR(20), data BLOB)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO dst VALUES (2, 'x', NULL), (3, 'x', NULL), (4, 'x', NULL), (5, 'x', NULL)"),
+              QString());
+    QList<QStringList> rows;
+    for (int i = 1; i <= 8; ++i)
+        rows.append({QString::number(i), QStringLiteral("n"), QString()});
+    const QString path = Bag(rows);
+    for (int commitRows : {0, 1000}) {
+        SCOPED_TRACE(commitRows);
+        ASSERT_EQ(lite.Exec("DELETE FROM dst WHERE id NOT IN (2, 3, 4, 5)"), QString());
+        WriteSetting(QStringLiteral("DataBagCommitRows"), QString::number(commitRows));
+        MaxErrors limit(3);
+        MessageLog log;
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        // Rows 2 to 5 fail: the fourth failure passes the limit of 3.
+        EXPECT_FALSE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false));
+        EXPECT_EQ(bag.GetLastError(), QStringLiteral("1 of 8 rows inserted"));
+        EXPECT_EQ(log.Errors(), 4);
+        EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "SELECT group_concat(id) FROM dst WHERE name = 'n'"),
+                  QStringLiteral("1"));
+    }
+    // With room for the failures the good rows around them all arrive.
+    {
+        ASSERT_EQ(lite.Exec("DELETE FROM dst WHERE id NOT IN (2, 3, 4, 5)"), QString());
+        WriteSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("3"));
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false));
+        EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(),
+                                        "SELECT group_concat(id) FROM (SELECT id FROM dst WHERE name = 'n' ORDER BY id)"),
+                  QStringLiteral("1,6,7,8"));
+    }
+    WriteSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("1000"));
+}
+
+TEST_F(LoaderTest, AStopBeforeTheFirstRowInsertsNothing)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER, name VARCHAR(20), data BLOB)"), QString());
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(Bag({{"1", "a", ""}, {"2", "b", ""}})));
+    MessageLog log;
+    GetStopRequestedFlag()->StopRequested = true;
+    const bool ok = bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false);
+    GetStopRequestedFlag()->StopRequested = false;
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("[INFO] Processing stopped upon user's request.")));
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Total rows in DataBag were 2, but only 0 were transferred to dst")));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "SELECT count(*) FROM dst"), QStringLiteral("0"));
+}
+
+// ---- across databases ----------------------------------------------------------
+
+TEST(DataBagRoundTrip, SqliteToPostgresToSqliteKeepsEveryValue)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb lite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(lite.Exec("CREATE TABLE src (id INTEGER PRIMARY KEY, name VARCHAR(60), note VARCHAR(60), data BLOB, "
+                        "day DATE, stamp TIMESTAMP, ratio DOUBLE, long_text TEXT)"),
+              QString());
+    ASSERT_EQ(lite.Exec(QStringLiteral("INSERT INTO src VALUES "
+                                       "(1, 'O''Brien \"q\"', NULL, randomblob(200000), '2024-02-29', "
+                                       "'2024-02-29 13:45:10', 0.1 + 0.2, printf('%.5000c', 'L')), "
+                                       "(2, 'Grüße 数据', 'n', X'00FF00', '1900-01-01', '1970-01-01 00:00:01', -1e300, "
+                                       "''), "
+                                       "(3, NULL, NULL, NULL, NULL, NULL, NULL, NULL)")),
+              QString());
+    LongDataCap cap(1000); // the long text and the blob go through files
+    auto source = ConnectLite(lite);
+    auto middle = ConnectPg(pg);
+    ASSERT_TRUE(middle->connected);
+    const QString folder = testenv::NewFolder();
+    ASSERT_EQ(WriteBag(source.get(), QStringLiteral("src"), folder + QStringLiteral("/a.dbag")), QString());
+    TDataBag a;
+    ASSERT_TRUE(a.Open(folder + QStringLiteral("/a.dbag")));
+    QString error;
+    ASSERT_TRUE(CreateAndLoad(a, middle.get(), QStringLiteral("copy one"), &error)) << error.toStdString();
+
+    ASSERT_EQ(WriteBag(middle.get(), QStringLiteral("public.copy one"), folder + QStringLiteral("/b.dbag")), QString());
+    TDataBag b;
+    ASSERT_TRUE(b.Open(folder + QStringLiteral("/b.dbag")));
+    EXPECT_EQ(b.GetRowCount(), 3);
+    ASSERT_TRUE(CreateAndLoad(b, source.get(), QStringLiteral("copy two"), &error)) << error.toStdString();
+
+    const QStringList original = Dump(lite.ConnectionString(), "SELECT * FROM src ORDER BY id");
+    EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT * FROM \"copy one\" ORDER BY id"), original);
+    EXPECT_EQ(Dump(lite.ConnectionString(), "SELECT * FROM \"copy two\" ORDER BY id"), original);
+    // A double read from PostgreSQL travels as its shortest exact text.
+    ASSERT_EQ(pg.Exec("UPDATE \"copy one\" SET ratio = 0.1::float8 + 0.2::float8 WHERE id = 1"), QString());
+    ASSERT_EQ(WriteBag(middle.get(), QStringLiteral("public.copy one"), folder + QStringLiteral("/c.dbag")), QString());
+    TDataBag c;
+    ASSERT_TRUE(c.Open(folder + QStringLiteral("/c.dbag")));
+    QStringList ratios;
+    for (const QString &row : Values(c))
+        ratios << row.section(QLatin1Char('|'), 6, 6);
+    ratios.sort();
+    EXPECT_EQ(ratios, (QStringList{"$$$NULL$$$", "-1e+300", "0.30000000000000004"}));
+}
+
+TEST(DataBagRoundTrip, APostgresSerialTableIsMadeAgainFromItsOwnScript)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb from;
+    FreshPostgresDb to;
+    ASSERT_TRUE(from.Ok() && to.Ok());
+    ASSERT_EQ(from.Exec("CREATE TABLE orders (id serial PRIMARY KEY, item varchar(30) NOT NULL, at date)"), QString());
+    ASSERT_EQ(from.Exec("INSERT INTO orders (item, at) VALUES ('a', '2020-01-02'), ('b', NULL)"), QString());
+    auto source = ConnectPg(from);
+    auto target = ConnectPg(to);
+    const QString path = testenv::NewFolder() + QStringLiteral("/orders.dbag");
+    ASSERT_EQ(WriteBag(source.get(), QStringLiteral("public.orders"), path), QString());
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path));
+    int statements = 0;
+    QString results;
+    const int ran = target->RunScriptToLog(bag.GetCreateScript(), &statements, &results, false);
+    ASSERT_EQ(ran, statements) << bag.GetCreateScript().toStdString() << target->GetErrorListText(true).toStdString();
+    ASSERT_TRUE(bag.LoadIntoTable({}, target.get(), QStringLiteral("public.orders"), false))
+        << bag.GetLastError().toStdString();
+    EXPECT_EQ(Dump(to.ConnectionString(), "SELECT * FROM orders ORDER BY id"),
+              Dump(from.ConnectionString(), "SELECT * FROM orders ORDER BY id"));
+}
+
+TEST(DataBagRoundTrip, AHundredThousandRowsArriveWhole)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb lite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok());
+    ASSERT_EQ(lite.Exec("CREATE TABLE big (id INTEGER, label VARCHAR(30), amount DOUBLE)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO big WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                        "SELECT i, 'row ' || i, i / 7.0 FROM n"),
+              QString());
+    auto source = ConnectLite(lite);
+    auto target = ConnectPg(pg);
+    const QString path = testenv::NewFolder() + QStringLiteral("/big.dbag");
+    ASSERT_EQ(WriteBag(source.get(), QStringLiteral("big"), path), QString());
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path));
+    ASSERT_EQ(bag.GetRowCount(), 100000);
+    QString error;
+    ASSERT_TRUE(CreateAndLoad(bag, target.get(), QStringLiteral("big"), &error)) << error.toStdString();
+    EXPECT_EQ(bag.GetRowsInserted(), 100000);
+    EXPECT_EQ(odbctest::QueryScalar(pg.ConnectionString(),
+                                    "SELECT count(*) || '/' || sum(id) || '/' || count(DISTINCT label) || '/' || "
+                                    "sum(CASE WHEN abs(amount - id / 7.0::float8) < 1e-9 THEN 1 ELSE 0 END) FROM big"),
+              QStringLiteral("100000/5000050000/100000/100000"));
+}

@@ -1,0 +1,272 @@
+// The offline restore run over real SQLite files: a backup restored into an
+// empty database gives every row back (parents before children), hostile
+// names stay names, damaged members and crafted names are refused and
+// reported, scripts count only when each statement ran and are retried until
+// what they need exists, and existing tables are dropped first when asked.
+#include "databagsupport.h"
+
+#include "app/msgmanager.h"
+#include "databag/dbbackuprun.h"
+#include "databag/dbrestorerun.h"
+#include "databag/filetar.h"
+#include "odbcfixture.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace bagtest;
+
+namespace {
+std::unique_ptr<TDirectDB> ConnectLite(const FreshSqliteDb &lite)
+{
+    return std::make_unique<TDirectDB>(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+}
+
+class Log
+{
+public:
+    Log()
+    {
+        TMessageManager::GetInstance()->Clear();
+        TMessageManager::GetInstance()->SetCapturing(true);
+    }
+    ~Log() { TMessageManager::GetInstance()->SetCapturing(false); }
+    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
+    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
+};
+
+const char *const kTables[] = {"grandchild", "child", "parent", "my table", "x\"; drop table t; --"};
+
+void MakeSource(const FreshSqliteDb &lite)
+{
+    // Children are made first, so the catalog lists them before their parents.
+    ASSERT_EQ(lite.Exec("CREATE TABLE grandchild (id INTEGER PRIMARY KEY, cid INTEGER REFERENCES child(id), "
+                        "note VARCHAR(20))"),
+              QString());
+    ASSERT_EQ(lite.Exec("CREATE TABLE child (id INTEGER PRIMARY KEY, pid INTEGER REFERENCES parent(id), "
+                        "data BLOB, day DATE)"),
+              QString());
+    ASSERT_EQ(lite.Exec("CREATE TABLE parent (id INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(40))"), QString());
+    ASSERT_EQ(lite.Exec("CREATE TABLE \"my table\" (a INTEGER, b VARCHAR(10), v VARCHAR(40), PRIMARY KEY (a, b))"),
+              QString());
+    ASSERT_EQ(lite.Exec("CREATE TABLE \"x\"\"; drop table t; --\" (id INTEGER PRIMARY KEY)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO parent VALUES (1, 'O''Brien'), (2, NULL), (3, 'Grüße 数据')"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO child VALUES (10, 1, X'00FF10', '2024-02-29'), (11, 3, NULL, NULL)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO grandchild VALUES (100, 10, 'a \"q\"'), (101, 11, NULL)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO \"my table\" VALUES (1, 'a', 'x'), (1, 'b', NULL), (2, 'a', '')"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO \"x\"\"; drop table t; --\" VALUES (7)"), QString());
+}
+
+QString Backup(const FreshSqliteDb &lite, const QString &folder)
+{
+    auto db = ConnectLite(lite);
+    const QString container = folder + QStringLiteral("/b.obak");
+    TDBBackupRun run(db.get(), nullptr);
+    EXPECT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    return container;
+}
+
+QString Quoted(const char *name)
+{
+    return QLatin1Char('"') + QString::fromUtf8(name).replace(QStringLiteral("\""), QStringLiteral("\"\""))
+           + QLatin1Char('"');
+}
+
+// A container of script members (kind, member name, text).
+QString ScriptContainer(const QString &folder, const QList<std::tuple<char, QString, QByteArray>> &members)
+{
+    TFileTar tar(folder + QStringLiteral("/s.obak"));
+    for (int i = 0; i < members.size(); ++i) {
+        const QString file = folder + QStringLiteral("/in%1").arg(i);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(std::get<2>(members[i]));
+        f.close();
+        EXPECT_TRUE(tar.AddFile(file, std::get<0>(members[i]), QString(), std::get<1>(members[i])));
+    }
+    EXPECT_TRUE(tar.Write());
+    for (int i = 0; i < members.size(); ++i)
+        QFile::remove(folder + QStringLiteral("/in%1").arg(i));
+    return folder + QStringLiteral("/s.obak");
+}
+} // namespace
+
+TEST(RestoreRun, EveryRowComesBackIntoAnEmptyDatabaseParentsFirst)
+{
+    FreshSqliteDb source;
+    MakeSource(source);
+    QTemporaryDir dir;
+    const QString container = Backup(source, dir.path());
+    FreshSqliteDb target;
+    ASSERT_EQ(target.Exec("CREATE TABLE t (id INTEGER)"), QString());
+    ASSERT_EQ(target.Exec("INSERT INTO t VALUES (1)"), QString());
+    auto db = ConnectLite(target);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+    QStringList order;
+    for (const TRestoreOrderRow &row : run.Rows())
+        order << row.name;
+    EXPECT_LT(order.indexOf("parent"), order.indexOf("child"));
+    EXPECT_LT(order.indexOf("child"), order.indexOf("grandchild"));
+    EXPECT_TRUE(run.Run(db.get(), TRestoreOptions())) << log.Text().toStdString();
+    EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+    for (const char *table : kTables) {
+        const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1, 2");
+        EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
+    }
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM t"), QStringList{"1"});
+    for (const TRestoreOrderRow &row : run.Rows())
+        EXPECT_EQ(row.status, 'S') << row.name.toStdString();
+    // Only the container is left in its folder.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("b.obak")});
+}
+
+TEST(RestoreRun, ExistingTablesAreDroppedFirstAndAnEditedTargetNameIsUsed)
+{
+    FreshSqliteDb source;
+    MakeSource(source);
+    QTemporaryDir dir;
+    const QString container = Backup(source, dir.path());
+    FreshSqliteDb target;
+    ASSERT_EQ(target.Exec("CREATE TABLE parent (id INTEGER PRIMARY KEY, name VARCHAR(40), extra INTEGER)"), QString());
+    ASSERT_EQ(target.Exec("INSERT INTO parent VALUES (9, 'old', 1)"), QString());
+    ASSERT_EQ(target.Exec("CREATE TABLE child (id INTEGER)"), QString());
+    auto db = ConnectLite(target);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open());
+    for (TRestoreOrderRow &row : run.Rows())
+        if (row.name == QStringLiteral("my table"))
+            row.targetName = QStringLiteral("renamed table");
+    TRestoreOptions options;
+    options.dropExisting = true;
+    EXPECT_TRUE(run.Run(db.get(), options)) << log.Text().toStdString();
+    EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+    for (const char *table : {"parent", "child", "grandchild"}) {
+        const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1");
+        EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
+    }
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM \"renamed table\" ORDER BY 1, 2"),
+              Dump(source.ConnectionString(), "SELECT * FROM \"my table\" ORDER BY 1, 2"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM sqlite_master WHERE name = 'my table'"),
+              QStringList{"0"});
+}
+
+TEST(RestoreRun, DamagedMembersAndCraftedNamesAreRefusedAndReported)
+{
+    QTemporaryDir dir;
+    const QString container = ScriptContainer(
+        dir.path(), {{'T', QStringLiteral("temp_t_broken.dbg"), QByteArray("not a bag")},
+                     {'V', QStringLiteral("temp_v_a\nGO\nDROP TABLE keep.sql"), QByteArray("CREATE VIEW v1 AS SELECT 1")},
+                     {'V', QStringLiteral("temp_v_fine.sql"), QByteArray("CREATE VIEW fine AS SELECT 2")}});
+    FreshSqliteDb target;
+    ASSERT_EQ(target.Exec("CREATE TABLE keep (id INTEGER)"), QString());
+    auto db = ConnectLite(target);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open());
+    TRestoreOptions options;
+    options.dropExisting = true;
+    EXPECT_FALSE(run.Run(db.get(), options));
+    EXPECT_EQ(log.Errors(), 2) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Unable to restore broken. Unable to open "))) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("holds a control character or a line break")));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master ORDER BY name"),
+              (QStringList{"fine", "keep"}));
+}
+
+TEST(RestoreRun, ScriptsCountOnlyWhenEveryStatementRanAndAreRetried)
+{
+    QTemporaryDir dir;
+    const QString container = ScriptContainer(
+        dir.path(),
+        {{'T', QStringLiteral("temp_t_none.dbg"), QByteArray()},
+         // SQLite checks a view's tables only when it is used, an index's at
+         // once: the index on b_t fails until b_t exists.
+         {'V', QStringLiteral("temp_v_a_v.sql"), QByteArray("CREATE INDEX a_i ON b_t(n)\r\nGO\r\n")},
+         {'V', QStringLiteral("temp_v_b_v.sql"), QByteArray("CREATE TABLE b_t (n INTEGER)\nGO\n")},
+         {'V', QStringLiteral("temp_v_broken.sql"), QByteArray("CREATE INDEX broken_i ON nowhere(n)\nGO\n")},
+         {'P', QStringLiteral("temp_p_two.sql"),
+          QByteArray("CREATE TABLE made (id INTEGER)\ngo\nINSERT INTO missing VALUES (1)\nGO\nCREATE TABLE last (id "
+                     "INTEGER)\nGO\n")},
+         {'R', QStringLiteral("temp_r_made.sql"),
+          QByteArray("CREATE TRIGGER made_t AFTER INSERT ON made BEGIN SELECT 1; END\nGO\n")}});
+    FreshSqliteDb target;
+    auto db = ConnectLite(target);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open());
+    for (TRestoreOrderRow &row : run.Rows())
+        row.include = row.kind != 'T';
+    EXPECT_FALSE(run.Run(db.get(), TRestoreOptions()));
+    QMap<QString, char> status;
+    for (const TRestoreOrderRow &row : run.Rows())
+        status[row.name] = row.status;
+    EXPECT_EQ(status["a_v"], 'S'); // in the retry, once b_v exists
+    EXPECT_EQ(status["b_v"], 'S');
+    EXPECT_EQ(status["broken"], 'F');
+    EXPECT_EQ(status["two"], 'F'); // its middle statement failed, though the last ran
+    EXPECT_EQ(status["made"], 'S');
+    EXPECT_EQ(log.Errors(), 2) << log.Text().toStdString();
+    EXPECT_EQ(log.Text().count(QStringLiteral("Unable to restore broken.")), 1);
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Statement: INSERT INTO missing VALUES (1)")));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master ORDER BY name"),
+              (QStringList{"a_i", "b_t", "last", "made", "made_t"}));
+}
+
+TEST(RestoreRun, StatementsAndParentsAreReadFromTheirTexts)
+{
+    struct Case
+    {
+        const char *script;
+        const char *terminator;
+        QStringList statements;
+    } cases[] = {
+        {"a\nGO\nb\r\ngo\r\n", "GO", {"a", "b"}},
+        {"select 'category'\nGOTO x\nGO", "GO", {"select 'category'\nGOTO x"}},
+        {"a;\nb\nc;\n", ";", {"a", "b\nc"}},
+        {"only", "GO", {"only"}},
+        {"\n\nGO\nGO\n", "GO", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TDBRestoreRun::SplitStatements(QString::fromUtf8(c.script), QString::fromUtf8(c.terminator)),
+                  c.statements)
+            << c.script;
+    EXPECT_EQ(TDBRestoreRun::ParentsOf(QStringLiteral("pid (parent.id), cid (child.id), p2 (parent.x)")),
+              (QStringList{"parent", "child"}));
+    EXPECT_EQ(TDBRestoreRun::ParentsOf(QString(20, QLatin1Char(' '))), QStringList());
+}
+
+TEST(RestoreRun, APostgresSchemaComesBackIntoASecondDatabase)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    ASSERT_EQ(source.Exec("CREATE TABLE parent (id serial PRIMARY KEY, name text, data bytea, amount numeric(12,3), "
+                          "stamp timestamp); CREATE TABLE child (id int PRIMARY KEY, pid int REFERENCES parent(id)); "
+                          "INSERT INTO parent (name, data, amount, stamp) VALUES ('O''Brien', '\\x00ff', 12.5, "
+                          "'2024-02-29 13:45:10'), (NULL, NULL, NULL, NULL); INSERT INTO child VALUES (1, 1), (2, 2)"),
+              QString());
+    QTemporaryDir dir;
+    const QString container = dir.filePath(QStringLiteral("pg.obak"));
+    {
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+        TDBBackupRun run(&db, nullptr);
+        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    }
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+    EXPECT_TRUE(run.Run(&db, TRestoreOptions())) << log.Text().toStdString();
+    for (const char *sql : {"SELECT * FROM parent ORDER BY 1", "SELECT * FROM child ORDER BY 1"})
+        EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)), Dump(source.ConnectionString(), QString::fromUtf8(sql)))
+            << sql;
+}
