@@ -21,6 +21,8 @@
 #include <QStackedWidget>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 class TestDataWindow : public DriverTest
@@ -127,6 +129,8 @@ TEST_P(TestDataWindow, RunsInATransactionAndCountsWhatTheTableKept)
 
     // No records: finished at once, nothing new.
     Click("btnBack");
+    Click("btnBack");
+    ASSERT_EQ(Page(), 0);
     ToRunPage(QStringLiteral("0"), false);
     Click("btnGenerate");
     WaitForTheRun();
@@ -191,7 +195,10 @@ TEST_P(TestDataWindow, SaveOnlyWritesAPrivateTemplateThatRuns)
         EXPECT_EQ(boxes.Requests().first().text,
                   QStringLiteral("Template file successfully saved. You may run the data transfer at a later time."));
     }
-    EXPECT_EQ(QFile::permissions(file) & 0x0FFF, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Only its owner may read it: the password is inside.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(Rows(), 0);
 
     // The template runs on its own, with this connection's data inside.
