@@ -69,7 +69,12 @@ QList<TTDFieldInfo> ProposeTestDataRules(TDirectDB *db, const QString &owner, co
         r.precision = f->cbPrecision != 0 ? f->cbPrecision : f->fSize;
         r.scale = f->ibScale;
         r.sizeLimit = f->fSize;
-        r.typeClass = GetSQLTypeClass(f->SQLType);
+        // A driver may hand a boolean over as characters; its values are
+        // still bits ("0"/"1" are what such a column takes).
+        const QString type = f->TypeName.trimmed().toLower();
+        if (type == QLatin1String("bool") || type == QLatin1String("boolean"))
+            r.sqlType = SQL_BIT;
+        r.typeClass = GetSQLTypeClass(qint16(r.sqlType));
         r.nullPercent = f->nullable ? 30 : 0;
         r.dataKind = kDataKindRandom;
         const TFKField *parent = nullptr;
