@@ -16,7 +16,7 @@ void InstallTestDataWizard()
         if (!connection || !table)
             return;
         if (connection->IsBusy())
-            return ShowError(QStringLiteral("The connection is busy running a query"));
+            return ShowError(TDirectDB::BusyText());
         TfrmTestData wizard(work, connection, table->GetOwner(), table->GetName());
         wizard.exec();
     };
