@@ -25,6 +25,7 @@
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
+#include "query/ui/testdatawizardcalls.h"
 #include "query/ui/runpreparation.h"
 #include "results/storefiles.h"
 #include "transfer/batchexport.h"
@@ -111,6 +112,7 @@ int main(int argc, char **argv)
         InstallTaskScriptWindows();
         InstallScripter();
         InstallScheduler();
+        InstallTestDataWizard();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);

@@ -1,0 +1,583 @@
+// The test-data wizard on its own window over SQLite and PostgreSQL: the
+// proposed rules on the Format page, a double click leaving a column out, the
+// Format page's checks, the Pre-Defined Formats, the page flow with an
+// existing template, the number of records checked when the options are
+// left, the summary, runs (in a transaction, zero rows, Cancel, closing
+// during a run) and the three Final-page choices.
+#include "dbaccess/dbtestsupport.h"
+#include "boxes.h"
+#include "snapshot.h"
+#include "uiwait.h"
+#include "app/datafolder.h"
+#include "dbaccess/directdb.h"
+#include "design/ui/frmtestdata.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+
+namespace {
+
+class TestDataWindow : public DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const QString parent = IsPostgres() ? QStringLiteral("\"s.x\".parent") : QStringLiteral("parent");
+        if (IsPostgres()) {
+            ASSERT_EQ(Exec(QStringLiteral("create schema \"s.x\"")), QString());
+        }
+        ASSERT_EQ(Exec(QStringLiteral("create table %1 (id integer primary key, name varchar(20))").arg(parent)),
+                  QString());
+        ASSERT_EQ(Exec(QStringLiteral("insert into %1 (id, name) values (1, 'one'), (2, 'two'), (3, 'three')")
+                           .arg(parent)),
+                  QString());
+        ASSERT_EQ(Exec(QStringLiteral("create table \"my table\" (id %1, code varchar(12), a integer, b integer, "
+                                      "parent_id integer references %2 (id), note text, born date, flag %3)")
+                           .arg(IsPostgres() ? QStringLiteral("serial primary key")
+                                             : QStringLiteral("integer primary key"),
+                                parent, IsPostgres() ? QStringLiteral("boolean") : QStringLiteral("bit"))),
+                  QString());
+        ASSERT_EQ(Exec(QStringLiteral("create unique index my_code on \"my table\" (code)")), QString());
+        ASSERT_EQ(Exec(QStringLiteral("create unique index my_ab on \"my table\" (a, b)")), QString());
+        QFile::remove(GetDataFolder() + QStringLiteral("sFormat.dat"));
+        m_db = Open();
+        ASSERT_TRUE(m_db);
+        m_window = std::make_unique<TfrmTestData>(nullptr, m_db.get(), QString(), QStringLiteral("my table"));
+        m_window->show();
+    }
+    void TearDown() override
+    {
+        m_window.reset();
+        QFile::remove(GetDataFolder() + QStringLiteral("sFormat.dat"));
+        DriverTest::TearDown();
+    }
+
+    template <class T> T *W(const char *name) { return uitest::Child<T>(m_window.get(), name); }
+    void Click(const char *name) { QTest::mouseClick(W<QPushButton>(name), Qt::LeftButton); }
+    QString Panel(int i) { return W<QLabel>(QStringLiteral("stbPanel%1").arg(i).toLatin1())->text(); }
+    int Page() { return W<QStackedWidget>("pgcMain")->currentIndex(); }
+    QString Detail() { return W<QStackedWidget>("pgcDetail")->currentWidget()->objectName(); }
+    QListWidget *List() { return W<QListWidget>("lstMain"); }
+    // Boxes since the mark.
+    // A double click on a line of the field list, as a person makes it.
+    void DoubleClick(int row)
+    {
+        const QPoint at = List()->visualItemRect(List()->item(row)).center();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // the next pair is no triple click
+    }
+    QList<BoxRequest> BoxesFrom(int mark) { return m_boxes.Requests().mid(mark); }
+    void SelectField(int row)
+    {
+        List()->setCurrentRow(row);
+        ASSERT_EQ(m_window->CurrentField(), row);
+    }
+    // From the first page: the Format page, then the options with the count
+    // and the transaction box, then the Final page with a choice.
+    void ToFinalPage(const QString &records, bool transaction, const char *choice = "rdbRunOnly")
+    {
+        while (Page() > TfrmTestData::kFirstPage)
+            Click("btnBack");
+        Click("btnNext");
+        ASSERT_EQ(Page(), TfrmTestData::kFormatPage);
+        Click("btnNext");
+        ASSERT_EQ(Page(), TfrmTestData::kOptionPage);
+        W<QLineEdit>("txtNumRecs")->setText(records);
+        W<QCheckBox>("chkTransaction")->setChecked(transaction);
+        Click("btnNext");
+        ASSERT_EQ(Page(), TfrmTestData::kFinalPage);
+        W<QRadioButton>(choice)->setChecked(true);
+    }
+    void WaitForTheRun()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->IsRunning(), 120000);
+        QTRY_VERIFY_WITH_TIMEOUT(W<QPushButton>("btnClose")->isEnabled(), 5000);
+    }
+    qint64 Rows() { return Scalar(QStringLiteral("select count(*) from \"my table\"")).toLongLong(); }
+    QStringList DataFiles() { return QDir(GetDataFolder()).entryList(QDir::Files); }
+
+    // Every box is answered (default button unless a test queues answers).
+    BoxRecorder m_boxes;
+    std::unique_ptr<TDirectDB> m_db;
+    std::unique_ptr<TfrmTestData> m_window;
+};
+
+TEST_P(TestDataWindow, ProposesARulePerColumnAndStrikesOutADoubleClickedColumn)
+{
+    EXPECT_EQ(W<QLabel>("lblTitle")->text(), QStringLiteral("Test data generation for table: my table"));
+    EXPECT_FALSE(List()->isVisible());
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmTestData::kFormatPage);
+    ASSERT_TRUE(List()->isVisible());
+    ASSERT_EQ(List()->count(), 8);
+    EXPECT_EQ(List()->item(0)->text(), QStringLiteral("id"));
+    EXPECT_TRUE(List()->item(0)->font().bold());
+    EXPECT_TRUE(List()->item(0)->font().underline());
+
+    // id: the key page; auto-numbered where the database fills it.
+    EXPECT_TRUE(W<QRadioButton>("btnFormatted")->isChecked());
+    EXPECT_EQ(Detail(), QStringLiteral("tbPKInt"));
+    EXPECT_EQ(W<QCheckBox>("chkAutoNumber")->isChecked(), IsPostgres());
+    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Data type: ")));
+    // code: a numeric character key from "1".
+    SelectField(1);
+    EXPECT_EQ(Detail(), QStringLiteral("tbPKChar"));
+    EXPECT_TRUE(W<QRadioButton>("rdbPKCharNumeric")->isChecked());
+    EXPECT_EQ(W<QLineEdit>("txtPKCharSeed")->text(), QStringLiteral("1"));
+    // a and b: a unique index over both proposes nothing.
+    for (int row : {2, 3}) {
+        SelectField(row);
+        EXPECT_TRUE(W<QRadioButton>("btnRandom")->isChecked());
+        EXPECT_EQ(Detail(), QStringLiteral("tbRandom"));
+    }
+    // parent_id: read from the parent (with its owner on PostgreSQL).
+    SelectField(4);
+    EXPECT_TRUE(W<QRadioButton>("btnAnotherTable")->isChecked());
+    EXPECT_EQ(W<QLabel>("lblAnotherTable")->text(),
+              IsPostgres() ? QStringLiteral("s.x.parent(id)") : QStringLiteral("parent(id)"));
+    EXPECT_TRUE(W<QRadioButton>("btnTextFile")->isEnabled());
+    // The bit column: another table but no text file (PostgreSQL's driver
+    // gives its boolean as characters).
+    SelectField(7);
+    if (!IsPostgres()) {
+        EXPECT_FALSE(W<QRadioButton>("btnTextFile")->isEnabled());
+    }
+    EXPECT_TRUE(W<QRadioButton>("btnAnotherTable")->isEnabled());
+
+    const QString folder = testenv::NewFolder(QStringLiteral("png"));
+    EXPECT_TRUE(SaveWidgetPng(List(), folder + QStringLiteral("/lstMain.png")));
+    EXPECT_TRUE(SaveWidgetPng(W<QWidget>("tbFormatPage"), folder + QStringLiteral("/format.png")));
+
+    // A double click strikes the column out and disables its data format.
+    SelectField(2);
+    DoubleClick(2);
+    EXPECT_TRUE(m_window->Rules().at(2).ignored);
+    EXPECT_TRUE(List()->item(2)->font().strikeOut());
+    EXPECT_FALSE(W<QWidget>("grpDataFormat")->isEnabled());
+    DoubleClick(2);
+    EXPECT_FALSE(m_window->Rules().at(2).ignored);
+    EXPECT_TRUE(W<QWidget>("grpDataFormat")->isEnabled());
+}
+
+TEST_P(TestDataWindow, TheFormatPageRefusesWhatItCannotUse)
+{
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmTestData::kFormatPage);
+    const QString missing = testenv::NewFolder(QStringLiteral("none")) + QStringLiteral("/none.sdf");
+    const QString sample = testenv::NewFolder(QStringLiteral("sdf")) + QStringLiteral("/names.sdf");
+    {
+        QFile f(sample);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one,two\r\n");
+    }
+    // b (3) is an integer column, note (5) a character column, born (6) a date column.
+    struct Case {
+        const char *what;
+        int field;
+        const char *kind;
+        std::function<void()> type;
+        QString box;     // the box's start, empty: taken
+        const char *focus;
+    } cases[] = {
+        {"blank data format", 5, "btnFormatted",
+         [&] {
+             W<QLineEdit>("txtStringFormat")->setText(QStringLiteral("  "));
+             W<QLineEdit>("txtStartingValue")->clear();
+         },
+         QStringLiteral("No format defined for note"), "txtStringFormat"},
+        {"E1 under E###", 5, "btnFormatted",
+         [&] {
+             W<QLineEdit>("txtStringFormat")->setText(QStringLiteral("E###"));
+             W<QCheckBox>("chkStringMustBeUnique")->setChecked(true);
+             W<QLineEdit>("txtStartingValue")->setText(QStringLiteral("E1"));
+         },
+         QStringLiteral("Starting value does not match the format string"), "txtStartingValue"},
+        {"E001 under E###", 5, "btnFormatted",
+         [&] {
+             W<QLineEdit>("txtStringFormat")->setText(QStringLiteral("E###"));
+             W<QLineEdit>("txtStartingValue")->setText(QStringLiteral("E001"));
+         },
+         QString(), nullptr},
+        {"From is no date", 6, "btnFormatted", [&] { W<QLineEdit>("txtDateStart")->setText(QStringLiteral("soon")); },
+         QStringLiteral("'soon' is not a valid date"), "txtDateStart"},
+        {"a typed date", 6, "btnFormatted",
+         [&] {
+             W<QLineEdit>("txtDateStart")->setText(QStringLiteral("02/03/2001"));
+             W<QLineEdit>("txtDateEnd")->setText(QStringLiteral("12/31/2001 11:30:00 pm"));
+         },
+         QString(), nullptr},
+        {"file name blank", 3, "btnTextFile", [&] { W<QLineEdit>("txtTextFileName")->clear(); },
+         QStringLiteral("Please specify the name of the input file"), "txtTextFileName"},
+        {"file missing", 3, "btnTextFile", [&] { W<QLineEdit>("txtTextFileName")->setText(missing); },
+         QStringLiteral("File ") + missing + QStringLiteral(" does not exist"), "txtTextFileName"},
+        {"token blank", 3, "btnTextFile",
+         [&] {
+             W<QLineEdit>("txtTextFileName")->setText(sample);
+             W<QLineEdit>("txtFileTokenNum")->clear();
+         },
+         QStringLiteral("Please specify the token number"), "txtFileTokenNum"},
+        {"percentage x", 3, "btnRandom", [&] { W<QLineEdit>("txtPercentNull")->setText(QStringLiteral("x")); },
+         QStringLiteral("'x' is not a valid integer value; You entered an invalid value for Percentage of NULL Data"),
+         "txtPercentNull"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectField(c.field);
+        QTest::mouseClick(W<QRadioButton>(c.kind), Qt::LeftButton);
+        W<QLineEdit>("txtPercentNull")->setText(QStringLiteral("10"));
+        c.type();
+        const int mark = m_boxes.Count();
+        Click("btnNext");
+        const QList<BoxRequest> boxes = BoxesFrom(mark);
+        if (c.box.isEmpty()) {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_EQ(Page(), TfrmTestData::kOptionPage);
+            Click("btnBack");
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first().text.startsWith(c.box)) << boxes.first().text.toStdString();
+        EXPECT_EQ(Page(), TfrmTestData::kFormatPage);
+        EXPECT_EQ(m_window->focusWidget(), W<QWidget>(c.focus));
+        // The selection stays on the field that was refused.
+        List()->setCurrentRow(0);
+        EXPECT_EQ(m_window->CurrentField(), c.field);
+        W<QLineEdit>("txtPercentNull")->setText(QStringLiteral("10"));
+    }
+    // Taken values are in the rule.
+    EXPECT_EQ(m_window->Rules().at(6).start, QStringLiteral("2001,2,3,0,0,0,0,"));
+    EXPECT_EQ(m_window->Rules().at(6).end, QStringLiteral("2001,12,31,23,30,0,0,"));
+
+    // The field picker without a table.
+    SelectField(4);
+    W<QLineEdit>("txtTableName")->clear();
+    const int mark = m_boxes.Count();
+    Click("btnPickField");
+    ASSERT_EQ(BoxesFrom(mark).size(), 1);
+    EXPECT_EQ(BoxesFrom(mark).first().text, QStringLiteral("Please select a table before selecting a field"));
+    EXPECT_EQ(m_window->focusWidget(), W<QWidget>("txtTableName"));
+
+    // Back and Next keep what was typed for the shown field.
+    SelectField(3);
+    QTest::mouseClick(W<QRadioButton>("btnRandom"), Qt::LeftButton);
+    W<QLineEdit>("txtPercentNull")->setText(QStringLiteral("77"));
+    Click("btnBack");
+    Click("btnNext");
+    EXPECT_EQ(W<QLineEdit>("txtPercentNull")->text(), QStringLiteral("77"));
+    Click("btnNext");
+    EXPECT_EQ(m_window->Rules().at(3).nullPercent, 77);
+}
+
+TEST_P(TestDataWindow, PreDefinedFormatsFillOrFreeTheDataFormat)
+{
+    {
+        QFile f(GetDataFolder() + QStringLiteral("sFormat.dat"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Employee" + QByteArray(70, ' ') + ",E###\r\n");
+    }
+    // A list filled again (the "..." editor) reads the file.
+    m_window.reset();
+    m_window = std::make_unique<TfrmTestData>(nullptr, m_db.get(), QString(), QStringLiteral("my table"));
+    m_window->show();
+    Click("btnNext");
+    SelectField(5);
+    QTest::mouseClick(W<QRadioButton>("btnFormatted"), Qt::LeftButton);
+    ASSERT_EQ(Detail(), QStringLiteral("tbStringFormat"));
+    QComboBox *formats = W<QComboBox>("cmbPredefined");
+    QLineEdit *format = W<QLineEdit>("txtStringFormat");
+    ASSERT_EQ(formats->count(), 5);
+    EXPECT_TRUE(formats->itemText(0).startsWith(QStringLiteral("<<Custom>>")));
+    EXPECT_TRUE(formats->itemText(4).startsWith(QStringLiteral("Employee")));
+    // An unknown (empty) format selects "<<Custom>>".
+    EXPECT_EQ(formats->currentIndex(), 0);
+    EXPECT_TRUE(format->isEnabled());
+
+    formats->setCurrentIndex(2);
+    emit formats->activated(2);
+    EXPECT_EQ(format->text(), QStringLiteral("(###) ###-####"));
+    EXPECT_FALSE(format->isEnabled());
+    formats->setCurrentIndex(0);
+    emit formats->activated(0);
+    EXPECT_EQ(format->text(), QString());
+    EXPECT_TRUE(format->isEnabled());
+    formats->setCurrentIndex(4);
+    emit formats->activated(4);
+    EXPECT_EQ(format->text(), QStringLiteral("E###"));
+
+    // A rule's format selects its entry when the rule is shown again.
+    W<QLineEdit>("txtStartingValue")->setText(QStringLiteral("E001"));
+    SelectField(6);
+    SelectField(5);
+    EXPECT_EQ(formats->currentIndex(), 4);
+    EXPECT_FALSE(format->isEnabled());
+}
+
+TEST_P(TestDataWindow, TheNumberOfRecordsIsCheckedWhenTheOptionsAreLeft)
+{
+    EXPECT_FALSE(W<QPushButton>("btnBack")->isEnabled());
+    EXPECT_FALSE(W<QPushButton>("btnGenerate")->isEnabled());
+    Click("btnNext");
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmTestData::kOptionPage);
+    QLineEdit *records = W<QLineEdit>("txtNumRecs");
+    for (const char *bad : {"x", "-1", "1.5", ""}) {
+        SCOPED_TRACE(bad);
+        const int mark = m_boxes.Count();
+        records->setText(QLatin1String(bad));
+        Click("btnNext");
+        EXPECT_EQ(Page(), TfrmTestData::kOptionPage);
+        ASSERT_EQ(BoxesFrom(mark).size(), 1);
+        EXPECT_EQ(BoxesFrom(mark).first().text,
+                  QStringLiteral("The number of records must be a whole number of 0 or more"));
+        EXPECT_FALSE(W<QPushButton>("btnGenerate")->isEnabled());
+    }
+    records->setText(QStringLiteral("0"));
+    Click("btnNext");
+    EXPECT_EQ(Page(), TfrmTestData::kFinalPage);
+    EXPECT_TRUE(W<QPushButton>("btnGenerate")->isEnabled());
+    EXPECT_FALSE(W<QPushButton>("btnNext")->isEnabled());
+    Click("btnBack");
+    EXPECT_FALSE(W<QPushButton>("btnGenerate")->isEnabled());
+    EXPECT_EQ(records->text(), QStringLiteral("0"));
+}
+
+TEST_P(TestDataWindow, TheSummaryListsEveryRule)
+{
+    Click("btnNext");
+    SelectField(2);
+    DoubleClick(2);
+    ToFinalPage(QStringLiteral("12"), false);
+    const QString expected = QStringLiteral("========= Summary of test data options =========\n"
+                                            "Table name: my table\n"
+                                            "Total fields: 8\n"
+                                            "------------------\n"
+                                            "\n"
+                                            "id  -->Formatted data\n"
+                                            "code  -->Formatted data\n"
+                                            "a  --> Ignored\n"
+                                            "b  -->Random data\n"
+                                            "parent_id  -->Input from parent(id)\n"
+                                            "note  -->Random data\n"
+                                            "born  -->Random data\n"
+                                            "flag  -->Random data\n"
+                                            "------------------------------------------------\n"
+                                            "Total records to generate: 12");
+    EXPECT_EQ(W<QPlainTextEdit>("txtSummary")->toPlainText().toStdString(), expected.toStdString());
+}
+
+TEST_P(TestDataWindow, RunsInATransactionAndCountsWhatTheTableKept)
+{
+    const QStringList before = DataFiles();
+    ToFinalPage(QStringLiteral("1000"), true);
+    int lastPercent = -1;
+    bool moved = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const int p = W<QProgressBar>("pgbStatus")->value();
+        if (lastPercent >= 0 && p != lastPercent)
+            moved = true;
+        lastPercent = p;
+    });
+    watch.start(0);
+    Click("btnGenerate");
+    EXPECT_FALSE(W<QPushButton>("btnBack")->isEnabled());
+    EXPECT_FALSE(W<QPushButton>("btnGenerate")->isEnabled());
+    EXPECT_FALSE(W<QPushButton>("btnClose")->isEnabled());
+    WaitForTheRun();
+    watch.stop();
+    for (const BoxRequest &box : m_boxes.Requests())
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    EXPECT_EQ(Rows(), 1000);
+    EXPECT_TRUE(moved || W<QProgressBar>("pgbStatus")->value() == 100);
+    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Finished inserting 1000 records  in: "))) << Panel(0).toStdString();
+    EXPECT_EQ(DataFiles(), before); // "Run Only" writes nothing
+    EXPECT_TRUE(W<QPlainTextEdit>("txtSummary")->isVisible());
+    EXPECT_FALSE(W<QPushButton>("btnCancel")->isVisible());
+
+    // No records: finished at once, nothing new.
+    ToFinalPage(QStringLiteral("0"), false);
+    Click("btnGenerate");
+    WaitForTheRun();
+    EXPECT_EQ(Rows(), 1000);
+    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Finished inserting 0 records  in: "))) << Panel(0).toStdString();
+}
+
+TEST_P(TestDataWindow, CancelStopsALongRunAndTheCountIsWhatTheTableHolds)
+{
+    ToFinalPage(QStringLiteral("300000"), false);
+    // The window's own loop keeps turning during the run.
+    QElapsedTimer tick;
+    qint64 longestGap = 0;
+    QTimer zero;
+    QObject::connect(&zero, &QTimer::timeout, [&] {
+        if (tick.isValid())
+            longestGap = qMax(longestGap, tick.restart());
+        else
+            tick.start();
+    });
+    zero.start(0);
+    Click("btnGenerate");
+    QTRY_VERIFY_WITH_TIMEOUT(Rows() > 0, 60000);
+    ASSERT_TRUE(W<QPushButton>("btnCancel")->isVisible());
+    QElapsedTimer stopping;
+    stopping.start();
+    Click("btnCancel");
+    WaitForTheRun();
+    zero.stop();
+    EXPECT_LT(stopping.elapsed(), 10000); // hang guard
+    EXPECT_LT(longestGap, 5000);          // hang guard: the loop never stood still
+    const qint64 rows = Rows();
+    EXPECT_LT(rows, 300000);
+    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Finished inserting %1 records  in: ").arg(rows)))
+        << Panel(0).toStdString();
+    EXPECT_TRUE(W<QPushButton>("btnGenerate")->isEnabled());
+    EXPECT_TRUE(W<QPushButton>("btnBack")->isEnabled());
+}
+
+TEST_P(TestDataWindow, ClosingDuringARunAsksThenStopsAndCloses)
+{
+    ToFinalPage(QStringLiteral("300000"), false);
+    Click("btnGenerate");
+    QTRY_VERIFY_WITH_TIMEOUT(Rows() > 0, 60000);
+    int mark = m_boxes.Count();
+    m_boxes.QueueAnswer(1); // No: the run goes on
+    m_window->close();
+    EXPECT_EQ(BoxesFrom(mark).size(), 1);
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_window->IsRunning());
+    mark = m_boxes.Count();
+    m_boxes.QueueAnswer(0); // Yes: stop and close
+    m_window->close();
+    EXPECT_EQ(BoxesFrom(mark).size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 60000);
+    EXPECT_FALSE(m_window->IsRunning());
+}
+
+TEST_P(TestDataWindow, SaveOnlyRunAndSaveAndAnExistingTemplate)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("templates"));
+    const QString file = folder + QStringLiteral("/my.tdt");
+    ToFinalPage(QStringLiteral("25"), false, "rdbSaveOnly");
+    EXPECT_TRUE(W<QLineEdit>("txtSaveTemplate")->isVisible());
+    W<QLineEdit>("txtSaveTemplate")->setText(folder + QStringLiteral("/my"));
+    int mark = m_boxes.Count();
+    Click("btnGenerate");
+    ASSERT_EQ(BoxesFrom(mark).size(), 1);
+    EXPECT_EQ(BoxesFrom(mark).first().text,
+              QStringLiteral("Template file successfully saved. You may run the data transfer at a later time."));
+    EXPECT_FALSE(m_window->IsRunning());
+    // Only its owner may read it: the password is inside.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(Rows(), 0);
+
+    // The template runs on its own, with this connection's data inside.
+    {
+        TGenData engine([](const TGenDataEvent &) {});
+        ASSERT_GT(engine.ReadTemplate(file, true), 0);
+        EXPECT_EQ(engine.DataSource(), Dsn());
+        engine.generateData();
+        EXPECT_EQ(Rows(), 25);
+    }
+
+    // A folder that is not there: the engine's box, no run.
+    W<QLineEdit>("txtSaveTemplate")->setText(folder + QStringLiteral("/none/x.tdt"));
+    mark = m_boxes.Count();
+    Click("btnGenerate");
+    ASSERT_EQ(BoxesFrom(mark).size(), 1);
+    EXPECT_TRUE(BoxesFrom(mark).first().text.startsWith(QStringLiteral("Could not create file: ")));
+
+    // Run && Save: the file and the rows (the keys start again at 1).
+    ASSERT_EQ(Exec(QStringLiteral("delete from \"my table\"")), QString());
+    const QString both = folder + QStringLiteral("/both.tdt");
+    W<QRadioButton>("rdbRunSave")->setChecked(true);
+    W<QLineEdit>("txtSaveTemplate")->setText(both);
+    Click("btnGenerate");
+    WaitForTheRun();
+    EXPECT_TRUE(QFile::exists(both));
+    EXPECT_EQ(Rows(), 25);
+
+    // Another table's template on a second wizard: No stays, Yes takes its
+    // rules and options and fills this connection's table.
+    ASSERT_EQ(Exec(QStringLiteral("create table other (id integer, code varchar(12), a integer, b integer, "
+                                  "parent_id integer, note text, born date, flag integer)")),
+              QString());
+    TfrmTestData second(nullptr, m_db.get(), QString(), QStringLiteral("other"));
+    second.show();
+    uitest::Child<QRadioButton>(&second, "rdbExisting")->setChecked(true);
+    EXPECT_TRUE(uitest::Child<QLineEdit>(&second, "txtTemplateFileName")->isVisible());
+    auto *page = uitest::Child<QStackedWidget>(&second, "pgcMain");
+    auto *next = uitest::Child<QPushButton>(&second, "btnNext");
+    struct {
+        const char *what;
+        QString file;
+        int answer;
+        QString box; // start of the (first) box
+        int page;
+    } steps[] = {
+        {"missing", folder + QStringLiteral("/none.tdt"), -1, QStringLiteral("File "), TfrmTestData::kFirstPage},
+        {"garbage", QString(), -1, QString(), TfrmTestData::kFirstPage},
+        {"No", both, 1, QStringLiteral("The template file you selected is for the table my table, and the selected "
+                                       "table is other. Would you like to change the table name?"),
+         TfrmTestData::kFirstPage},
+        {"Yes", both, 0, QStringLiteral("The template file you selected is for the table my table"),
+         TfrmTestData::kFormatPage},
+    };
+    const QString garbage = folder + QStringLiteral("/garbage.tdt");
+    {
+        QFile f(garbage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is no template at all");
+    }
+    steps[1].file = garbage;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.what);
+        uitest::Child<QLineEdit>(&second, "txtTemplateFileName")->setText(s.file);
+        mark = m_boxes.Count();
+        if (s.answer >= 0)
+            m_boxes.QueueAnswer(s.answer);
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_EQ(BoxesFrom(mark).size(), 1);
+        if (!s.box.isEmpty()) {
+            EXPECT_TRUE(BoxesFrom(mark).first().text.startsWith(s.box)) << BoxesFrom(mark).first().text.toStdString();
+        }
+        EXPECT_EQ(page->currentIndex(), s.page);
+    }
+    EXPECT_EQ(second.Options().numberOfRecords, QStringLiteral("25"));
+    EXPECT_EQ(second.Options().tableName, QStringLiteral("other"));
+    EXPECT_EQ(second.Engine()->DataSource(), Dsn());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(uitest::Child<QLineEdit>(&second, "txtNumRecs")->text(), QStringLiteral("25"));
+    QTest::mouseClick(next, Qt::LeftButton);
+    ASSERT_EQ(page->currentIndex(), TfrmTestData::kFinalPage);
+    QTest::mouseClick(uitest::Child<QPushButton>(&second, "btnGenerate"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!second.IsRunning(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(uitest::Child<QPushButton>(&second, "btnClose")->isEnabled(), 5000);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from other")).toLongLong(), 25);
+    EXPECT_EQ(Rows(), 25);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TestDataWindow, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
+                         DriverName);
+
+} // namespace
