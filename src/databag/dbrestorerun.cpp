@@ -6,7 +6,9 @@
 #include "catalog/dbtable.h"
 #include "databag/databag.h"
 #include "databag/filetar.h"
+#include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
+#include "query/localvars.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -154,6 +156,125 @@ bool TDBRestoreRun::Open()
     return true;
 }
 
+std::unique_ptr<QTemporaryDir> TDBRestoreRun::MakeWorkFolder()
+{
+    auto work = std::make_unique<QTemporaryDir>(QFileInfo(m_path).absolutePath() + QStringLiteral("/.tabrix-restore-XXXXXX"));
+    if (!work->isValid())
+        work = std::make_unique<QTemporaryDir>(GetDataFolder() + QStringLiteral(".tabrix-restore-XXXXXX"));
+    if (!work->isValid()) {
+        m_error = QStringLiteral("Unable to create a work folder: ") + work->errorString();
+        return nullptr;
+    }
+    return work;
+}
+
+bool TDBRestoreRun::ReadSource()
+{
+    m_sourceDbms.clear();
+    m_created = 0;
+    if (!m_tar)
+        return false;
+    int sample = -1;
+    for (int i = 0; i < m_tar->GetRecordCount(); ++i) {
+        const TTarFileRecord &record = *m_tar->GetRecords()[size_t(i)];
+        if (record.kind == 'T' && (sample < 0 || record.Size() < m_tar->GetRecords()[size_t(sample)]->Size()))
+            sample = i;
+    }
+    if (sample < 0)
+        return false;
+    const TTarFileRecord &record = *m_tar->GetRecords()[size_t(sample)];
+    auto work = MakeWorkFolder();
+    if (!work)
+        return false;
+    const QString file = m_tar->ExtractFile(work->path(), sample);
+    if (file.isEmpty()) {
+        m_error = QStringLiteral("Unable to extract ") + record.fileName + QStringLiteral(" from ") + m_path;
+        return false;
+    }
+    TDataBag bag;
+    if (!bag.Open(file)) {
+        m_error = bag.GetLastError();
+        return false;
+    }
+    m_sourceDbms = bag.GetDBMSName();
+    m_created = record.added;
+    return true;
+}
+
+QString TDBRestoreRun::ExtractRow(int index, std::unique_ptr<QTemporaryDir> *work, QString *error)
+{
+    error->clear();
+    if (!m_tar || index < 0 || index >= m_rows.size()) {
+        *error = QStringLiteral("Selected file is NULL. Cannot continue");
+        return QString();
+    }
+    *work = MakeWorkFolder();
+    if (!*work) {
+        *error = m_error;
+        return QString();
+    }
+    const TRestoreOrderRow &row = m_rows[index];
+    const QString file = m_tar->ExtractFile((*work)->path(), row.member);
+    if (file.isEmpty())
+        *error = QStringLiteral("Unable to extract ") + m_tar->GetRecords()[size_t(row.member)]->fileName
+                 + QStringLiteral(" from ") + m_path;
+    return file;
+}
+
+QString TDBRestoreRun::ScriptOf(int index, QString *error)
+{
+    if (index >= 0 && index < m_rows.size() && m_rows[index].kind != 'T' && m_rows[index].kind != 'V'
+        && m_rows[index].kind != 'P' && m_rows[index].kind != 'R') {
+        *error = QStringLiteral("No script available for the selected object");
+        return QString();
+    }
+    std::unique_ptr<QTemporaryDir> work;
+    const QString file = ExtractRow(index, &work, error);
+    if (file.isEmpty())
+        return QString();
+    if (m_rows[index].kind == 'T') {
+        TDataBag bag;
+        if (!bag.Open(file)) {
+            *error = bag.GetLastError();
+            return QString();
+        }
+        return bag.GetCreateScript();
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Unable to read ") + m_rows[index].name + QStringLiteral(": ") + in.errorString();
+        return QString();
+    }
+    return QString::fromUtf8(in.readAll());
+}
+
+QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QString &tableName, QString *error)
+{
+    std::unique_ptr<QTemporaryDir> work;
+    const QString file = ExtractRow(index, &work, error);
+    if (file.isEmpty())
+        return QString();
+    TDataBag bag;
+    if (m_rows[index].kind != 'T' || !bag.Open(file)) {
+        *error = m_rows[index].kind != 'T' ? QStringLiteral("No script available for the selected object")
+                                           : bag.GetLastError();
+        return QString();
+    }
+    return bag.CreateTargetTable(target, tableName);
+}
+
+QString TDBRestoreRun::TargetNameFromScript(const QString &script)
+{
+    static const int kLead = 13; // "create table "
+    const QString first = script.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (first.size() <= kLead)
+        return QString();
+    const qsizetype paren = first.indexOf(QLatin1Char('('));
+    if (paren <= kLead)
+        return QStringLiteral("error");
+    return first.mid(kLead, paren - kLead).trimmed();
+}
+
 void TDBRestoreRun::Fail(TRestoreOrderRow &row, const QString &text)
 {
     row.status = 'F';
@@ -179,10 +300,22 @@ bool TDBRestoreRun::RunScript(TDirectDB *target, const QString &script, const QS
     return left.isEmpty();
 }
 
-bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options,
-                                 const QString &folder)
+void TDBRestoreRun::RunAutoIncScript(TDirectDB *target, const TRestoreOptions &options, const QString &parameter,
+                                     const QString &tableName)
 {
-    (void)options;
+    const QString script = options.plugin->GetParameter(parameter);
+    if (script.trimmed().isEmpty())
+        return;
+    const QString sql = TLocalVariables::GetInstance()->ReplaceTableVars(target, options.plugin, script,
+                                                                         QuotedName(target, tableName));
+    QString error;
+    if (!RunScript(target, sql, options.terminator, nullptr, &error))
+        CountError(QStringLiteral("Unable to run query: ") + sql + QStringLiteral("\r\n\r\n") + error);
+}
+
+bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options,
+                                 const QString &folder, const std::function<void(int, int)> &rowProgress)
+{
     const QString file = m_tar->ExtractFile(folder, row.member);
     if (file.isEmpty()) {
         Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ") + m_tar->GetErrorText().trimmed());
@@ -194,19 +327,43 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
         QFile::remove(file);
         return false;
     }
-    const QString script = row.createScript.isEmpty() ? bag.CreateTargetTable(target, row.targetName) : row.createScript;
+    // An edited script wins; a table kept under its name in a database of the
+    // same kind is made as it was (keys, defaults, sequences); otherwise the
+    // bag's columns in the target's types.
+    QString script = row.createScript;
+    if (script.isEmpty() && options.sameDbms && row.targetName == row.name)
+        script = bag.GetCreateScript();
+    if (script.trimmed().isEmpty())
+        script = bag.CreateTargetTable(target, row.targetName);
     QStringList failed;
     QString error;
-    if (!RunScript(target, script, QStringLiteral(";"), &failed, &error)) {
+    TDBTable table(target);
+    // Table scripts end their statements with ";" (the catalog's and the
+    // bag's own form), whatever the terminator of the other scripts.
+    const QString tableTerminator = QStringLiteral(";");
+    if (!RunScript(target, script, tableTerminator, &failed, &error)
+        && SplitStatements(script, tableTerminator).size() == failed.size()) {
         // A table that is there already takes the rows.
-        TDBTable existing(target);
-        existing.OpenByQualifiedName(nullptr, row.targetName, false);
-        if (!existing.IsFound()) {
+        table.OpenByQualifiedName(options.plugin, row.targetName, false);
+        if (!table.IsFound()) {
             Fail(row, QStringLiteral("Unable to create table ") + row.targetName + QStringLiteral(". Error: ") + error);
+            bag.Close();
+            QFile::remove(file);
             return false;
         }
+    } else {
+        table.OpenByQualifiedName(options.plugin, row.targetName, false);
     }
-    const bool ok = bag.LoadIntoTable({}, target, row.targetName, false);
+    bool autoInc = false;
+    if (options.plugin && table.IsFound()) {
+        table.LoadDetails(options.plugin, false);
+        autoInc = table.HasAutoIncrementColumn() == 1;
+    }
+    if (autoInc)
+        RunAutoIncScript(target, options, QStringLiteral("PreScriptForAutoInc"), row.targetName);
+    const bool ok = bag.LoadIntoTable(rowProgress, target, row.targetName, false);
+    if (autoInc)
+        RunAutoIncScript(target, options, QStringLiteral("PostScriptForAutoInc"), row.targetName);
     bag.Close();
     QFile::remove(file);
     if (!ok) {
@@ -219,7 +376,8 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
 }
 
 bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
-                        const std::function<void(const QString &)> &progress)
+                        const std::function<void(const QString &)> &progress,
+                        const std::function<void(int, int)> &rowProgress)
 {
     if (!m_tar) {
         m_error = QStringLiteral("The backup file is not open");
@@ -229,13 +387,12 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
         CountError(QStringLiteral("Unable to connect to the target database."));
         return false;
     }
+    m_stop = false;
     // A private folder for the extracted members, beside the container, else
     // in the data folder; removed with everything in it at the end.
-    auto work = std::make_unique<QTemporaryDir>(QFileInfo(m_path).absolutePath() + QStringLiteral("/.tabrix-restore-XXXXXX"));
-    if (!work->isValid())
-        work = std::make_unique<QTemporaryDir>(GetDataFolder() + QStringLiteral(".tabrix-restore-XXXXXX"));
-    if (!work->isValid()) {
-        CountError(QStringLiteral("Unable to create a work folder: ") + work->errorString());
+    auto work = MakeWorkFolder();
+    if (!work) {
+        CountError(m_error);
         return false;
     }
     const QString folder = work->path();
@@ -244,6 +401,10 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
             progress(object);
     };
     int failures = 0;
+    // With "abort on error", no object is started once an error was counted
+    // (a script that fails in its first pass counts only when its retries
+    // are over).
+    auto aborting = [&] { return options.abortOnError && failures > 0; };
     for (TRestoreOrderRow &row : m_rows) {
         row.status = ' ';
         row.error.clear();
@@ -266,6 +427,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
         // Children and views go first; repeat while something was dropped, so
         // that what depends on what is untangled. Objects that are not there
         // are no error.
+        tell(QStringLiteral("Dropping existing objects"));
         QList<TRestoreOrderRow *> drops;
         for (int i = int(m_rows.size()) - 1; i >= 0; --i)
             if (m_rows[i].include && (m_rows[i].kind == 'T' || m_rows[i].kind == 'V'))
@@ -287,10 +449,10 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
     for (TRestoreOrderRow &row : m_rows) {
         if (!row.include || row.kind != 'T')
             continue;
-        if (m_stop)
+        if (m_stop || aborting())
             break;
         tell(row.targetName);
-        if (!RestoreTable(target, row, options, folder))
+        if (!RestoreTable(target, row, options, folder, rowProgress))
             ++failures;
     }
     // Scripts: each statement must run; those that failed are tried again
@@ -304,7 +466,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
         };
         QList<Pending> pending;
         for (TRestoreOrderRow &row : m_rows) {
-            if (!row.include || row.kind == 'T' || (row.kind == 'R') != triggerPass || m_stop)
+            if (!row.include || row.kind == 'T' || (row.kind == 'R') != triggerPass || m_stop || aborting())
                 continue;
             const QString file = m_tar->ExtractFile(folder, row.member);
             QFile in(file);
@@ -357,5 +519,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
             ++failures;
         }
     }
+    if (m_stop)
+        CountError(QStringLiteral("Processing stopped upon user's request."));
     return failures == 0 && !m_stop;
 }
