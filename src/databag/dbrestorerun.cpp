@@ -50,6 +50,16 @@ QString QuotedName(TDirectDB *db, const QString &name)
     return db->QuoteIdentifier(name.left(dot)) + QLatin1Char('.') + db->QuoteIdentifier(name.mid(dot + 1));
 }
 
+// Runs one statement; a result it gives (a SELECT in a script) is closed, so
+// that the connection takes the next statement.
+bool Exec(TDirectDB *db, const QString &sql)
+{
+    const bool ok = db->ExecDirect(sql);
+    if (ok)
+        db->CloseCursor();
+    return ok;
+}
+
 void CountError(const QString &text)
 {
     DebugLog(text);
@@ -288,7 +298,7 @@ bool TDBRestoreRun::RunScript(TDirectDB *target, const QString &script, const QS
     QStringList left;
     QStringList errors;
     for (const QString &statement : SplitStatements(script, terminator)) {
-        if (!target->ExecDirect(statement)) {
+        if (!Exec(target, statement)) {
             left << statement;
             errors << target->GetErrorListText(true).trimmed();
         }
@@ -338,9 +348,7 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
     QStringList failed;
     QString error;
     TDBTable table(target);
-    // Table scripts end their statements with ";" (the catalog's and the
-    // bag's own form), whatever the terminator of the other scripts.
-    const QString tableTerminator = QStringLiteral(";");
+    const QString tableTerminator = options.terminator;
     if (!RunScript(target, script, tableTerminator, &failed, &error)
         && SplitStatements(script, tableTerminator).size() == failed.size()) {
         // A table that is there already takes the rows.
@@ -439,7 +447,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
                 const TRestoreOrderRow *row = drops[i];
                 const QString sql = (row->kind == 'T' ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP VIEW "))
                                     + QuotedName(target, row->kind == 'T' ? row->targetName : row->name);
-                if (target->ExecDirect(sql)) {
+                if (Exec(target, sql)) {
                     drops.removeAt(i--);
                     dropped = true;
                 }
@@ -490,7 +498,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
                 QStringList left;
                 p.errors.clear();
                 for (const QString &statement : p.statements) {
-                    if (target->ExecDirect(statement)) {
+                    if (Exec(target, statement)) {
                         progressMade = true;
                     } else {
                         left << statement;
