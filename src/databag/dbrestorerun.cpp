@@ -3,6 +3,7 @@
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
+#include "app/startupsettings.h"
 #include "catalog/dbtable.h"
 #include "databag/databag.h"
 #include "databag/filetar.h"
@@ -17,6 +18,9 @@
 #include <QTemporaryDir>
 
 namespace {
+// A line no statement holds: joins statements already split.
+const QString kStatementBreak = QStringLiteral("\x01GO\x01");
+
 bool HasControlCharacter(const QString &text)
 {
     for (const QChar c : text)
@@ -348,9 +352,13 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
     QStringList failed;
     QString error;
     TDBTable table(target);
-    const QString tableTerminator = options.terminator;
-    if (!RunScript(target, script, tableTerminator, &failed, &error)
-        && SplitStatements(script, tableTerminator).size() == failed.size()) {
+    // CREATE scripts are written with the program's terminator; one the user
+    // typed for this run splits them too.
+    QStringList statements;
+    for (const QString &part : SplitStatements(script, GlobalQueryTerminator))
+        statements << SplitStatements(part, options.terminator);
+    const QString tableScript = statements.join(QStringLiteral("\n") + kStatementBreak + QStringLiteral("\n"));
+    if (!RunScript(target, tableScript, kStatementBreak, &failed, &error) && statements.size() == failed.size()) {
         // A table that is there already takes the rows.
         table.OpenByQualifiedName(options.plugin, row.targetName, false);
         if (!table.IsFound()) {
@@ -435,7 +443,6 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
         // Children and views go first; repeat while something was dropped, so
         // that what depends on what is untangled. Objects that are not there
         // are no error.
-        tell(QStringLiteral("Dropping existing objects"));
         QList<TRestoreOrderRow *> drops;
         for (int i = int(m_rows.size()) - 1; i >= 0; --i)
             if (m_rows[i].include && (m_rows[i].kind == 'T' || m_rows[i].kind == 'V'))

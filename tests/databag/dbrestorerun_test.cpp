@@ -358,3 +358,106 @@ TEST(RestoreRun, APostgresSchemaWithViewsFunctionsAndTriggersComesBackWhole)
               QStringList{"4 | 1"});
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id FROM ident WHERE v = 'd'"), QStringList{"4"});
 }
+
+// Into a database that holds some of the objects already: the drops repeat
+// until nothing more goes (views before their tables, absent objects not
+// reported), scripts split at ";"; with "abort on error" nothing is started
+// after the first failing object; Stop during a load lets it finish and
+// starts nothing after it; a run with nothing chosen succeeds.
+TEST(RestoreRun, DropsAbortStopAndAnEmptyRunOnPostgres)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_NE(PostgresPlugin(), nullptr);
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    for (const char *sql : kPgSchema)
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    QTemporaryDir dir;
+    const QString container = BackupPostgres(source, dir.filePath(QStringLiteral("pg.obak")));
+    TRestoreOptions options;
+    options.plugin = PostgresPlugin();
+    options.sameDbms = true;
+    options.dropExisting = true;
+    options.terminator = QStringLiteral(";");
+
+    {
+        // The target holds parent (with other rows), the view b_v on it and
+        // nothing else: all are dropped and made again.
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        ASSERT_EQ(target.Exec("CREATE TABLE parent (id int, other text); INSERT INTO parent VALUES (99, 'x'); "
+                              "CREATE VIEW b_v AS SELECT other FROM parent"),
+                  QString());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        for (TRestoreOrderRow &row : run.Rows())
+            row.include = row.kind == 'T' || row.kind == 'V';
+        EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0);
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM b_v ORDER BY 1"),
+                  Dump(source.ConnectionString(), "SELECT * FROM b_v ORDER BY 1"));
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM parent WHERE id = 99"), QStringList{"0"});
+    }
+    {
+        // child cannot be made (a table of that name with other columns
+        // stays, its rows do not fit): abort leaves every later object alone.
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        ASSERT_EQ(target.Exec("CREATE TABLE child (x date NOT NULL)"), QString());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        TRestoreOptions abort = options;
+        abort.dropExisting = false;
+        abort.abortOnError = true;
+        EXPECT_FALSE(run.Run(&db, abort));
+        QStringList ran;
+        for (const TRestoreOrderRow &row : run.Rows())
+            if (row.status != ' ')
+                ran << row.name + QLatin1Char('=') + QChar::fromLatin1(row.status);
+        // Tables come parents first; child is the first that fails.
+        const int failed = int(ran.indexOf(QStringLiteral("public.child=F")));
+        ASSERT_GE(failed, 0) << ran.join(' ').toStdString();
+        EXPECT_EQ(failed, ran.size() - 1) << ran.join(' ').toStdString();
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM pg_views WHERE schemaname = 'public'"),
+                  QStringList{"0"});
+    }
+    {
+        // Stop asked during the first load: that table is complete, nothing
+        // after it runs, and the run does not report success.
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        QString first;
+        EXPECT_FALSE(run.Run(
+            &db, options, [&](const QString &object) { if (first.isEmpty()) first = object; },
+            [&](int, int) { run.Stop(); }));
+        QStringList ran;
+        for (const TRestoreOrderRow &row : run.Rows())
+            if (row.status != ' ')
+                ran << row.name;
+        EXPECT_EQ(ran, QStringList{first});
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("Processing stopped upon user's request.")));
+        const QString table = first.mid(first.indexOf(QLatin1Char('.')) + 1);
+        EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)),
+                  Dump(source.ConnectionString(), QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)));
+    }
+    {
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        for (TRestoreOrderRow &row : run.Rows())
+            row.include = false;
+        EXPECT_TRUE(run.Run(&db, options));
+        EXPECT_EQ(log.Errors(), 0);
+    }
+}
