@@ -130,6 +130,7 @@ TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
     grdOrder->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdOrder->setSelectionMode(QAbstractItemView::SingleSelection);
     grdOrder->setContextMenuPolicy(Qt::CustomContextMenu);
+    grdOrder->setMinimumHeight(160);
     gridRow->addWidget(grdOrder, 1);
     auto *moves = new QVBoxLayout;
     btnUp = new QPushButton(QStringLiteral("Up"), this);
