@@ -64,6 +64,19 @@ bool Exec(TDirectDB *db, const QString &sql)
     return ok;
 }
 
+// The catalog writes "ERROR" for a column whose type the driver did not
+// list; such a script would make a different table (SQLite takes "ERROR" as
+// a column name), so the table is made from the bag's columns instead.
+bool HasUnknownColumnType(const QString &script)
+{
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed == QStringLiteral("ERROR") || trimmed == QStringLiteral("ERROR,"))
+            return true;
+    }
+    return false;
+}
+
 void CountError(const QString &text)
 {
     DebugLog(text);
@@ -345,7 +358,7 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
     // same kind is made as it was (keys, defaults, sequences); otherwise the
     // bag's columns in the target's types.
     QString script = row.createScript;
-    if (script.isEmpty() && options.sameDbms && row.targetName == row.name)
+    if (script.isEmpty() && options.sameDbms && row.targetName == row.name && !HasUnknownColumnType(bag.GetCreateScript()))
         script = bag.GetCreateScript();
     if (script.trimmed().isEmpty())
         script = bag.CreateTargetTable(target, row.targetName);

@@ -99,32 +99,44 @@ TEST(RestoreRun, EveryRowComesBackIntoAnEmptyDatabaseParentsFirst)
 {
     FreshSqliteDb source;
     MakeSource(source);
+    ASSERT_EQ(source.Exec("CREATE TABLE big (id INTEGER PRIMARY KEY, v VARCHAR(20)); WITH RECURSIVE n(i) AS "
+                          "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                          "INSERT INTO big SELECT i, printf('row %d', i) FROM n"),
+              QString());
     QTemporaryDir dir;
     const QString container = Backup(source, dir.path());
-    FreshSqliteDb target;
-    ASSERT_EQ(target.Exec("CREATE TABLE t (id INTEGER)"), QString());
-    ASSERT_EQ(target.Exec("INSERT INTO t VALUES (1)"), QString());
-    auto db = ConnectLite(target);
-    Log log;
-    TDBRestoreRun run(container);
-    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
-    QStringList order;
-    for (const TRestoreOrderRow &row : run.Rows())
-        order << row.name;
-    EXPECT_LT(order.indexOf("parent"), order.indexOf("child"));
-    EXPECT_LT(order.indexOf("child"), order.indexOf("grandchild"));
-    EXPECT_TRUE(run.Run(db.get(), TRestoreOptions())) << log.Text().toStdString();
-    EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
-    for (const char *table : kTables) {
-        const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1, 2");
-        EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
+    // Made from the bag's columns, and (same DBMS) by the stored CREATE script.
+    for (const bool sameDbms : {false, true}) {
+        SCOPED_TRACE(sameDbms ? "stored script" : "from the columns");
+        FreshSqliteDb target;
+        ASSERT_EQ(target.Exec("CREATE TABLE t (id INTEGER)"), QString());
+        ASSERT_EQ(target.Exec("INSERT INTO t VALUES (1)"), QString());
+        auto db = ConnectLite(target);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+        QStringList order;
+        for (const TRestoreOrderRow &row : run.Rows())
+            order << row.name;
+        EXPECT_LT(order.indexOf("parent"), order.indexOf("child"));
+        EXPECT_LT(order.indexOf("child"), order.indexOf("grandchild"));
+        TRestoreOptions options;
+        options.sameDbms = sameDbms;
+        EXPECT_TRUE(run.Run(db.get(), options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (const char *table : kTables) {
+            const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1, 2");
+            EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
+        }
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM big ORDER BY 1"),
+                  Dump(source.ConnectionString(), "SELECT * FROM big ORDER BY 1"));
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM t"), QStringList{"1"});
+        for (const TRestoreOrderRow &row : run.Rows())
+            EXPECT_EQ(row.status, 'S') << row.name.toStdString();
+        // Only the container is left in its folder.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("b.obak")});
     }
-    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM t"), QStringList{"1"});
-    for (const TRestoreOrderRow &row : run.Rows())
-        EXPECT_EQ(row.status, 'S') << row.name.toStdString();
-    // Only the container is left in its folder.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("b.obak")});
 }
 
 TEST(RestoreRun, ExistingTablesAreDroppedFirstAndAnEditedTargetNameIsUsed)
