@@ -416,7 +416,6 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
         CountError(QStringLiteral("Unable to connect to the target database."));
         return false;
     }
-    m_stop = false;
     // A private folder for the extracted members, beside the container, else
     // in the data folder; removed with everything in it at the end.
     auto work = MakeWorkFolder();

@@ -99,6 +99,9 @@ public:
     // From any thread: a table being loaded is finished, then no further
     // object is started and nothing is retried.
     void Stop() { m_stop = true; }
+    // Before another run of the same object; a Stop that comes while the run
+    // starts is kept.
+    void ClearStop() { m_stop = false; }
     bool WasStopped() const { return m_stop.load(); }
 
 private:

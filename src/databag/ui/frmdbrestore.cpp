@@ -487,6 +487,7 @@ void TfrmDBRestore::Restore()
     options.postScript = txtPostScript->toPlainText();
     options.plugin = m_context.plugin;
     options.sameDbms = m_sameDbms;
+    m_run->ClearStop();
     m_running = true;
     btnRestore->setText(QStringLiteral("&Stop"));
     btnClose->setEnabled(false);

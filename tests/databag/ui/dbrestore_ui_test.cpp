@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace bagtest;
@@ -268,4 +269,61 @@ TEST(RestoreWizard, ABackupOfAnotherDbmsRestoresTablesUnderTheEditedDesign)
     EXPECT_EQ(Dump(target.ConnectionString(),
                    "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND tablename = 'a'"),
               QStringList{"0"});
+}
+
+// The Restore button turns into Stop while the run goes: a click asks the
+// run to end, the table being loaded is finished, the next one is not
+// started, and the end is reported as a run with errors.
+TEST(RestoreWizard, StopEndsTheRunAfterTheTableBeingLoaded)
+{
+    FreshSqliteDb source;
+    ASSERT_EQ(source.Exec("CREATE TABLE a_big (id INTEGER PRIMARY KEY, v VARCHAR(20)); WITH RECURSIVE n(i) AS "
+                          "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+                          "INSERT INTO a_big SELECT i, printf('row %d', i) FROM n"),
+              QString());
+    ASSERT_EQ(source.Exec("CREATE TABLE b_small (id INTEGER PRIMARY KEY)"), QString());
+    const QString folder = testenv::NewFolder();
+    const QString container = folder + QStringLiteral("/stop.obak");
+    {
+        auto db = ConnectLite(source);
+        TDBBackupRun run(db.get(), nullptr);
+        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    }
+    FreshSqliteDb target;
+    auto db = ConnectLite(target);
+    TDBTableCollection tables;
+    BoxRecorder boxes;
+    boxes.QueueAnswer(1); // no log
+    TfrmDBRestore wizard;
+    QString captionWhileRunning, statusAfterStop;
+    uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
+        Child<QLineEdit>(w, "txtInputFileName")->setText(container);
+        Child<QPushButton>(w, "btnOpen")->click();
+        auto *restore = Child<QPushButton>(w, "btnRestore");
+        // Stop is clicked once the status tells that the first table is
+        // being restored.
+        auto *poll = new QTimer(w);
+        QObject::connect(poll, &QTimer::timeout, w, [&, restore, w, poll] {
+            if (!Child<QLabel>(w, "lblStatus")->text().startsWith(QStringLiteral("Restoring a_big")))
+                return;
+            poll->stop();
+            captionWhileRunning = restore->text();
+            restore->click();
+            statusAfterStop = Child<QLabel>(w, "lblStatus")->text();
+        });
+        poll->start(5);
+        restore->click();
+        EXPECT_EQ(restore->text(), QStringLiteral("&Restore"));
+        EXPECT_TRUE(Child<QPushButton>(w, "btnClose")->isEnabled());
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    wizard.Execute(TCatalogContext{db.get(), nullptr, nullptr, &tables});
+    EXPECT_EQ(captionWhileRunning, QStringLiteral("&Stop"));
+    EXPECT_EQ(statusAfterStop, QStringLiteral("Request received to abort processing. Please wait..."));
+    ASSERT_EQ(boxes.Count(), 1) << Texts(boxes).join("|").toStdString();
+    EXPECT_EQ(Texts(boxes).at(0),
+              QStringLiteral("Data restore completed with errors. Would you like to see the export log?"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM a_big"), QStringList{"50000"});
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master WHERE type = 'table'"),
+              QStringList{"a_big"});
 }
