@@ -211,6 +211,11 @@ TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
         }
     });
     connect(btnOpen, &QPushButton::clicked, this, [this] { OpenContainer(); });
+    // Return in the file name opens that file; no button of the window
+    // takes Return (Browse would otherwise open the file dialog).
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(false);
+    connect(txtInputFileName, &QLineEdit::returnPressed, this, [this] { OpenContainer(); });
     connect(btnUp, &QPushButton::clicked, this, [this] { MoveRow(-1); });
     connect(btnDown, &QPushButton::clicked, this, [this] { MoveRow(1); });
     connect(btnViewScript, &QPushButton::clicked, this, &TfrmDBRestore::ViewScript);

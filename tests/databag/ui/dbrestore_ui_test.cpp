@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -168,8 +169,9 @@ TEST(RestoreWizard, KindBoxesAndViewScriptForABackupOfTheSameDbms)
         Child<QPushButton>(w, "btnViewScript")->click();
         ASSERT_EQ(boxes.Count(), 1);
         EXPECT_EQ(Texts(boxes).at(0), QStringLiteral("Selected file is NULL. Cannot continue"));
+        // Return in the file name opens it (not the file dialog).
         Child<QLineEdit>(w, "txtInputFileName")->setText(container);
-        Child<QPushButton>(w, "btnOpen")->click();
+        QTest::keyClick(Child<QLineEdit>(w, "txtInputFileName"), Qt::Key_Return);
         EXPECT_EQ(Child<QLabel>(w, "lblSourceRdbms")->text(), QStringLiteral("SQLite"));
         EXPECT_EQ(Child<QLabel>(w, "lblTargetRdbms")->text(), QStringLiteral("SQLite"));
         EXPECT_EQ(Child<QLabel>(w, "lblObjectCount")->text(), QStringLiteral("3"));
