@@ -19,6 +19,16 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
+// The DBMS's own schemas: what they hold comes with the target itself and
+// cannot be created there.
+bool IsSystemSchema(const QString &owner)
+{
+    return owner.compare(QStringLiteral("pg_catalog"), Qt::CaseInsensitive) == 0
+           || owner.compare(QStringLiteral("information_schema"), Qt::CaseInsensitive) == 0
+           || owner.startsWith(QStringLiteral("pg_toast"), Qt::CaseInsensitive)
+           || owner.startsWith(QStringLiteral("pg_temp"), Qt::CaseInsensitive);
+}
+
 bool SaveText(const QString &path, const QString &text, QString *error)
 {
     QFile out(path);
@@ -203,6 +213,8 @@ bool TDBBackupRun::Run(const QString &containerPath, int flags, const TDBObjectL
         TDBProcs *proc = procs.Get(i);
         const QString name = QualifyName(proc->Owner, proc->Name);
         report('P', i + 1, procs.Count(), name);
+        if (IsSystemSchema(proc->Owner))
+            continue;
         if (!picked.IsEmpty() && !picked.Contains(name, QLatin1Char('P')))
             continue;
         TDBObjectNameHolder holder = member('P', name, QStringLiteral(".sql"));

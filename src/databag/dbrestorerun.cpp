@@ -3,10 +3,13 @@
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
+#include "app/startupsettings.h"
 #include "catalog/dbtable.h"
 #include "databag/databag.h"
 #include "databag/filetar.h"
+#include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
+#include "query/localvars.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +18,9 @@
 #include <QTemporaryDir>
 
 namespace {
+// A line no statement holds: joins statements already split.
+const QString kStatementBreak = QStringLiteral("\x01GO\x01");
+
 bool HasControlCharacter(const QString &text)
 {
     for (const QChar c : text)
@@ -46,6 +52,29 @@ QString QuotedName(TDirectDB *db, const QString &name)
     if (dot <= 0)
         return db->QuoteIdentifier(name);
     return db->QuoteIdentifier(name.left(dot)) + QLatin1Char('.') + db->QuoteIdentifier(name.mid(dot + 1));
+}
+
+// Runs one statement; a result it gives (a SELECT in a script) is closed, so
+// that the connection takes the next statement.
+bool Exec(TDirectDB *db, const QString &sql)
+{
+    const bool ok = db->ExecDirect(sql);
+    if (ok)
+        db->CloseCursor();
+    return ok;
+}
+
+// The catalog writes "ERROR" for a column whose type the driver did not
+// list; such a script would make a different table (SQLite takes "ERROR" as
+// a column name), so the table is made from the bag's columns instead.
+bool HasUnknownColumnType(const QString &script)
+{
+    for (const QString &line : script.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed == QStringLiteral("ERROR") || trimmed == QStringLiteral("ERROR,"))
+            return true;
+    }
+    return false;
 }
 
 void CountError(const QString &text)
@@ -154,6 +183,125 @@ bool TDBRestoreRun::Open()
     return true;
 }
 
+std::unique_ptr<QTemporaryDir> TDBRestoreRun::MakeWorkFolder()
+{
+    auto work = std::make_unique<QTemporaryDir>(QFileInfo(m_path).absolutePath() + QStringLiteral("/.tabrix-restore-XXXXXX"));
+    if (!work->isValid())
+        work = std::make_unique<QTemporaryDir>(GetDataFolder() + QStringLiteral(".tabrix-restore-XXXXXX"));
+    if (!work->isValid()) {
+        m_error = QStringLiteral("Unable to create a work folder: ") + work->errorString();
+        return nullptr;
+    }
+    return work;
+}
+
+bool TDBRestoreRun::ReadSource()
+{
+    m_sourceDbms.clear();
+    m_created = 0;
+    if (!m_tar)
+        return false;
+    int sample = -1;
+    for (int i = 0; i < m_tar->GetRecordCount(); ++i) {
+        const TTarFileRecord &record = *m_tar->GetRecords()[size_t(i)];
+        if (record.kind == 'T' && (sample < 0 || record.Size() < m_tar->GetRecords()[size_t(sample)]->Size()))
+            sample = i;
+    }
+    if (sample < 0)
+        return false;
+    const TTarFileRecord &record = *m_tar->GetRecords()[size_t(sample)];
+    auto work = MakeWorkFolder();
+    if (!work)
+        return false;
+    const QString file = m_tar->ExtractFile(work->path(), sample);
+    if (file.isEmpty()) {
+        m_error = QStringLiteral("Unable to extract ") + record.fileName + QStringLiteral(" from ") + m_path;
+        return false;
+    }
+    TDataBag bag;
+    if (!bag.Open(file)) {
+        m_error = bag.GetLastError();
+        return false;
+    }
+    m_sourceDbms = bag.GetDBMSName();
+    m_created = record.added;
+    return true;
+}
+
+QString TDBRestoreRun::ExtractRow(int index, std::unique_ptr<QTemporaryDir> *work, QString *error)
+{
+    error->clear();
+    if (!m_tar || index < 0 || index >= m_rows.size()) {
+        *error = QStringLiteral("Selected file is NULL. Cannot continue");
+        return QString();
+    }
+    *work = MakeWorkFolder();
+    if (!*work) {
+        *error = m_error;
+        return QString();
+    }
+    const TRestoreOrderRow &row = m_rows[index];
+    const QString file = m_tar->ExtractFile((*work)->path(), row.member);
+    if (file.isEmpty())
+        *error = QStringLiteral("Unable to extract ") + m_tar->GetRecords()[size_t(row.member)]->fileName
+                 + QStringLiteral(" from ") + m_path;
+    return file;
+}
+
+QString TDBRestoreRun::ScriptOf(int index, QString *error)
+{
+    if (index >= 0 && index < m_rows.size() && m_rows[index].kind != 'T' && m_rows[index].kind != 'V'
+        && m_rows[index].kind != 'P' && m_rows[index].kind != 'R') {
+        *error = QStringLiteral("No script available for the selected object");
+        return QString();
+    }
+    std::unique_ptr<QTemporaryDir> work;
+    const QString file = ExtractRow(index, &work, error);
+    if (file.isEmpty())
+        return QString();
+    if (m_rows[index].kind == 'T') {
+        TDataBag bag;
+        if (!bag.Open(file)) {
+            *error = bag.GetLastError();
+            return QString();
+        }
+        return bag.GetCreateScript();
+    }
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Unable to read ") + m_rows[index].name + QStringLiteral(": ") + in.errorString();
+        return QString();
+    }
+    return QString::fromUtf8(in.readAll());
+}
+
+QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QString &tableName, QString *error)
+{
+    std::unique_ptr<QTemporaryDir> work;
+    const QString file = ExtractRow(index, &work, error);
+    if (file.isEmpty())
+        return QString();
+    TDataBag bag;
+    if (m_rows[index].kind != 'T' || !bag.Open(file)) {
+        *error = m_rows[index].kind != 'T' ? QStringLiteral("No script available for the selected object")
+                                           : bag.GetLastError();
+        return QString();
+    }
+    return bag.CreateTargetTable(target, tableName);
+}
+
+QString TDBRestoreRun::TargetNameFromScript(const QString &script)
+{
+    static const int kLead = 13; // "create table "
+    const QString first = script.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (first.size() <= kLead)
+        return QString();
+    const qsizetype paren = first.indexOf(QLatin1Char('('));
+    if (paren <= kLead)
+        return QStringLiteral("error");
+    return first.mid(kLead, paren - kLead).trimmed();
+}
+
 void TDBRestoreRun::Fail(TRestoreOrderRow &row, const QString &text)
 {
     row.status = 'F';
@@ -167,7 +315,7 @@ bool TDBRestoreRun::RunScript(TDirectDB *target, const QString &script, const QS
     QStringList left;
     QStringList errors;
     for (const QString &statement : SplitStatements(script, terminator)) {
-        if (!target->ExecDirect(statement)) {
+        if (!Exec(target, statement)) {
             left << statement;
             errors << target->GetErrorListText(true).trimmed();
         }
@@ -179,10 +327,22 @@ bool TDBRestoreRun::RunScript(TDirectDB *target, const QString &script, const QS
     return left.isEmpty();
 }
 
-bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options,
-                                 const QString &folder)
+void TDBRestoreRun::RunAutoIncScript(TDirectDB *target, const TRestoreOptions &options, const QString &parameter,
+                                     const QString &tableName)
 {
-    (void)options;
+    const QString script = options.plugin->GetParameter(parameter);
+    if (script.trimmed().isEmpty())
+        return;
+    const QString sql = TLocalVariables::GetInstance()->ReplaceTableVars(target, options.plugin, script,
+                                                                         QuotedName(target, tableName));
+    QString error;
+    if (!RunScript(target, sql, options.terminator, nullptr, &error))
+        CountError(QStringLiteral("Unable to run query: ") + sql + QStringLiteral("\r\n\r\n") + error);
+}
+
+bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options,
+                                 const QString &folder, const std::function<void(int, int)> &rowProgress)
+{
     const QString file = m_tar->ExtractFile(folder, row.member);
     if (file.isEmpty()) {
         Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ") + m_tar->GetErrorText().trimmed());
@@ -194,19 +354,45 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
         QFile::remove(file);
         return false;
     }
-    const QString script = row.createScript.isEmpty() ? bag.CreateTargetTable(target, row.targetName) : row.createScript;
+    // An edited script wins; a table kept under its name in a database of the
+    // same kind is made as it was (keys, defaults, sequences); otherwise the
+    // bag's columns in the target's types.
+    QString script = row.createScript;
+    if (script.isEmpty() && options.sameDbms && row.targetName == row.name && !HasUnknownColumnType(bag.GetCreateScript()))
+        script = bag.GetCreateScript();
+    if (script.trimmed().isEmpty())
+        script = bag.CreateTargetTable(target, row.targetName);
     QStringList failed;
     QString error;
-    if (!RunScript(target, script, QStringLiteral(";"), &failed, &error)) {
+    TDBTable table(target);
+    // CREATE scripts are written with the program's terminator; one the user
+    // typed for this run splits them too.
+    QStringList statements;
+    for (const QString &part : SplitStatements(script, GlobalQueryTerminator))
+        statements << SplitStatements(part, options.terminator);
+    const QString tableScript = statements.join(QStringLiteral("\n") + kStatementBreak + QStringLiteral("\n"));
+    if (!RunScript(target, tableScript, kStatementBreak, &failed, &error) && statements.size() == failed.size()) {
         // A table that is there already takes the rows.
-        TDBTable existing(target);
-        existing.OpenByQualifiedName(nullptr, row.targetName, false);
-        if (!existing.IsFound()) {
+        table.OpenByQualifiedName(options.plugin, row.targetName, false);
+        if (!table.IsFound()) {
             Fail(row, QStringLiteral("Unable to create table ") + row.targetName + QStringLiteral(". Error: ") + error);
+            bag.Close();
+            QFile::remove(file);
             return false;
         }
+    } else {
+        table.OpenByQualifiedName(options.plugin, row.targetName, false);
     }
-    const bool ok = bag.LoadIntoTable({}, target, row.targetName, false);
+    bool autoInc = false;
+    if (options.plugin && table.IsFound()) {
+        table.LoadDetails(options.plugin, false);
+        autoInc = table.HasAutoIncrementColumn() == 1;
+    }
+    if (autoInc)
+        RunAutoIncScript(target, options, QStringLiteral("PreScriptForAutoInc"), row.targetName);
+    const bool ok = bag.LoadIntoTable(rowProgress, target, row.targetName, false);
+    if (autoInc)
+        RunAutoIncScript(target, options, QStringLiteral("PostScriptForAutoInc"), row.targetName);
     bag.Close();
     QFile::remove(file);
     if (!ok) {
@@ -219,7 +405,8 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
 }
 
 bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
-                        const std::function<void(const QString &)> &progress)
+                        const std::function<void(const QString &)> &progress,
+                        const std::function<void(int, int)> &rowProgress)
 {
     if (!m_tar) {
         m_error = QStringLiteral("The backup file is not open");
@@ -231,11 +418,9 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
     }
     // A private folder for the extracted members, beside the container, else
     // in the data folder; removed with everything in it at the end.
-    auto work = std::make_unique<QTemporaryDir>(QFileInfo(m_path).absolutePath() + QStringLiteral("/.tabrix-restore-XXXXXX"));
-    if (!work->isValid())
-        work = std::make_unique<QTemporaryDir>(GetDataFolder() + QStringLiteral(".tabrix-restore-XXXXXX"));
-    if (!work->isValid()) {
-        CountError(QStringLiteral("Unable to create a work folder: ") + work->errorString());
+    auto work = MakeWorkFolder();
+    if (!work) {
+        CountError(m_error);
         return false;
     }
     const QString folder = work->path();
@@ -244,6 +429,10 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
             progress(object);
     };
     int failures = 0;
+    // With "abort on error", no object is started once an error was counted
+    // (a script that fails in its first pass counts only when its retries
+    // are over).
+    auto aborting = [&] { return options.abortOnError && failures > 0; };
     for (TRestoreOrderRow &row : m_rows) {
         row.status = ' ';
         row.error.clear();
@@ -277,7 +466,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
                 const TRestoreOrderRow *row = drops[i];
                 const QString sql = (row->kind == 'T' ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP VIEW "))
                                     + QuotedName(target, row->kind == 'T' ? row->targetName : row->name);
-                if (target->ExecDirect(sql)) {
+                if (Exec(target, sql)) {
                     drops.removeAt(i--);
                     dropped = true;
                 }
@@ -287,10 +476,10 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
     for (TRestoreOrderRow &row : m_rows) {
         if (!row.include || row.kind != 'T')
             continue;
-        if (m_stop)
+        if (m_stop || aborting())
             break;
         tell(row.targetName);
-        if (!RestoreTable(target, row, options, folder))
+        if (!RestoreTable(target, row, options, folder, rowProgress))
             ++failures;
     }
     // Scripts: each statement must run; those that failed are tried again
@@ -304,7 +493,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
         };
         QList<Pending> pending;
         for (TRestoreOrderRow &row : m_rows) {
-            if (!row.include || row.kind == 'T' || (row.kind == 'R') != triggerPass || m_stop)
+            if (!row.include || row.kind == 'T' || (row.kind == 'R') != triggerPass || m_stop || aborting())
                 continue;
             const QString file = m_tar->ExtractFile(folder, row.member);
             QFile in(file);
@@ -328,7 +517,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
                 QStringList left;
                 p.errors.clear();
                 for (const QString &statement : p.statements) {
-                    if (target->ExecDirect(statement)) {
+                    if (Exec(target, statement)) {
                         progressMade = true;
                     } else {
                         left << statement;
@@ -357,5 +546,7 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
             ++failures;
         }
     }
+    if (m_stop)
+        CountError(QStringLiteral("Processing stopped upon user's request."));
     return failures == 0 && !m_stop;
 }

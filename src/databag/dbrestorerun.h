@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 
+class TDBPlugin;
 class TDirectDB;
 class TFileTar;
+class QTemporaryDir;
 
 // One object of the restore order.
 struct TRestoreOrderRow
@@ -33,7 +35,16 @@ struct TRestoreOrderRow
 struct TRestoreOptions
 {
     bool dropExisting = false;
-    bool abortOnError = false; // a table's load stops at its first failing row
+    // After the first object that fails, no further object is started; the
+    // scripts that failed so far are still retried.
+    bool abortOnError = false;
+    // The target's plug-in: its "PreScriptForAutoInc" and
+    // "PostScriptForAutoInc" run around the load of a table with an
+    // auto-increment column. May be null.
+    TDBPlugin *plugin = nullptr;
+    // Backup and target are of the same DBMS: a table kept under its name is
+    // made by the CREATE script stored in its DataBag.
+    bool sameDbms = false;
     QString terminator = QStringLiteral("GO");
     QString preScript;  // run before the drops
     QString postScript; // run after the retries
@@ -57,21 +68,62 @@ public:
     // The parent table names of a foreign-key text ("col (parent.col), ...").
     static QStringList ParentsOf(const QString &description);
 
+    // Reads the smallest table member's DataBag header: the DBMS the backup
+    // came from and when it was made. False with GetErrorText when the
+    // member cannot be extracted or read, or when the container holds no
+    // table (the source then counts as another DBMS).
+    bool ReadSource();
+    QString GetSourceDBMS() const { return m_sourceDbms; }
+    double GetCreationTime() const { return m_created; }
+
+    // The script of order row `index`: a view's, procedure's or triggers'
+    // member text, a table's CREATE script stored in its DataBag. Empty with
+    // `error` set when there is none or it cannot be read.
+    QString ScriptOf(int index, QString *error);
+    // The CREATE TABLE statement for table row `index` in `target`'s types
+    // under `tableName` (from its DataBag's columns); empty with `error` set
+    // when the member cannot be read.
+    QString TargetScriptOf(int index, TDirectDB *target, const QString &tableName, QString *error);
+
+    // The table name written in the first line of a CREATE TABLE script
+    // ("create table " + name + " ("): the name; "error" when the "(" comes
+    // too early; "" when the line is no longer than "create table ".
+    static QString TargetNameFromScript(const QString &script);
+
     // Restores the included rows. Each failure is an error of its row, counted
-    // in the message log; true when none failed.
+    // in the message log; true when none failed and the run was not stopped.
+    // `rowProgress` gets the DataBag loads' progress.
     bool Run(TDirectDB *target, const TRestoreOptions &options,
-             const std::function<void(const QString &object)> &progress = {});
+             const std::function<void(const QString &object)> &progress = {},
+             const std::function<void(int code, int percent)> &rowProgress = {});
+    // From any thread: a table being loaded is finished, then no further
+    // object is started and nothing is retried.
     void Stop() { m_stop = true; }
+    // Before another run of the same object; a Stop that comes while the run
+    // starts is kept.
+    void ClearStop() { m_stop = false; }
+    bool WasStopped() const { return m_stop.load(); }
 
 private:
+    // Extracts row `index`'s member into `work` and returns its path; empty
+    // with `error` set on failure.
+    QString ExtractRow(int index, std::unique_ptr<QTemporaryDir> *work, QString *error);
     bool RunScript(TDirectDB *target, const QString &script, const QString &terminator, QStringList *failed,
                    QString *error);
-    bool RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options, const QString &folder);
+    bool RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options, const QString &folder,
+                      const std::function<void(int code, int percent)> &rowProgress);
+    void RunAutoIncScript(TDirectDB *target, const TRestoreOptions &options, const QString &parameter,
+                          const QString &tableName);
     void Fail(TRestoreOrderRow &row, const QString &text);
+    // A private folder for extracted members (beside the container, else in
+    // the data folder); null with a counted error when none can be made.
+    std::unique_ptr<QTemporaryDir> MakeWorkFolder();
 
     QString m_path;
     QString m_error;
     std::unique_ptr<TFileTar> m_tar;
     QList<TRestoreOrderRow> m_rows;
     std::atomic<bool> m_stop{false};
+    QString m_sourceDbms;
+    double m_created = 0;
 };

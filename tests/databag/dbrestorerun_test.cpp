@@ -6,6 +6,7 @@
 #include "databagsupport.h"
 
 #include "app/msgmanager.h"
+#include "catalog/plugincollection.h"
 #include "databag/dbbackuprun.h"
 #include "databag/dbrestorerun.h"
 #include "databag/filetar.h"
@@ -98,32 +99,44 @@ TEST(RestoreRun, EveryRowComesBackIntoAnEmptyDatabaseParentsFirst)
 {
     FreshSqliteDb source;
     MakeSource(source);
+    ASSERT_EQ(source.Exec("CREATE TABLE big (id INTEGER PRIMARY KEY, v VARCHAR(20)); WITH RECURSIVE n(i) AS "
+                          "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                          "INSERT INTO big SELECT i, printf('row %d', i) FROM n"),
+              QString());
     QTemporaryDir dir;
     const QString container = Backup(source, dir.path());
-    FreshSqliteDb target;
-    ASSERT_EQ(target.Exec("CREATE TABLE t (id INTEGER)"), QString());
-    ASSERT_EQ(target.Exec("INSERT INTO t VALUES (1)"), QString());
-    auto db = ConnectLite(target);
-    Log log;
-    TDBRestoreRun run(container);
-    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
-    QStringList order;
-    for (const TRestoreOrderRow &row : run.Rows())
-        order << row.name;
-    EXPECT_LT(order.indexOf("parent"), order.indexOf("child"));
-    EXPECT_LT(order.indexOf("child"), order.indexOf("grandchild"));
-    EXPECT_TRUE(run.Run(db.get(), TRestoreOptions())) << log.Text().toStdString();
-    EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
-    for (const char *table : kTables) {
-        const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1, 2");
-        EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
+    // Made from the bag's columns, and (same DBMS) by the stored CREATE script.
+    for (const bool sameDbms : {false, true}) {
+        SCOPED_TRACE(sameDbms ? "stored script" : "from the columns");
+        FreshSqliteDb target;
+        ASSERT_EQ(target.Exec("CREATE TABLE t (id INTEGER)"), QString());
+        ASSERT_EQ(target.Exec("INSERT INTO t VALUES (1)"), QString());
+        auto db = ConnectLite(target);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+        QStringList order;
+        for (const TRestoreOrderRow &row : run.Rows())
+            order << row.name;
+        EXPECT_LT(order.indexOf("parent"), order.indexOf("child"));
+        EXPECT_LT(order.indexOf("child"), order.indexOf("grandchild"));
+        TRestoreOptions options;
+        options.sameDbms = sameDbms;
+        EXPECT_TRUE(run.Run(db.get(), options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (const char *table : kTables) {
+            const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1, 2");
+            EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
+        }
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM big ORDER BY 1"),
+                  Dump(source.ConnectionString(), "SELECT * FROM big ORDER BY 1"));
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM t"), QStringList{"1"});
+        for (const TRestoreOrderRow &row : run.Rows())
+            EXPECT_EQ(row.status, 'S') << row.name.toStdString();
+        // Only the container is left in its folder.
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("b.obak")});
     }
-    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM t"), QStringList{"1"});
-    for (const TRestoreOrderRow &row : run.Rows())
-        EXPECT_EQ(row.status, 'S') << row.name.toStdString();
-    // Only the container is left in its folder.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("b.obak")});
 }
 
 TEST(RestoreRun, ExistingTablesAreDroppedFirstAndAnEditedTargetNameIsUsed)
@@ -269,4 +282,194 @@ TEST(RestoreRun, APostgresSchemaComesBackIntoASecondDatabase)
     for (const char *sql : {"SELECT * FROM parent ORDER BY 1", "SELECT * FROM child ORDER BY 1"})
         EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)), Dump(source.ConnectionString(), QString::fromUtf8(sql)))
             << sql;
+}
+
+namespace {
+TDBPlugin *PostgresPlugin()
+{
+    if (!GetPluginCollection()->FindByAlias(QStringLiteral("PostgreSQL")))
+        GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+    return GetPluginCollection()->FindByAlias(QStringLiteral("PostgreSQL"));
+}
+
+const char *const kPgSchema[] = {
+    "CREATE TABLE parent (id serial PRIMARY KEY, name text, data bytea, amount numeric(12,3), stamp timestamp, "
+    "touched int)",
+    "CREATE TABLE child (id int PRIMARY KEY, pid int REFERENCES parent(id))",
+    "CREATE TABLE ident (id int GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY, v text)",
+    "CREATE TABLE \"we'ird \"\"t\"\"\" (id serial PRIMARY KEY, v text)",
+    "INSERT INTO \"we'ird \"\"t\"\"\" (v) VALUES ('a'), ('b')",
+    "CREATE FUNCTION add_one(n int) RETURNS int LANGUAGE sql AS $$ SELECT n + 1 $$",
+    "CREATE FUNCTION touch() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.touched := add_one(0); RETURN NEW; "
+    "END; $$",
+    "CREATE TRIGGER parent_touch BEFORE INSERT ON parent FOR EACH ROW EXECUTE FUNCTION touch()",
+    "CREATE VIEW b_v AS SELECT id, name FROM parent",
+    "CREATE VIEW a_v AS SELECT id FROM b_v",
+    "INSERT INTO parent (name, data, amount, stamp) VALUES ('O''Brien', '\\x00ff', 12.5, '2024-02-29 13:45:10'), "
+    "(NULL, NULL, NULL, NULL), ('Grüße 数据', '', -0.001, '1999-12-31 23:59:59')",
+    "INSERT INTO child VALUES (1, 1), (2, 3)",
+    "INSERT INTO ident (v) VALUES ('a'), ('b'), ('c')",
+};
+
+QString BackupPostgres(const FreshPostgresDb &source, const QString &container)
+{
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+    TDBBackupRun run(&db, PostgresPlugin());
+    EXPECT_TRUE(run.Run(container,
+                        TDBBackupRun::kTables | TDBBackupRun::kViews | TDBBackupRun::kProcedures
+                            | TDBBackupRun::kTriggers,
+                        TDBObjectListParser()));
+    return container;
+}
+} // namespace
+
+// A PostgreSQL schema with serial and identity keys, functions, a trigger
+// and a view on a view comes back whole into a second database; the keys'
+// sequences continue after the restored rows.
+TEST(RestoreRun, APostgresSchemaWithViewsFunctionsAndTriggersComesBackWhole)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_NE(PostgresPlugin(), nullptr);
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    for (const char *sql : kPgSchema)
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    QTemporaryDir dir;
+    const QString container = BackupPostgres(source, dir.filePath(QStringLiteral("pg.obak")));
+
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+    ASSERT_TRUE(run.ReadSource()) << run.GetErrorText().toStdString();
+    EXPECT_EQ(run.GetSourceDBMS(), db.GetDBMSName());
+    QStringList order;
+    for (const TRestoreOrderRow &row : run.Rows())
+        order << QString(QChar::fromLatin1(row.kind)) + QLatin1Char(':') + row.name;
+    TRestoreOptions options;
+    options.plugin = PostgresPlugin();
+    options.sameDbms = true;
+    EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString() << order.join(" ").toStdString();
+    for (const TRestoreOrderRow &row : run.Rows())
+        EXPECT_EQ(row.status, 'S') << row.name.toStdString() << " " << row.error.toStdString();
+    for (const char *sql : {"SELECT * FROM parent ORDER BY 1", "SELECT * FROM child ORDER BY 1",
+                            "SELECT * FROM ident ORDER BY 1", "SELECT * FROM a_v ORDER BY 1",
+                            "SELECT add_one(41)"})
+        EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)),
+                  Dump(source.ConnectionString(), QString::fromUtf8(sql)))
+            << sql;
+    // A row without its key gets a fresh one past the restored rows, and the
+    // restored trigger fills its column.
+    EXPECT_EQ(target.Exec("INSERT INTO parent (name) VALUES ('new'); INSERT INTO ident (v) VALUES ('d'); "
+                          "INSERT INTO \"we'ird \"\"t\"\"\" (v) VALUES ('c')"),
+              QString());
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id FROM \"we'ird \"\"t\"\"\" WHERE v = 'c'"), QStringList{"3"});
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id, touched FROM parent WHERE name = 'new'"),
+              QStringList{"4 | 1"});
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id FROM ident WHERE v = 'd'"), QStringList{"4"});
+}
+
+// Into a database that holds some of the objects already: the drops repeat
+// until nothing more goes (views before their tables, absent objects not
+// reported), scripts split at ";"; with "abort on error" nothing is started
+// after the first failing object; Stop during a load lets it finish and
+// starts nothing after it; a run with nothing chosen succeeds.
+TEST(RestoreRun, DropsAbortStopAndAnEmptyRunOnPostgres)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_NE(PostgresPlugin(), nullptr);
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    for (const char *sql : kPgSchema)
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    QTemporaryDir dir;
+    const QString container = BackupPostgres(source, dir.filePath(QStringLiteral("pg.obak")));
+    TRestoreOptions options;
+    options.plugin = PostgresPlugin();
+    options.sameDbms = true;
+    options.dropExisting = true;
+    options.terminator = QStringLiteral(";");
+
+    {
+        // The target holds parent (with other rows), the view b_v on it and
+        // nothing else: all are dropped and made again.
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        ASSERT_EQ(target.Exec("CREATE TABLE parent (id int, other text); INSERT INTO parent VALUES (99, 'x'); "
+                              "CREATE VIEW b_v AS SELECT other FROM parent"),
+                  QString());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        for (TRestoreOrderRow &row : run.Rows())
+            row.include = row.kind == 'T' || row.kind == 'V';
+        EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0);
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM b_v ORDER BY 1"),
+                  Dump(source.ConnectionString(), "SELECT * FROM b_v ORDER BY 1"));
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM parent WHERE id = 99"), QStringList{"0"});
+    }
+    {
+        // child cannot be made (a table of that name with other columns
+        // stays, its rows do not fit): abort leaves every later object alone.
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        ASSERT_EQ(target.Exec("CREATE TABLE child (x date NOT NULL)"), QString());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        TRestoreOptions abort = options;
+        abort.dropExisting = false;
+        abort.abortOnError = true;
+        EXPECT_FALSE(run.Run(&db, abort));
+        QStringList ran;
+        for (const TRestoreOrderRow &row : run.Rows())
+            if (row.status != ' ')
+                ran << row.name + QLatin1Char('=') + QChar::fromLatin1(row.status);
+        // Tables come parents first; child is the first that fails.
+        const int failed = int(ran.indexOf(QStringLiteral("public.child=F")));
+        ASSERT_GE(failed, 0) << ran.join(' ').toStdString();
+        EXPECT_EQ(failed, ran.size() - 1) << ran.join(' ').toStdString();
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM pg_views WHERE schemaname = 'public'"),
+                  QStringList{"0"});
+    }
+    {
+        // Stop asked during the first load: that table is complete, nothing
+        // after it runs, and the run does not report success.
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        QString first;
+        EXPECT_FALSE(run.Run(
+            &db, options, [&](const QString &object) { if (first.isEmpty()) first = object; },
+            [&](int, int) { run.Stop(); }));
+        QStringList ran;
+        for (const TRestoreOrderRow &row : run.Rows())
+            if (row.status != ' ')
+                ran << row.name;
+        EXPECT_EQ(ran, QStringList{first});
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("Processing stopped upon user's request.")));
+        const QString table = first.mid(first.indexOf(QLatin1Char('.')) + 1);
+        EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)),
+                  Dump(source.ConnectionString(), QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)));
+    }
+    {
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        for (TRestoreOrderRow &row : run.Rows())
+            row.include = false;
+        EXPECT_TRUE(run.Run(&db, options));
+        EXPECT_EQ(log.Errors(), 0);
+    }
 }

@@ -13,9 +13,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
-// "Offline Restore": opens a backup container, shows its objects in restore
-// order (included or not, target names editable, rows movable up and down)
-// and restores them into the query window's database on a worker thread.
+// "Offline Restore": opens a backup container, tells where it came from,
+// shows its objects in restore order (chosen by kind or one by one, target
+// names editable, rows movable up and down, each object's script viewable;
+// for a backup of another DBMS each table's CREATE script can be confirmed
+// or edited) and restores them into the query window's database on a worker
+// thread, with Stop.
 class TfrmDBRestore : public QDialog
 {
     Q_OBJECT
@@ -28,14 +31,33 @@ public:
     // (after telling the user) when it cannot be read.
     bool OpenContainer();
     void MoveRow(int delta);
+    // Every row whose kind's box is checked is included, every other not.
+    void ApplyKindBoxes();
+    void SelectAll();
+    void ToggleSelection();
+    // Shows the selected row's script in the script window.
+    void ViewScript();
+    bool IsSameDbms() const { return m_sameDbms; }
 
     QLineEdit *txtInputFileName = nullptr;
     QPushButton *btnBrowse = nullptr;
     QPushButton *btnOpen = nullptr;
+    QLabel *lblCreatedOn = nullptr;
+    QLabel *lblObjectCount = nullptr;
+    QLabel *lblSourceRdbms = nullptr;
+    QLabel *lblTargetRdbms = nullptr;
+    QLabel *lblWarning = nullptr;
+    QCheckBox *chkTables = nullptr;
+    QCheckBox *chkViews = nullptr;
+    QCheckBox *chkStoredProcs = nullptr;
+    QCheckBox *chkTriggers = nullptr;
     QTableWidget *grdOrder = nullptr;
     QPushButton *btnUp = nullptr;
     QPushButton *btnDown = nullptr;
-    QCheckBox *chkDropTables = nullptr;
+    QPushButton *btnViewScript = nullptr;
+    QLineEdit *txtTargetTableName = nullptr;
+    QPlainTextEdit *txtTargetTableScript = nullptr;
+    QCheckBox *chkDropExistingTable = nullptr;
     QCheckBox *chkAbortOnError = nullptr;
     QLineEdit *txtTerminator = nullptr;
     QPlainTextEdit *txtPreScript = nullptr;
@@ -48,11 +70,20 @@ protected:
     void reject() override;
 
 private:
+    void btnRestoreClick();
     void Restore();
     void FillGrid();
     void ReadGrid();
+    QCheckBox *KindBox(char kind) const;
+    // The table design editor follows the selected row.
+    void ShowTableDesign();
+    void TargetNameTyped();
+    void ScriptTyped();
 
     TCatalogContext m_context;
     std::unique_ptr<TDBRestoreRun> m_run;
     bool m_running = false;
+    bool m_sameDbms = false;
+    bool m_loadingDesign = false;
+    int m_designRow = -1;
 };

@@ -1,11 +1,10 @@
 // libFuzzer target over backup containers: any bytes are written to a file,
 // the directory is read, and when it reads every member is extracted into a
 // private folder. Nothing may be written outside that folder, and each
-// extracted file must have its member's size. Built only with
-// -DTABRIX_FUZZ=ON and clang (outside the test suite):
-//   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DTABRIX_FUZZ=ON -DTABRIX_SANITIZE=ON
-//   cmake --build build-fuzz --target filetar_fuzz
-//   build-fuzz/tests/databag/filetar_fuzz -max_total_time=300 -rss_limit_mb=512
+// extracted file must have its member's size. Outside the test suite:
+// tests/databag/fuzz/run.sh builds it alone with clang (address and
+// undefined-behaviour checks) in a temporary folder and runs it for a
+// bounded time; a clang build tree with -DTABRIX_FUZZ=ON builds it too.
 #include "databag/filetar.h"
 
 #include <QDir>

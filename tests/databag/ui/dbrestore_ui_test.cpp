@@ -5,6 +5,7 @@
 
 #include "boxes.h"
 #include "catalog/dbtablecollection.h"
+#include "catalog/plugincollection.h"
 #include "databag/dbbackuprun.h"
 #include "databag/ui/frmdbrestore.h"
 #include "dbaccess/directdb.h"
@@ -13,10 +14,16 @@
 #include "testenv.h"
 #include "uiwait.h"
 
+#include <Qsci/qsciscintilla.h>
+#include <QCheckBox>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace bagtest;
@@ -99,4 +106,226 @@ TEST(RestoreWizard, RefusesADamagedFileAndRestoresUnderATypedName)
               Dump(source.ConnectionString(), "SELECT * FROM a ORDER BY 1"));
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master ORDER BY 1"),
               QStringList{"New \"Name\""});
+}
+
+namespace {
+TDBPlugin *Plugin(const char *alias)
+{
+    if (!GetPluginCollection()->FindByAlias(QString::fromLatin1(alias)))
+        GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+    return GetPluginCollection()->FindByAlias(QString::fromLatin1(alias));
+}
+
+QStringList Included(QTableWidget *grid)
+{
+    QStringList names;
+    for (int i = 0; i < grid->rowCount(); ++i)
+        if (grid->item(i, 0)->checkState() == Qt::Checked)
+            names << grid->item(i, 2)->text();
+    return names;
+}
+
+int RowOf(QTableWidget *grid, const QString &name)
+{
+    for (int i = 0; i < grid->rowCount(); ++i)
+        if (grid->item(i, 2)->text() == name)
+            return i;
+    return -1;
+}
+
+// A SQLite backup of a table with a trigger and a view on it.
+QString LiteBackup(const QString &folder)
+{
+    FreshSqliteDb source;
+    EXPECT_EQ(source.Exec("CREATE TABLE a (id INTEGER PRIMARY KEY, note VARCHAR(10))"), QString());
+    EXPECT_EQ(source.Exec("INSERT INTO a VALUES (1, 'x'), (2, NULL)"), QString());
+    EXPECT_EQ(source.Exec("CREATE VIEW v AS SELECT note FROM a"), QString());
+    EXPECT_EQ(source.Exec("CREATE TRIGGER a_t AFTER INSERT ON a BEGIN SELECT 1; END"), QString());
+    const QString container = folder + QStringLiteral("/lite.obak");
+    auto db = ConnectLite(source);
+    TDBBackupRun run(db.get(), Plugin("SQLite"));
+    EXPECT_TRUE(run.Run(container, TDBBackupRun::kTables | TDBBackupRun::kViews | TDBBackupRun::kTriggers,
+                        TDBObjectListParser()));
+    return container;
+}
+} // namespace
+
+// Same DBMS: the kind boxes choose the rows ("Restore Triggers" the trigger
+// scripts), View Script shows a member's script, and a script without a
+// selection is refused with its message.
+TEST(RestoreWizard, KindBoxesAndViewScriptForABackupOfTheSameDbms)
+{
+    ASSERT_NE(Plugin("SQLite"), nullptr);
+    const QString folder = testenv::NewFolder();
+    const QString container = LiteBackup(folder);
+    FreshSqliteDb target;
+    auto db = ConnectLite(target);
+    TDBTableCollection tables;
+    BoxRecorder boxes;
+    TfrmDBRestore wizard;
+    QString shownScript, shownCaption;
+    uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
+        auto *grid = Child<QTableWidget>(w, "grdOrder");
+        Child<QPushButton>(w, "btnViewScript")->click();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(Texts(boxes).at(0), QStringLiteral("Selected file is NULL. Cannot continue"));
+        // Return in the file name opens it (not the file dialog).
+        Child<QLineEdit>(w, "txtInputFileName")->setText(container);
+        QTest::keyClick(Child<QLineEdit>(w, "txtInputFileName"), Qt::Key_Return);
+        EXPECT_EQ(Child<QLabel>(w, "lblSourceRdbms")->text(), QStringLiteral("SQLite"));
+        EXPECT_EQ(Child<QLabel>(w, "lblTargetRdbms")->text(), QStringLiteral("SQLite"));
+        EXPECT_EQ(Child<QLabel>(w, "lblObjectCount")->text(), QStringLiteral("3"));
+        EXPECT_FALSE(Child<QLabel>(w, "lblWarning")->isVisible());
+        EXPECT_FALSE(Child<QLabel>(w, "lblCreatedOn")->text().isEmpty());
+        EXPECT_EQ(Column(grid, 1), (QStringList{"Table", "View", "Triggers"}));
+        EXPECT_EQ(Included(grid), (QStringList{"a", "v", "a"}));
+        EXPECT_FALSE(Child<QPlainTextEdit>(w, "txtTargetTableScript")->isEnabled());
+        auto *triggers = Child<QCheckBox>(w, "chkTriggers");
+        ASSERT_TRUE(triggers->isEnabled());
+        triggers->click();
+        EXPECT_EQ(Included(grid), (QStringList{"a", "v"}));
+        Child<QCheckBox>(w, "chkViews")->click();
+        EXPECT_EQ(Included(grid), (QStringList{"a"}));
+        triggers->click();
+        Child<QCheckBox>(w, "chkViews")->click();
+        grid->setCurrentCell(-1, -1);
+        Child<QPushButton>(w, "btnViewScript")->click();
+        ASSERT_EQ(boxes.Count(), 2);
+        EXPECT_EQ(Texts(boxes).at(1),
+                  QStringLiteral("You must select an object from the list before viewing its script"));
+        uitest::WhenVisible(QStringLiteral("frmSQLScript"), [&](QWidget *script) {
+            shownCaption = script->windowTitle();
+            shownScript = Child<QsciScintilla>(script, "txtMain")->text();
+            QMetaObject::invokeMethod(script, "reject", Qt::QueuedConnection);
+        });
+        grid->setCurrentCell(1, 2);
+        Child<QPushButton>(w, "btnViewScript")->click();
+        Child<QPushButton>(w, "btnRestore")->click();
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    wizard.Execute(TCatalogContext{db.get(), Plugin("SQLite"), nullptr, &tables});
+    EXPECT_TRUE(shownCaption.contains(QStringLiteral("Script for v"))) << shownCaption.toStdString();
+    EXPECT_TRUE(shownScript.contains(QStringLiteral("CREATE VIEW v"), Qt::CaseInsensitive)) << shownScript.toStdString();
+    ASSERT_EQ(boxes.Count(), 3) << Texts(boxes).join("|").toStdString();
+    EXPECT_EQ(Texts(boxes).at(2), QStringLiteral("Restore completed successfully"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT type, name FROM sqlite_master ORDER BY 2"),
+              (QStringList{"table | a", "trigger | a_t", "view | v"}));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM v ORDER BY 1"), (QStringList{"<NULL>", "x"}));
+}
+
+// Another DBMS: the warning shows, only tables can be chosen, and a table's
+// CREATE script can be edited: the target name is read from its first line
+// ("error" when the "(" comes at once, empty when only blanks stand
+// before it); the edited script and name make and fill the table.
+TEST(RestoreWizard, ABackupOfAnotherDbmsRestoresTablesUnderTheEditedDesign)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_NE(Plugin("SQLite"), nullptr);
+    const QString folder = testenv::NewFolder();
+    const QString container = LiteBackup(folder);
+    FreshSqliteDb source; // for the expected rows
+    ASSERT_EQ(source.Exec("CREATE TABLE a (id INTEGER PRIMARY KEY, note VARCHAR(10))"), QString());
+    ASSERT_EQ(source.Exec("INSERT INTO a VALUES (1, 'x'), (2, NULL)"), QString());
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    TDBTableCollection tables;
+    BoxRecorder boxes;
+    TfrmDBRestore wizard;
+    QStringList names;
+    uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
+        auto *grid = Child<QTableWidget>(w, "grdOrder");
+        Child<QLineEdit>(w, "txtInputFileName")->setText(container);
+        Child<QPushButton>(w, "btnOpen")->click();
+        EXPECT_TRUE(Child<QLabel>(w, "lblWarning")->isVisible());
+        for (const char *name : {"chkViews", "chkStoredProcs", "chkTriggers"}) {
+            EXPECT_FALSE(Child<QCheckBox>(w, name)->isEnabled()) << name;
+            EXPECT_FALSE(Child<QCheckBox>(w, name)->isChecked()) << name;
+        }
+        EXPECT_EQ(Included(grid), QStringList{"a"});
+        grid->setCurrentCell(RowOf(grid, QStringLiteral("a")), 2);
+        auto *script = Child<QPlainTextEdit>(w, "txtTargetTableScript");
+        auto *name = Child<QLineEdit>(w, "txtTargetTableName");
+        ASSERT_TRUE(script->isEnabled());
+        const QString generated = script->toPlainText();
+        EXPECT_TRUE(generated.contains(QStringLiteral("CREATE TABLE"), Qt::CaseInsensitive)) << generated.toStdString();
+        const QString body = generated.mid(generated.indexOf(QLatin1Char('(')) + 1);
+        for (const QString &first : {QStringLiteral("create table NewName ("), QStringLiteral("create table ("),
+                                     QStringLiteral("create table    (")}) {
+            script->setPlainText(first + body);
+            QCoreApplication::processEvents();
+            names << name->text();
+        }
+        script->setPlainText(QStringLiteral("create table restored_a (") + body);
+        QCoreApplication::processEvents();
+        SaveWidgetPng(w, QStringLiteral(TABRIX_TEST_BINARY_DIR "/screens/restore_wizard_other_dbms.png"));
+        Child<QPushButton>(w, "btnRestore")->click();
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    wizard.Execute(TCatalogContext{&db, Plugin("PostgreSQL"), nullptr, &tables});
+    EXPECT_EQ(names, (QStringList{"NewName", "error", ""}));
+    ASSERT_EQ(boxes.Count(), 1) << Texts(boxes).join("|").toStdString();
+    EXPECT_EQ(Texts(boxes).at(0), QStringLiteral("Restore completed successfully"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM restored_a ORDER BY 1"),
+              Dump(source.ConnectionString(), "SELECT * FROM a ORDER BY 1"));
+    EXPECT_EQ(Dump(target.ConnectionString(),
+                   "SELECT count(*) FROM pg_tables WHERE schemaname = 'public' AND tablename = 'a'"),
+              QStringList{"0"});
+}
+
+// The Restore button turns into Stop while the run goes: a click asks the
+// run to end, the table being loaded is finished, the next one is not
+// started, and the end is reported as a run with errors.
+TEST(RestoreWizard, StopEndsTheRunAfterTheTableBeingLoaded)
+{
+    FreshSqliteDb source;
+    ASSERT_EQ(source.Exec("CREATE TABLE a_big (id INTEGER PRIMARY KEY, v VARCHAR(20)); WITH RECURSIVE n(i) AS "
+                          "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+                          "INSERT INTO a_big SELECT i, printf('row %d', i) FROM n"),
+              QString());
+    ASSERT_EQ(source.Exec("CREATE TABLE b_small (id INTEGER PRIMARY KEY)"), QString());
+    const QString folder = testenv::NewFolder();
+    const QString container = folder + QStringLiteral("/stop.obak");
+    {
+        auto db = ConnectLite(source);
+        TDBBackupRun run(db.get(), nullptr);
+        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    }
+    FreshSqliteDb target;
+    auto db = ConnectLite(target);
+    TDBTableCollection tables;
+    BoxRecorder boxes;
+    boxes.QueueAnswer(1); // no log
+    TfrmDBRestore wizard;
+    QString captionWhileRunning, statusAfterStop;
+    uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
+        Child<QLineEdit>(w, "txtInputFileName")->setText(container);
+        Child<QPushButton>(w, "btnOpen")->click();
+        auto *restore = Child<QPushButton>(w, "btnRestore");
+        // Stop is clicked once the status tells that the first table is
+        // being restored.
+        auto *poll = new QTimer(w);
+        QObject::connect(poll, &QTimer::timeout, w, [&, restore, w, poll] {
+            if (!Child<QLabel>(w, "lblStatus")->text().startsWith(QStringLiteral("Restoring a_big")))
+                return;
+            poll->stop();
+            captionWhileRunning = restore->text();
+            restore->click();
+            statusAfterStop = Child<QLabel>(w, "lblStatus")->text();
+        });
+        poll->start(5);
+        restore->click();
+        EXPECT_EQ(restore->text(), QStringLiteral("&Restore"));
+        EXPECT_TRUE(Child<QPushButton>(w, "btnClose")->isEnabled());
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    wizard.Execute(TCatalogContext{db.get(), nullptr, nullptr, &tables});
+    EXPECT_EQ(captionWhileRunning, QStringLiteral("&Stop"));
+    EXPECT_EQ(statusAfterStop, QStringLiteral("Request received to abort processing. Please wait..."));
+    ASSERT_EQ(boxes.Count(), 1) << Texts(boxes).join("|").toStdString();
+    EXPECT_EQ(Texts(boxes).at(0),
+              QStringLiteral("Data restore completed with errors. Would you like to see the export log?"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM a_big"), QStringList{"50000"});
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master WHERE type = 'table'"),
+              QStringList{"a_big"});
 }
