@@ -3,6 +3,7 @@
 #include "app/scramble.h"
 #include "automation/schedtask.h"
 #include "automation/taskmanager.h"
+#include "fakecrontab.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -14,19 +15,6 @@
 #include <unistd.h>
 
 namespace {
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The script without its first line (the creation time) and with the
 // scrambled password replaced by "<pw>".

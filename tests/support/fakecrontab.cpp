@@ -1,8 +1,10 @@
 #include "fakecrontab.h"
+
 #include "app/settingsstore.h"
 #include "testenv.h"
 
 #include <QFile>
+#include <gtest/gtest.h>
 
 FakeCrontab::FakeCrontab()
 {
@@ -23,4 +25,19 @@ FakeCrontab::FakeCrontab()
     }
     QFile::setPermissions(m_command, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     WriteSetting(QStringLiteral("CrontabCommand"), m_command);
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 
 // A crontab command of the test's own on a private file, set as the setting
@@ -17,3 +18,11 @@ public:
 private:
     QString m_dir, m_file, m_command;
 };
+
+// A file's bytes (empty when it cannot be read) and a file written whole.
+QByteArray ReadBytes(const QString &path);
+void WriteBytes(const QString &path, const QByteArray &bytes);
+
+// Lines of another owner that every crontab change must keep byte for byte.
+inline const QByteArray kForeign =
+    "MAILTO=ops@x.test\n# backups, keep\n5 4 * * * tar czf /tmp/b-$(date +\\%d).tgz /srv  \n";

@@ -39,21 +39,6 @@
 #include <memory>
 
 namespace {
-QByteArray ReadBytes(const QString &path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-const QByteArray kForeign = "MAILTO=ops@x.test\n# backups, keep\n5 4 * * * tar czf /tmp/b-$(date +\\%d).tgz /srv  \n";
 
 QStringList Rows(QListWidget *list)
 {
