@@ -330,8 +330,8 @@ int TDataBag::RowsPerStatement(int byDefault)
 int TDataBag::CommitEvery()
 {
     bool ok = false;
-    const int n = ReadSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("1000")).trimmed().toInt(&ok);
-    return ok && n >= 0 ? n : 1000;
+    const int n = ReadSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("10000")).trimmed().toInt(&ok);
+    return ok && n >= 0 ? n : 10000;
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -851,6 +851,8 @@ struct TDataBagArrayColumn {
 };
 
 namespace {
+// Rows in one array of parameters.
+constexpr qint64 kArrayRows = 1000;
 // A value longer than this (bytes in the bag) goes in a row of its own.
 constexpr qint32 kArrayValueBytes = 65536;
 // Bytes the laid-out arrays of one group may take together.
@@ -1112,9 +1114,14 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     // Several rows at once: one array of parameters for the prepared
     // statement where the driver takes arrays, else one statement of several
     // value lists.
+    // Each array element is one statement of several value lists, which
+    // saves the server a round of work per row.
     const bool arrays = batched && query->TakesArrays();
-    qint64 groupRows = arrays ? RowsPerStatement(1000)
-                              : std::min<qint64>(RowsPerStatement(50), std::max(1, 999 / std::max(1, m_fieldCount)));
+    qint64 groupRows = std::min<qint64>(RowsPerStatement(50), std::max(1, 999 / std::max(1, m_fieldCount)));
+    qint64 perStatement = groupRows;
+    if (arrays)
+        groupRows = perStatement * std::max<qint64>(1, kArrayRows / perStatement);
+    bool arraysOn = arrays;
     std::vector<TDataBagArrayColumn> columns(arrays ? size_t(m_fieldCount) : 0);
     for (int c = 0; c < int(columns.size()); ++c) {
         TDataBagArrayColumn &col = columns[size_t(c)];
@@ -1130,7 +1137,8 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     qint64 batchStartRow = 0;
     qint64 batchStartPos = m_readPos;
     qint64 batchInserted = 0;
-    qint64 singleUntil = -1; // rows before this one are replayed one by one
+    qint64 singleFrom = 0;   // rows from this one ...
+    qint64 singleUntil = -1; // ... to this one are replayed one by one
     qint64 started = 0;
     bool limitPassed = false;
     bool readFailed = false;
@@ -1141,6 +1149,48 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         tempFiles.clear();
     };
     auto commit = [&] { return target->EndTransaction(true); };
+    // Binds the staged rows from `base` on to a statement of `rows` rows
+    // and runs it for `elements` of them: parameter (s, c) holds column c of
+    // rows base + e * rows + s.
+    auto runArray = [&](qint64 base, qint64 rows, qint64 elements) {
+        for (int c = 0; c < m_fieldCount; ++c) {
+            TDataBagArrayColumn &col = columns[size_t(c)];
+            const qint64 element = col.ElementBytes();
+            col.laid.resize(size_t(rows * elements * element));
+            col.indicators.resize(size_t(rows * elements));
+            for (qint64 slot = 0; slot < rows; ++slot)
+                for (qint64 e = 0; e < elements; ++e) {
+                    const size_t r = size_t(base + e * rows + slot);
+                    const size_t at = size_t(slot * elements + e);
+                    const SQLLEN length = col.length[r];
+                    char *to = col.laid.data() + qint64(at) * element;
+                    if (length == SQL_NULL_DATA) {
+                        col.indicators[at] = SQL_NULL_DATA;
+                    } else if (col.binary) {
+                        if (length > 0)
+                            memcpy(to, col.bytes.data() + col.start[r], size_t(length));
+                        col.indicators[at] = length;
+                    } else {
+                        const size_t bytes = size_t(length) * sizeof(char16_t);
+                        memcpy(to, col.text.data() + col.start[r], bytes);
+                        to[bytes] = 0;
+                        to[bytes + 1] = 0;
+                        col.indicators[at] = SQLLEN(bytes);
+                    }
+                }
+            SQLULEN size = SQLULEN(std::max<qint64>(col.widest, 1));
+            SQLSMALLINT digits = 0;
+            if (!col.binary)
+                TPreparedQuery::ValueBindSize(col.sqlType, col.widest, col.pointDigits, target->driverOdbcVersion,
+                                              target->FindType(col.sqlType, QStringLiteral("Invalid")), &size, &digits);
+            for (qint64 slot = 0; slot < rows; ++slot)
+                if (!query->BindArray(int(slot * m_fieldCount + c + 1), col.binary ? SQL_C_BINARY : SQL_C_WCHAR,
+                                      col.sqlType, size, digits, col.laid.data() + slot * elements * element,
+                                      SQLLEN(element), col.indicators.data() + slot * elements))
+                    return false;
+        }
+        return query->ExecuteArray(SQLULEN(elements));
+    };
 
     while (started < total) {
         if (GetStopRequestedFlag()->StopRequested) {
@@ -1148,8 +1198,12 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             break;
         }
         const qint64 first = started + 1;
-        if (arrays && groupRows > 1 && first > singleUntil && first != aloneRow) {
-            const qint64 room = std::min<qint64>({groupRows, total - started, every - (started - batchStartRow)});
+        if (arraysOn && (first < singleFrom || first > singleUntil) && first != aloneRow) {
+            // Rows before a failed array are sent as arrays again; its own
+            // rows go one by one.
+            qint64 room = std::min<qint64>({groupRows, total - started, every - (started - batchStartRow)});
+            if (first < singleFrom)
+                room = std::min(room, singleFrom - first);
             for (TDataBagArrayColumn &col : columns)
                 col.Clear();
             qint64 staged = 0;
@@ -1193,39 +1247,14 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             }
             if (staged == 0)
                 continue; // the row goes alone
-            bool done = true;
-            for (int c = 0; c < m_fieldCount && done; ++c) {
-                TDataBagArrayColumn &col = columns[size_t(c)];
-                const qint64 element = col.ElementBytes();
-                col.laid.resize(size_t(staged * element));
-                col.indicators.resize(size_t(staged));
-                for (qint64 r = 0; r < staged; ++r) {
-                    const SQLLEN length = col.length[size_t(r)];
-                    char *to = col.laid.data() + r * element;
-                    if (length == SQL_NULL_DATA) {
-                        col.indicators[size_t(r)] = SQL_NULL_DATA;
-                    } else if (col.binary) {
-                        if (length > 0)
-                            memcpy(to, col.bytes.data() + col.start[size_t(r)], size_t(length));
-                        col.indicators[size_t(r)] = length;
-                    } else {
-                        const size_t bytes = size_t(length) * sizeof(char16_t);
-                        memcpy(to, col.text.data() + col.start[size_t(r)], bytes);
-                        to[bytes] = 0;
-                        to[bytes + 1] = 0;
-                        col.indicators[size_t(r)] = SQLLEN(bytes);
-                    }
-                }
-                SQLULEN size = SQLULEN(std::max<qint64>(col.widest, 1));
-                SQLSMALLINT digits = 0;
-                if (!col.binary)
-                    TPreparedQuery::ValueBindSize(col.sqlType, col.widest, col.pointDigits, target->driverOdbcVersion,
-                                                  target->FindType(col.sqlType, QStringLiteral("Invalid")), &size,
-                                                  &digits);
-                done = query->BindArray(c + 1, col.binary ? SQL_C_BINARY : SQL_C_WCHAR, col.sqlType, size, digits,
-                                        col.laid.data(), SQLLEN(element), col.indicators.data());
-            }
-            done = done && query->ExecuteArray(SQLULEN(staged));
+            // Whole statements of `perStatement` rows, then the rest with
+            // the statement of one row.
+            if (perStatement > 1 && staged >= perStatement && !prepareRows(perStatement))
+                perStatement = 1; // no statements of several value lists: arrays of single rows
+            const qint64 full = staged / perStatement;
+            bool done = full == 0 || (prepareRows(perStatement) && runArray(0, perStatement, full));
+            if (done && staged % perStatement)
+                done = prepareRows(1) && runArray(full * perStatement, 1, staged % perStatement);
             if (!done) {
                 // The batch is rolled back and its rows replayed one by one;
                 // when none of them fails, the driver is the cause, and after
@@ -1233,6 +1262,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 DebugLog(QStringLiteral("An array of %1 rows failed: ").arg(staged) + query->GetLastError());
                 target->EndTransaction(false);
                 m_rowsInserted -= batchInserted;
+                singleFrom = first;
                 singleUntil = first + staged - 1;
                 judgeAt = singleUntil;
                 failedBefore = m_rowsFailed;
@@ -1248,6 +1278,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 if (!commit()) {
                     target->EndTransaction(false);
                     m_rowsInserted -= batchInserted;
+                    singleFrom = 0;
                     singleUntil = started;
                     started = batchStartRow;
                     m_readPos = batchStartPos;
@@ -1285,6 +1316,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             if (!done) {
                 // These rows go one at a time; after a failed statement the
                 // batch is rolled back and replayed from its start.
+                singleFrom = 0;
                 singleUntil = first + group - 1;
                 if (!anyBindFailed) {
                     if (++groupFailures >= 3)
@@ -1306,6 +1338,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 if (!commit()) {
                     target->EndTransaction(false);
                     m_rowsInserted -= batchInserted;
+                    singleFrom = 0;
                     singleUntil = started;
                     started = batchStartRow;
                     m_readPos = batchStartPos;
@@ -1329,7 +1362,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         started = row;
         if (progress && row % 100 == 0)
             progress(int(row), total > 0 ? int(row * 100 / total) : 0);
-        const bool single = batched && row <= singleUntil;
+        const bool single = batched && row >= singleFrom && row <= singleUntil;
         bool bindFailed = false;
         if (!BindRow(query, table, row, 0, &tempFiles, &bindFailed)) {
             readFailed = true;
@@ -1339,9 +1372,11 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         bool done = !bindFailed && query->Execute();
         dropTemps();
         if (!done && batched && !single && !bindFailed) {
-            // Replay this batch one row at a time.
+            // Replay this batch: the rows before this one as before (they
+            // went in), this one alone.
             target->EndTransaction(false);
             m_rowsInserted -= batchInserted;
+            singleFrom = arraysOn ? row : 0;
             singleUntil = row;
             started = batchStartRow;
             m_readPos = batchStartPos;
@@ -1369,11 +1404,12 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             }
         }
         if (row == judgeAt && m_rowsFailed == failedBefore && ++groupFailures >= 3)
-            groupRows = 1; // arrays fail where single rows do not: single rows from here
+            arraysOn = false; // arrays fail where single rows do not: single rows from here
         if (batched && (single || row - batchStartRow >= every)) {
             if (!single && !commit()) {
                 target->EndTransaction(false);
                 m_rowsInserted -= batchInserted;
+                singleFrom = 0;
                 singleUntil = row;
                 started = batchStartRow;
                 m_readPos = batchStartPos;

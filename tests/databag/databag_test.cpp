@@ -621,6 +621,30 @@ TEST_F(LoaderTest, ARowFailingInsideAStatementOfSeveralRowsIsReplayedAloneAndLog
     WriteSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("1000"));
 }
 
+TEST_F(LoaderTest, AFailingRowInALaterArrayOfABatchCostsOnlyThatRow)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER PRIMARY KEY, name VARCHAR(20), data BLOB)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO dst VALUES (1700, 'taken', NULL)"), QString());
+    QList<QStringList> rows;
+    for (int i = 1; i <= 2500; ++i)
+        rows.append({QString::number(i), QStringLiteral("n"), i % 3 ? QStringLiteral("ABCD") : QStringLiteral("$$$NULL$$$")});
+    const QString path = Bag(rows);
+    MessageLog log;
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path));
+    // Arrays of 1,000 rows in one batch of 10,000: the second array fails,
+    // the batch is rolled back, the first array sent again, the second one's
+    // rows one by one, the rest as an array.
+    EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false)) << bag.GetLastError().toStdString();
+    EXPECT_EQ(bag.GetRowsInserted(), 2499);
+    EXPECT_EQ(bag.GetRowsFailed(), 1);
+    EXPECT_EQ(log.Errors(), 1) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Row number = 1700"))) << log.Text().toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(),
+                                    "SELECT count(*) || '/' || sum(id) || '/' || sum(data IS NULL) FROM dst WHERE name = 'n'"),
+              QStringLiteral("2499/%1/833").arg(2500 * 2501 / 2 - 1700));
+}
+
 TEST_F(LoaderTest, FailedRowsPastTheErrorLimitEndTheLoadAsAFailure)
 {
     ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER PRIMARY KEY, name VARCHAR(20), data BLOB)"), QString());
