@@ -3,7 +3,8 @@
 # value of a file it opens read back (tests/databag/fuzz/databag_open_fuzz.cpp).
 # The reader's own sources are compiled by clang with the fuzzer and the
 # address and undefined-behaviour sanitizers; everything else comes from the
-# normal build's libraries. The seed is a small bag written by databag_bench.
+# normal build's libraries. The seed is a small bag written by databag_bench;
+# the corpus starts with it cut at every offset.
 #
 #   fuzz/databag/run.sh [seconds]    (default 300; TABRIX_BUILD_DIR: build folder, default build/)
 #
@@ -38,6 +39,11 @@ insert into t values (1, 'O''Brien', X'00FF', '2024-02-29', 0.5), (2, NULL, NULL
                      (3, 'Grüße 数据', X'', '1999-12-31', -1e300);
 SQL
 "$build/bench/databag_bench" write "Driver=SQLite3;Database=$work/seed.db;" t "$work/corpus/seed.dbag" > /dev/null
+# The damaged files the tests refuse, run first under the sanitizers: the
+# seed cut at every offset, and the seed with a byte after its end.
+size=$(stat -c %s "$work/corpus/seed.dbag")
+for ((n = 0; n < size; n++)); do head -c "$n" "$work/corpus/seed.dbag" > "$work/corpus/cut-$n"; done
+{ cat "$work/corpus/seed.dbag"; printf x; } > "$work/corpus/trailing"
 
 echo "Fuzzing for $seconds seconds ..."
 set +e

@@ -130,12 +130,12 @@ public:
     qint64 GetRowsFailed() const { return m_rowsFailed; }
 
     // Rows between commits while loading (setting "DataBagCommitRows",
-    // default 1000; 0 leaves the connection's commit mode alone).
+    // default 10000; 0 leaves the connection's commit mode alone).
     static int CommitEvery();
-    // Rows sent in one INSERT while loading in batches (setting
-    // "DataBagRowsPerInsert"; 1 sends each row alone). By default 1000 rows
-    // go in one array of parameters where the driver takes arrays, 50 rows
-    // in one statement of several value lists where it does not.
+    // Rows in one INSERT of several value lists while loading in batches
+    // (setting "DataBagRowsPerInsert", default `byDefault`; 1 sends each row
+    // in a statement of its own). Where the driver takes arrays of
+    // parameters, about 1,000 rows go as one array of such statements.
     static int RowsPerStatement(int byDefault = 50);
 
 private:
