@@ -21,9 +21,11 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QUtf8StringView>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 #include <limits>
 
@@ -57,8 +59,12 @@ QString QuotedQualified(const TDirectDB *db, const QString &owner, const QString
 // UTF-8, or Latin-1 for bytes that are no valid UTF-8 (bags of older writers).
 QString DecodeText(const QByteArray &bytes)
 {
-    if (QUtf8StringView(bytes).isValidUtf8())
-        return QString::fromUtf8(bytes);
+    if (QUtf8StringView(bytes).isValidUtf8()) {
+        // A leading byte-order mark is part of the value (fromUtf8 drops it).
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(bytes);
+    }
     return QString::fromLatin1(bytes);
 }
 
@@ -300,6 +306,9 @@ void TDataBag::Close()
 {
     if (m_file.isOpen())
         m_file.close();
+    m_chunk.clear();
+    m_chunkStart = 0;
+    m_readPos = 0;
     qDeleteAll(m_fields);
     m_fields.clear();
 }
@@ -311,18 +320,18 @@ bool TDataBag::Fail(const QString &text)
     return false;
 }
 
-int TDataBag::RowsPerStatement()
+int TDataBag::RowsPerStatement(int byDefault)
 {
     bool ok = false;
-    const int n = ReadSetting(QStringLiteral("DataBagRowsPerInsert"), QStringLiteral("50")).trimmed().toInt(&ok);
-    return ok && n >= 1 ? n : 50;
+    const int n = ReadSetting(QStringLiteral("DataBagRowsPerInsert"), QString()).trimmed().toInt(&ok);
+    return ok && n >= 1 ? n : byDefault;
 }
 
 int TDataBag::CommitEvery()
 {
     bool ok = false;
-    const int n = ReadSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("1000")).trimmed().toInt(&ok);
-    return ok && n >= 0 ? n : 1000;
+    const int n = ReadSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("10000")).trimmed().toInt(&ok);
+    return ok && n >= 0 ? n : 10000;
 }
 
 // ---- writing ---------------------------------------------------------------
@@ -602,7 +611,8 @@ bool TDataBag::Open(const QString &path)
     QString what;
     if (!ScanValues(m_dataPos, rows, count, &what))
         return OpenFail(path, what);
-    m_file.seek(m_dataPos);
+    m_chunk.clear();
+    m_readPos = m_dataPos;
     return true;
 }
 
@@ -656,31 +666,66 @@ bool TDataBag::ScanValues(qint64 start, qint64 rows, int columns, QString *what)
 
 bool TDataBag::RewindToData()
 {
-    return m_file.isOpen() && m_file.seek(m_dataPos);
+    m_readPos = m_dataPos;
+    return m_file.isOpen();
+}
+
+const char *TDataBag::BytesAt(qint64 pos, qint64 count)
+{
+    // Open checked every length against the file; the size it saw still
+    // bounds each read, so a file cut since then gives a failed read.
+    if (pos < 0 || count < 0 || pos + count > m_fileSize)
+        return nullptr;
+    if (pos >= m_chunkStart && pos + count <= m_chunkStart + m_chunk.size())
+        return m_chunk.constData() + (pos - m_chunkStart);
+    constexpr qint64 kChunkBytes = 1 << 20;
+    if (count > kChunkBytes) {
+        m_readBuffer.resize(count);
+        if (!m_file.seek(pos) || m_file.read(m_readBuffer.data(), count) != count)
+            return nullptr;
+        return m_readBuffer.constData();
+    }
+    const qint64 want = std::min(kChunkBytes, m_fileSize - pos);
+    m_chunk.resize(want);
+    m_chunkStart = pos;
+    const qint64 got = m_file.seek(pos) ? m_file.read(m_chunk.data(), want) : -1;
+    m_chunk.resize(std::max<qint64>(got, 0));
+    if (got < count)
+        return nullptr;
+    return m_chunk.constData();
+}
+
+bool TDataBag::NextValueBytes(const char **data, qint32 *length)
+{
+    if (!m_file.isOpen())
+        return false;
+    const char *head = BytesAt(m_readPos, 4);
+    if (!head)
+        return false;
+    const uchar *h = reinterpret_cast<const uchar *>(head);
+    const qint32 n = qint32(quint32(h[0]) | quint32(h[1]) << 8 | quint32(h[2]) << 16 | quint32(h[3]) << 24);
+    if (n < 0 || n > kMaxCountedTextLength)
+        return false;
+    const char *value = BytesAt(m_readPos + 4, n);
+    if (!value)
+        return false;
+    m_readPos += 4 + qint64(n);
+    *data = value;
+    *length = n;
+    return true;
 }
 
 QString TDataBag::ReadNextValue(bool *ok)
 {
     if (ok)
         *ok = false;
-    if (!m_file.isOpen())
-        return QString();
-    // Open checked every length against the file; the size it saw still
-    // bounds each read, so a file cut since then gives a failed read.
-    uchar head[4];
-    const qint64 pos = m_file.pos();
-    if (m_file.read(reinterpret_cast<char *>(head), 4) != 4)
-        return QString();
-    const qint64 length = qint32(quint32(head[0]) | quint32(head[1]) << 8 | quint32(head[2]) << 16
-                                 | quint32(head[3]) << 24);
-    if (length < 0 || length > kMaxCountedTextLength || pos + 4 + length > m_fileSize)
-        return QString();
-    m_readBuffer.resize(length);
-    if (length > 0 && m_file.read(m_readBuffer.data(), length) != length)
+    const char *data = nullptr;
+    qint32 length = 0;
+    if (!NextValueBytes(&data, &length))
         return QString();
     if (ok)
         *ok = true;
-    return DecodeText(m_readBuffer);
+    return DecodeText(QByteArray::fromRawData(data, length));
 }
 
 // ---- loading ---------------------------------------------------------------
@@ -758,6 +803,183 @@ QString TDataBag::CreateTargetTable(TDirectDB *target, const TTargetNameRules &r
                 + kCrLf;
     }
     return text + QLatin1Char(')');
+}
+
+// One column of a group of rows for an array of parameters: the values
+// gathered one after another, then laid out at one width for the driver.
+struct TDataBagArrayColumn {
+    bool binary = false;       // hexadecimal text sent as bytes
+    bool unwrapDates = false;  // the bag holds "{d '...'}" escapes
+    bool countDigits = false;  // the decimal digits after the point matter
+    qint16 sqlType = 0;
+    std::vector<char16_t> text; // texts as UTF-16
+    std::vector<char> bytes;    // binary values
+    std::vector<qint64> start;  // per row: offset in text or bytes
+    std::vector<SQLLEN> length; // per row: characters or bytes, or SQL_NULL_DATA
+    qint64 widest = 0;
+    qint64 sharedLength = -1;   // binary: the one length of the group's values
+    SQLSMALLINT pointDigits = 0;
+    std::vector<char> laid;     // rows x element bytes, as bound
+    std::vector<SQLLEN> indicators;
+
+    void Clear()
+    {
+        text.clear();
+        bytes.clear();
+        start.clear();
+        length.clear();
+        widest = 0;
+        sharedLength = -1;
+        pointDigits = 0;
+    }
+    // Forgets the last row (one that did not fit).
+    void DropLast()
+    {
+        if (start.empty())
+            return;
+        if (binary)
+            bytes.resize(size_t(start.back()));
+        else
+            text.resize(size_t(start.back()));
+        start.pop_back();
+        length.pop_back();
+    }
+    qint64 ElementBytes() const
+    {
+        return binary ? std::max<qint64>(widest, 1) : (widest + 1) * qint64(sizeof(char16_t));
+    }
+};
+
+namespace {
+// Rows in one array of parameters.
+constexpr qint64 kArrayRows = 1000;
+// A value longer than this (bytes in the bag) goes in a row of its own.
+constexpr qint32 kArrayValueBytes = 65536;
+// Bytes the laid-out arrays of one group may take together.
+constexpr qint64 kArrayGroupBytes = 32 << 20;
+
+int HexDigit(uchar c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Appends `n` bytes of bag text as UTF-16: UTF-8, or Latin-1 when they are
+// no valid UTF-8 (as DecodeText reads them).
+void AppendUtf16(std::vector<char16_t> &out, const char *p, qint32 n)
+{
+    const size_t at = out.size();
+    out.resize(at + size_t(n)); // never more UTF-16 units than UTF-8 bytes
+    char16_t *dst = out.data() + at;
+    qint32 i = 0;
+    while (i < n && uchar(p[i]) < 0x80) {
+        dst[i] = char16_t(uchar(p[i]));
+        ++i;
+    }
+    if (i == n)
+        return;
+    if (QUtf8StringView(p, n).isValidUtf8()) {
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QChar *begin = reinterpret_cast<QChar *>(dst);
+        QChar *end = decoder.appendToBuffer(begin, QByteArrayView(p, n));
+        out.resize(at + size_t(end - begin));
+        return;
+    }
+    for (; i < n; ++i)
+        dst[i] = char16_t(uchar(p[i]));
+}
+
+// The text inside a date/time escape, as bytes; the value itself otherwise.
+void UnwrapEscapeBytes(const char **p, qint32 *n)
+{
+    const QByteArrayView v(*p, *n);
+    if (!v.startsWith('{') || !v.endsWith("'}"))
+        return;
+    for (const char *open : {"{d '", "{t '", "{ts '"}) {
+        const qsizetype o = qsizetype(strlen(open));
+        if (v.startsWith(QByteArrayView(open, o)) && *n >= o + 2) {
+            *p += o;
+            *n -= qint32(o + 2);
+            return;
+        }
+    }
+}
+} // namespace
+
+bool TDataBag::StageRow(std::vector<TDataBagArrayColumn> &columns, qint64 row, bool *tooLong)
+{
+    *tooLong = false;
+    std::vector<int> badHex; // columns whose value is no hexadecimal text
+    for (int c = 0; c < m_fieldCount; ++c) {
+        TDataBagArrayColumn &col = columns[size_t(c)];
+        const char *p = nullptr;
+        qint32 n = 0;
+        if (!NextValueBytes(&p, &n)) {
+            m_lastError = QStringLiteral("Unable to read row %1, column %2 of the DataBag").arg(row).arg(c + 1);
+            for (int k = 0; k < c; ++k)
+                columns[size_t(k)].DropLast();
+            return false;
+        }
+        if (n > kArrayValueBytes)
+            *tooLong = true;
+        col.start.push_back(qint64(col.binary ? col.bytes.size() : col.text.size()));
+        if (*tooLong || (n == 10 && memcmp(p, "$$$NULL$$$", 10) == 0)) {
+            col.length.push_back(SQL_NULL_DATA);
+            continue;
+        }
+        if (col.binary) {
+            const qint32 digits = n - n % 2;
+            const size_t at = col.bytes.size();
+            col.bytes.resize(at + size_t(digits / 2));
+            bool hex = true;
+            for (qint32 i = 0; i < digits && hex; i += 2) {
+                const int hi = HexDigit(uchar(p[i]));
+                const int lo = HexDigit(uchar(p[i + 1]));
+                hex = hi >= 0 && lo >= 0;
+                col.bytes[at + size_t(i / 2)] = char(hi << 4 | lo);
+            }
+            if (!hex) {
+                badHex.push_back(c + 1);
+                col.bytes.resize(at);
+                col.length.push_back(SQL_NULL_DATA);
+                continue;
+            }
+            col.length.push_back(digits / 2);
+            col.widest = std::max<qint64>(col.widest, digits / 2);
+            continue;
+        }
+        if (col.unwrapDates)
+            UnwrapEscapeBytes(&p, &n);
+        const size_t at = col.text.size();
+        AppendUtf16(col.text, p, n);
+        const qint64 units = qint64(col.text.size() - at);
+        col.length.push_back(SQLLEN(units));
+        col.widest = std::max(col.widest, units);
+        if (col.countDigits) {
+            const void *point = memchr(p, '.', size_t(n));
+            if (point)
+                col.pointDigits = std::max<SQLSMALLINT>(
+                    col.pointDigits, SQLSMALLINT(n - (static_cast<const char *>(point) - p) - 1));
+        }
+    }
+    // A row that goes alone logs its messages when it is bound; a row staged
+    // again (a group replayed) does not log them twice.
+    if (*tooLong)
+        return true;
+    if (row > m_loggedThrough)
+        for (const int c : badHex)
+            LogError(QStringLiteral("Unable to convert string data to bytes. Row number = %1, Column = %2. "
+                                    "Will set the value to null")
+                         .arg(row)
+                         .arg(c));
+    m_loggedThrough = std::max(m_loggedThrough, row);
+    return true;
 }
 
 bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, int base, QStringList *tempFiles,
@@ -874,7 +1096,6 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         preparedRows = rows;
         return true;
     };
-    qint64 groupRows = std::min<qint64>(RowsPerStatement(), std::max(1, 999 / std::max(1, m_fieldCount)));
     int groupFailures = 0;
     if (progress)
         progress(0, 0);
@@ -890,10 +1111,34 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     const int every = CommitEvery();
     const bool wasAutoCommit = AutoCommitOn(target);
     const bool batched = every > 0 && wasAutoCommit && SetAutoCommit(target, false);
+    // Several rows at once: one array of parameters for the prepared
+    // statement where the driver takes arrays, else one statement of several
+    // value lists.
+    // Each array element is one statement of several value lists, which
+    // saves the server a round of work per row.
+    const bool arrays = batched && query->TakesArrays();
+    qint64 groupRows = std::min<qint64>(RowsPerStatement(50), std::max(1, 999 / std::max(1, m_fieldCount)));
+    qint64 perStatement = groupRows;
+    if (arrays)
+        groupRows = perStatement * std::max<qint64>(1, kArrayRows / perStatement);
+    bool arraysOn = arrays;
+    std::vector<TDataBagArrayColumn> columns(arrays ? size_t(m_fieldCount) : 0);
+    for (int c = 0; c < int(columns.size()); ++c) {
+        TDataBagArrayColumn &col = columns[size_t(c)];
+        const qint16 type = table->holder->fields->at(c)->SQLType;
+        col.binary = IsBinaryType(type);
+        col.sqlType = col.binary ? qint16(SQL_LONGVARBINARY) : type;
+        col.unwrapDates = GetSQLTypeClass(m_fields.at(c)->SQLType) == kTypeClassDateTime;
+        col.countDigits = type == SQL_DECIMAL || IsFloatType(type);
+    }
+    qint64 aloneRow = -1;      // a row holding a value too long for an array
+    qint64 judgeAt = -1;       // the last row replayed after a failed array
+    qint64 failedBefore = 0;   // failed rows before that replay
     qint64 batchStartRow = 0;
-    qint64 batchStartPos = m_file.pos();
+    qint64 batchStartPos = m_readPos;
     qint64 batchInserted = 0;
-    qint64 singleUntil = -1; // rows before this one are replayed one by one
+    qint64 singleFrom = 0;   // rows from this one ...
+    qint64 singleUntil = -1; // ... to this one are replayed one by one
     qint64 started = 0;
     bool limitPassed = false;
     bool readFailed = false;
@@ -904,6 +1149,48 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         tempFiles.clear();
     };
     auto commit = [&] { return target->EndTransaction(true); };
+    // Binds the staged rows from `base` on to a statement of `rows` rows
+    // and runs it for `elements` of them: parameter (s, c) holds column c of
+    // rows base + e * rows + s.
+    auto runArray = [&](qint64 base, qint64 rows, qint64 elements) {
+        for (int c = 0; c < m_fieldCount; ++c) {
+            TDataBagArrayColumn &col = columns[size_t(c)];
+            const qint64 element = col.ElementBytes();
+            col.laid.resize(size_t(rows * elements * element));
+            col.indicators.resize(size_t(rows * elements));
+            for (qint64 slot = 0; slot < rows; ++slot)
+                for (qint64 e = 0; e < elements; ++e) {
+                    const size_t r = size_t(base + e * rows + slot);
+                    const size_t at = size_t(slot * elements + e);
+                    const SQLLEN length = col.length[r];
+                    char *to = col.laid.data() + qint64(at) * element;
+                    if (length == SQL_NULL_DATA) {
+                        col.indicators[at] = SQL_NULL_DATA;
+                    } else if (col.binary) {
+                        if (length > 0)
+                            memcpy(to, col.bytes.data() + col.start[r], size_t(length));
+                        col.indicators[at] = length;
+                    } else {
+                        const size_t bytes = size_t(length) * sizeof(char16_t);
+                        memcpy(to, col.text.data() + col.start[r], bytes);
+                        to[bytes] = 0;
+                        to[bytes + 1] = 0;
+                        col.indicators[at] = SQLLEN(bytes);
+                    }
+                }
+            SQLULEN size = SQLULEN(std::max<qint64>(col.widest, 1));
+            SQLSMALLINT digits = 0;
+            if (!col.binary)
+                TPreparedQuery::ValueBindSize(col.sqlType, col.widest, col.pointDigits, target->driverOdbcVersion,
+                                              target->FindType(col.sqlType, QStringLiteral("Invalid")), &size, &digits);
+            for (qint64 slot = 0; slot < rows; ++slot)
+                if (!query->BindArray(int(slot * m_fieldCount + c + 1), col.binary ? SQL_C_BINARY : SQL_C_WCHAR,
+                                      col.sqlType, size, digits, col.laid.data() + slot * elements * element,
+                                      SQLLEN(element), col.indicators.data() + slot * elements))
+                    return false;
+        }
+        return query->ExecuteArray(SQLULEN(elements));
+    };
 
     while (started < total) {
         if (GetStopRequestedFlag()->StopRequested) {
@@ -911,11 +1198,104 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             break;
         }
         const qint64 first = started + 1;
-        const qint64 group = batched && first > singleUntil && groupRows > 1
+        if (arraysOn && (first < singleFrom || first > singleUntil) && first != aloneRow) {
+            // Rows before a failed array are sent as arrays again; its own
+            // rows go one by one.
+            qint64 room = std::min<qint64>({groupRows, total - started, every - (started - batchStartRow)});
+            if (first < singleFrom)
+                room = std::min(room, singleFrom - first);
+            for (TDataBagArrayColumn &col : columns)
+                col.Clear();
+            qint64 staged = 0;
+            bool readOk = true;
+            while (staged < room) {
+                const qint64 rowPos = m_readPos;
+                bool tooLong = false;
+                if (!StageRow(columns, first + staged, &tooLong)) {
+                    readOk = false;
+                    break;
+                }
+                qint64 width = 0;
+                bool otherLength = false;
+                for (const TDataBagArrayColumn &col : columns) {
+                    width += col.ElementBytes();
+                    // A driver may take the first row's length of a binary
+                    // value for all rows: one array holds one length.
+                    const SQLLEN length = col.length.back();
+                    if (col.binary && length != SQL_NULL_DATA && col.sharedLength >= 0 && length != col.sharedLength)
+                        otherLength = true;
+                }
+                if (tooLong || otherLength || (staged > 0 && width * (staged + 1) > kArrayGroupBytes)) {
+                    for (TDataBagArrayColumn &col : columns)
+                        col.DropLast();
+                    m_readPos = rowPos;
+                    if (staged == 0)
+                        aloneRow = first;
+                    break;
+                }
+                for (TDataBagArrayColumn &col : columns)
+                    if (col.binary && col.length.back() != SQL_NULL_DATA)
+                        col.sharedLength = col.length.back();
+                ++staged;
+                const qint64 r = first + staged - 1;
+                if (progress && r % 100 == 0)
+                    progress(int(r), total > 0 ? int(r * 100 / total) : 0);
+            }
+            if (!readOk) {
+                readFailed = true;
+                break;
+            }
+            if (staged == 0)
+                continue; // the row goes alone
+            // Whole statements of `perStatement` rows, then the rest with
+            // the statement of one row.
+            if (perStatement > 1 && staged >= perStatement && !prepareRows(perStatement))
+                perStatement = 1; // no statements of several value lists: arrays of single rows
+            const qint64 full = staged / perStatement;
+            bool done = full == 0 || (prepareRows(perStatement) && runArray(0, perStatement, full));
+            if (done && staged % perStatement)
+                done = prepareRows(1) && runArray(full * perStatement, 1, staged % perStatement);
+            if (!done) {
+                // The batch is rolled back and its rows replayed one by one;
+                // when none of them fails, the driver is the cause, and after
+                // three such arrays rows go alone from then on.
+                DebugLog(QStringLiteral("An array of %1 rows failed: ").arg(staged) + query->GetLastError());
+                target->EndTransaction(false);
+                m_rowsInserted -= batchInserted;
+                singleFrom = first;
+                singleUntil = first + staged - 1;
+                judgeAt = singleUntil;
+                failedBefore = m_rowsFailed;
+                started = batchStartRow;
+                m_readPos = batchStartPos;
+                batchInserted = 0;
+                continue;
+            }
+            started += staged;
+            m_rowsInserted += staged;
+            batchInserted += staged;
+            if (started - batchStartRow >= every || started == total) {
+                if (!commit()) {
+                    target->EndTransaction(false);
+                    m_rowsInserted -= batchInserted;
+                    singleFrom = 0;
+                    singleUntil = started;
+                    started = batchStartRow;
+                    m_readPos = batchStartPos;
+                    batchInserted = 0;
+                    continue;
+                }
+                batchStartRow = started;
+                batchStartPos = m_readPos;
+                batchInserted = 0;
+            }
+            continue;
+        }
+        const qint64 group = !arrays && batched && first > singleUntil && groupRows > 1
                                  ? std::min<qint64>({groupRows, total - started, every - (started - batchStartRow)})
                                  : 1;
         if (group > 1 && prepareRows(group)) {
-            const qint64 groupPos = m_file.pos();
+            const qint64 groupPos = m_readPos;
             bool anyBindFailed = false;
             bool readOk = true;
             for (qint64 i = 0; i < group && readOk; ++i) {
@@ -936,6 +1316,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             if (!done) {
                 // These rows go one at a time; after a failed statement the
                 // batch is rolled back and replayed from its start.
+                singleFrom = 0;
                 singleUntil = first + group - 1;
                 if (!anyBindFailed) {
                     if (++groupFailures >= 3)
@@ -943,10 +1324,10 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                     target->EndTransaction(false);
                     m_rowsInserted -= batchInserted;
                     started = batchStartRow;
-                    m_file.seek(batchStartPos);
+                    m_readPos = batchStartPos;
                     batchInserted = 0;
                 } else {
-                    m_file.seek(groupPos);
+                    m_readPos = groupPos;
                 }
                 continue;
             }
@@ -957,14 +1338,15 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 if (!commit()) {
                     target->EndTransaction(false);
                     m_rowsInserted -= batchInserted;
+                    singleFrom = 0;
                     singleUntil = started;
                     started = batchStartRow;
-                    m_file.seek(batchStartPos);
+                    m_readPos = batchStartPos;
                     batchInserted = 0;
                     continue;
                 }
                 batchStartRow = started;
-                batchStartPos = m_file.pos();
+                batchStartPos = m_readPos;
                 batchInserted = 0;
             }
             continue;
@@ -980,7 +1362,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         started = row;
         if (progress && row % 100 == 0)
             progress(int(row), total > 0 ? int(row * 100 / total) : 0);
-        const bool single = batched && row <= singleUntil;
+        const bool single = batched && row >= singleFrom && row <= singleUntil;
         bool bindFailed = false;
         if (!BindRow(query, table, row, 0, &tempFiles, &bindFailed)) {
             readFailed = true;
@@ -990,12 +1372,14 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         bool done = !bindFailed && query->Execute();
         dropTemps();
         if (!done && batched && !single && !bindFailed) {
-            // Replay this batch one row at a time.
+            // Replay this batch: the rows before this one as before (they
+            // went in), this one alone.
             target->EndTransaction(false);
             m_rowsInserted -= batchInserted;
+            singleFrom = arraysOn ? row : 0;
             singleUntil = row;
             started = batchStartRow;
-            m_file.seek(batchStartPos);
+            m_readPos = batchStartPos;
             batchInserted = 0;
             continue;
         }
@@ -1019,18 +1403,21 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 break;
             }
         }
+        if (row == judgeAt && m_rowsFailed == failedBefore && ++groupFailures >= 3)
+            arraysOn = false; // arrays fail where single rows do not: single rows from here
         if (batched && (single || row - batchStartRow >= every)) {
             if (!single && !commit()) {
                 target->EndTransaction(false);
                 m_rowsInserted -= batchInserted;
+                singleFrom = 0;
                 singleUntil = row;
                 started = batchStartRow;
-                m_file.seek(batchStartPos);
+                m_readPos = batchStartPos;
                 batchInserted = 0;
                 continue;
             }
             batchStartRow = row;
-            batchStartPos = m_file.pos();
+            batchStartPos = m_readPos;
             batchInserted = 0;
         }
     }

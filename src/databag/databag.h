@@ -7,12 +7,14 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TDBPlugin;
 class TDBTable;
 class TDirectDB;
 class TPreparedQuery;
 struct TDBFields;
+struct TDataBagArrayColumn;
 
 // Progress of a DataBag write or load, as the windows show it (message 3028):
 // code -2 header, -3 columns, n >= 0 rows done so far with the percent, -4
@@ -128,11 +130,13 @@ public:
     qint64 GetRowsFailed() const { return m_rowsFailed; }
 
     // Rows between commits while loading (setting "DataBagCommitRows",
-    // default 1000; 0 leaves the connection's commit mode alone).
+    // default 10000; 0 leaves the connection's commit mode alone).
     static int CommitEvery();
-    // Rows sent in one INSERT while loading in batches (setting
-    // "DataBagRowsPerInsert", default 50; 1 sends each row alone).
-    static int RowsPerStatement();
+    // Rows in one INSERT of several value lists while loading in batches
+    // (setting "DataBagRowsPerInsert", default `byDefault`; 1 sends each row
+    // in a statement of its own). Where the driver takes arrays of
+    // parameters, about 1,000 rows go as one array of such statements.
+    static int RowsPerStatement(int byDefault = 50);
 
 private:
     bool Fail(const QString &text);
@@ -142,6 +146,13 @@ private:
     bool ScanValues(qint64 start, qint64 rows, int columns, QString *what);
     bool BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, int base, QStringList *tempFiles,
                  bool *bindFailed);
+    // The next value's bytes, valid until the next read; false when it
+    // cannot be read.
+    bool NextValueBytes(const char **data, qint32 *length);
+    const char *BytesAt(qint64 pos, qint64 count);
+    // Reads row `row` into the arrays; false when the bag cannot be read.
+    // `tooLong` when one of its values is too long for an array.
+    bool StageRow(std::vector<TDataBagArrayColumn> &columns, qint64 row, bool *tooLong);
 
     QString m_lastError;
     std::atomic<bool> m_keepGoing{false};
@@ -154,7 +165,10 @@ private:
     qint64 m_rowCount = 0;
     qint64 m_dataPos = 0;
     qint64 m_fileSize = 0;
-    QByteArray m_readBuffer;
+    QByteArray m_readBuffer; // a value longer than the read chunk
+    QByteArray m_chunk;      // file bytes from m_chunkStart on
+    qint64 m_chunkStart = 0;
+    qint64 m_readPos = 0;    // the next value's offset
     double m_creationTime = 0;
     QList<TDBFields *> m_fields;
     QFile m_file;

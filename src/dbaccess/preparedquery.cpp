@@ -109,7 +109,13 @@ bool TPreparedQuery::Prepare(const QString &text, int paramCount, bool preparedF
 void TPreparedQuery::ValueBindSize(qint16 sqlType, const QString &value, double driverOdbcVersion,
                                    const TSQLTypeInfo *type, SQLULEN *columnSize, SQLSMALLINT *digits)
 {
-    *columnSize = static_cast<SQLULEN>(value.size() + 1);
+    ValueBindSize(sqlType, value.size(), DigitsAfterPoint(value), driverOdbcVersion, type, columnSize, digits);
+}
+
+void TPreparedQuery::ValueBindSize(qint16 sqlType, qint64 length, SQLSMALLINT pointDigits, double driverOdbcVersion,
+                                   const TSQLTypeInfo *type, SQLULEN *columnSize, SQLSMALLINT *digits)
+{
+    *columnSize = static_cast<SQLULEN>(length + 1);
     *digits = 0;
     if (driverOdbcVersion < 3.0)
         return;
@@ -120,7 +126,7 @@ void TPreparedQuery::ValueBindSize(qint16 sqlType, const QString &value, double 
     case SQL_FLOAT:
     case SQL_REAL:
     case SQL_DOUBLE:
-        *digits = DigitsAfterPoint(value);
+        *digits = pointDigits;
         break;
     case SQL_DATE:
     case SQL_TYPE_DATE:
@@ -313,6 +319,94 @@ bool TPreparedQuery::Execute()
     if (!result)
         connection->CloseCursor();
     FreeParamBuffers();
+    connection->ResetParams();
+    m_bound = false;
+    return result;
+}
+
+bool TPreparedQuery::TakesArrays()
+{
+    if (m_takesArrays >= 0)
+        return m_takesArrays == 1;
+    m_takesArrays = 0;
+    const SQLHSTMT stmt = connection->StatementHandle();
+    // A driver that cannot run arrays answers with an error or changes the
+    // size back (01S02); it then keeps single rows.
+    SQLRETURN rc = ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(2)),
+                             0);
+    if (SQL_SUCCEEDED(rc)) {
+        SQLULEN size = 0;
+        rc = ODBC_CALL(SQLGetStmtAttr, stmt, SQL_ATTR_PARAMSET_SIZE, &size, 0, nullptr);
+        if (SQL_SUCCEEDED(rc) && size == 2)
+            m_takesArrays = 1;
+    }
+    ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+    DebugLog(m_takesArrays ? QStringLiteral("The driver takes arrays of parameters.")
+                           : QStringLiteral("The driver takes no arrays of parameters."));
+    return m_takesArrays == 1;
+}
+
+bool TPreparedQuery::BindArray(int number, SQLSMALLINT cType, qint16 sqlType, SQLULEN columnSize, SQLSMALLINT digits,
+                               void *values, SQLLEN elementBytes, SQLLEN *indicators)
+{
+    TQueryParam *param = Param(number);
+    if (!param)
+        return false;
+    FreeParamBuffer(param);
+    param->size = 0;
+    param->sqlType = sqlType;
+    param->decimalDigits = digits;
+    const SQLRETURN rc = ODBC_CALL(SQLBindParameter, connection->StatementHandle(),
+                                   static_cast<SQLUSMALLINT>(number), SQL_PARAM_INPUT, cType, sqlType, columnSize,
+                                   digits, values, elementBytes, indicators);
+    if (!SQL_SUCCEEDED(rc))
+        return Report(rc);
+    m_bound = true;
+    return true;
+}
+
+bool TPreparedQuery::ExecuteArray(SQLULEN rows)
+{
+    const SQLHSTMT stmt = connection->StatementHandle();
+    m_rowStatus.assign(static_cast<size_t>(std::max<SQLULEN>(rows, 1)), SQL_PARAM_UNUSED);
+    SQLULEN processed = 0;
+    bool result = false;
+    SQLRETURN rc = ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
+    if (rc == SQL_SUCCESS) {
+        ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAM_STATUS_PTR, m_rowStatus.data(), 0);
+        ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, &processed, 0);
+        int status = 2;
+        result = connection->ExecuteAndNotify(sql, nullptr, !prepared, &status, false) && status != 3;
+        if (status == 3)
+            ODBC_CALL(SQLCancel, stmt); // no value of an array is sent at execution
+        if (!result)
+            lastError = connection->GetErrorListText(true);
+        // Every row must have run, none with an error; a driver that ends at
+        // the first failing row leaves the later rows unprocessed. A plain
+        // success says every row ran (some drivers fill no row status then);
+        // a success with information may hide failed rows, so each row must
+        // then say it ran.
+        if (result && processed != rows) {
+            lastError = QStringLiteral("The driver ran %1 of %2 rows").arg(processed).arg(rows);
+            result = false;
+        }
+        for (SQLULEN i = 0; result && i < rows; ++i) {
+            const SQLUSMALLINT s = m_rowStatus[i];
+            const bool ran = s == SQL_PARAM_SUCCESS || s == SQL_PARAM_SUCCESS_WITH_INFO
+                             || (status == 0 && s != SQL_PARAM_ERROR);
+            if (!ran) {
+                lastError = QStringLiteral("Row %1 of %2 failed").arg(i + 1).arg(rows);
+                result = false;
+            }
+        }
+        if (!result)
+            connection->CloseCursor();
+        ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+        ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAMS_PROCESSED_PTR, nullptr, 0);
+    } else {
+        Report(rc);
+    }
+    ODBC_CALL(SQLSetStmtAttr, stmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
     connection->ResetParams();
     m_bound = false;
     return result;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -61,12 +62,32 @@ public:
 
     int ParamCount() const { return static_cast<int>(params.size()); }
 
+    // ---- parameter arrays ------------------------------------------------
+    // Whether the driver runs a statement once for each of several rows of
+    // parameter values (one round trip for many rows); asked once per object.
+    bool TakesArrays();
+    // Binds column `number` to `rows` values laid out one after another,
+    // `elementBytes` apart, with one length or SQL_NULL_DATA per row in
+    // `indicators`. The caller owns the buffers; they must stay until
+    // ExecuteArray returns.
+    bool BindArray(int number, SQLSMALLINT cType, qint16 sqlType, SQLULEN columnSize, SQLSMALLINT digits,
+                   void *values, SQLLEN elementBytes, SQLLEN *indicators);
+    // Runs the prepared statement for the first `rows` rows of the bound
+    // arrays. True only when the driver ran every row and none failed;
+    // afterwards the statement takes single rows again.
+    bool ExecuteArray(SQLULEN rows);
+
+
     // Column size and decimal digits with which BindValue binds `value` as
     // `sqlType`: the text's length + 1 and 0, except on drivers of ODBC 3.0
     // or later for decimals and floating-point numbers (the digits after the
     // point), dates (10) and times and timestamps (by the maximum scale of
     // `type`, the data source's record of the type, if any).
     static void ValueBindSize(qint16 sqlType, const QString &value, double driverOdbcVersion,
+                              const TSQLTypeInfo *type, SQLULEN *columnSize, SQLSMALLINT *digits);
+    // The same for a value of `length` characters with `pointDigits`
+    // characters after its first ".".
+    static void ValueBindSize(qint16 sqlType, qint64 length, SQLSMALLINT pointDigits, double driverOdbcVersion,
                               const TSQLTypeInfo *type, SQLULEN *columnSize, SQLSMALLINT *digits);
 
 private:
@@ -83,4 +104,6 @@ private:
     QList<TQueryParam *> params; // owned, with the value buffers they hold
     bool prepared = false;
     bool m_bound = false; // parameters are bound on the main statement since the last reset
+    int m_takesArrays = -1; // -1 not asked yet, 0 no, 1 yes
+    std::vector<SQLUSMALLINT> m_rowStatus; // one status per row of an array execution
 };

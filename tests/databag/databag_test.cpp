@@ -441,17 +441,27 @@ protected:
     // bag of an empty table, the values given as texts.
     QString Bag(const QList<QStringList> &rows)
     {
+        QList<QList<QByteArray>> bytes;
+        for (const QStringList &row : rows) {
+            bytes.append(QList<QByteArray>());
+            for (const QString &v : row)
+                bytes.last().append(v.toUtf8());
+        }
+        return BagOfBytes(bytes);
+    }
+    QString BagOfBytes(const QList<QList<QByteArray>> &rows)
+    {
         const QString path = folder + QStringLiteral("/b%1.dbag").arg(++made);
         if (!WriteBag(db.get(), QStringLiteral("src"), path).isEmpty())
             return QString();
         int dataIndex = 0;
         QList<RawField> raw = ParseRaw(ReadAll(path), &dataIndex);
         raw[dataIndex - 1].value = qint32(rows.size());
-        for (const QStringList &row : rows)
-            for (const QString &v : row) {
+        for (const QList<QByteArray> &row : rows)
+            for (const QByteArray &v : row) {
                 RawField f;
                 f.text = true;
-                f.bytes = v.toUtf8();
+                f.bytes = v;
                 raw.append(f);
             }
         WriteAll(path, Serialize(raw));
@@ -512,7 +522,69 @@ TEST_F(LoaderTest, ANonHexValueBindsNullAndNamesRowAndColumn)
     EXPECT_TRUE(rows.at(0).endsWith(QStringLiteral("/2"))); // two bytes
     EXPECT_EQ(rows.at(1), QStringLiteral("2 | b | <NULL>"));
     EXPECT_TRUE(rows.at(2).startsWith(QStringLiteral("3 | <NULL> | "))); // odd digit dropped: one byte
-    EXPECT_TRUE(rows.at(2).endsWith(QStringLiteral("/1")));
+    EXPECT_TRUE(rows.at(2).endsWith(QStringLiteral("/1"))) << rows.at(2).toStdString();
+}
+
+TEST_F(LoaderTest, EveryTextArrivesWholeInEachWayRowsAreSent)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER, name TEXT, data BLOB)"), QString());
+    const QByteArray longText(70000, 'x'); // too long for an array: its row goes alone
+    const QByteArray longHex = QByteArray(70000, 'A');
+    struct Value {
+        QByteArray stored; // as the bag holds it
+        QString expected;  // as SQLite holds it; "<NULL>" for NULL
+    };
+    const QList<Value> names = {
+        {"plain", QStringLiteral("plain")},
+        {"Gr\xC3\xBC\xC3\x9F" "e \xE6\x95\xB0\xE6\x8D\xAE", QStringLiteral("Grüße 数据")},
+        {"\xEF\xBB\xBF" "bom", QStringLiteral("\uFEFFbom")}, // a leading byte-order mark stays
+        {"\xE9t\xE9", QStringLiteral("été")},                       // no valid UTF-8: Latin-1
+        {"", QString()},
+        {"$$$NULL$$$", QStringLiteral("<NULL>")},
+        {"$$$NULL$$$ ", QStringLiteral("$$$NULL$$$ ")},
+        {longText, QString::fromLatin1(longText)},
+        {"1.5", QStringLiteral("1.5")},
+        {"{d '2024-02-29'}", QStringLiteral("{d '2024-02-29'}")}, // a text column keeps it as it is
+    };
+    QList<QList<QByteArray>> rows;
+    for (int i = 0; i < names.size(); ++i)
+        rows.append({QByteArray::number(i + 1), names.at(i).stored, i == 7 ? longHex : QByteArray("0A0B")});
+    const QString path = BagOfBytes(rows);
+    struct Case {
+        const char *rowsPerInsert;
+        const char *commitRows;
+    } cases[] = {{"", ""}, {"3", "4"}, {"1", "1000"}, {"", "0"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.rowsPerInsert) + "/" + c.commitRows);
+        ASSERT_EQ(lite.Exec("DELETE FROM dst"), QString());
+        WriteSetting(QStringLiteral("DataBagRowsPerInsert"), QLatin1String(c.rowsPerInsert));
+        WriteSetting(QStringLiteral("DataBagCommitRows"), QLatin1String(c.commitRows));
+        MessageLog log;
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false)) << bag.GetLastError().toStdString();
+        EXPECT_EQ(bag.GetRowsInserted(), names.size());
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (int i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(i + 1);
+            const QString where = QStringLiteral(" FROM dst WHERE id = %1").arg(i + 1);
+            const QString name = odbctest::QueryScalar(
+                lite.ConnectionString(),
+                i == 7 ? QStringLiteral("SELECT CASE WHEN name = '%1' THEN name END").arg(QString::fromLatin1(longText)) + where
+                       : QStringLiteral("SELECT CASE WHEN name IS NULL THEN '<NULL>' ELSE name END") + where);
+            if (i >= 4)
+                EXPECT_EQ(name, i == 7 ? QString::fromLatin1(longText.left(4095)) : names.at(i).expected);
+            else // the stored bytes, a leading byte-order mark included
+                EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), QStringLiteral("SELECT hex(name)") + where),
+                          QString::fromLatin1(names.at(i).expected.toUtf8().toHex().toUpper()));
+            EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), QStringLiteral("SELECT typeof(name)") + where),
+                      i == 5 ? QStringLiteral("null") : QStringLiteral("text"));
+            EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), QStringLiteral("SELECT length(data)") + where),
+                      i == 7 ? QStringLiteral("35000") : QStringLiteral("2"));
+        }
+    }
+    WriteSetting(QStringLiteral("DataBagRowsPerInsert"), QString());
+    WriteSetting(QStringLiteral("DataBagCommitRows"), QString());
 }
 
 TEST_F(LoaderTest, ARowFailingInsideAStatementOfSeveralRowsIsReplayedAloneAndLoggedOnce)
@@ -547,6 +619,30 @@ TEST_F(LoaderTest, ARowFailingInsideAStatementOfSeveralRowsIsReplayedAloneAndLog
     }
     WriteSetting(QStringLiteral("DataBagRowsPerInsert"), QStringLiteral("50"));
     WriteSetting(QStringLiteral("DataBagCommitRows"), QStringLiteral("1000"));
+}
+
+TEST_F(LoaderTest, AFailingRowInALaterArrayOfABatchCostsOnlyThatRow)
+{
+    ASSERT_EQ(lite.Exec("CREATE TABLE dst (id INTEGER PRIMARY KEY, name VARCHAR(20), data BLOB)"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO dst VALUES (1700, 'taken', NULL)"), QString());
+    QList<QStringList> rows;
+    for (int i = 1; i <= 2500; ++i)
+        rows.append({QString::number(i), QStringLiteral("n"), i % 3 ? QStringLiteral("ABCD") : QStringLiteral("$$$NULL$$$")});
+    const QString path = Bag(rows);
+    MessageLog log;
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(path));
+    // Arrays of 1,000 rows in one batch of 10,000: the second array fails,
+    // the batch is rolled back, the first array sent again, the second one's
+    // rows one by one, the rest as an array.
+    EXPECT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("dst"), false)) << bag.GetLastError().toStdString();
+    EXPECT_EQ(bag.GetRowsInserted(), 2499);
+    EXPECT_EQ(bag.GetRowsFailed(), 1);
+    EXPECT_EQ(log.Errors(), 1) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QStringLiteral("Row number = 1700"))) << log.Text().toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(),
+                                    "SELECT count(*) || '/' || sum(id) || '/' || sum(data IS NULL) FROM dst WHERE name = 'n'"),
+              QStringLiteral("2499/%1/833").arg(2500 * 2501 / 2 - 1700));
 }
 
 TEST_F(LoaderTest, FailedRowsPastTheErrorLimitEndTheLoadAsAFailure)

@@ -301,6 +301,59 @@ TEST_P(PreparedQueryDb, StreamedRowThatCannotBeStoredWhollyIsNotStoredAtAll)
     EXPECT_EQ(boxes.Count(), 0); // a quiet connection
 }
 
+TEST_P(PreparedQueryDb, ArraysOfParametersStoreEveryRowAndAFailingRowFailsTheArray)
+{
+    TPreparedQuery query(m_db.get());
+    ASSERT_TRUE(query.Prepare(QStringLiteral("insert into items (id, name) values (?, ?)"), 2, true));
+    ASSERT_TRUE(query.TakesArrays()); // both drivers run arrays
+    // Column-wise buffers: ids as UTF-16 texts, names as UTF-16 texts of one width.
+    const QStringList names = {QStringLiteral("Größe №1"), QString(), QStringLiteral("O'Brien"), QStringLiteral("数据"),
+                               QStringLiteral("")};
+    constexpr int kWidth = 16;
+    std::vector<char16_t> ids(5 * kWidth), texts(5 * kWidth);
+    std::vector<SQLLEN> idLengths(5), nameLengths(5);
+    auto fill = [&](const QList<int> &keys) {
+        for (int r = 0; r < 5; ++r) {
+            const QString id = QString::number(keys.at(r));
+            std::copy(id.utf16(), id.utf16() + id.size() + 1, ids.begin() + r * kWidth);
+            idLengths[size_t(r)] = SQLLEN(id.size() * 2);
+            const QString &name = names.at(r);
+            std::copy(name.utf16(), name.utf16() + name.size() + 1, texts.begin() + r * kWidth);
+            nameLengths[size_t(r)] = r == 1 ? SQL_NULL_DATA : SQLLEN(name.size() * 2);
+        }
+    };
+    auto bind = [&] {
+        return query.BindArray(1, SQL_C_WCHAR, SQL_INTEGER, 10, 0, ids.data(), kWidth * 2, idLengths.data())
+               && query.BindArray(2, SQL_C_WCHAR, SQL_VARCHAR, kWidth, 0, texts.data(), kWidth * 2, nameLengths.data());
+    };
+    fill({1, 2, 3, 4, 5});
+    ASSERT_TRUE(bind());
+    ASSERT_TRUE(query.ExecuteArray(5)) << query.GetLastError().toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from items")), QStringLiteral("5"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from items where id = 1")), QStringLiteral("Größe №1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from items where id = 4")), QStringLiteral("数据"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from items where name is null")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from items where name = ''")), QStringLiteral("1"));
+
+    // A taken key in the third row fails the array; its transaction is rolled back whole.
+    ASSERT_TRUE(m_db->DisableAutoCommit());
+    fill({6, 7, 3, 8, 9});
+    ASSERT_TRUE(bind());
+    EXPECT_FALSE(query.ExecuteArray(5));
+    EXPECT_FALSE(query.GetLastError().isEmpty());
+    ASSERT_TRUE(m_db->EndTransaction(false));
+
+    // The first rows of the buffers only; then single rows again.
+    fill({10, 11, 12, 13, 14});
+    ASSERT_TRUE(bind());
+    ASSERT_TRUE(query.ExecuteArray(2)) << query.GetLastError().toStdString();
+    ASSERT_TRUE(query.BindValue(1, QStringLiteral("20"), SQL_INTEGER));
+    ASSERT_TRUE(query.BindValue(2, QStringLiteral("single"), SQL_VARCHAR));
+    ASSERT_TRUE(query.Execute()) << query.GetLastError().toStdString();
+    ASSERT_TRUE(m_db->EndTransaction(true));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) || '/' || sum(id) from items")), QStringLiteral("8/56"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, PreparedQueryDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
                          DriverName);
 

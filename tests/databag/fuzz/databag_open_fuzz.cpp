@@ -1,7 +1,9 @@
 // libFuzzer target over DataBag files: any bytes are written to a file,
 // opened, and when they open every value is read twice. A well-formed bag
-// as a seed keeps the fuzzer near the format. Built only with
-// -DTABRIX_FUZZ=ON and clang (outside the test suite):
+// as a seed keeps the fuzzer near the format. fuzz/databag/run.sh builds it
+// with clang (fuzzer, address and undefined-behaviour sanitizers) against the
+// normal build's libraries and runs it for a given time; a clang build tree
+// can also build it with -DTABRIX_FUZZ=ON (outside the test suite):
 //   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DTABRIX_FUZZ=ON -DTABRIX_SANITIZE=ON
 //   cmake --build build-fuzz --target databag_open_fuzz
 //   build-fuzz/tests/databag/databag_open_fuzz -max_total_time=300 -rss_limit_mb=512

@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -230,6 +231,73 @@ TEST(DataBagWindows, TheCreatorWritesOneFilePerTableAndOffersTheLogOfAFailure)
     EXPECT_EQ(a.GetRowCount(), 1);
     EXPECT_EQ(b.GetRowCount(), 2);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/gone.dbag")));
+}
+
+TEST(DataBagWindows, StopInTheCreatorEndsTheCurrentTableWholeAndSkipsTheRest)
+{
+    FreshSqliteDb lite;
+    MakeRows(lite, QStringLiteral("first"), 300000);
+    MakeRows(lite, QStringLiteral("second"), 5);
+    auto db = ConnectLite(lite);
+    TDBTableCollection tables;
+    ASSERT_TRUE(db->getListOfTables3(0, QString(), &tables, QString(), QString()));
+    const QString folder = testenv::NewFolder();
+
+    BoxRecorder boxes;
+    TfrmDataBagsExporter creator;
+    QString runningCaption;
+    QString afterStopCaption;
+    uitest::WhenVisible(QStringLiteral("frmDataBagsExporter"), [&](QWidget *w) {
+        Child<QLineEdit>(w, "txtFolder")->setText(folder);
+        auto *list = Child<QListWidget>(w, "lstObjects");
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(Qt::Checked);
+        ASSERT_EQ(list->count(), 2);
+        auto *exportButton = Child<QPushButton>(w, "btnExport");
+        auto *status = Child<QStatusBar>(w, "stbMain");
+        // Stop once the status bar shows rows of the first table written.
+        auto *timer = new QTimer(w);
+        timer->setInterval(2);
+        QObject::connect(timer, &QTimer::timeout, [=, &runningCaption, &afterStopCaption] {
+            const QString text = status->currentMessage();
+            if (text.startsWith(QStringLiteral("Successfully transferred "))
+                && text != QStringLiteral("Successfully transferred 0 record(s)")) {
+                timer->stop();
+                runningCaption = exportButton->text();
+                EXPECT_FALSE(Child<QPushButton>(w, "btnClose")->isEnabled());
+                exportButton->click();
+                afterStopCaption = exportButton->text();
+            }
+        });
+        timer->start();
+        Click(w, "btnExport");
+        EXPECT_TRUE(Child<QPushButton>(w, "btnClose")->isEnabled());
+        EXPECT_EQ(exportButton->text(), QStringLiteral("&Export"));
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    creator.Execute(TCatalogContext{db.get(), nullptr, nullptr, &tables});
+    EXPECT_EQ(runningCaption, QStringLiteral("Stop"));
+    EXPECT_EQ(afterStopCaption, QStringLiteral("&Export"));
+    EXPECT_EQ(Texts(boxes), QStringList{QStringLiteral("Export completed successfully")});
+    // The table being written ends whole and shorter; the next one is skipped.
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(folder + QStringLiteral("/first.dbag"))) << bag.GetLastError().toStdString();
+    EXPECT_GT(bag.GetRowCount(), 0);
+    EXPECT_LT(bag.GetRowCount(), 300000);
+    qint64 readable = 0;
+    bag.RewindToData();
+    for (qint64 v = 0; v < bag.GetRowCount() * bag.GetFieldCount(); ++v) {
+        bool ok = false;
+        bag.ReadNextValue(&ok);
+        readable += ok ? 1 : 0;
+    }
+    EXPECT_EQ(readable, bag.GetRowCount() * 3);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/second.dbag")));
+    // The shorter bag loads.
+    ASSERT_EQ(lite.Exec("CREATE TABLE copy (id INTEGER PRIMARY KEY, name VARCHAR(30), amount NUMERIC(10,2))"), QString());
+    ASSERT_TRUE(bag.LoadIntoTable({}, db.get(), QStringLiteral("copy"), false)) << bag.GetLastError().toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "SELECT count(*) FROM copy"),
+              QString::number(bag.GetRowCount()));
 }
 
 TEST(DataBagWindows, TheViewerListsFoldersAndPreviewsTheFirstRows)
