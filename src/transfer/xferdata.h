@@ -112,6 +112,12 @@ private:
         // the rowset; the current row is copied into `buffer`.
         std::vector<char> blockData;
         std::vector<SQLLEN> blockIndicators;
+        // Text: the fetch puts the driver's narrow text (its stored UTF-8)
+        // in `buffer`; this row's value is kept as narrow text (ASCII only,
+        // short enough to be widened in place) when `narrow` is set, and
+        // travels as wide text otherwise.
+        bool narrowFetch = false;
+        bool narrow = false;
     };
 
     bool ConnectSourceAndTarget();
@@ -122,6 +128,10 @@ private:
     int BindIOColumn();
     // Reads what the fetch could not put in the bound buffers; false fails the row.
     bool ProcessLongData();
+    // Settles how this row's text values travel: ASCII as narrow text, the
+    // rest as wide text (read again where the fetch gave narrow text); false
+    // fails the row.
+    bool PrepareRowText();
     bool ReadWhole(TBindEntry &entry);
     SQLRETURN HandleNeedData();
     bool SendWhole(TBindEntry &entry, QString *error);
@@ -129,7 +139,12 @@ private:
     // The number of rows per multi-row INSERT for `insertText`; 0 when rows go one by one.
     int BatchRowCount(const QString &insertText) const;
     // Prepares and binds a `rows`-row VALUES list of `insertText` on `stmt`, reading `data`/`indicators`.
-    bool PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators);
+    // `narrow` (one flag per parameter, or none) says which values are bound as narrow text.
+    bool PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators,
+                      const char *narrow = nullptr);
+    // Binds parameter `number` of `stmt` to a value of `entry` at `data`, as narrow or wide text.
+    SQLRETURN BindValue(SQLHSTMT stmt, SQLUSMALLINT number, const TBindEntry &entry, bool narrow, char *data,
+                        SQLLEN *indicator);
     // Rows per multi-row INSERT or parameter array when `insertText` is an
     // INSERT of another form; 0 when rows go one by one.
     int ArrayRowCount(const QString &insertText) const;
@@ -141,6 +156,9 @@ private:
     void SetUpBlockFetch();
     // The next source row in the bound buffers: from the rowset, or fetched.
     SQLRETURN FetchRow();
+    // Turns `bytes` ASCII characters at `data` into wide text in place
+    // (room for twice the bytes and a terminator); returns the wide bytes.
+    static SQLLEN WidenInPlace(char *data, SQLLEN bytes);
     QString SourceErrors(SQLRETURN rc);
     QString TargetErrors(SQLRETURN rc);
     void Progress(int kind, const QString &text);
@@ -167,6 +185,10 @@ private:
     SQLULEN blockFetched = 0;
     SQLULEN blockRow = 0;
     std::vector<SQLUSMALLINT> blockStatus;
+    // Whether ASCII text read as wide text is narrowed for the target.
+    bool narrowTargets = false;
+    std::vector<char> piece;   // one piece of a value read or sent whole
+    std::vector<char> scratch; // a short value read again as wide text
     std::stop_token stopToken;
     TXFerCounts counts;
     QString lastError;
