@@ -891,3 +891,98 @@ TEST(XFerData, BlockFetchesAndParameterArraysKeepEveryRowAndNameTheBadOnes)
                   QStringLiteral("101"));
     }
 }
+
+// Text travels as narrow text where every character is ASCII and as wide
+// text otherwise: the SQLite driver's text is fetched narrow and read again
+// as wide text where needed; ASCII text fetched wide goes narrow into the
+// VALUES lists. Values on both sides of each limit (empty, NULL, ASCII that
+// can or cannot be widened in its buffer, non-ASCII that fits the buffer
+// narrow or wide or neither, characters outside the BMP, long values) and
+// both kinds mixed in one batch and in one parameter from batch to batch
+// arrive whole on every path, also when a failed batch is replayed row by
+// row.
+TEST(XFerData, NarrowAndWideTextArriveWholeOnEveryPath)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    FreshSqliteDb sqliteTarget;
+    // SQLite's varchar(12) gets a 64-byte buffer: 31 ASCII characters can be
+    // widened in it, 32 cannot; 63 bytes fill it narrow; 31 'é' (62 bytes)
+    // fit it narrow and wide; 32 'é' do not fit it narrow.
+    const char *sqliteNames =
+        "CASE i % 13 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 'name ' || i "
+        "WHEN 3 THEN substr('abcdefghijklmnopqrstuvwxyz0123456789', 1, 31) "
+        "WHEN 4 THEN substr('abcdefghijklmnopqrstuvwxyz0123456789', 1, 32) "
+        "WHEN 5 THEN 'Grüße ' || i WHEN 6 THEN replace(hex(zeroblob(31)), '00', 'é') "
+        "WHEN 7 THEN replace(hex(zeroblob(32)), '00', 'é') WHEN 8 THEN replace(hex(zeroblob(21)), '00', '日') "
+        "WHEN 9 THEN replace(hex(zeroblob(15)), '00', '😀') WHEN 10 THEN replace(hex(zeroblob(63)), '00', 'x') "
+        "WHEN 11 THEN replace(hex(zeroblob(100)), '00', 'ab日') || i ELSE 'tab' || char(9) || 'line' || char(10) END";
+    const char *postgresNames =
+        "CASE i % 13 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 'name ' || i WHEN 3 THEN repeat('a', 31) "
+        "WHEN 4 THEN repeat('b', 32) WHEN 5 THEN 'Grüße ' || i WHEN 6 THEN repeat('é', 31) "
+        "WHEN 7 THEN repeat('é', 32) WHEN 8 THEN repeat('日', 21) WHEN 9 THEN repeat('😀', 15) "
+        "WHEN 10 THEN repeat('x', 600) WHEN 11 THEN repeat('ab日', 100) || i ELSE 'tab' || chr(9) || 'line' || chr(10) END";
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(12))")), QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < 250) SELECT i, %1 FROM n")
+                              .arg(QString::fromUtf8(sqliteNames))),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar)")), QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("INSERT INTO src SELECT i, %1 FROM generate_series(1, 250) AS g(i)")
+                          .arg(QString::fromUtf8(postgresNames))),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20000))")), QString());
+    ASSERT_EQ(sqliteTarget.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20000))")),
+              QString());
+    const QString plain = QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)");
+    const QString arrays = QStringLiteral("INSERT INTO dst (id, name) SELECT ?, ?");
+
+    struct Case {
+        const char *name;
+        bool fromPostgres, toPostgres;
+        QString insert;
+        int batchRows;
+    } cases[] = {
+        {"SQLite to PostgreSQL, VALUES lists", false, true, plain, 7},
+        {"SQLite to PostgreSQL, parameter arrays", false, true, arrays, 7},
+        {"SQLite to PostgreSQL, row by row", false, true, plain, 1},
+        {"SQLite to SQLite, VALUES lists", false, false, plain, 7},
+        {"PostgreSQL to PostgreSQL, VALUES lists", true, true, plain, 7},
+        {"PostgreSQL to SQLite, VALUES lists", true, false, plain, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString targetCs = c.toPostgres ? pg.ConnectionString() : sqliteTarget.ConnectionString();
+        const QString sourceCs = c.fromPostgres ? pg.ConnectionString() : sqlite.ConnectionString();
+        auto exec = [&](const QString &sql) { return c.toPostgres ? pg.Exec(sql) : sqliteTarget.Exec(sql); };
+        ASSERT_EQ(exec(QStringLiteral("DELETE FROM dst")), QString());
+        ASSERT_EQ(exec(QStringLiteral("INSERT INTO dst VALUES (17, 'old'), (18, 'old')")), QString());
+        BatchSettings settings(c.batchRows, 10000);
+        MaxErrors limit(100);
+        DebugLogCapture debug;
+        auto fmt = Template(c.fromPostgres ? pg.Dsn() : sqlite.Dsn(), c.toPostgres ? pg.Dsn() : sqliteTarget.Dsn(),
+                            QStringLiteral("SELECT id, name FROM src ORDER BY id"), QStringLiteral("dst"), c.insert,
+                            Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.counts.read, 250);
+        EXPECT_EQ(r.counts.arrived, 248);
+        EXPECT_EQ(r.counts.failed, 2);
+        EXPECT_EQ(CountOf(r.log, QStringLiteral("Record number ")), 2) << r.log.toStdString();
+        if (c.batchRows > 1) {
+            EXPECT_EQ(debug.Text().contains(QStringLiteral("Text fetched as narrow text")), !c.fromPostgres)
+                << debug.Text().toStdString();
+        }
+        const QString kept = QStringLiteral("SELECT id, name FROM %1 WHERE id NOT IN (17, 18) ORDER BY id");
+        const QStringList want = Dump(sourceCs, kept.arg(QStringLiteral("src")));
+        ASSERT_EQ(want.size(), 248);
+        EXPECT_EQ(Dump(targetCs, kept.arg(QStringLiteral("dst"))), want);
+        // Empty stays empty, NULL stays NULL.
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, QStringLiteral("SELECT count(*) FROM dst WHERE name IS NULL")),
+                  QStringLiteral("19"));
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, QStringLiteral("SELECT count(*) FROM dst WHERE name = ''")),
+                  QStringLiteral("20"));
+    }
+}
