@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -31,6 +32,21 @@ constexpr SQLLEN kMaxBoundBytes = 16384;
 constexpr int kMaxBatchParams = 32000;
 constexpr size_t kMaxBatchBytes = size_t(4) << 20;
 constexpr size_t kMaxOpenBytes = size_t(16) << 20;
+
+// The buffer of a floating-point value fetched as text.
+constexpr SQLLEN kNumberTextBytes = 64;
+
+// Whether `text` is a plain decimal number (digits, sign, point, exponent)
+// that parses whole into `value`.
+bool ParseNumberText(const char *text, SQLLEN bytes, double *value)
+{
+    if (bytes <= 0 || !std::all_of(text, text + bytes, [](char c) {
+            return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+        }))
+        return false;
+    const std::from_chars_result r = std::from_chars(text, text + bytes, *value);
+    return r.ec == std::errc() && r.ptr == text + bytes;
+}
 
 // Sets the connection's current catalog and checks that the driver really
 // moved there: some drivers accept the attribute and stay where they are.
@@ -401,6 +417,12 @@ int TXFerData::BindIOColumn()
     // text: text is fetched narrow from it, and a value that is not plain
     // ASCII is read again as wide text.
     const bool narrowSource = TOdbcLink::IsSqliteDriver(sourceConnection->driverName);
+    // It keeps floating-point values as the text SQLite gives for them: that
+    // text goes unchanged to a floating-point or decimal column of a target
+    // that parses decimal text exactly (not the SQLite driver, which stores
+    // binary values); the round trip through a double costs both drivers a
+    // conversion.
+    const bool numberTarget = !TOdbcLink::IsSqliteDriver(target->driverName);
     int param = 0;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (fields.at(i).transfer != 1)
@@ -415,11 +437,18 @@ int TXFerData::BindIOColumn()
         entry->isLong = IsLongType(in.SQLType);
         SQLRETURN rc = SQL_SUCCESS;
         if (!entry->isLong) {
-            entry->buffer.assign(size_t(BufferBytes(entry->cType, in, sourceOctetLengths.at(size_t(i)))), 0);
-            entry->token = entry->buffer.data();
             entry->narrowFetch = narrowSource && entry->cType == SQL_C_WCHAR;
-            rc = SQLBindCol(sourceStmt, SQLUSMALLINT(i + 1), entry->narrowFetch ? SQL_C_CHAR : entry->cType,
-                            entry->buffer.data(), SQLLEN(entry->buffer.size()), &entry->sourceIndicator);
+            entry->numberText = narrowSource && numberTarget && entry->cType == SQL_C_DOUBLE
+                                && (out.SQLType == SQL_DOUBLE || out.SQLType == SQL_FLOAT || out.SQLType == SQL_REAL
+                                    || out.SQLType == SQL_NUMERIC || out.SQLType == SQL_DECIMAL);
+            entry->buffer.assign(size_t(entry->numberText
+                                            ? kNumberTextBytes
+                                            : BufferBytes(entry->cType, in, sourceOctetLengths.at(size_t(i)))),
+                                 0);
+            entry->token = entry->buffer.data();
+            rc = SQLBindCol(sourceStmt, SQLUSMALLINT(i + 1),
+                            entry->narrowFetch || entry->numberText ? SQL_C_CHAR : entry->cType, entry->buffer.data(),
+                            SQLLEN(entry->buffer.size()), &entry->sourceIndicator);
             if (!SQL_SUCCEEDED(rc)) {
                 DebugLog(QStringLiteral("SQLBindCol failed in BindIOColumn function. Message was:"));
                 Fail(QStringLiteral("SQLBindCol failed in BindIOColumn. ") + SourceErrors(rc));
@@ -488,6 +517,16 @@ SQLLEN TXFerData::WidenInPlace(char *data, SQLLEN bytes)
     const SQLWCHAR terminator = 0;
     std::memcpy(data + bytes * SQLLEN(sizeof(SQLWCHAR)), &terminator, sizeof terminator);
     return bytes * SQLLEN(sizeof(SQLWCHAR));
+}
+
+SQLLEN TXFerData::ToBoundType(const TBindEntry &entry, char *data, SQLLEN bytes)
+{
+    if (!entry.numberText)
+        return WidenInPlace(data, bytes);
+    double value = 0;
+    ParseNumberText(data, bytes, &value); // checked when the row was read
+    std::memcpy(data, &value, sizeof value);
+    return SQLLEN(sizeof value);
 }
 
 bool TXFerData::PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators,
@@ -561,9 +600,12 @@ bool TXFerData::PrepareArrays(const QString &insertText, int rows, SQLHSTMT stmt
     indicators.assign(params * size_t(rows), 0);
     for (size_t p = 0; p < params; ++p) {
         const TBindEntry &e = *bindBuffers[p];
-        columns[p].assign(size_t(rows) * e.buffer.size(), 0);
+        // Arrays of a fixed-size type are packed (a number kept as text
+        // travels here as a double).
+        const size_t element = e.numberText ? sizeof(SQLDOUBLE) : e.buffer.size();
+        columns[p].assign(size_t(rows) * element, 0);
         if (!SQL_SUCCEEDED(SQLBindParameter(stmt, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT, e.cType, e.targetType,
-                                            e.targetSize, e.targetScale, columns[p].data(), SQLLEN(e.buffer.size()),
+                                            e.targetSize, e.targetScale, columns[p].data(), SQLLEN(element),
                                             indicators.data() + p * size_t(rows))))
             return false;
     }
@@ -582,7 +624,7 @@ void TXFerData::SetUpBlockFetch()
     for (const auto &entry : bindBuffers) {
         if (entry->isLong) // read after each fetch with SQLGetData
             return;
-        if (entry->narrowFetch) {
+        if (entry->narrowFetch || entry->numberText) {
             DebugLog(QStringLiteral("Text fetched as narrow text is checked, and maybe read again, row by row; rows "
                                     "are fetched one at a time."));
             return;
@@ -673,6 +715,32 @@ bool TXFerData::PrepareRowText()
     for (const auto &entry : bindBuffers) {
         TBindEntry &e = *entry;
         e.narrow = false;
+        if (e.numberText) {
+            if (e.sourceIndicator == SQL_NULL_DATA)
+                continue;
+            // The driver's text of the number goes as it is into the VALUES
+            // lists and is parsed exactly for the other statements; anything
+            // else is read again as the driver's own double.
+            double value = 0;
+            const SQLLEN got = e.sourceIndicator;
+            if (got > 0 && got < SQLLEN(e.buffer.size()) && ParseNumberText(e.buffer.data(), got, &value)) {
+                if (narrowTargets) {
+                    e.narrow = true;
+                } else {
+                    std::memcpy(e.buffer.data(), &value, sizeof value);
+                    e.sourceIndicator = SQLLEN(sizeof value);
+                }
+                continue;
+            }
+            const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), e.cType, e.buffer.data(),
+                                            SQLLEN(e.buffer.size()), &e.sourceIndicator);
+            if (!SQL_SUCCEEDED(rc)) {
+                rowError = QStringLiteral("Column %1 could not be read. ").arg(e.sourceColumn) + SourceErrors(rc);
+                LogLine(rowError);
+                return false;
+            }
+            continue;
+        }
         if (e.cType != SQL_C_WCHAR || e.isLong)
             continue;
         const SQLLEN got = e.sourceIndicator;
@@ -881,6 +949,7 @@ bool TXFerData::TransferRows()
         std::vector<char> heldNarrow(params);
         size_t sentRows = 0; // stored rows already sent in batches
         bool batching = false;
+        narrowTargets = false;
         if ((valuesRows > 0 || arrayRows > 0) && SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &batchStmt))) {
             if (valuesRows > 0) {
                 batchData.assign(size_t(valuesRows) * rowBytes, 0);
@@ -921,11 +990,20 @@ bool TXFerData::TransferRows()
                     const char *row = openData.data() + (from + r) * rowBytes;
                     for (size_t p = 0; p < params; ++p) {
                         const TBindEntry &e = *bindBuffers[p];
-                        char *value = arrayColumns[p].data() + r * e.buffer.size();
-                        std::memcpy(value, row + e.rowOffset, e.buffer.size());
                         SQLLEN indicator = openIndicators[(from + r) * params + p];
-                        if (openNarrow[(from + r) * params + p])
-                            indicator = WidenInPlace(value, indicator);
+                        const bool narrow = openNarrow[(from + r) * params + p] != 0;
+                        if (e.numberText) {
+                            char number[kNumberTextBytes];
+                            std::memcpy(number, row + e.rowOffset, sizeof number);
+                            if (narrow)
+                                indicator = ToBoundType(e, number, indicator);
+                            std::memcpy(arrayColumns[p].data() + r * sizeof(SQLDOUBLE), number, sizeof(SQLDOUBLE));
+                        } else {
+                            char *value = arrayColumns[p].data() + r * e.buffer.size();
+                            std::memcpy(value, row + e.rowOffset, e.buffer.size());
+                            if (narrow)
+                                indicator = ToBoundType(e, value, indicator);
+                        }
                         arrayIndicators[p * size_t(k) + r] = indicator;
                     }
                 }
@@ -994,8 +1072,8 @@ bool TXFerData::TransferRows()
                     TBindEntry &e = *bindBuffers[p];
                     std::memcpy(e.buffer.data(), openData.data() + r * rowBytes + e.rowOffset, e.buffer.size());
                     e.paramIndicator = openIndicators[r * params + p];
-                    if (openNarrow[r * params + p]) // the single-row statement takes wide text
-                        e.paramIndicator = WidenInPlace(e.buffer.data(), e.paramIndicator);
+                    if (openNarrow[r * params + p]) // the single-row statement takes wide text, doubles
+                        e.paramIndicator = ToBoundType(e, e.buffer.data(), e.paramIndicator);
                 }
                 const SQLRETURN rc = SQLExecute(targetStmt);
                 if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) {

@@ -118,6 +118,9 @@ private:
         // travels as wide text otherwise.
         bool narrowFetch = false;
         bool narrow = false;
+        // A floating-point value fetched as the driver's own text of it
+        // (`narrow`: the text is kept and sent as such).
+        bool numberText = false;
     };
 
     bool ConnectSourceAndTarget();
@@ -159,6 +162,9 @@ private:
     // Turns `bytes` ASCII characters at `data` into wide text in place
     // (room for twice the bytes and a terminator); returns the wide bytes.
     static SQLLEN WidenInPlace(char *data, SQLLEN bytes);
+    // Turns a value of `entry` kept as narrow text at `data` into the C type
+    // the entry is bound as elsewhere; returns its new length.
+    static SQLLEN ToBoundType(const TBindEntry &entry, char *data, SQLLEN bytes);
     QString SourceErrors(SQLRETURN rc);
     QString TargetErrors(SQLRETURN rc);
     void Progress(int kind, const QString &text);

@@ -44,8 +44,8 @@ bool TXFerData::ProcessLongData()
                 return false;
             continue;
         }
-        if (entry->narrow) { // the single-row statement takes wide text
-            entry->sourceIndicator = WidenInPlace(entry->buffer.data(), entry->sourceIndicator);
+        if (entry->narrow) { // the single-row statement takes wide text, doubles
+            entry->sourceIndicator = ToBoundType(*entry, entry->buffer.data(), entry->sourceIndicator);
             entry->narrow = false;
         }
         const SQLLEN got = entry->sourceIndicator;

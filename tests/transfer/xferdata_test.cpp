@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -984,5 +986,110 @@ TEST(XFerData, NarrowAndWideTextArriveWholeOnEveryPath)
                   QStringLiteral("19"));
         EXPECT_EQ(odbctest::QueryScalar(targetCs, QStringLiteral("SELECT count(*) FROM dst WHERE name = ''")),
                   QStringLiteral("20"));
+    }
+}
+
+namespace {
+
+// Column 2 of every row of `sql` read as a double by the driver, written
+// shortest and exact ("NULL" for NULL).
+QStringList Doubles(const QString &connectionString, const QString &sql)
+{
+    QStringList values;
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const std::u16string cs = connectionString.toStdU16String();
+    const std::u16string q = sql.toStdU16String();
+    if (SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR *)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                        SQL_DRIVER_NOPROMPT))) {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        if (SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR *)q.c_str(), SQL_NTS))) {
+            while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+                double d = 0;
+                SQLLEN len = 0;
+                if (!SQL_SUCCEEDED(SQLGetData(stmt, 2, SQL_C_DOUBLE, &d, 0, &len))) {
+                    values << QStringLiteral("ERROR");
+                    continue;
+                }
+                char text[64];
+                const auto r = std::to_chars(text, text + sizeof text, d);
+                values << (len == SQL_NULL_DATA ? QStringLiteral("NULL") : QString::fromLatin1(text, r.ptr - text));
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return values;
+}
+
+} // namespace
+
+// The SQLite driver reads floating-point values through their text: that
+// text goes as it is into the VALUES lists of a PostgreSQL target and is
+// parsed exactly for the other statements, so every value arrives as the
+// same double the driver reads; text in a floating-point column, infinities
+// and NULLs go the driver's own way.
+TEST(XFerData, FloatingPointValuesFromSqliteArriveAsTheDriverReadsThem)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE nums (id integer, ratio double, amount numeric(12,2))")),
+              QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral(
+                  "INSERT INTO nums WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                  "SELECT i, CASE i % 8 WHEN 0 THEN NULL WHEN 1 THEN i / 7.0 WHEN 2 THEN 1e300 * 10 * i "
+                  "WHEN 3 THEN 'abc' WHEN 4 THEN 9e999 WHEN 5 THEN -i * 1.5e-10 WHEN 6 THEN 0.1 + 0.2 ELSE i END, "
+                  "CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN i / 3.0 WHEN 2 THEN i ELSE -i * 0.25 END FROM n")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE nums (id integer PRIMARY KEY, ratio double precision, "
+                                     "amount numeric(12,2))")),
+              QString());
+    const QString select = QStringLiteral("SELECT id, ratio, amount FROM nums ORDER BY id");
+    const QStringList ratios = Doubles(sqlite.ConnectionString(), QStringLiteral("SELECT id, ratio FROM nums ORDER BY id"));
+    const QStringList amounts =
+        Doubles(sqlite.ConnectionString(), QStringLiteral("SELECT id, round(amount, 2) FROM nums ORDER BY id"));
+    ASSERT_EQ(ratios.size(), 250);
+    EXPECT_EQ(ratios.at(0), QStringLiteral("0.142857142857143")); // the driver's 15 digits
+    EXPECT_EQ(ratios.at(2), QStringLiteral("NULL"));              // 'abc'
+    EXPECT_EQ(ratios.at(3), QStringLiteral("inf"));
+    struct Case {
+        const char *name;
+        QString insert;
+        int batchRows;
+    } cases[] = {
+        {"VALUES lists", QStringLiteral("INSERT INTO nums (id, ratio, amount) VALUES (?, ?, ?)"), 7},
+        {"parameter arrays", QStringLiteral("INSERT INTO nums (id, ratio, amount) SELECT ?, ?, ?"), 7},
+        {"row by row", QStringLiteral("INSERT INTO nums (id, ratio, amount) VALUES (?, ?, ?)"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(pg.Exec(QStringLiteral("DELETE FROM nums")), QString());
+        ASSERT_EQ(pg.Exec(QStringLiteral("INSERT INTO nums VALUES (17, 0, 0)")), QString());
+        BatchSettings settings(c.batchRows, 10000);
+        MaxErrors limit(100);
+        auto fmt = Template(sqlite.Dsn(), pg.Dsn(), select, QStringLiteral("nums"), c.insert,
+                            Fields({QStringLiteral("id"), QStringLiteral("ratio"), QStringLiteral("amount")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok); // record 17 is there already
+        EXPECT_EQ(r.counts.arrived, 249) << r.log.toStdString();
+        EXPECT_EQ(r.counts.failed, 1);
+        QStringList wantRatios = ratios, wantAmounts = amounts;
+        wantRatios[16] = wantAmounts[16] = QStringLiteral("0");
+        EXPECT_EQ(Doubles(pg.ConnectionString(), QStringLiteral("SELECT id, ratio FROM nums ORDER BY id"))
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  wantRatios.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(Doubles(pg.ConnectionString(), QStringLiteral("SELECT id, amount FROM nums ORDER BY id"))
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  wantAmounts.join(QLatin1Char(' ')).toStdString());
     }
 }
