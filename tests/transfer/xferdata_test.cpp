@@ -901,8 +901,8 @@ TEST(XFerData, BlockFetchesAndParameterArraysKeepEveryRowAndNameTheBadOnes)
 // can or cannot be widened in its buffer, non-ASCII that fits the buffer
 // narrow or wide or neither, characters outside the BMP, long values) and
 // both kinds mixed in one batch and in one parameter from batch to batch
-// arrive whole on every path, also when a failed batch is replayed row by
-// row.
+// arrive whole on every path, also when a failed batch of narrow and wide
+// values (keys 15 and 16 are there already) is replayed row by row.
 TEST(XFerData, NarrowAndWideTextArriveWholeOnEveryPath)
 {
     TABRIX_REQUIRE_POSTGRES();
@@ -960,7 +960,7 @@ TEST(XFerData, NarrowAndWideTextArriveWholeOnEveryPath)
         const QString sourceCs = c.fromPostgres ? pg.ConnectionString() : sqlite.ConnectionString();
         auto exec = [&](const QString &sql) { return c.toPostgres ? pg.Exec(sql) : sqliteTarget.Exec(sql); };
         ASSERT_EQ(exec(QStringLiteral("DELETE FROM dst")), QString());
-        ASSERT_EQ(exec(QStringLiteral("INSERT INTO dst VALUES (17, 'old'), (18, 'old')")), QString());
+        ASSERT_EQ(exec(QStringLiteral("INSERT INTO dst VALUES (15, 'old'), (16, 'old')")), QString());
         BatchSettings settings(c.batchRows, 10000);
         MaxErrors limit(100);
         DebugLogCapture debug;
@@ -977,7 +977,7 @@ TEST(XFerData, NarrowAndWideTextArriveWholeOnEveryPath)
             EXPECT_EQ(debug.Text().contains(QStringLiteral("Text fetched as narrow text")), !c.fromPostgres)
                 << debug.Text().toStdString();
         }
-        const QString kept = QStringLiteral("SELECT id, name FROM %1 WHERE id NOT IN (17, 18) ORDER BY id");
+        const QString kept = QStringLiteral("SELECT id, name FROM %1 WHERE id NOT IN (15, 16) ORDER BY id");
         const QStringList want = Dump(sourceCs, kept.arg(QStringLiteral("src")));
         ASSERT_EQ(want.size(), 248);
         EXPECT_EQ(Dump(targetCs, kept.arg(QStringLiteral("dst"))), want);
