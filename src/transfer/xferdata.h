@@ -43,7 +43,9 @@ struct TXFerCounts {
 // drivers allow it, rows are fetched a rowset at a time and inserted in
 // batches (a multi-row VALUES list for the plain INSERT form, parameter
 // arrays for other INSERTs) inside transactions; a failed batch is replayed
-// row by row so that each bad row is named and every good one kept.
+// row by row so that each bad row is named and every good one kept. Text of
+// plain ASCII travels as narrow text where it can (the drivers convert less),
+// any other text as wide text.
 //
 // Every log line goes to the message log and to "ExportLog.err" in the data
 // folder (owner-only, appended; each run framed by "New data transfer
@@ -132,8 +134,9 @@ private:
     // Reads what the fetch could not put in the bound buffers; false fails the row.
     bool ProcessLongData();
     // Settles how this row's text values travel: ASCII as narrow text, the
-    // rest as wide text (read again where the fetch gave narrow text); false
-    // fails the row.
+    // rest as wide text (read again where the fetch gave narrow text); a
+    // number fetched as text stays text or becomes a double. False fails
+    // the row.
     bool PrepareRowText();
     bool ReadWhole(TBindEntry &entry);
     SQLRETURN HandleNeedData();
@@ -142,10 +145,11 @@ private:
     // The number of rows per multi-row INSERT for `insertText`; 0 when rows go one by one.
     int BatchRowCount(const QString &insertText) const;
     // Prepares and binds a `rows`-row VALUES list of `insertText` on `stmt`, reading `data`/`indicators`.
-    // `narrow` (one flag per parameter, or none) says which values are bound as narrow text.
+    // `narrow` (one flag per parameter, or none) says which values are bound as narrow text,
+    // the others as their entry's C type.
     bool PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators,
                       const char *narrow = nullptr);
-    // Binds parameter `number` of `stmt` to a value of `entry` at `data`, as narrow or wide text.
+    // Binds parameter `number` of `stmt` to a value of `entry` at `data`, as narrow text or the entry's C type.
     SQLRETURN BindValue(SQLHSTMT stmt, SQLUSMALLINT number, const TBindEntry &entry, bool narrow, char *data,
                         SQLLEN *indicator);
     // Rows per multi-row INSERT or parameter array when `insertText` is an
@@ -191,7 +195,8 @@ private:
     SQLULEN blockFetched = 0;
     SQLULEN blockRow = 0;
     std::vector<SQLUSMALLINT> blockStatus;
-    // Whether ASCII text read as wide text is narrowed for the target.
+    // Rows go as VALUES lists, whose parameters take values kept as narrow
+    // text: ASCII text read wide is narrowed, numbers read as text stay so.
     bool narrowTargets = false;
     std::vector<char> piece;   // one piece of a value read or sent whole
     std::vector<char> scratch; // a short value read again as wide text
