@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -31,6 +32,21 @@ constexpr SQLLEN kMaxBoundBytes = 16384;
 constexpr int kMaxBatchParams = 32000;
 constexpr size_t kMaxBatchBytes = size_t(4) << 20;
 constexpr size_t kMaxOpenBytes = size_t(16) << 20;
+
+// The buffer of a floating-point value fetched as text.
+constexpr SQLLEN kNumberTextBytes = 64;
+
+// Whether `text` is a plain decimal number (digits, sign, point, exponent)
+// that parses whole into `value`.
+bool ParseNumberText(const char *text, SQLLEN bytes, double *value)
+{
+    if (bytes <= 0 || !std::all_of(text, text + bytes, [](char c) {
+            return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+        }))
+        return false;
+    const std::from_chars_result r = std::from_chars(text, text + bytes, *value);
+    return r.ec == std::errc() && r.ptr == text + bytes;
+}
 
 // Sets the connection's current catalog and checks that the driver really
 // moved there: some drivers accept the attribute and stay where they are.
@@ -396,6 +412,17 @@ bool TXFerData::AlignTargetFields()
 int TXFerData::BindIOColumn()
 {
     const QList<TTargetField> &fields = *fmt->targetFields;
+    // The SQLite driver hands its text over as narrow text unchanged (its
+    // stored UTF-8, whatever the locale), which costs it far less than wide
+    // text: text is fetched narrow from it, and a value that is not plain
+    // ASCII is read again as wide text.
+    const bool narrowSource = TOdbcLink::IsSqliteDriver(sourceConnection->driverName);
+    // It keeps floating-point values as the text SQLite gives for them: that
+    // text goes unchanged to a floating-point or decimal column of a target
+    // that parses decimal text exactly (not the SQLite driver, which stores
+    // binary values); the round trip through a double costs both drivers a
+    // conversion.
+    const bool numberTarget = !TOdbcLink::IsSqliteDriver(target->driverName);
     int param = 0;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (fields.at(i).transfer != 1)
@@ -410,9 +437,17 @@ int TXFerData::BindIOColumn()
         entry->isLong = IsLongType(in.SQLType);
         SQLRETURN rc = SQL_SUCCESS;
         if (!entry->isLong) {
-            entry->buffer.assign(size_t(BufferBytes(entry->cType, in, sourceOctetLengths.at(size_t(i)))), 0);
+            entry->narrowFetch = narrowSource && entry->cType == SQL_C_WCHAR;
+            entry->numberText = narrowSource && numberTarget && entry->cType == SQL_C_DOUBLE
+                                && (out.SQLType == SQL_DOUBLE || out.SQLType == SQL_FLOAT || out.SQLType == SQL_REAL
+                                    || out.SQLType == SQL_NUMERIC || out.SQLType == SQL_DECIMAL);
+            entry->buffer.assign(size_t(entry->numberText
+                                            ? kNumberTextBytes
+                                            : BufferBytes(entry->cType, in, sourceOctetLengths.at(size_t(i)))),
+                                 0);
             entry->token = entry->buffer.data();
-            rc = SQLBindCol(sourceStmt, SQLUSMALLINT(i + 1), entry->cType, entry->buffer.data(),
+            rc = SQLBindCol(sourceStmt, SQLUSMALLINT(i + 1),
+                            entry->narrowFetch || entry->numberText ? SQL_C_CHAR : entry->cType, entry->buffer.data(),
                             SQLLEN(entry->buffer.size()), &entry->sourceIndicator);
             if (!SQL_SUCCEEDED(rc)) {
                 DebugLog(QStringLiteral("SQLBindCol failed in BindIOColumn function. Message was:"));
@@ -464,7 +499,38 @@ int TXFerData::BatchRowCount(const QString &insertText) const
     return k > 1 ? int(k) : 0;
 }
 
-bool TXFerData::PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators)
+SQLRETURN TXFerData::BindValue(SQLHSTMT stmt, SQLUSMALLINT number, const TBindEntry &entry, bool narrow, char *data,
+                               SQLLEN *indicator)
+{
+    return SQLBindParameter(stmt, number, SQL_PARAM_INPUT, narrow ? SQLSMALLINT(SQL_C_CHAR) : entry.cType,
+                            entry.targetType, entry.targetSize, entry.targetScale, data, SQLLEN(entry.buffer.size()),
+                            indicator);
+}
+
+SQLLEN TXFerData::WidenInPlace(char *data, SQLLEN bytes)
+{
+    // From the end, so that no character is overwritten before it is read.
+    for (SQLLEN i = bytes; i-- > 0;) {
+        const SQLWCHAR unit = static_cast<unsigned char>(data[i]);
+        std::memcpy(data + i * SQLLEN(sizeof(SQLWCHAR)), &unit, sizeof unit);
+    }
+    const SQLWCHAR terminator = 0;
+    std::memcpy(data + bytes * SQLLEN(sizeof(SQLWCHAR)), &terminator, sizeof terminator);
+    return bytes * SQLLEN(sizeof(SQLWCHAR));
+}
+
+SQLLEN TXFerData::ToBoundType(const TBindEntry &entry, char *data, SQLLEN bytes)
+{
+    if (!entry.numberText)
+        return WidenInPlace(data, bytes);
+    double value = 0;
+    ParseNumberText(data, bytes, &value); // checked when the row was read
+    std::memcpy(data, &value, sizeof value);
+    return SQLLEN(sizeof value);
+}
+
+bool TXFerData::PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators,
+                             const char *narrow)
 {
     const qsizetype values = insertText.lastIndexOf(QRegularExpression(QStringLiteral("VALUES"),
                                                                        QRegularExpression::CaseInsensitiveOption));
@@ -483,11 +549,9 @@ bool TXFerData::PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt,
     const size_t params = bindBuffers.size();
     for (int r = 0; r < rows; ++r) {
         for (size_t p = 0; p < params; ++p) {
-            const TBindEntry &e = *bindBuffers[p];
-            const SQLRETURN rc = SQLBindParameter(
-                stmt, SQLUSMALLINT(size_t(r) * params + p + 1), SQL_PARAM_INPUT, e.cType, e.targetType, e.targetSize,
-                e.targetScale, data + size_t(r) * rowBytes + e.rowOffset, SQLLEN(e.buffer.size()),
-                indicators + size_t(r) * params + p);
+            const size_t slot = size_t(r) * params + p;
+            const SQLRETURN rc = BindValue(stmt, SQLUSMALLINT(slot + 1), *bindBuffers[p], narrow && narrow[slot],
+                                           data + size_t(r) * rowBytes + bindBuffers[p]->rowOffset, indicators + slot);
             if (!SQL_SUCCEEDED(rc))
                 return false;
         }
@@ -536,9 +600,12 @@ bool TXFerData::PrepareArrays(const QString &insertText, int rows, SQLHSTMT stmt
     indicators.assign(params * size_t(rows), 0);
     for (size_t p = 0; p < params; ++p) {
         const TBindEntry &e = *bindBuffers[p];
-        columns[p].assign(size_t(rows) * e.buffer.size(), 0);
+        // Arrays of a fixed-size type are packed (a number kept as text
+        // travels here as a double).
+        const size_t element = e.numberText ? sizeof(SQLDOUBLE) : e.buffer.size();
+        columns[p].assign(size_t(rows) * element, 0);
         if (!SQL_SUCCEEDED(SQLBindParameter(stmt, SQLUSMALLINT(p + 1), SQL_PARAM_INPUT, e.cType, e.targetType,
-                                            e.targetSize, e.targetScale, columns[p].data(), SQLLEN(e.buffer.size()),
+                                            e.targetSize, e.targetScale, columns[p].data(), SQLLEN(element),
                                             indicators.data() + p * size_t(rows))))
             return false;
     }
@@ -557,6 +624,11 @@ void TXFerData::SetUpBlockFetch()
     for (const auto &entry : bindBuffers) {
         if (entry->isLong) // read after each fetch with SQLGetData
             return;
+        if (entry->narrowFetch || entry->numberText) {
+            DebugLog(QStringLiteral("Text fetched as narrow text is checked, and maybe read again, row by row; rows "
+                                    "are fetched one at a time."));
+            return;
+        }
         rowBytes += entry->buffer.size();
         mayBeCut = mayBeCut || entry->cType == SQL_C_WCHAR || entry->cType == SQL_C_CHAR || entry->cType == SQL_C_BINARY;
     }
@@ -636,6 +708,106 @@ SQLRETURN TXFerData::FetchRow()
     if (blockStatus[blockRow] == SQL_ROW_ERROR)
         return SQL_ERROR;
     return rc;
+}
+
+bool TXFerData::PrepareRowText()
+{
+    for (const auto &entry : bindBuffers) {
+        TBindEntry &e = *entry;
+        e.narrow = false;
+        if (e.numberText) {
+            if (e.sourceIndicator == SQL_NULL_DATA)
+                continue;
+            // The driver's text of the number goes as it is into the VALUES
+            // lists and is parsed exactly for the other statements; anything
+            // else is read again as the driver's own double.
+            double value = 0;
+            const SQLLEN got = e.sourceIndicator;
+            if (got > 0 && got < SQLLEN(e.buffer.size()) && ParseNumberText(e.buffer.data(), got, &value)) {
+                if (narrowTargets) {
+                    e.narrow = true;
+                } else {
+                    std::memcpy(e.buffer.data(), &value, sizeof value);
+                    e.sourceIndicator = SQLLEN(sizeof value);
+                }
+                continue;
+            }
+            const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), e.cType, e.buffer.data(),
+                                            SQLLEN(e.buffer.size()), &e.sourceIndicator);
+            if (!SQL_SUCCEEDED(rc)) {
+                rowError = QStringLiteral("Column %1 could not be read. ").arg(e.sourceColumn) + SourceErrors(rc);
+                LogLine(rowError);
+                return false;
+            }
+            continue;
+        }
+        if (e.cType != SQL_C_WCHAR || e.isLong)
+            continue;
+        const SQLLEN got = e.sourceIndicator;
+        if (got == SQL_NULL_DATA)
+            continue;
+        const SQLLEN size = SQLLEN(e.buffer.size());
+        char *data = e.buffer.data();
+        if (!e.narrowFetch) {
+            // Wide text of ASCII characters goes as narrow text where the
+            // target statement takes it so (the drivers convert less).
+            if (!narrowTargets || got < 0 || got > size - SQLLEN(sizeof(SQLWCHAR)) || got % SQLLEN(sizeof(SQLWCHAR)))
+                continue;
+            const SQLLEN n = got / SQLLEN(sizeof(SQLWCHAR));
+            bool ascii = true;
+            for (SQLLEN i = 0; i < n && ascii; ++i) {
+                SQLWCHAR unit;
+                std::memcpy(&unit, data + i * SQLLEN(sizeof unit), sizeof unit);
+                ascii = unit < 0x80;
+            }
+            if (!ascii)
+                continue;
+            for (SQLLEN i = 0; i < n; ++i) { // forwards: character i sits at or after byte i
+                SQLWCHAR unit;
+                std::memcpy(&unit, data + i * SQLLEN(sizeof unit), sizeof unit);
+                data[i] = char(unit);
+            }
+            data[n] = 0;
+            e.sourceIndicator = n;
+            e.narrow = true;
+            continue;
+        }
+        // Fetched as narrow text: plain ASCII stays narrow when it can be
+        // widened in place (the single-row insert takes wide text).
+        if (got >= 0 && 2 * got + SQLLEN(sizeof(SQLWCHAR)) <= size
+            && std::all_of(data, data + got, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            e.narrow = true;
+            continue;
+        }
+        if (got < 0 || got >= size) // cut by the fetch: read whole as wide text like a long value
+            continue;
+        // Any other value is read again as wide text: its characters take
+        // at most as many UTF-16 units as the UTF-8 bytes the fetch gave.
+        scratch.resize(size_t(2 * size + SQLLEN(sizeof(SQLWCHAR))));
+        SQLLEN wide = 0;
+        const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), SQL_C_WCHAR, scratch.data(),
+                                        SQLLEN(scratch.size()), &wide);
+        if (!SQL_SUCCEEDED(rc) || wide < 0 || wide > SQLLEN(scratch.size()) - SQLLEN(sizeof(SQLWCHAR))) {
+            rowError = QStringLiteral("Column %1 could not be read whole. ").arg(e.sourceColumn)
+                       + (SQL_SUCCEEDED(rc) ? QStringLiteral("The driver returned more than it announced.")
+                                            : SourceErrors(rc));
+            LogLine(rowError);
+            return false;
+        }
+        if (wide <= size - SQLLEN(sizeof(SQLWCHAR))) {
+            std::memcpy(data, scratch.data(), size_t(wide));
+            std::memset(data + wide, 0, sizeof(SQLWCHAR));
+            e.sourceIndicator = wide;
+            continue;
+        }
+        // Longer than the buffer as wide text: it is sent whole.
+        e.whole = QByteArray(scratch.data(), qsizetype(wide));
+        e.spill.reset();
+        e.wholeLength = wide;
+        e.sendWhole = true;
+        e.sourceIndicator = size; // past its buffer: the row goes alone
+    }
+    return true;
 }
 
 bool TXFerData::TransferRows()
@@ -769,11 +941,15 @@ bool TXFerData::TransferRows()
         const size_t params = bindBuffers.size();
         std::vector<char> openData, batchData;
         std::vector<SQLLEN> openIndicators, batchIndicators;
+        std::vector<char> openNarrow;  // per stored value: narrow text
+        std::vector<char> batchNarrow; // per parameter of the k-row statement: bound as narrow text
         std::vector<qint64> openRecords;
         std::vector<char> heldRow(rowBytes);
         std::vector<SQLLEN> heldIndicators(params);
+        std::vector<char> heldNarrow(params);
         size_t sentRows = 0; // stored rows already sent in batches
         bool batching = false;
+        narrowTargets = false;
         if ((valuesRows > 0 || arrayRows > 0) && SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &batchStmt))) {
             if (valuesRows > 0) {
                 batchData.assign(size_t(valuesRows) * rowBytes, 0);
@@ -795,6 +971,11 @@ bool TXFerData::TransferRows()
             }
             batching = k > 0 && SQL_SUCCEEDED(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
                                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
+            // The VALUES lists bind each value as narrow or wide text as it
+            // comes; parameter arrays and single rows take wide text.
+            narrowTargets = batching && !arrays;
+            if (narrowTargets)
+                batchNarrow.assign(size_t(k) * params, 0);
             if (!batching)
                 DebugLog(QStringLiteral("Multi-row inserts are not available here; rows go one by one."));
         }
@@ -809,8 +990,21 @@ bool TXFerData::TransferRows()
                     const char *row = openData.data() + (from + r) * rowBytes;
                     for (size_t p = 0; p < params; ++p) {
                         const TBindEntry &e = *bindBuffers[p];
-                        std::memcpy(arrayColumns[p].data() + r * e.buffer.size(), row + e.rowOffset, e.buffer.size());
-                        arrayIndicators[p * size_t(k) + r] = openIndicators[(from + r) * params + p];
+                        SQLLEN indicator = openIndicators[(from + r) * params + p];
+                        const bool narrow = openNarrow[(from + r) * params + p] != 0;
+                        if (e.numberText) {
+                            char number[kNumberTextBytes];
+                            std::memcpy(number, row + e.rowOffset, sizeof number);
+                            if (narrow)
+                                indicator = ToBoundType(e, number, indicator);
+                            std::memcpy(arrayColumns[p].data() + r * sizeof(SQLDOUBLE), number, sizeof(SQLDOUBLE));
+                        } else {
+                            char *value = arrayColumns[p].data() + r * e.buffer.size();
+                            std::memcpy(value, row + e.rowOffset, e.buffer.size());
+                            if (narrow)
+                                indicator = ToBoundType(e, value, indicator);
+                        }
+                        arrayIndicators[p * size_t(k) + r] = indicator;
                     }
                 }
                 if (arraySize != n) {
@@ -840,14 +1034,26 @@ bool TXFerData::TransferRows()
             }
             std::memcpy(batchData.data(), openData.data() + from * rowBytes, n * rowBytes);
             std::memcpy(batchIndicators.data(), openIndicators.data() + from * params, n * params * sizeof(SQLLEN));
+            const char *narrow = openNarrow.data() + from * params;
             SQLHSTMT stmt = batchStmt;
             if (n != size_t(k)) {
                 if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
                     return false;
-                const bool ok = PrepareBatch(insertText, int(n), stmt, batchData.data(), batchIndicators.data())
+                const bool ok = PrepareBatch(insertText, int(n), stmt, batchData.data(), batchIndicators.data(), narrow)
                                 && SQL_SUCCEEDED(SQLExecute(stmt));
                 SQLFreeHandle(SQL_HANDLE_STMT, stmt);
                 return ok;
+            }
+            // A value bound as the other kind of text than it now is gets bound again.
+            for (size_t slot = 0; slot < n * params; ++slot) {
+                if (narrow[slot] == batchNarrow[slot])
+                    continue;
+                const size_t p = slot % params;
+                if (!SQL_SUCCEEDED(BindValue(stmt, SQLUSMALLINT(slot + 1), *bindBuffers[p], narrow[slot] != 0,
+                                             batchData.data() + (slot / params) * rowBytes + bindBuffers[p]->rowOffset,
+                                             batchIndicators.data() + slot)))
+                    return false;
+                batchNarrow[slot] = narrow[slot];
             }
             const SQLRETURN rc = SQLExecute(stmt);
             if (rc == SQL_SUCCESS_WITH_INFO)
@@ -866,6 +1072,8 @@ bool TXFerData::TransferRows()
                     TBindEntry &e = *bindBuffers[p];
                     std::memcpy(e.buffer.data(), openData.data() + r * rowBytes + e.rowOffset, e.buffer.size());
                     e.paramIndicator = openIndicators[r * params + p];
+                    if (openNarrow[r * params + p]) // the single-row statement takes wide text, doubles
+                        e.paramIndicator = ToBoundType(e, e.buffer.data(), e.paramIndicator);
                 }
                 const SQLRETURN rc = SQLExecute(targetStmt);
                 if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) {
@@ -886,6 +1094,7 @@ bool TXFerData::TransferRows()
         auto clearOpen = [&] {
             openData.clear();
             openIndicators.clear();
+            openNarrow.clear();
             openRecords.clear();
             sentRows = 0;
         };
@@ -941,10 +1150,12 @@ bool TXFerData::TransferRows()
             }
             ++recordNumber;
             ++counts.read;
+            rowError.clear();
+            const bool rowReadable = PrepareRowText();
             if (batching) {
                 // A value past its buffer is read again whole: that row goes
                 // alone, after what is stored has been committed.
-                bool plainRow = true;
+                bool plainRow = rowReadable;
                 for (const auto &entry : bindBuffers) {
                     const SQLLEN got = entry->sourceIndicator;
                     const SQLLEN room = SQLLEN(entry->buffer.size())
@@ -960,6 +1171,7 @@ bool TXFerData::TransferRows()
                     for (const auto &entry : bindBuffers) {
                         std::memcpy(row + entry->rowOffset, entry->buffer.data(), entry->buffer.size());
                         openIndicators.push_back(entry->sourceIndicator);
+                        openNarrow.push_back(entry->narrow);
                     }
                     openRecords.push_back(recordNumber);
                     bool goOn = true;
@@ -986,6 +1198,7 @@ bool TXFerData::TransferRows()
                     const TBindEntry &e = *bindBuffers[p];
                     std::memcpy(heldRow.data() + e.rowOffset, e.buffer.data(), e.buffer.size());
                     heldIndicators[p] = e.sourceIndicator;
+                    heldNarrow[p] = e.narrow;
                 }
                 if (!flush())
                     break;
@@ -993,13 +1206,13 @@ bool TXFerData::TransferRows()
                     TBindEntry &e = *bindBuffers[p];
                     std::memcpy(e.buffer.data(), heldRow.data() + e.rowOffset, e.buffer.size());
                     e.sourceIndicator = heldIndicators[p];
+                    e.narrow = heldNarrow[p] != 0;
                 }
                 setAutoCommit(true);
             }
             SQLRETURN inserted = SQL_ERROR;
             QString why;
-            rowError.clear();
-            if (ProcessLongData()) {
+            if (rowReadable && ProcessLongData()) {
                 inserted = SQLExecute(targetStmt);
                 if (inserted == SQL_NEED_DATA)
                     inserted = HandleNeedData();

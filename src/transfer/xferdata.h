@@ -43,7 +43,9 @@ struct TXFerCounts {
 // drivers allow it, rows are fetched a rowset at a time and inserted in
 // batches (a multi-row VALUES list for the plain INSERT form, parameter
 // arrays for other INSERTs) inside transactions; a failed batch is replayed
-// row by row so that each bad row is named and every good one kept.
+// row by row so that each bad row is named and every good one kept. Text of
+// plain ASCII travels as narrow text where it can (the drivers convert less),
+// any other text as wide text.
 //
 // Every log line goes to the message log and to "ExportLog.err" in the data
 // folder (owner-only, appended; each run framed by "New data transfer
@@ -112,6 +114,15 @@ private:
         // the rowset; the current row is copied into `buffer`.
         std::vector<char> blockData;
         std::vector<SQLLEN> blockIndicators;
+        // Text: the fetch puts the driver's narrow text (its stored UTF-8)
+        // in `buffer`; this row's value is kept as narrow text (ASCII only,
+        // short enough to be widened in place) when `narrow` is set, and
+        // travels as wide text otherwise.
+        bool narrowFetch = false;
+        bool narrow = false;
+        // A floating-point value fetched as the driver's own text of it
+        // (`narrow`: the text is kept and sent as such).
+        bool numberText = false;
     };
 
     bool ConnectSourceAndTarget();
@@ -122,6 +133,11 @@ private:
     int BindIOColumn();
     // Reads what the fetch could not put in the bound buffers; false fails the row.
     bool ProcessLongData();
+    // Settles how this row's text values travel: ASCII as narrow text, the
+    // rest as wide text (read again where the fetch gave narrow text); a
+    // number fetched as text stays text or becomes a double. False fails
+    // the row.
+    bool PrepareRowText();
     bool ReadWhole(TBindEntry &entry);
     SQLRETURN HandleNeedData();
     bool SendWhole(TBindEntry &entry, QString *error);
@@ -129,7 +145,13 @@ private:
     // The number of rows per multi-row INSERT for `insertText`; 0 when rows go one by one.
     int BatchRowCount(const QString &insertText) const;
     // Prepares and binds a `rows`-row VALUES list of `insertText` on `stmt`, reading `data`/`indicators`.
-    bool PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators);
+    // `narrow` (one flag per parameter, or none) says which values are bound as narrow text,
+    // the others as their entry's C type.
+    bool PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt, char *data, SQLLEN *indicators,
+                      const char *narrow = nullptr);
+    // Binds parameter `number` of `stmt` to a value of `entry` at `data`, as narrow text or the entry's C type.
+    SQLRETURN BindValue(SQLHSTMT stmt, SQLUSMALLINT number, const TBindEntry &entry, bool narrow, char *data,
+                        SQLLEN *indicator);
     // Rows per multi-row INSERT or parameter array when `insertText` is an
     // INSERT of another form; 0 when rows go one by one.
     int ArrayRowCount(const QString &insertText) const;
@@ -141,6 +163,12 @@ private:
     void SetUpBlockFetch();
     // The next source row in the bound buffers: from the rowset, or fetched.
     SQLRETURN FetchRow();
+    // Turns `bytes` ASCII characters at `data` into wide text in place
+    // (room for twice the bytes and a terminator); returns the wide bytes.
+    static SQLLEN WidenInPlace(char *data, SQLLEN bytes);
+    // Turns a value of `entry` kept as narrow text at `data` into the C type
+    // the entry is bound as elsewhere; returns its new length.
+    static SQLLEN ToBoundType(const TBindEntry &entry, char *data, SQLLEN bytes);
     QString SourceErrors(SQLRETURN rc);
     QString TargetErrors(SQLRETURN rc);
     void Progress(int kind, const QString &text);
@@ -167,6 +195,11 @@ private:
     SQLULEN blockFetched = 0;
     SQLULEN blockRow = 0;
     std::vector<SQLUSMALLINT> blockStatus;
+    // Rows go as VALUES lists, whose parameters take values kept as narrow
+    // text: ASCII text read wide is narrowed, numbers read as text stay so.
+    bool narrowTargets = false;
+    std::vector<char> piece;   // one piece of a value read or sent whole
+    std::vector<char> scratch; // a short value read again as wide text
     std::stop_token stopToken;
     TXFerCounts counts;
     QString lastError;

@@ -35,10 +35,18 @@ SQLLEN TerminatorBytes(SQLSMALLINT cType)
 bool TXFerData::ProcessLongData()
 {
     for (const auto &entry : bindBuffers) {
+        if (entry->sendWhole) { // read whole with the row's text
+            entry->paramIndicator = SQL_LEN_DATA_AT_EXEC(entry->wholeLength);
+            continue;
+        }
         if (entry->isLong) {
             if (!ReadWhole(*entry))
                 return false;
             continue;
+        }
+        if (entry->narrow) { // the single-row statement takes wide text, doubles
+            entry->sourceIndicator = ToBoundType(*entry, entry->buffer.data(), entry->sourceIndicator);
+            entry->narrow = false;
         }
         const SQLLEN got = entry->sourceIndicator;
         const SQLLEN room = SQLLEN(entry->buffer.size()) - TerminatorBytes(entry->cType);
@@ -71,7 +79,7 @@ bool TXFerData::ReadWhole(TBindEntry &entry)
             return false;
         }
     }
-    std::vector<char> piece(size_t(kPieceBytes), 0);
+    piece.resize(size_t(kPieceBytes)); // kept from value to value
     bool isNull = false;
     for (;;) {
         SQLLEN indicator = 0;
@@ -158,7 +166,7 @@ bool TXFerData::SendWhole(TBindEntry &entry, QString *error)
         *error = entry.spill->errorString();
         return false;
     }
-    std::vector<char> piece(size_t(kPieceBytes), 0);
+    piece.resize(size_t(kPieceBytes));
     qint64 left = entry.wholeLength;
     while (left > 0) {
         const qint64 read = entry.spill->read(piece.data(), std::min<qint64>(kPieceBytes, left));

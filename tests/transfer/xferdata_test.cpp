@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -889,5 +891,205 @@ TEST(XFerData, BlockFetchesAndParameterArraysKeepEveryRowAndNameTheBadOnes)
         EXPECT_EQ(engine.Counts().arrived, 101);
         EXPECT_EQ(odbctest::QueryScalar(pg.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst")),
                   QStringLiteral("101"));
+    }
+}
+
+// Text travels as narrow text where every character is ASCII and as wide
+// text otherwise: the SQLite driver's text is fetched narrow and read again
+// as wide text where needed; ASCII text fetched wide goes narrow into the
+// VALUES lists. Values on both sides of each limit (empty, NULL, ASCII that
+// can or cannot be widened in its buffer, non-ASCII that fits the buffer
+// narrow or wide or neither, characters outside the BMP, long values) and
+// both kinds mixed in one batch and in one parameter from batch to batch
+// arrive whole on every path, also when a failed batch of narrow and wide
+// values (keys 15 and 16 are there already) is replayed row by row.
+TEST(XFerData, NarrowAndWideTextArriveWholeOnEveryPath)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    FreshSqliteDb sqliteTarget;
+    // SQLite's varchar(12) gets a 64-byte buffer: 31 ASCII characters can be
+    // widened in it, 32 cannot; 63 bytes fill it narrow; 31 'é' (62 bytes)
+    // fit it narrow and wide; 32 'é' do not fit it narrow.
+    const char *sqliteNames =
+        "CASE i % 13 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 'name ' || i "
+        "WHEN 3 THEN substr('abcdefghijklmnopqrstuvwxyz0123456789', 1, 31) "
+        "WHEN 4 THEN substr('abcdefghijklmnopqrstuvwxyz0123456789', 1, 32) "
+        "WHEN 5 THEN 'Grüße ' || i WHEN 6 THEN replace(hex(zeroblob(31)), '00', 'é') "
+        "WHEN 7 THEN replace(hex(zeroblob(32)), '00', 'é') WHEN 8 THEN replace(hex(zeroblob(21)), '00', '日') "
+        "WHEN 9 THEN replace(hex(zeroblob(15)), '00', '😀') WHEN 10 THEN replace(hex(zeroblob(63)), '00', 'x') "
+        "WHEN 11 THEN replace(hex(zeroblob(100)), '00', 'ab日') || i ELSE 'tab' || char(9) || 'line' || char(10) END";
+    const char *postgresNames =
+        "CASE i % 13 WHEN 0 THEN NULL WHEN 1 THEN '' WHEN 2 THEN 'name ' || i WHEN 3 THEN repeat('a', 31) "
+        "WHEN 4 THEN repeat('b', 32) WHEN 5 THEN 'Grüße ' || i WHEN 6 THEN repeat('é', 31) "
+        "WHEN 7 THEN repeat('é', 32) WHEN 8 THEN repeat('日', 21) WHEN 9 THEN repeat('😀', 15) "
+        "WHEN 10 THEN repeat('x', 600) WHEN 11 THEN repeat('ab日', 100) || i ELSE 'tab' || chr(9) || 'line' || chr(10) END";
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(12))")), QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                         "FROM n WHERE i < 250) SELECT i, %1 FROM n")
+                              .arg(QString::fromUtf8(sqliteNames))),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar)")), QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("INSERT INTO src SELECT i, %1 FROM generate_series(1, 250) AS g(i)")
+                          .arg(QString::fromUtf8(postgresNames))),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20000))")), QString());
+    ASSERT_EQ(sqliteTarget.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(20000))")),
+              QString());
+    const QString plain = QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)");
+    const QString arrays = QStringLiteral("INSERT INTO dst (id, name) SELECT ?, ?");
+
+    struct Case {
+        const char *name;
+        bool fromPostgres, toPostgres;
+        QString insert;
+        int batchRows;
+    } cases[] = {
+        {"SQLite to PostgreSQL, VALUES lists", false, true, plain, 7},
+        {"SQLite to PostgreSQL, parameter arrays", false, true, arrays, 7},
+        {"SQLite to PostgreSQL, row by row", false, true, plain, 1},
+        {"SQLite to SQLite, VALUES lists", false, false, plain, 7},
+        {"PostgreSQL to PostgreSQL, VALUES lists", true, true, plain, 7},
+        {"PostgreSQL to SQLite, VALUES lists", true, false, plain, 7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString targetCs = c.toPostgres ? pg.ConnectionString() : sqliteTarget.ConnectionString();
+        const QString sourceCs = c.fromPostgres ? pg.ConnectionString() : sqlite.ConnectionString();
+        auto exec = [&](const QString &sql) { return c.toPostgres ? pg.Exec(sql) : sqliteTarget.Exec(sql); };
+        ASSERT_EQ(exec(QStringLiteral("DELETE FROM dst")), QString());
+        ASSERT_EQ(exec(QStringLiteral("INSERT INTO dst VALUES (15, 'old'), (16, 'old')")), QString());
+        BatchSettings settings(c.batchRows, 10000);
+        MaxErrors limit(100);
+        DebugLogCapture debug;
+        auto fmt = Template(c.fromPostgres ? pg.Dsn() : sqlite.Dsn(), c.toPostgres ? pg.Dsn() : sqliteTarget.Dsn(),
+                            QStringLiteral("SELECT id, name FROM src ORDER BY id"), QStringLiteral("dst"), c.insert,
+                            Fields({QStringLiteral("id"), QStringLiteral("name")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.counts.read, 250);
+        EXPECT_EQ(r.counts.arrived, 248);
+        EXPECT_EQ(r.counts.failed, 2);
+        EXPECT_EQ(CountOf(r.log, QStringLiteral("Record number ")), 2) << r.log.toStdString();
+        if (c.batchRows > 1) {
+            EXPECT_EQ(debug.Text().contains(QStringLiteral("Text fetched as narrow text")), !c.fromPostgres)
+                << debug.Text().toStdString();
+        }
+        const QString kept = QStringLiteral("SELECT id, name FROM %1 WHERE id NOT IN (15, 16) ORDER BY id");
+        const QStringList want = Dump(sourceCs, kept.arg(QStringLiteral("src")));
+        ASSERT_EQ(want.size(), 248);
+        EXPECT_EQ(Dump(targetCs, kept.arg(QStringLiteral("dst"))), want);
+        // Empty stays empty, NULL stays NULL.
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, QStringLiteral("SELECT count(*) FROM dst WHERE name IS NULL")),
+                  QStringLiteral("19"));
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, QStringLiteral("SELECT count(*) FROM dst WHERE name = ''")),
+                  QStringLiteral("20"));
+    }
+}
+
+namespace {
+
+// Column 2 of every row of `sql` read as a double by the driver, written
+// shortest and exact ("NULL" for NULL).
+QStringList Doubles(const QString &connectionString, const QString &sql)
+{
+    QStringList values;
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    const std::u16string cs = connectionString.toStdU16String();
+    const std::u16string q = sql.toStdU16String();
+    if (SQL_SUCCEEDED(SQLDriverConnectW(dbc, nullptr, (SQLWCHAR *)cs.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                        SQL_DRIVER_NOPROMPT))) {
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+        if (SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR *)q.c_str(), SQL_NTS))) {
+            while (SQL_SUCCEEDED(SQLFetch(stmt))) {
+                double d = 0;
+                SQLLEN len = 0;
+                if (!SQL_SUCCEEDED(SQLGetData(stmt, 2, SQL_C_DOUBLE, &d, 0, &len))) {
+                    values << QStringLiteral("ERROR");
+                    continue;
+                }
+                char text[64];
+                const auto r = std::to_chars(text, text + sizeof text, d);
+                values << (len == SQL_NULL_DATA ? QStringLiteral("NULL") : QString::fromLatin1(text, r.ptr - text));
+            }
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        SQLDisconnect(dbc);
+    }
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return values;
+}
+
+} // namespace
+
+// The SQLite driver reads floating-point values through their text: that
+// text goes as it is into the VALUES lists of a PostgreSQL target and is
+// parsed exactly for the other statements, so every value arrives as the
+// same double the driver reads; text in a floating-point column, infinities
+// and NULLs go the driver's own way.
+TEST(XFerData, FloatingPointValuesFromSqliteArriveAsTheDriverReadsThem)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE nums (id integer, ratio double, amount numeric(12,2))")),
+              QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral(
+                  "INSERT INTO nums WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                  "SELECT i, CASE i % 8 WHEN 0 THEN NULL WHEN 1 THEN i / 7.0 WHEN 2 THEN 1e300 * 10 * i "
+                  "WHEN 3 THEN 'abc' WHEN 4 THEN 9e999 WHEN 5 THEN -i * 1.5e-10 WHEN 6 THEN 0.1 + 0.2 ELSE i END, "
+                  "CASE i % 4 WHEN 0 THEN NULL WHEN 1 THEN i / 3.0 WHEN 2 THEN i ELSE -i * 0.25 END FROM n")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE nums (id integer PRIMARY KEY, ratio double precision, "
+                                     "amount numeric(12,2))")),
+              QString());
+    const QString select = QStringLiteral("SELECT id, ratio, amount FROM nums ORDER BY id");
+    const QStringList ratios = Doubles(sqlite.ConnectionString(), QStringLiteral("SELECT id, ratio FROM nums ORDER BY id"));
+    const QStringList amounts =
+        Doubles(sqlite.ConnectionString(), QStringLiteral("SELECT id, round(amount, 2) FROM nums ORDER BY id"));
+    ASSERT_EQ(ratios.size(), 250);
+    EXPECT_EQ(ratios.at(0), QStringLiteral("0.142857142857143")); // the driver's 15 digits
+    EXPECT_EQ(ratios.at(2), QStringLiteral("NULL"));              // 'abc'
+    EXPECT_EQ(ratios.at(3), QStringLiteral("inf"));
+    struct Case {
+        const char *name;
+        QString insert;
+        int batchRows;
+    } cases[] = {
+        {"VALUES lists", QStringLiteral("INSERT INTO nums (id, ratio, amount) VALUES (?, ?, ?)"), 7},
+        {"parameter arrays", QStringLiteral("INSERT INTO nums (id, ratio, amount) SELECT ?, ?, ?"), 7},
+        {"row by row", QStringLiteral("INSERT INTO nums (id, ratio, amount) VALUES (?, ?, ?)"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(pg.Exec(QStringLiteral("DELETE FROM nums")), QString());
+        ASSERT_EQ(pg.Exec(QStringLiteral("INSERT INTO nums VALUES (17, 0, 0)")), QString());
+        BatchSettings settings(c.batchRows, 10000);
+        MaxErrors limit(100);
+        auto fmt = Template(sqlite.Dsn(), pg.Dsn(), select, QStringLiteral("nums"), c.insert,
+                            Fields({QStringLiteral("id"), QStringLiteral("ratio"), QStringLiteral("amount")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_FALSE(r.ok); // record 17 is there already
+        EXPECT_EQ(r.counts.arrived, 249) << r.log.toStdString();
+        EXPECT_EQ(r.counts.failed, 1);
+        QStringList wantRatios = ratios, wantAmounts = amounts;
+        wantRatios[16] = wantAmounts[16] = QStringLiteral("0");
+        EXPECT_EQ(Doubles(pg.ConnectionString(), QStringLiteral("SELECT id, ratio FROM nums ORDER BY id"))
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  wantRatios.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(Doubles(pg.ConnectionString(), QStringLiteral("SELECT id, amount FROM nums ORDER BY id"))
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  wantAmounts.join(QLatin1Char(' ')).toStdString());
     }
 }
