@@ -265,7 +265,9 @@ void TLocalFunctionRunner::AutoLogin(const QString &dataSource, const QString &u
     m_connection = nullptr;
     m_ownConnection.reset();
     Status(QStringLiteral("Establishing connection to ") + dataSource);
-    m_ownConnection = std::make_unique<TDirectDB>(user, password, dataSource, QString());
+    // Quiet and without the login dialog, also in a window: a blank user is
+    // the data source's own default, not a question to whoever is watching.
+    m_ownConnection = std::make_unique<TDirectDB>(nullptr, user, password, dataSource, true, false);
     m_connection = m_ownConnection.get();
     Status(QString());
     if (m_connection->connected)

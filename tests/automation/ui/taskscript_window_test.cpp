@@ -43,9 +43,15 @@ protected:
         form->show();
         menu = TMainMenu::Of(form);
         ASSERT_TRUE(menu);
+        // A task script's login never asks: a blank user is the data source's default.
+        TDirectDB::SetLoginPrompt([this](QObject *, QString *, QString *, QString *, TConnOptions *) {
+            ++loginPrompts;
+            return false;
+        });
     }
     void TearDown() override
     {
+        TDirectDB::SetLoginPrompt({});
         if (form) {
             for (QMdiSubWindow *sub : form->MdiArea()->subWindowList())
                 if (auto *w = qobject_cast<TfrmWork *>(sub->widget()))
@@ -81,7 +87,7 @@ protected:
     {
         const QString script = Write(QStringLiteral("s.sql"), QStringLiteral("insert into hits values (1)\r\nGO\r\n"));
         return Write(QStringLiteral("run.qxf"),
-                     QStringLiteral("-- Task name: fill\r\nqzsFunc_AutoLogin(\"%1\", \"tester\", \"\")\r\n"
+                     QStringLiteral("-- Task name: fill\r\nqzsFunc_AutoLogin(\"%1\", \"\", \"\")\r\n"
                                     "qzsFunc_RunScript(\"%2\", \"%3\")\r\n")
                          .arg(db.Dsn(), script, out));
     }
@@ -91,6 +97,7 @@ protected:
     QPointer<TMainForm> form;
     TMainMenu *menu = nullptr;
     QString folder;
+    int loginPrompts = 0;
 };
 } // namespace
 
@@ -113,6 +120,7 @@ TEST_F(TaskScriptWindow, OpeningATaskScriptAsksAndYesRunsIt)
     EXPECT_TRUE(QFile::exists(out));
     EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("select count(*) from hits")), "1");
     EXPECT_TRUE(form->isVisible()) << "no qzsFunc_AutoTerminate: the program goes on";
+    EXPECT_EQ(loginPrompts, 0);
 }
 
 TEST_F(TaskScriptWindow, TerminateBesideUnsavedTextAsksAndNoKeepsBoth)
