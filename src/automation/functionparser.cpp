@@ -142,6 +142,7 @@ bool TFunctionParser::ExpandInlineFunctions(const QString &sql, QString *expande
 {
     m_errorText.clear();
     m_errorCount = 0;
+    m_fileCalls.clear();
     QString out;
     qsizetype from = 0;
     bool parsed = true;
@@ -184,7 +185,7 @@ void TFunctionParser::Count(const QString &line)
 QString TFunctionParser::EvaluateInlineFunction(const TFunctionHolder &call, const TInlineContext &context)
 {
     if (call.name == QLatin1String("qzsFunc_ReadTextFromFile"))
-        return ReadTextFromFile(call);
+        return ReadTextFromFile(call, context.strictTextFiles);
     if (call.name == QLatin1String("qzsFunc_ReadFromBinaryFile") || call.name == QLatin1String("qzsFunc_ReadFromTextFile"))
         return ReadFromFile(call);
     if (call.name == QLatin1String("qzsFunc_RunNQ"))
@@ -193,41 +194,37 @@ QString TFunctionParser::EvaluateInlineFunction(const TFunctionHolder &call, con
     return QStringLiteral("Invalid function name encountered");
 }
 
-QString TFunctionParser::ReadTextFromFile(const TFunctionHolder &call)
+QString TFunctionParser::ReadTextFromFile(const TFunctionHolder &call, bool strict)
 {
-    if (call.arguments.size() < 2) {
-        DebugLog(QStringLiteral("qzsFunc_ReadTextFromFile expects two parameters."));
+    const auto fail = [&](const QString &text) {
+        DebugLog(text);
+        if (strict)
+            Count(text);
         return QString();
-    }
+    };
+    if (call.arguments.size() < 2)
+        return fail(QStringLiteral("qzsFunc_ReadTextFromFile expects two parameters."));
     const QString &file = call.arguments.at(0);
-    if (!QFileInfo(file).isFile()) {
-        DebugLog(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. File ") + file
-                 + QStringLiteral(" does not exist"));
-        return QString();
-    }
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. File ") + file
+                    + QStringLiteral(" does not exist"));
     QString text;
     QString error;
-    if (!TScriptFile::Read(file, &text, nullptr, &error)) {
-        DebugLog(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. ") + error);
-        return QString();
-    }
+    if (!TScriptFile::Read(file, &text, nullptr, &error))
+        return fail(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. ") + error);
     bool ok = false;
     int line = TrimW(call.arguments.at(1)).toInt(&ok);
     if (!ok)
         line = -2;
     if (line == -1)
         return TrimW(text);
-    if (line <= 0) {
-        DebugLog(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. Second parameter must contain a line "
-                                "number. A '")
-                 + call.arguments.at(1) + QStringLiteral("' was found instead"));
-        return QString();
-    }
+    if (line <= 0)
+        return fail(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. Second parameter must contain a line "
+                                   "number. A '")
+                    + call.arguments.at(1) + QStringLiteral("' was found instead"));
     const QStringList lines = TextLines(text);
-    if (line > lines.size()) {
-        DebugLog(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. There are not enough lines in the text file"));
-        return QString();
-    }
+    if (line > lines.size())
+        return fail(QStringLiteral("Unable to run qzsFunc_ReadTextFromFile. There are not enough lines in the text file"));
     return lines.at(line - 1);
 }
 
@@ -236,8 +233,10 @@ QString TFunctionParser::ReadFromFile(const TFunctionHolder &call)
     // The caller binds the file's content to the marker when it runs the statement.
     if (call.arguments.size() == 1) {
         const QString &file = call.arguments.at(0);
-        if (QFileInfo(file).isFile())
+        if (QFileInfo(file).isFile()) {
+            m_fileCalls.append({file, call.name == QLatin1String("qzsFunc_ReadFromBinaryFile")});
             return QStringLiteral("?");
+        }
         Count(QStringLiteral("Unable to run ") + call.name + QStringLiteral(". File ") + file
               + QStringLiteral(" not found."));
         return DebugLog(QStringLiteral("Unable to run ") + call.name + QStringLiteral(". File ") + file

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include "results/filecalls.h"
 
 #include <functional>
 
@@ -16,6 +17,10 @@ struct TFunctionHolder {
 // of qzsFunc_RunNQ (name -> value, or false with the error).
 struct TInlineContext {
     std::function<bool(const QString &name, QString *value, QString *error)> runNamedQuery;
+    // A qzsFunc_ReadTextFromFile that cannot give its text (no file, an
+    // unreadable one, no such line) is a counted error instead of an empty
+    // text: for callers that store the value.
+    bool strictTextFiles = false;
 };
 
 // Finds script-function calls ("qzsFunc_" + name + "(" + double-quoted
@@ -38,6 +43,10 @@ public:
     bool ExpandInlineFunctions(const QString &sql, QString *expanded, const TInlineContext &context = {});
 
     const TFunctionHolder &GetFunction(int index) const { return m_calls.at(index); }
+    // The file-reading calls (qzsFunc_ReadFromBinaryFile and
+    // qzsFunc_ReadFromTextFile) of the last expansion, in the order of their
+    // "?" markers.
+    const QList<TFileCall> &FileCalls() const { return m_fileCalls; }
     int GetCount() const { return int(m_calls.size()); }
     QString GetErrorText() const { return m_errorText; }
     int GetErrorCount() const { return m_errorCount; }
@@ -52,12 +61,13 @@ private:
     const TFunctionHolder &ParseCall(const QString &callText);
     QString EvaluateInlineFunction(const TFunctionHolder &call, const TInlineContext &context);
     void Count(const QString &line);
-    QString ReadTextFromFile(const TFunctionHolder &call);
+    QString ReadTextFromFile(const TFunctionHolder &call, bool strict);
     QString ReadFromFile(const TFunctionHolder &call);
     QString RunNamedQuery(const TFunctionHolder &call, const TInlineContext &context);
 
     int m_errorCount = 0;
     QList<TFunctionHolder> m_calls;
+    QList<TFileCall> m_fileCalls;
     QString m_errorText;
 };
 

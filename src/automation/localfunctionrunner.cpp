@@ -1,5 +1,4 @@
 #include "automation/localfunctionrunner.h"
-#include "app/batchtasks.h"
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
 #include "app/scramble.h"
@@ -8,8 +7,13 @@
 #include "app/startupsettings.h"
 #include "app/textutil.h"
 #include "automation/taskmailer.h"
+#include "compare/batchdatadiff.h"
+#include "compare/batchschemadiff.h"
+#include "databag/databagexportrun.h"
 #include "dbaccess/directdb.h"
 #include "query/scriptfile.h"
+#include "transfer/batchexport.h"
+#include "transfer/textimport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -261,7 +265,9 @@ void TLocalFunctionRunner::AutoLogin(const QString &dataSource, const QString &u
     m_connection = nullptr;
     m_ownConnection.reset();
     Status(QStringLiteral("Establishing connection to ") + dataSource);
-    m_ownConnection = std::make_unique<TDirectDB>(user, password, dataSource, QString());
+    // Quiet and without the login dialog, also in a window: a blank user is
+    // the data source's own default, not a question to whoever is watching.
+    m_ownConnection = std::make_unique<TDirectDB>(nullptr, user, password, dataSource, true, false);
     m_connection = m_ownConnection.get();
     Status(QString());
     if (m_connection->connected)
@@ -326,11 +332,6 @@ void TLocalFunctionRunner::RunScript(const QString &scriptFile, const QString &o
     Status(QString());
 }
 
-void TLocalFunctionRunner::NotAvailable(const QString &call)
-{
-    CountError(call + QStringLiteral(" is not available in this build"));
-}
-
 void TLocalFunctionRunner::RunTemplate(const QString &call, const QString &templateFile, const QString &missingText,
                                        const QString &statusText)
 {
@@ -339,31 +340,44 @@ void TLocalFunctionRunner::RunTemplate(const QString &call, const QString &templ
         CountError(missingText + QStringLiteral(": ") + templateFile);
         return;
     }
-    // The engines that run templates without a window.
-    TBatchTemplateTask task;
-    const TBatchHooks hooks = DefaultBatchHooks();
-    if (call == QLatin1String("qzsFunc_ExportData"))
-        task = hooks.Export;
-    else if (call == QLatin1String("qzsFunc_HtmlExport"))
-        task = hooks.HtmlExport;
-    if (!task) {
-        NotAvailable(call);
-        return;
-    }
     Status(statusText);
+    TMessageManager *messages = TMessageManager::GetInstance();
+    const int errorsBefore = messages->GetErrorCount();
     QString error;
-    if (!task(templateFile, &error))
-        CountError(call + QStringLiteral(" failed: ") + error);
+    bool ok = false;
+    if (call == QLatin1String("qzsFunc_ExportData")) {
+        ok = RunExportTemplate(templateFile, &error);
+    } else if (call == QLatin1String("qzsFunc_HtmlExport")) {
+        ok = RunHtmlExportTemplate(templateFile, &error);
+    } else if (call == QLatin1String("qzsFunc_SchemaDiff") || call == QLatin1String("qzsFunc_DataDiff")) {
+        bool loaded = false;
+        ok = call == QLatin1String("qzsFunc_SchemaDiff") ? RunSchemaDiffTemplate(templateFile, &error, &loaded)
+                                                         : RunDataDiffTemplate(templateFile, &error, &loaded);
+        if (!loaded) {
+            DebugLog(QStringLiteral("Failed to read template file. ") + error);
+            error = QStringLiteral("Failed to read template file. ") + error;
+        }
+    } else if (call == QLatin1String("qzsFunc_ImportText")) {
+        // The importer connects with the template's data source, switches to
+        // its target database and counts its own failures.
+        TTextImporter request;
+        ImportWithTemplate(request, m_owner, templateFile);
+        error = request.lastError;
+        ok = error.isEmpty();
+    }
     Status(QString());
+    // An engine that counted its failure itself is not counted twice.
+    if (!ok && messages->GetErrorCount() == errorsBefore)
+        CountError(call + QStringLiteral(" failed: ") + (error.isEmpty() ? QStringLiteral("unknown error") : error));
 }
 
 void TLocalFunctionRunner::ExportDataBag(const QStringList &arguments)
 {
-    if (!QFileInfo(arguments.at(0)).isFile()) {
-        CountError(QStringLiteral("Unable to read DataBag file ") + arguments.at(0));
-        return;
-    }
-    NotAvailable(QStringLiteral("qzsFunc_ExportDataBag"));
+    Status(QStringLiteral("Exporting data bag in the background..."));
+    // The loader counts its own failures ("Unable to read DataBag file",
+    // "Unable to export data from DataBag").
+    ExportDataBagFunction(m_connection, arguments);
+    Status(QString());
 }
 
 void TLocalFunctionRunner::SwitchDatabase(const QString &catalog)

@@ -61,7 +61,6 @@ private:
     void ExportDataBag(const QStringList &arguments);
     void SwitchDatabase(const QString &catalog);
     void SendStatusEmail(const QStringList &arguments);
-    void NotAvailable(const QString &call);
 
     QObject *m_owner = nullptr;
     TDirectDB *m_connection = nullptr;

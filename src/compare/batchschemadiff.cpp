@@ -3,18 +3,25 @@
 
 #include "app/batchtasks.h"
 
+bool RunSchemaDiffTemplate(const QString &templateFile, QString *error, bool *loaded)
+{
+    TDifferentiator engine;
+    QString reason;
+    const bool read = engine.LoadTemplate(templateFile, &reason);
+    if (loaded)
+        *loaded = read;
+    if (!read) {
+        *error = reason;
+        return false;
+    }
+    if (engine.RunReport())
+        return true;
+    *error = engine.LastError();
+    return false;
+}
+
 void InstallBatchSchemaDiff()
 {
-    SetBatchHook(&TBatchHooks::SchemaDiff, [](const QString &templateFile, QString *error) {
-        TDifferentiator engine;
-        QString reason;
-        if (!engine.LoadTemplate(templateFile, &reason)) {
-            *error = reason;
-            return false;
-        }
-        if (engine.RunReport())
-            return true;
-        *error = engine.LastError();
-        return false;
-    });
+    SetBatchHook(&TBatchHooks::SchemaDiff,
+                 [](const QString &templateFile, QString *error) { return RunSchemaDiffTemplate(templateFile, error); });
 }

@@ -1,4 +1,10 @@
 #pragma once
+#include <QString>
+
+// Runs a schema-diff template: loads it (both sides connected) and writes
+// its report without a window. False with the reason in *error; *loaded
+// (when given) says whether the template itself could be loaded.
+bool RunSchemaDiffTemplate(const QString &templateFile, QString *error, bool *loaded = nullptr);
 
 // Gives the command line's schema-diff switch (-k) its engine for runs that
 // close when done (-a): the template is loaded, both sides connected and the

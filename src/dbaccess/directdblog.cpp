@@ -262,7 +262,12 @@ bool TDirectDB::ExecuteToLog(const QString &sql)
         QMutexLocker lock(&m_stateMutex);
         m_currentStatement = sql;
     }
+    // While the driver runs the statement a Cancel from another thread sends
+    // SQLCancel (the batch script runner's Abort).
+    statementState = 0;
     SQLRETURN rc = ODBC_CALL(SQLExecDirectW, stmt, Wide(sql), odbctext::WideLength(sql));
+    int running = 0;
+    statementState.compare_exchange_strong(running, -1);
     // An UPDATE or DELETE that touched no row answers SQL_NO_DATA under ODBC 3: not a failure.
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
         const QString text = ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true);

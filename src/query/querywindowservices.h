@@ -24,7 +24,9 @@ struct TQueryWindowServices {
     // The plug-in's code templates applied to one statement.
     std::function<QString(TfrmWork *window, const QString &statement)> applyCodeTemplates;
     // A task script run in the window; returns the runner's text.
-    std::function<QString(TfrmWork *window, const QString &script)> runTaskScript;
+    // `terminate` is set when the script ends the program: the main window's
+    // close is then on its way, and the window starts nothing more.
+    std::function<QString(TfrmWork *window, const QString &script, bool *terminate)> runTaskScript;
     // After a run that was not cancelled: the checks of the catalog browser
     // (server output, changed current database).
     std::function<void(TfrmWork *window)> afterRun;

@@ -1,4 +1,5 @@
 #include "results/rowedit.h"
+#include "results/inlinetextcalls.h"
 
 #include "app/debuglog.h"
 #include "app/sqltext.h"
@@ -83,6 +84,9 @@ bool BindAll(TPreparedQuery &query, const QList<TBoundValue> &params, QString *e
         case TBoundValue::Text:
             ok = query.BindValue(i + 1, p.text, p.sqlType);
             break;
+        case TBoundValue::Inline:
+            *error = QStringLiteral("The call ") + p.text + QStringLiteral(" was not expanded");
+            return false;
         }
         if (!ok) {
             *error = query.GetLastError();
@@ -182,6 +186,11 @@ TBoundValue BindingFor(const QString &value, const TDBFields *field, bool fileCa
         bound.binaryFile = call.binary;
         return bound;
     }
+    if (fileCall && IsInlineTextCell(value)) {
+        bound.kind = TBoundValue::Inline;
+        bound.text = value;
+        return bound;
+    }
     const quint8 typeClass = field ? GetSQLTypeClass(field->SQLType) : quint8(kTypeClassCharacter);
     if (typeClass == kTypeClassBinary && IsHexText(value)) {
         bound.kind = TBoundValue::Bytes;
@@ -201,6 +210,11 @@ bool RowReadsFile(const TEditRow &row, TFileCall *call)
     if (row.flags & kRowVerbatim)
         return false;
     return ParseFileCall(row.value, call);
+}
+
+bool RowHoldsCall(const TEditRow &row)
+{
+    return RowReadsFile(row, nullptr) || (!(row.flags & kRowVerbatim) && IsInlineTextCell(row.value));
 }
 
 // ---- TRowEditModel --------------------------------------------------------
@@ -355,7 +369,7 @@ QString TRowEditModel::LiteralSql(bool *hasFileCall) const
                 count = 0;
             }
             names += QuotedNamePart(m_db, row.name, true);
-            values += ValueLiteral(row.value, row.field, row.type, RowReadsFile(row, nullptr), &files, row.flags & kRowVerbatim);
+            values += ValueLiteral(row.value, row.field, row.type, RowHoldsCall(row), &files, row.flags & kRowVerbatim);
         }
         if (hasFileCall)
             *hasFileCall = files;
@@ -381,7 +395,7 @@ QString TRowEditModel::LiteralSql(bool *hasFileCall) const
             count = 0;
         }
         set += QuotedNamePart(m_db, row.name, true) + QStringLiteral(" = ")
-               + ValueLiteral(row.value, row.field, row.type, RowReadsFile(row, nullptr), &files, row.flags & kRowVerbatim);
+               + ValueLiteral(row.value, row.field, row.type, RowHoldsCall(row), &files, row.flags & kRowVerbatim);
     }
     QList<TKeyTerm> conditions;
     QString refusal;
@@ -421,7 +435,7 @@ TRowStatement TRowEditModel::BuildStatement() const
                 continue;
             names.append(QuotedNamePart(m_db, row.name, true));
             markers.append(QStringLiteral("?"));
-            st.params.append(BindingFor(row.value, row.field, RowReadsFile(row, nullptr), row.flags & kRowVerbatim));
+            st.params.append(BindingFor(row.value, row.field, RowHoldsCall(row), row.flags & kRowVerbatim));
         }
         st.sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + names.join(QStringLiteral(", "))
                  + QStringLiteral(") VALUES (") + markers.join(QStringLiteral(", ")) + QStringLiteral(")");
@@ -432,7 +446,7 @@ TRowStatement TRowEditModel::BuildStatement() const
         if (row.name.trimmed().isEmpty() || !row.IsWritten())
             continue;
         sets.append(QuotedNamePart(m_db, row.name, true) + QStringLiteral(" = ?"));
-        st.params.append(BindingFor(row.value, row.field, RowReadsFile(row, nullptr), row.flags & kRowVerbatim));
+        st.params.append(BindingFor(row.value, row.field, RowHoldsCall(row), row.flags & kRowVerbatim));
     }
     if (sets.isEmpty()) {
         st.refusal = QStringLiteral("No value was changed");
@@ -586,6 +600,22 @@ bool RunRowStatement(TDirectDB *db, const TRowStatement &statement, QString *out
             return false;
         }
     }
+    // A cell that reads a text file gets the text before anything runs; a
+    // failed read runs nothing.
+    QList<TBoundValue> params = statement.params;
+    for (TBoundValue &p : params) {
+        if (p.kind != TBoundValue::Inline)
+            continue;
+        QString value;
+        QList<TFileCall> files;
+        if (!InlineTextExpander() || !InlineTextExpander()(db, p.text, &value, &files, error)) {
+            if (error->isEmpty())
+                *error = QStringLiteral("Unable to run ") + p.text;
+            return false;
+        }
+        p.kind = TBoundValue::Text;
+        p.text = value;
+    }
     bool inOwnTransaction = false;
     try {
         if (!statement.countSql.isEmpty()) {
@@ -630,8 +660,8 @@ bool RunRowStatement(TDirectDB *db, const TRowStatement &statement, QString *out
                 SetAutoCommit(db, true);
         };
         TPreparedQuery change(db);
-        bool ok = change.Prepare(statement.sql, static_cast<int>(statement.params.size()), true)
-                  && BindAll(change, statement.params, error) && change.Execute();
+        bool ok = change.Prepare(statement.sql, static_cast<int>(params.size()), true)
+                  && BindAll(change, params, error) && change.Execute();
         if (!ok && error->isEmpty())
             *error = change.GetLastError();
         const qint64 rows = ok ? db->GetRowCount() : -2;
@@ -686,20 +716,32 @@ bool RunUserStatement(TDirectDB *db, const QString &text, QString *error, qint64
         DebugLog(*error);
         return false;
     }
-    TFileCallParser parser;
     QString expanded;
-    if (!parser.Expand(text, &expanded)) {
-        *error = parser.GetErrorText();
-        return false;
+    QList<TFileCall> files;
+    if (WantsInlineExpansion(text)) {
+        // Texts of files and named queries go in place of their calls; the
+        // file-reading calls become markers bound below.
+        if (!InlineTextExpander()(db, text, &expanded, &files, error)) {
+            if (error->isEmpty())
+                *error = QStringLiteral("The inline calls of the statement could not be expanded");
+            return false;
+        }
+    } else {
+        TFileCallParser parser;
+        if (!parser.Expand(text, &expanded)) {
+            *error = parser.GetErrorText();
+            return false;
+        }
+        files = parser.Calls();
     }
     try {
         TPreparedQuery query(db);
-        if (!query.Prepare(expanded, parser.GetCount(), true)) {
+        if (!query.Prepare(expanded, int(files.size()), true)) {
             *error = query.GetLastError();
             return false;
         }
-        for (int i = 0; i < parser.GetCount(); ++i) {
-            if (!query.BindFileContent(i + 1, parser.Calls().at(i).fileName, parser.Calls().at(i).binary)) {
+        for (int i = 0; i < files.size(); ++i) {
+            if (!query.BindFileContent(i + 1, files.at(i).fileName, files.at(i).binary)) {
                 *error = query.GetLastError();
                 return false;
             }

@@ -43,9 +43,11 @@ struct TEditRow {
 
 // One value sent with a statement.
 struct TBoundValue {
-    enum Kind { Text, Null, Bytes, File };
+    // Inline: a cell's qzsFunc_ReadTextFromFile call, expanded to Text just
+    // before the statement runs.
+    enum Kind { Text, Null, Bytes, File, Inline };
     Kind kind = Text;
-    QString text;      // Text: the value; File: the file name
+    QString text;      // Text: the value; File: the file name; Inline: the call
     QByteArray bytes;  // Bytes
     bool binaryFile = false;
     qint16 sqlType = 12;
@@ -79,6 +81,10 @@ TBoundValue BindingFor(const QString &value, const TDBFields *field, bool fileCa
 // True when the row's value is a file call that may be read: set by a load
 // entry, or typed in the exact call form (never a copied database value).
 bool RowReadsFile(const TEditRow &row, TFileCall *call);
+// True when the row's value is a call the statement carries out: a file call
+// as above, or a qzsFunc_ReadTextFromFile call whose text is stored
+// (never a copied database value).
+bool RowHoldsCall(const TEditRow &row);
 
 // The conditions that identify one row of a table by its key, built from
 // column values; shared by the update and the delete.

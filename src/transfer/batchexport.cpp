@@ -5,30 +5,36 @@
 
 #include "app/batchtasks.h"
 
+bool RunExportTemplate(const QString &templateFile, QString *error)
+{
+    TExpFmt format(templateFile, '0');
+    if (!format.ReadFromFile()) {
+        *error = QStringLiteral("the file is not an export template that can be read");
+        return false;
+    }
+    TXFerData engine;
+    if (engine.Run(&format))
+        return true;
+    *error = engine.LastError();
+    return false;
+}
+
+bool RunHtmlExportTemplate(const QString &templateFile, QString *error)
+{
+    THTMLFmt format(templateFile);
+    if (!format.readFromFile()) {
+        *error = format.LastError();
+        return false;
+    }
+    TXFerHTMLData publisher;
+    if (publisher.Publish(format, nullptr))
+        return true;
+    *error = publisher.LastError();
+    return false;
+}
+
 void InstallBatchExport()
 {
-    SetBatchHook(&TBatchHooks::Export, [](const QString &templateFile, QString *error) {
-        TExpFmt format(templateFile, '0');
-        if (!format.ReadFromFile()) {
-            *error = QStringLiteral("the file is not an export template that can be read");
-            return false;
-        }
-        TXFerData engine;
-        if (engine.Run(&format))
-            return true;
-        *error = engine.LastError();
-        return false;
-    });
-    SetBatchHook(&TBatchHooks::HtmlExport, [](const QString &templateFile, QString *error) {
-        THTMLFmt format(templateFile);
-        if (!format.readFromFile()) {
-            *error = format.LastError();
-            return false;
-        }
-        TXFerHTMLData publisher;
-        if (publisher.Publish(format, nullptr))
-            return true;
-        *error = publisher.LastError();
-        return false;
-    });
+    SetBatchHook(&TBatchHooks::Export, RunExportTemplate);
+    SetBatchHook(&TBatchHooks::HtmlExport, RunHtmlExportTemplate);
 }

@@ -6,6 +6,8 @@
 #include "automation/scriptbatch.h"
 #include "query/querytools.h"
 #include "query/ui/frmwork.h"
+#include "transfer/ui/workerrun.h"
+#include "dbaccess/directdb.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -18,6 +20,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QUrl>
@@ -149,11 +153,21 @@ void TfrmScripter::dropEvent(QDropEvent *e)
     e->acceptProposedAction();
 }
 
+void TfrmScripter::reject()
+{
+    if (!m_running)
+        QDialog::reject();
+}
+
 void TfrmScripter::btnExecuteClick()
 {
     if (m_running) {
+        // The run stops before its next statement; the running one is
+        // cancelled at the server.
         m_stop = true;
         btnExecute->setText(kExecute);
+        if (m_connection)
+            m_connection->Cancel();
         return;
     }
     btnExecute->setText(kAbort);
@@ -180,9 +194,31 @@ void TfrmScripter::RunAll()
     lblErrorCount->setText(QStringLiteral("0"));
     pgrCurrentFile->setValue(100);
     pgrAllFiles->setValue(100);
+    if (m_connection && m_connection->IsBusy()) {
+        ShowError(TDirectDB::BusyText());
+        return;
+    }
     TScriptBatchRun run(m_connection);
-    // Window messages are handled after every statement, so Abort reaches the run.
-    run.progress = [this](const TScriptBatchProgress &p) {
+    // The run goes on a worker holding the connection; the window shows the
+    // latest progress every tick and stays free for Abort.
+    QMutex mutex;
+    TScriptBatchProgress latest;
+    bool fresh = false;
+    run.progress = [&](const TScriptBatchProgress &p) {
+        QMutexLocker lock(&mutex);
+        latest = p;
+        fresh = true;
+        return !m_stop;
+    };
+    const auto show = [&] {
+        TScriptBatchProgress p;
+        {
+            QMutexLocker lock(&mutex);
+            if (!fresh)
+                return;
+            p = latest;
+            fresh = false;
+        }
         lblExecuting->setText(p.fileName);
         lblSuccessCount->setText(QString::number(p.successes));
         lblErrorCount->setText(QString::number(p.failures));
@@ -193,12 +229,17 @@ void TfrmScripter::RunAll()
         } else {
             pgrCurrentFile->setValue(0);
         }
-        QCoreApplication::processEvents();
-        return !m_stop;
     };
     const QString folder = GetDataFolder() + QStringLiteral("logs");
     QString error;
-    if (!run.Run(files, folder, &error)) {
+    bool ran = false;
+    {
+        const TConnectionBusyHold hold(m_connection);
+        if (m_connection)
+            m_connection->ClearCancelFlag();
+        RunOnWorker([&] { ran = run.Run(files, folder, &error); }, show);
+    }
+    if (!ran) {
         DebugLog(QStringLiteral("Unable to create ") + folder + QStringLiteral(" for logging purposes"));
         ShowError(error);
         return;

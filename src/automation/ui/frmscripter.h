@@ -1,6 +1,8 @@
 #pragma once
 #include <QDialog>
 
+#include <atomic>
+
 class QLabel;
 class QListWidget;
 class QProgressBar;
@@ -40,6 +42,10 @@ public:
     // The log of the last run ("" before one).
     QString LastLogPath() const { return m_lastLog; }
 
+    bool Running() const { return m_running; }
+    // Escape and the title bar's close wait while a run is going.
+    void reject() override;
+
 protected:
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dropEvent(QDropEvent *e) override;
@@ -51,7 +57,7 @@ private:
     void ShowFileCount();
 
     TDirectDB *m_connection = nullptr;
-    bool m_stop = false;
+    std::atomic<bool> m_stop{false};
     bool m_running = false;
     QString m_lastLog;
 };

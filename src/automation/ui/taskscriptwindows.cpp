@@ -8,6 +8,7 @@
 #include "query/connectionkey.h"
 #include "query/querywindowservices.h"
 #include "query/ui/frmwork.h"
+#include "results/inlinetextcalls.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -58,10 +59,33 @@ bool ExpandInWindow(TfrmWork *window, const QString &text, QString *expanded, QS
     return ok;
 }
 
-QString RunInWindow(TfrmWork *window, const QString &script)
+// The row editor's statements and cells: texts of files and named queries
+// in place of their calls, on the editor's connection; a text file that
+// cannot be read is an error, so no empty value is stored in its place.
+bool ExpandForRowEditor(TDirectDB *db, const QString &text, QString *expanded, QList<TFileCall> *files,
+                        QString *error)
+{
+    TInlineContext context;
+    context.strictTextFiles = true;
+    context.runNamedQuery = [db](const QString &name, QString *value, QString *failure) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool ok = RunNamedQueryValue(name, db, FindConnectedWindow, value, failure);
+        QApplication::restoreOverrideCursor();
+        return ok;
+    };
+    TFunctionParser parser;
+    const bool ok = parser.ExpandInlineFunctions(text, expanded, context);
+    *files = parser.FileCalls();
+    if (!ok)
+        *error = parser.GetErrorText().trimmed();
+    return ok;
+}
+
+QString RunInWindow(TfrmWork *window, const QString &script, bool *terminate)
 {
     TLocalFunctionRunner runner(window);
     const QString rest = runner.RunTaskScript(script);
+    *terminate = runner.TerminateRequested();
     if (runner.TerminateRequested()) {
         // The program ends through its normal close, which asks about other
         // windows and unsaved text; the exit code tells what failed.
@@ -81,6 +105,7 @@ void InstallTaskScriptWindows()
 {
     QueryWindowServices().expandInlineFunctions = ExpandInWindow;
     QueryWindowServices().runTaskScript = RunInWindow;
+    SetInlineTextExpander(ExpandForRowEditor);
     SetTaskStatusSink([](const QString &text) {
         TfrmStatusMessage *banner = frmStatusMessage.data();
         if (!banner)

@@ -468,8 +468,15 @@ void TfrmWork::FormShow()
         m_queryPages->CreateQueryPage(QString());
     }
     const QString lower = startupFile.toLower();
-    if (lower.endsWith(QLatin1String(".qxf")) || lower.endsWith(QLatin1String(".tabrixscript")))
-        RunStartupTaskScript();
+    if ((lower.endsWith(QLatin1String(".qxf")) || lower.endsWith(QLatin1String(".tabrixscript")))
+        && RunStartupTaskScript()) {
+        // The program is closing: no login, no catalog. Anything that waits
+        // for events here (a login dialog) would let the close free this
+        // window under its own feet.
+        txtQuery->setModified(false);
+        btnSave->setEnabled(false);
+        return;
+    }
     if (!connected)
         connected = Connect(false);
     if (connected && connection && connection->options.loadCatalogAfterConnection) {
@@ -503,7 +510,7 @@ void TfrmWork::OpenStartupFile(const QString &fileName)
     m_queryPages->OpenScriptFile(fileName);
 }
 
-void TfrmWork::RunStartupTaskScript()
+bool TfrmWork::RunStartupTaskScript()
 {
     // A task script opened by a person is shown first and runs only when
     // asked for; a scheduled or batch start runs it straight away.
@@ -511,22 +518,28 @@ void TfrmWork::RunStartupTaskScript()
         && !AskYesNo(QStringLiteral("The file ") + QFileInfo(m_queryPages->scriptFileName).fileName()
                      + QStringLiteral(" is a task script. It runs its function calls (connections, exports, "
                                       "mail) as they are written. Would you like to run it now?")))
-        return;
+        return false;
     TMessageManager *messages = TMessageManager::GetInstance();
     messages->SetCapturing(true);
     messages->Clear();
-    RunTaskScript(txtQuery->text());
+    bool terminate = false;
+    RunTaskScript(txtQuery->text(), &terminate);
     messages->SetCapturing(false);
+    return terminate;
 }
 
-QString TfrmWork::RunTaskScript(const QString &script)
+QString TfrmWork::RunTaskScript(const QString &script, bool *terminate)
 {
     const auto &run = QueryWindowServices().runTaskScript;
     if (!run) {
         ShowInfo(FeatureNotAvailableText());
         return QString();
     }
-    return run(this, script);
+    bool ending = false;
+    const QString rest = run(this, script, &ending);
+    if (terminate)
+        *terminate = ending;
+    return rest;
 }
 
 // ---- closing ----------------------------------------------------------------------

@@ -198,7 +198,7 @@ public:
     // result, or four lines in the Messages box for the other display kinds.
     void ShowServerOutput(const QString &output);
     void ClearResultTabs();
-    QString RunTaskScript(const QString &script);
+    QString RunTaskScript(const QString &script, bool *terminate = nullptr);
 
     // ---- window messages ----------------------------------------------------
     void OnDiagnostics();
@@ -408,7 +408,8 @@ private:
     bool EndTransactionAtDisconnect();
     void ReportLostConnection();
     void OpenStartupFile(const QString &fileName);
-    void RunStartupTaskScript();
+    // True when the script ended the program (its close is queued).
+    bool RunStartupTaskScript();
     QString TextFromEditor(bool *fromEditor) const;
     void tmrGeneralTaskTimer();
     void tmrWorldTimer();

@@ -89,7 +89,7 @@ protected:
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Connect(\"x\")\n");
-        QueryWindowServices().runTaskScript = [this](TfrmWork *, const QString &text) {
+        QueryWindowServices().runTaskScript = [this](TfrmWork *, const QString &text, bool *) {
             ran << text;
             return QString();
         };

@@ -1,0 +1,274 @@
+// The template and DataBag calls of a task script, each run by its engine
+// against a real SQLite file and PostgreSQL database: what the engine
+// writes, what the message log counts, and the output-files slot.
+#include "app/msgmanager.h"
+#include "automation/localfunctionrunner.h"
+#include "catalog/dbtable.h"
+#include "catalog/plugincollection.h"
+#include "compare/datadiff.h"
+#include "compare/dftableholder.h"
+#include "compare/gendiff.h"
+#include "compare/schemadiff.h"
+#include "databag/databag.h"
+#include "dbaccess/dbtestsupport.h"
+#include "dbaccess/directdb.h"
+#include "transfer/expfmt.h"
+#include "transfer/htmlfmt.h"
+#include "transfer/textimport.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun {
+    int errors = 0;
+    QString log;
+    QString files; // the output-files slot after the run
+};
+
+TRun RunTask(const QString &script)
+{
+    TMessageManager *messages = TMessageManager::GetInstance();
+    messages->Clear();
+    messages->SetSlot(1, QString());
+    messages->SetCapturing(true);
+    TRun run;
+    {
+        TLocalFunctionRunner runner(nullptr);
+        runner.RunTaskScript(script);
+    }
+    messages->SetCapturing(false);
+    run.errors = messages->GetErrorCount();
+    run.log = messages->GetLog();
+    run.files = messages->Slot(1);
+    messages->Clear();
+    return run;
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class TaskEngines : public DriverTest
+{
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        if (IsSkipped())
+            return;
+        settings = std::make_unique<TestSettingsFile>();
+        folder = testenv::NewFolder(QStringLiteral("engines"));
+        TGenericDifferentiator::SetAssetFolder(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/resources/report"));
+        if (!GetPluginCollection()->FindByAlias(QStringLiteral("PostgreSQL")))
+            GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+        ASSERT_EQ(Exec(QStringLiteral("create table src (id integer primary key, name varchar(40))")), QString());
+        ASSERT_EQ(Exec(QStringLiteral("insert into src values (1, 'O''Brien'), (2, 'Grüße')")), QString());
+    }
+
+    QString Table(const QString &name) const { return IsPostgres() ? QStringLiteral("public.") + name : name; }
+    QString Plugin() const { return IsPostgres() ? QStringLiteral("PostgreSQL") : QStringLiteral("SQLite"); }
+    QString Login() const
+    {
+        return QStringLiteral("qzsFunc_AutoLogin(\"%1\", \"%2\", \"\")\r\n").arg(Dsn(), User());
+    }
+
+    std::unique_ptr<TestSettingsFile> settings;
+    QString folder;
+};
+
+TEST_P(TaskEngines, ExportDataWritesTheFileAndFillsTheOutputSlot)
+{
+    const QString out = folder + QStringLiteral("/names.csv");
+    const QString good = folder + QStringLiteral("/good.qet");
+    {
+        TExpFmt fmt(good, '1');
+        fmt.SetTextExport(User(), QString(), Dsn(), out, QStringLiteral(","), QString(), false, true,
+                          QStringLiteral("select id, name from src order by id"), 1);
+        ASSERT_TRUE(fmt.Save());
+    }
+    const TRun run = RunTask(QStringLiteral("qzsFunc_ExportData(\"%1\")").arg(good));
+    EXPECT_EQ(run.errors, 0) << run.log.toStdString();
+    EXPECT_EQ(ReadBytes(out), QByteArray("id,name\r\n1,O'Brien\r\n2,Grüße\r\n"));
+    EXPECT_EQ(run.files, out);
+
+    // A statement that fails is one counted error.
+    const QString bad = folder + QStringLiteral("/bad.qet");
+    {
+        TExpFmt fmt(bad, '1');
+        fmt.SetTextExport(User(), QString(), Dsn(), folder + QStringLiteral("/no.csv"), QStringLiteral(","), QString(),
+                          false, true, QStringLiteral("select nosuch from src"), 1);
+        ASSERT_TRUE(fmt.Save());
+    }
+    const TRun failed = RunTask(QStringLiteral("qzsFunc_ExportData(\"%1\")").arg(bad));
+    EXPECT_EQ(failed.errors, 1) << failed.log.toStdString();
+    EXPECT_TRUE(failed.log.contains(QStringLiteral("[ERROR] qzsFunc_ExportData failed: "))) << failed.log.toStdString();
+}
+
+TEST_P(TaskEngines, HtmlExportWritesPagesAndNamesThemInTheOutputSlot)
+{
+    const QString pages = folder + QStringLiteral("/pages");
+    ASSERT_TRUE(QDir().mkpath(pages));
+    const QString file = folder + QStringLiteral("/t.het");
+    THTMLFmt t(file);
+    t.userId = User();
+    t.dataSource = Dsn();
+    t.targetFolder = pages;
+    t.filePrefix = QStringLiteral("names");
+    t.headerCellTemplate = QStringLiteral("<th>::DATA</th>");
+    t.evenRowTemplate = t.oddRowTemplate = QStringLiteral("<tr>::DATA</tr>");
+    t.evenColumnTemplate = t.oddColumnTemplate = QStringLiteral("<td>::DATA</td>");
+    t.sqlText = QStringLiteral("select id, name from src order by id");
+    ASSERT_TRUE(t.writeToFile()) << t.LastError().toStdString();
+
+    const TRun run = RunTask(QStringLiteral("qzsFunc_HtmlExport(\"%1\")").arg(file));
+    EXPECT_EQ(run.errors, 0) << run.log.toStdString();
+    const QStringList written = run.files.split(QStringLiteral("|||"), Qt::SkipEmptyParts);
+    ASSERT_FALSE(written.isEmpty()) << run.log.toStdString();
+    QString all;
+    for (const QString &page : written) {
+        EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+        all += QString::fromUtf8(ReadBytes(page));
+    }
+    EXPECT_TRUE(all.contains(QStringLiteral("Grüße"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("O&#39;Brien")) || all.contains(QStringLiteral("O'Brien")));
+
+    // A statement that fails: counted once, named.
+    t.sqlText = QStringLiteral("select nosuch from src");
+    ASSERT_TRUE(t.writeToFile());
+    const TRun failed = RunTask(QStringLiteral("qzsFunc_HtmlExport(\"%1\")").arg(file));
+    EXPECT_EQ(failed.errors, 1) << failed.log.toStdString();
+}
+
+TEST_P(TaskEngines, ImportTextLoadsTheTemplatesFileAndCountsBadLines)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table dst (id integer, name varchar(40))")), QString());
+    const QString source = folder + QStringLiteral("/in.txt");
+    WriteBytes(source, QByteArray("id,name\n7,O'Brien\n8,\"x, y\"\n"));
+    auto db = Open();
+    ASSERT_TRUE(db->connected);
+    TTextImporter request;
+    request.sourceFileName = source;
+    request.delimiter = QStringLiteral(",");
+    request.textQualifier = QStringLiteral("\"");
+    request.isDelimited = true;
+    request.fieldCount = 2;
+    request.firstRowToImport = 2;
+    request.targetTableName = QStringLiteral("dst");
+    request.connection = db.get();
+    const QString file = folder + QStringLiteral("/t.qte");
+    ASSERT_TRUE(WriteTemplate(request, file)) << request.lastError.toStdString();
+
+    const TRun run = RunTask(QStringLiteral("qzsFunc_ImportText(\"%1\")").arg(file));
+    EXPECT_EQ(run.errors, 0) << run.log.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("2"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from dst where id = 8")), QStringLiteral("x, y"));
+
+    // A template naming a table that is not there: counted once.
+    request.targetTableName = QStringLiteral("no_such_table");
+    ASSERT_TRUE(WriteTemplate(request, file));
+    const TRun failed = RunTask(QStringLiteral("qzsFunc_ImportText(\"%1\")").arg(file));
+    EXPECT_EQ(failed.errors, 1) << failed.log.toStdString();
+}
+
+TEST_P(TaskEngines, SchemaDiffAndDataDiffWriteTheirReports)
+{
+    // Schema: the database against itself.
+    const QString schemaReport = folder + QStringLiteral("/schema/DbDiffReport.htm");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/schema")));
+    const QString schemaTemplate = folder + QStringLiteral("/s.qdt");
+    {
+        TDifferentiator engine;
+        QString error;
+        ASSERT_TRUE(engine.Connect(Dsn(), Dsn(), User(), User(), QString(), QString(), Plugin(), Plugin(), &error))
+            << error.toStdString();
+        engine.PrimaryObjects() = TDifferentiator::DefaultPrimaryObjects(engine.PluginA());
+        engine.outputFileName = schemaReport;
+        ASSERT_TRUE(engine.SaveTemplate(schemaTemplate, &error)) << error.toStdString();
+    }
+    // Data: the table against itself.
+    const QString dataReport = folder + QStringLiteral("/data/DataDiffReport.htm");
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/data")));
+    const QString dataTemplate = folder + QStringLiteral("/d.ddt");
+    {
+        TDataDifferentiator engine;
+        QString error;
+        ASSERT_TRUE(engine.Connect(Dsn(), Dsn(), User(), User(), QString(), QString(), QString(), QString(), &error))
+            << error.toStdString();
+        engine.outputFileName = dataReport;
+        TDFTableHolder pair;
+        pair.selected = true;
+        pair.fullTableName = Table(QStringLiteral("src"));
+        pair.fullTableNameB = Table(QStringLiteral("src"));
+        ASSERT_TRUE(engine.FillTableFields(pair)) << engine.LastError().toStdString();
+        engine.GetTablePairs() << pair;
+        ASSERT_TRUE(engine.SaveTemplate(dataTemplate, &error)) << error.toStdString();
+    }
+    const TRun run = RunTask(QStringLiteral("qzsFunc_SchemaDiff(\"%1\")\r\nqzsFunc_DataDiff(\"%2\")")
+                             .arg(schemaTemplate, dataTemplate));
+    EXPECT_EQ(run.errors, 0) << run.log.toStdString();
+    EXPECT_TRUE(ReadBytes(schemaReport).contains("src")) << schemaReport.toStdString();
+    EXPECT_TRUE(QFileInfo(dataReport).size() > 0) << dataReport.toStdString();
+
+    // A file that is no template: each call one counted error.
+    const QString garbage = folder + QStringLiteral("/garbage.qdt");
+    WriteBytes(garbage, QByteArray("not a template\n"));
+    const TRun failed =
+        RunTask(QStringLiteral("qzsFunc_SchemaDiff(\"%1\")\r\nqzsFunc_DataDiff(\"%1\")").arg(garbage));
+    EXPECT_EQ(failed.errors, 2) << failed.log.toStdString();
+    EXPECT_EQ(failed.log.count(QStringLiteral("Failed to read template file.")), 2) << failed.log.toStdString();
+}
+
+TEST_P(TaskEngines, ExportDataBagLoadsOverTheLoginOrItsOwnConnection)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table dst (id integer, name varchar(40))")), QString());
+    const QString bag = folder + QStringLiteral("/src.dbag");
+    {
+        auto db = Open();
+        ASSERT_TRUE(db->connected);
+        TDBTable table(db.get());
+        table.OpenByQualifiedName(nullptr, Table(QStringLiteral("src")), true);
+        ASSERT_TRUE(table.IsFound());
+        TDataBag writer;
+        ASSERT_TRUE(writer.WriteFromTable(db.get(), nullptr, &table, bag, -1)) << writer.GetLastError().toStdString();
+    }
+    // Over the script's login (the data source arguments are not used).
+    const TRun run = RunTask(Login() + QStringLiteral("qzsFunc_ExportDataBag(\"%1\", \"nowhere\", \"\", \"\", \"dst\")").arg(bag));
+    EXPECT_EQ(run.errors, 0) << run.log.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("2"));
+    EXPECT_EQ(Scalar(QStringLiteral("select name from dst where id = 2")), QStringLiteral("Grüße"));
+
+    // Without a login it connects to the data source itself.
+    const TRun own = RunTask(QStringLiteral("qzsFunc_ExportDataBag(\"%1\", \"%2\", \"%3\", \"\", \"dst\")").arg(bag, Dsn(), User()));
+    EXPECT_EQ(own.errors, 0) << own.log.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("4"));
+
+    // A table that is not there, a file that is no DataBag: counted.
+    const TRun noTable = RunTask(Login() + QStringLiteral("qzsFunc_ExportDataBag(\"%1\", \"\", \"\", \"\", \"no_such\")").arg(bag));
+    EXPECT_EQ(noTable.errors, 1) << noTable.log.toStdString();
+    EXPECT_TRUE(noTable.log.contains(QStringLiteral("[ERROR] Unable to export data from DataBag. ")));
+    const QString garbage = folder + QStringLiteral("/garbage.dbag");
+    WriteBytes(garbage, QByteArray("no bag"));
+    const TRun notBag = RunTask(Login() + QStringLiteral("qzsFunc_ExportDataBag(\"%1\", \"\", \"\", \"\", \"dst\")").arg(garbage));
+    EXPECT_EQ(notBag.errors, 1) << notBag.log.toStdString();
+    EXPECT_TRUE(notBag.log.contains(QStringLiteral("[ERROR] Unable to read DataBag file ") + garbage));
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("4"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, TaskEngines, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
+
+} // namespace
