@@ -16,6 +16,7 @@
 #include "design/relationline.h"
 #include "design/tablenamemessage.h"
 #include "design/ui/frmerdiagram.h"
+#include "design/ui/frmpicktables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -531,6 +533,56 @@ TEST_F(ErWindowTest, AnotherUserIsAskedAboutBeforeTheLogin)
         EXPECT_TRUE(w->model.Boxes().isEmpty());
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Entity/Relationship diagram - Untitled"));
     }
+    TDirectDB::SetLoginPrompt({});
+}
+
+TEST_F(ErWindowTest, AddTableOnAClosedConnectionLogsInFirst)
+{
+    TDirectDB closed(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(closed.connected);
+    closed.Disconnect(true);
+    ASSERT_FALSE(closed.connected);
+    auto w = Window(&closed);
+    bool accept = false;
+    int prompts = 0;
+    const QString dsn = lite.Dsn();
+    TDirectDB::SetLoginPrompt([&](QObject *, QString *dataSource, QString *, QString *, TConnOptions *) {
+        ++prompts;
+        *dataSource = dsn;
+        return accept;
+    });
+    // Cancelled: the window keeps its connection and shows no picker.
+    QObject guard;
+    bool pickerShown = false;
+    QTimer::singleShot(3000, &guard, [&] {
+        if (QWidget *picker = uitest::FindVisibleWindow(QStringLiteral("frmPickTables"))) {
+            pickerShown = true;
+            static_cast<QDialog *>(picker)->reject();
+        }
+    });
+    w->btnAddTable->click();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(w->Connection(), &closed);
+    EXPECT_FALSE(pickerShown);
+
+    // Logged in: the window works on its own new connection and the picker
+    // lists the tables; what it adds is read on that connection.
+    accept = true;
+    QStringList listed;
+    uitest::WhenVisible(QStringLiteral("frmPickTables"), [&](QWidget *picker) {
+        listed = static_cast<TfrmPickTables *>(picker)->ListedNames();
+        uitest::Child<QPushButton>(picker, "btnAddAll")->click();
+        uitest::Child<QPushButton>(picker, "btnClose")->click();
+    });
+    w->btnAddTable->click();
+    EXPECT_EQ(prompts, 2);
+    ASSERT_NE(w->Connection(), &closed);
+    ASSERT_TRUE(w->Connection() && w->Connection()->connected);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("customers"), QStringLiteral("my table"), QStringLiteral("order_lines"),
+                                   QStringLiteral("orders")}));
+    EXPECT_EQ(w->model.Boxes().size(), 4);
+    EXPECT_EQ(w->model.Relations().size(), 2);
     TDirectDB::SetLoginPrompt({});
 }
 
