@@ -92,8 +92,9 @@ void TERDiagram::DrawAll(QPainter &painter, const QFont &font)
     }
     for (TRelationLineCollection *relation : m_relations)
         relation->Draw(painter, showFieldNames, relation == m_selectedRelation, font);
+    // The shadow pass has sized every box for this drawing.
     for (TTableRect *box : m_boxes) {
-        box->Draw(painter, options, false, IsSelected(box), font);
+        box->Draw(painter, options, false, IsSelected(box), font, true);
         lastDrawn = QRect(QPoint(box->left, box->top), QPoint(box->right, box->bottom));
     }
 }

@@ -65,8 +65,10 @@ TTextMeasure FontMeasure(const QFont &font)
 {
     QFont bold = font;
     bold.setBold(true);
-    return [font, bold](const QString &text, bool isBold) {
-        const QFontMetrics metrics(isBold ? bold : font);
+    // The metrics are made once: every drawing measures every line.
+    const QFontMetrics regular(font), strong(bold);
+    return [regular, strong](const QString &text, bool isBold) {
+        const QFontMetrics &metrics = isBold ? strong : regular;
         return QSize(metrics.horizontalAdvance(text), metrics.height());
     };
 }
@@ -93,12 +95,13 @@ QString TTableRect::Title() const
 }
 
 void TTableRect::DrawAt(QPainter &painter, const QPoint &at, const TDiagramDrawOptions &options, bool shadow,
-                        bool selected, const QFont &font)
+                        bool selected, const QFont &font, bool sized)
 {
     painter.save();
     QFont boxFont = font;
     boxFont.setBold(true);
-    CalculateCoordForTableRect(options, FontMeasure(boxFont));
+    if (!sized)
+        CalculateCoordForTableRect(options, FontMeasure(boxFont));
     boxFont.setBold(false);
     MoveTo(at.x(), at.y());
     const int penWidth = qMax(1, font.pixelSize() / 14);
@@ -109,6 +112,18 @@ void TTableRect::DrawAt(QPainter &painter, const QPoint &at, const TDiagramDrawO
         painter.drawRect(bounds.translated(40, 40));
         painter.restore();
         return;
+    }
+    // A box wholly outside the device (scrolled away, another print tile)
+    // is sized but not drawn: its texts would be laid out for nothing.
+    if (painter.device() && painter.transform().isInvertible()) {
+        const QRect device(0, 0, painter.device()->width(), painter.device()->height());
+        const QRect seen = painter.transform().inverted().mapRect(device).adjusted(-1, -1, 1, 1);
+        const int titleWidth = FontMeasure(boxFont)(Title(), false).width();
+        const QRect painted(QPoint(left, top - 25 - lineHeight), QPoint(qMax(right, left + titleWidth), bottom));
+        if (!seen.intersects(painted)) {
+            painter.restore();
+            return;
+        }
     }
     painter.setPen(QPen(Qt::black, penWidth));
     painter.setBrush(Qt::white);
@@ -131,8 +146,10 @@ void TTableRect::DrawAt(QPainter &painter, const QPoint &at, const TDiagramDrawO
             }
             painter.setFont(f);
             painter.setPen(colour);
-            painter.drawText(QRect(line.left(), line.top(), line.width(), lineHeight), Qt::AlignLeft | Qt::AlignTop,
-                             l.text);
+            // The line is as wide as the widest text and as high as the
+            // tallest, so the text stands at its top-left corner uncut; the
+            // plain text call spares a layout per line.
+            painter.drawText(QPoint(line.left(), line.top() + painter.fontMetrics().ascent()), l.text);
             line.moveTop(line.bottom() + 25);
         }
     }

@@ -82,12 +82,14 @@ public:
     // Draws the box (or its shadow) with its top-left corner at `at`, the
     // size worked out anew in `font` (pixel size in logical units). With
     // hover tracking the line under the hover point is drawn red and becomes
-    // the hot field.
+    // the hot field. `sized`: this drawing has already worked out the size
+    // (in its shadow pass), with the same options and font.
     void DrawAt(QPainter &painter, const QPoint &at, const TDiagramDrawOptions &options, bool shadow, bool selected,
-                const QFont &font);
-    void Draw(QPainter &painter, const TDiagramDrawOptions &options, bool shadow, bool selected, const QFont &font)
+                const QFont &font, bool sized = false);
+    void Draw(QPainter &painter, const TDiagramDrawOptions &options, bool shadow, bool selected, const QFont &font,
+              bool sized = false)
     {
-        DrawAt(painter, QPoint(left, top), options, shadow, selected, font);
+        DrawAt(painter, QPoint(left, top), options, shadow, selected, font, sized);
     }
 
     // The box's record in a diagram file: bounds, start point and the whole

@@ -12,9 +12,61 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kIconRole = Qt::UserRole + 1;
+
+// The pictures of the three lists: 0 table, 1 column, 2 key column, 3 view.
+QIcon ItemIcon(int index)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing, index == 2);
+    switch (index) {
+    case 1:  // a column: one cell of a grid
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(Qt::white);
+        p.drawRect(5, 1, 6, 13);
+        p.fillRect(6, 2, 5, 3, QColor(0x60, 0x80, 0xC0));
+        break;
+    case 2: {  // a key column: a key
+        p.setPen(QPen(QColor(0x80, 0x60, 0x00), 1.5));
+        p.setBrush(QColor(0xF0, 0xC0, 0x30));
+        p.drawEllipse(QRectF(1.5, 4.5, 7, 7));
+        p.drawLine(QPointF(8.5, 8), QPointF(14.5, 8));
+        p.drawLine(QPointF(12.5, 8), QPointF(12.5, 11));
+        p.drawLine(QPointF(14.5, 8), QPointF(14.5, 11));
+        break;
+    }
+    default: {  // a table or, in green, a view: a grid with a heading row
+        const QColor heading = index == 3 ? QColor(0x30, 0x90, 0x50) : QColor(0x30, 0x60, 0xB0);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(Qt::white);
+        p.drawRect(1, 2, 13, 11);
+        p.fillRect(2, 3, 12, 3, heading);
+        p.drawLine(1, 9, 14, 9);
+        p.drawLine(6, 6, 6, 13);
+        break;
+    }
+    }
+    p.end();
+    return QIcon(pixmap);
+}
+
+void SetItemIcon(QComboBox *box, int row, int index)
+{
+    box->setItemData(row, index, kIconRole);
+    box->setItemIcon(row, ItemIcon(index));
+}
+
+}  // namespace
 
 TfrmNewRelationship::TfrmNewRelationship(QWidget *parent) : QDialog(parent)
 {
@@ -94,7 +146,7 @@ void TfrmNewRelationship::FillColumns(QComboBox *box, TDBTable *table)
     for (const TDBFields *field : *table->holder->fields) {
         const bool key = table->IsPrimaryKeyColumn(field->Name, true);
         box->addItem(field->Name + QStringLiteral("    (") + field->TypeName + QLatin1Char(')'), field->Name);
-        box->setItemData(box->count() - 1, key ? 2 : 1, Qt::UserRole + 1);
+        SetItemIcon(box, box->count() - 1, key ? 2 : 1);
     }
 }
 
@@ -109,7 +161,7 @@ void TfrmNewRelationship::Prepare(TDBTableCollection *tables, TDirectDB *db, TDB
         for (int i = 0; i < tables->Count(); ++i) {
             TDBTable *t = tables->Get(i);
             m_secTables->addItem(t->GetQualifiedName(), QVariant::fromValue(static_cast<void *>(t)));
-            m_secTables->setItemData(i, t->holder->Type == 1 ? 3 : 0, Qt::UserRole + 1);
+            SetItemIcon(m_secTables, i, t->holder->Type == 1 ? 3 : 0);
         }
     }
     m_secTables->setCurrentIndex(-1);
@@ -119,7 +171,7 @@ void TfrmNewRelationship::Prepare(TDBTableCollection *tables, TDirectDB *db, TDB
     FillColumns(m_thisFields, table);
     int pick = m_thisFields->count() > 0 ? 0 : -1;
     for (int i = 0; i < m_thisFields->count(); ++i) {
-        if (m_thisFields->itemData(i, Qt::UserRole + 1).toInt() == 2)
+        if (m_thisFields->itemData(i, kIconRole).toInt() == 2)
             pick = i;
     }
     m_thisFields->setCurrentIndex(pick);
@@ -141,8 +193,9 @@ void TfrmNewRelationship::SecondaryTableChanged()
     auto *table = static_cast<TDBTable *>(m_secTables->currentData().value<void *>());
     if (!table)
         return;
-    if (!table->holder->fields && m_db && !m_db->RefuseWhenBusy())
-        m_db->FillColumnInformation(table->holder);
+    // Columns and keys: the key columns show the key picture.
+    if ((!table->holder->fields || table->holder->Incomplete) && m_db && !m_db->RefuseWhenBusy())
+        table->LoadDetails(nullptr, false);
     FillColumns(m_secFields, table);
     const QString chosen = m_thisFields->currentData().toString().toLower();
     int pick = m_secFields->count() > 0 ? 0 : -1;

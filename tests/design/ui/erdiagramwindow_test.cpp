@@ -1,8 +1,12 @@
 // The E/R diagram window on real connections: tables arriving by message
 // 3031, the pop-up commands, zoom, copy, the file commands with their
-// connection check, and DROP TABLE on PostgreSQL.
+// connection check, the mouse on the scroll area, the pictures it paints,
+// the state dump of debug mode, the refusals while a query holds the
+// connection, and DROP TABLE on PostgreSQL.
 #include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
+#include "debuglogcapture.h"
+#include "snapshot.h"
 #include "uiwait.h"
 #include "app/settingsstore.h"
 #include "app/ui/frmsqlscript.h"
@@ -12,6 +16,7 @@
 #include "design/relationline.h"
 #include "design/tablenamemessage.h"
 #include "design/ui/frmerdiagram.h"
+#include "design/ui/frmpicktables.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +26,10 @@
 #include <QToolButton>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTimer>
@@ -28,12 +37,80 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <functional>
+
 namespace {
 
 void AddByMessage(TfrmERDiagram &window, const QString &owner, const QString &name)
 {
     TTableNameMessage message{owner, name};
     SendWindowMessage(&window, 3031, 0, reinterpret_cast<qintptr>(&message));
+}
+
+// A mouse event on the scroll area at a point of the diagram.
+void Mouse(TfrmERDiagram &w, QEvent::Type type, const QPoint &at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QRect visible = w.VisibleArea();
+    const QPointF device((at.x() - visible.left()) * w.Scale(), (at.y() - visible.top()) * w.Scale());
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent event(type, device, w.scrMain->viewport()->mapToGlobal(device), button, held, modifiers);
+    QApplication::sendEvent(w.scrMain->viewport(), &event);
+}
+
+void Click(TfrmERDiagram &w, const QPoint &at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    Mouse(w, QEvent::MouseButtonPress, at, modifiers);
+    Mouse(w, QEvent::MouseButtonRelease, at, modifiers);
+}
+
+QRect Bounds(const TTableRect *box)
+{
+    return QRect(QPoint(box->left, box->top), QPoint(box->right, box->bottom));
+}
+
+// The pixels of `image` inside the diagram rectangle `area` that have `colour`.
+int CountPixels(const TfrmERDiagram &w, const QImage &image, const QRect &area, const std::function<bool(QColor)> &test)
+{
+    const QRect visible = w.VisibleArea();
+    const QRect pixels(QPoint(static_cast<int>((area.left() - visible.left()) * w.Scale()),
+                              static_cast<int>((area.top() - visible.top()) * w.Scale())),
+                       QPoint(static_cast<int>((area.right() - visible.left()) * w.Scale()),
+                              static_cast<int>((area.bottom() - visible.top()) * w.Scale())));
+    int n = 0;
+    for (int y = qMax(0, pixels.top()); y <= qMin(image.height() - 1, pixels.bottom()); ++y)
+        for (int x = qMax(0, pixels.left()); x <= qMin(image.width() - 1, pixels.right()); ++x)
+            n += test(image.pixelColor(x, y));
+    return n;
+}
+
+bool Red(QColor c)
+{
+    return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+}
+
+bool Dark(QColor c)
+{
+    return c.red() < 100 && c.green() < 100 && c.blue() < 100;
+}
+
+// The first column line of a box, in diagram units.
+QRect FirstLine(const TTableRect *box)
+{
+    return QRect(QPoint(box->left + 25, box->top + 25), QPoint(box->right - 25, box->top + 25 + box->lineHeight));
+}
+
+// A relation drawn by hand with the mouse, from the first column of
+// `master` to the first column of `detail`; each pointer move is painted
+// before the click, as on the screen.
+void HandRelation(TfrmERDiagram &w, TTableRect *master, TTableRect *detail)
+{
+    w.btnAddRelation->click();
+    for (TTableRect *box : {master, detail}) {
+        Mouse(w, QEvent::MouseMove, FirstLine(box).center());
+        w.Render();
+        Click(w, FirstLine(box).center());
+    }
 }
 
 class ErWindowTest : public ::testing::Test
@@ -44,7 +121,8 @@ protected:
         for (const char *sql :
              {"create table customers (id integer primary key)",
               "create table orders (id integer primary key, customer_id integer references customers (id))",
-              "create table order_lines (order_id integer references orders (id), line_no integer, primary key (order_id, line_no))"})
+              "create table order_lines (order_id integer references orders (id), line_no integer, primary key (order_id, line_no))",
+              "create table \"my table\" (\"my col\" integer primary key, note varchar(20))"})
             ASSERT_EQ(lite.Exec(QLatin1String(sql)), QString()) << sql;
         db = std::make_unique<TDirectDB>(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
         ASSERT_TRUE(db->connected);
@@ -196,6 +274,316 @@ TEST_F(ErWindowTest, WideDiagramPrintsOnePageATile)
     far->MoveTo(19000, 11000);
     EXPECT_EQ(w->PrintOn(printer), 6);
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_F(ErWindowTest, MouseSelectsDragsBandsAndPicksLines)
+{
+    auto w = Window(db.get());
+    for (const char *name : {"order_lines", "orders", "customers"})
+        AddByMessage(*w, QString(), QLatin1String(name));
+    ASSERT_EQ(w->model.Boxes().size(), 3);
+    TTableRect *a = w->model.Boxes()[0], *b = w->model.Boxes()[1], *c = w->model.Boxes()[2];
+    a->MoveTo(1000, 1000);
+    b->MoveTo(4000, 1000);
+    c->MoveTo(4000, 4000);
+    w->Render();  // sizes and routes, as the first paint does
+
+    // The pointer position in the first panel.
+    Mouse(*w, QEvent::MouseMove, QPoint(2500, 3500));
+    EXPECT_EQ(w->StatusText(0), QStringLiteral("X = 2500, Y = 3500"));
+
+    // Shift-click adds a second box; a press on a selected box keeps both,
+    // and a drag moves both by the same distance, also a second time.
+    Click(*w, a->GetCenter());
+    Click(*w, b->GetCenter(), Qt::ShiftModifier);
+    ASSERT_EQ(w->model.Selection().size(), 2);
+    const QRect aBefore = Bounds(a), bBefore = Bounds(b);
+    QPoint moved;
+    for (int drag = 1; drag <= 2; ++drag) {
+        const QPoint from = a->GetCenter();
+        Mouse(*w, QEvent::MouseButtonPress, from);
+        Mouse(*w, QEvent::MouseMove, from + QPoint(1000, 500));
+        Mouse(*w, QEvent::MouseButtonRelease, from + QPoint(1000, 500));
+        ASSERT_EQ(w->model.Selection().size(), 2);
+        moved = Bounds(a).topLeft() - aBefore.topLeft();
+        EXPECT_EQ(Bounds(a), aBefore.translated(moved));
+        EXPECT_EQ(Bounds(b), bBefore.translated(moved));
+        // Pixels round to about 10 units each way.
+        EXPECT_NEAR(moved.x(), 1000 * drag, 25);
+        EXPECT_NEAR(moved.y(), 500 * drag, 25);
+    }
+
+    // A press on empty space empties the selection; a band that cuts a box
+    // leaves it out, one that encloses it takes it. The band is painted
+    // while it is drawn.
+    auto band = [&](const QPoint &from, const QPoint &to) {
+        Mouse(*w, QEvent::MouseButtonPress, from);
+        EXPECT_TRUE(w->model.Selection().isEmpty());
+        EXPECT_TRUE(w->model.BandActive());
+        Mouse(*w, QEvent::MouseMove, to);
+        // The band follows the pointer, to the rounding of a pixel.
+        const QRect drawn = w->model.Band().normalized(), meant = QRect(from, to).normalized();
+        EXPECT_NEAR(drawn.left(), meant.left(), 11);
+        EXPECT_NEAR(drawn.bottom(), meant.bottom(), 11);
+        Mouse(*w, QEvent::MouseButtonRelease, to);
+        EXPECT_FALSE(w->model.BandActive());
+    };
+    band(QPoint(c->left - 300, c->top - 300), QPoint(c->right - 100, c->bottom + 300));
+    EXPECT_TRUE(w->model.Selection().isEmpty());
+    band(QPoint(c->right + 300, c->bottom + 300), QPoint(c->left - 300, c->top - 300));
+    ASSERT_EQ(w->model.Selection().size(), 1);
+    EXPECT_EQ(w->model.Selection()[0].box, c);
+
+    // A press on a line selects its relation and no box.
+    w->Render();
+    const TRelationLineCollection *r = w->model.Relations()[0];
+    const TRelationLine &seg = r->Segment(0);
+    const QPoint onLine = (seg.StartPoint + seg.EndPoint) / 2;
+    ASSERT_EQ(w->model.TableAt(onLine), nullptr);
+    Click(*w, onLine);
+    EXPECT_EQ(w->model.SelectedRelation(), r);
+    EXPECT_TRUE(w->model.Selection().isEmpty());
+}
+
+TEST_F(ErWindowTest, HoverPaintsTheColumnRedAndClicksDrawAHandRelation)
+{
+    auto w = Window(db.get());
+    AddByMessage(*w, QString(), QStringLiteral("customers"));
+    AddByMessage(*w, QString(), QStringLiteral("my table"));
+    ASSERT_EQ(w->model.Boxes().size(), 2);
+    TTableRect *customers = w->model.Boxes()[0], *mine = w->model.Boxes()[1];
+    customers->MoveTo(1000, 1000);
+    mine->MoveTo(4000, 1000);
+    const QImage plain = w->Render();
+    EXPECT_EQ(CountPixels(*w, plain, FirstLine(customers), Red), 0);
+
+    // In add-relation mode the column under the pointer is painted red and
+    // becomes the box's hot field; the selection mode paints none.
+    w->btnAddRelation->click();
+    EXPECT_TRUE(w->model.AddRelationMode());
+    Mouse(*w, QEvent::MouseMove, FirstLine(customers).center());
+    const QImage hovered = w->Render();
+    EXPECT_GT(CountPixels(*w, hovered, FirstLine(customers), Red), 10);
+    EXPECT_EQ(customers->GetHotField(), QStringLiteral("id"));
+    const QString folder = testenv::NewFolder(QStringLiteral("erpng"));
+    ASSERT_TRUE(hovered.save(folder + QStringLiteral("/hover.png")));
+    const QImage png(folder + QStringLiteral("/hover.png"));
+    EXPECT_GT(CountPixels(*w, png, FirstLine(customers), Red), 10);
+    w->btnArrow->click();
+    EXPECT_FALSE(w->model.AddRelationMode());
+    EXPECT_EQ(CountPixels(*w, w->Render(), FirstLine(customers), Red), 0);
+
+    // Two clicks on columns: a red relation kept only here, then the
+    // selection mode again.
+    HandRelation(*w, customers, mine);
+    ASSERT_EQ(w->model.Relations().size(), 1);
+    EXPECT_TRUE(w->model.Relations()[0]->IsLocal());
+    EXPECT_FALSE(w->model.AddRelationMode());
+    EXPECT_TRUE(w->btnArrow->isChecked());
+    const TRelationLine &seg = w->model.Relations()[0]->Segment(0);
+    const QImage drawn = w->Render();
+    const QRect around = QRect(seg.StartPoint, seg.EndPoint).normalized().adjusted(-20, -20, 20, 20);
+    EXPECT_GT(CountPixels(*w, drawn, around, Red), 5);
+}
+
+TEST_F(ErWindowTest, DataTypesWidenTheBoxesInThePicture)
+{
+    auto w = Window(db.get());
+    AddByMessage(*w, QString(), QStringLiteral("my table"));
+    ASSERT_EQ(w->model.Boxes().size(), 1);
+    TTableRect *box = w->model.Boxes()[0];
+    box->MoveTo(1000, 1000);
+    w->Render();
+    const QRect narrow = Bounds(box);
+
+    w->mnuShowDataTypes->setChecked(true);
+    const QImage typed = w->Render();
+    const QRect wide = Bounds(box);
+    EXPECT_EQ(wide.topLeft(), narrow.topLeft());
+    EXPECT_EQ(wide.height(), narrow.height());
+    EXPECT_GT(wide.width(), narrow.width() + 300);  // ":  integer", ":  varchar(20)"
+    const QString path = testenv::NewFolder(QStringLiteral("erpng")) + QStringLiteral("/types.png");
+    ASSERT_TRUE(typed.save(path));
+    const QImage png(path);
+    ASSERT_EQ(png.size(), w->scrMain->viewport()->size());
+    // The type texts stand where the narrow box ended: dark text on the white box.
+    const QRect typeColumn(QPoint(narrow.right() - 25, wide.top() + 25), QPoint(wide.right() - 25, wide.bottom() - 25));
+    EXPECT_GT(CountPixels(*w, png, typeColumn, Dark), 20);
+    w->mnuShowDataTypes->setChecked(false);
+    w->Render();
+    EXPECT_EQ(Bounds(box), narrow);
+    EXPECT_TRUE(SaveWidgetPng(w.get(), testenv::NewFolder(QStringLiteral("erpng")) + QStringLiteral("/window.png")));
+}
+
+TEST_F(ErWindowTest, DebugModeDumpsTheSelectionAsTheGoldenText)
+{
+    auto w = Window(db.get());
+    // Outside debug mode the pop-up has no dump entry.
+    emit w->ppmMain->aboutToShow();
+    EXPECT_FALSE(w->ppmDumpStateToLog->isVisible());
+
+    DebugLogCapture log;
+    for (const char *name : {"order_lines", "orders", "my table"})
+        AddByMessage(*w, QString(), QLatin1String(name));
+    ASSERT_EQ(w->model.Boxes().size(), 3);
+    TTableRect *mine = w->model.Boxes()[2], *orders = w->model.Boxes()[1];
+    mine->MoveTo(1000, 3000);
+    orders->MoveTo(4000, 3000);
+    w->Render();
+    HandRelation(*w, mine, orders);
+    ASSERT_EQ(w->model.Relations().size(), 2);
+    w->SelectAll1->trigger();
+    emit w->ppmMain->aboutToShow();
+    ASSERT_TRUE(w->ppmDumpStateToLog->isVisible());
+    w->ppmDumpStateToLog->trigger();
+
+    const QString text = log.Text();
+    const qsizetype start = text.indexOf(QStringLiteral("--------------   E/R DIAGRAM STATE DUMP STARTED"));
+    ASSERT_GE(start, 0) << text.toStdString();
+    const QString dump = text.mid(start);
+    // Every line of the dump ends in CR LF; the golden file keeps LF alone.
+    EXPECT_EQ(dump.count(QStringLiteral("\r\n")), dump.count(QLatin1Char('\n')));
+    const QString plain = QString(dump).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QString golden = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/design/golden/er_dump_sqlite.txt");
+    if (qEnvironmentVariableIsSet("TABRIX_WRITE_GOLDEN")) {
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(plain.toUtf8());
+    }
+    QFile in(golden);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plain, QString::fromUtf8(in.readAll()));
+}
+
+TEST_F(ErWindowTest, BusyConnectionRefusesTheDatabaseCommands)
+{
+    auto w = Window(db.get());
+    AddByMessage(*w, QString(), QStringLiteral("customers"));
+    w->SelectAll1->trigger();
+    QObject guard;
+    bool pickerShown = false;
+    // Should the picker open anyway, it is closed again so that the test ends.
+    QTimer::singleShot(3000, &guard, [&] {
+        if (QWidget *picker = uitest::FindVisibleWindow(QStringLiteral("frmPickTables"))) {
+            pickerShown = true;
+            static_cast<QDialog *>(picker)->reject();
+        }
+    });
+    {
+        const TConnectionBusyHold hold(db.get());
+        BoxRecorder boxes;
+        AddByMessage(*w, QString(), QStringLiteral("orders"));
+        w->btnAddTable->click();
+        w->DROPTableFromDatabase1->trigger();
+        w->GenerateCREATETABLEStatement1->trigger();
+        const QList<BoxRequest> asked = boxes.Requests();
+        ASSERT_EQ(asked.size(), 4);
+        for (const BoxRequest &r : asked) {
+            EXPECT_EQ(r.kind, BoxKind::Error);
+            EXPECT_EQ(r.text, TDirectDB::BusyText());
+        }
+    }
+    EXPECT_FALSE(pickerShown);
+    ASSERT_EQ(w->model.Boxes().size(), 1);
+    EXPECT_EQ(w->model.Selection().size(), 1);
+    EXPECT_EQ(lite.Exec(QStringLiteral("select count(*) from customers")), QString());
+}
+
+TEST_F(ErWindowTest, AnotherUserIsAskedAboutBeforeTheLogin)
+{
+    TDirectDB someone(nullptr, QStringLiteral("someone"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(someone.connected);
+    const QString path = File("someone.qer");
+    {
+        auto w = Window(&someone);
+        AddByMessage(*w, QString(), QStringLiteral("customers"));
+        ASSERT_TRUE(w->SaveAs(path));
+    }
+    int prompts = 0;
+    TDirectDB::SetLoginPrompt([&prompts](QObject *, QString *, QString *, QString *, TConnOptions *) {
+        ++prompts;
+        return false;
+    });
+    const QString question = QStringLiteral("The user id used to create this ER Diagram previously was someone, which is not "
+                                            "same as the current user. Would you like to re-establish your database "
+                                            "connection using appropriate user?");
+    // No: the diagram opens on the window's own connection, without a login.
+    {
+        auto w = Window(db.get());
+        BoxRecorder boxes;
+        boxes.QueueAnswer(1);
+        ASSERT_TRUE(w->OpenFile(path));
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Requests()[0].text, question);
+        EXPECT_EQ(prompts, 0);
+        EXPECT_EQ(w->Connection(), db.get());
+        EXPECT_EQ(w->model.Boxes().size(), 1);
+    }
+    // Yes: the login for that user; Cancel leaves the window as it was.
+    {
+        auto w = Window(db.get());
+        BoxRecorder boxes;
+        boxes.QueueAnswer(0);
+        EXPECT_FALSE(w->OpenFile(path));
+        EXPECT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(prompts, 1);
+        EXPECT_EQ(ReadSetting(QStringLiteral("User"), QString(), QStringLiteral("Tabrix_Configuration_Section")),
+                  QStringLiteral("someone"));
+        EXPECT_EQ(w->Connection(), db.get());
+        EXPECT_TRUE(w->model.Boxes().isEmpty());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Entity/Relationship diagram - Untitled"));
+    }
+    TDirectDB::SetLoginPrompt({});
+}
+
+TEST_F(ErWindowTest, AddTableOnAClosedConnectionLogsInFirst)
+{
+    TDirectDB closed(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(closed.connected);
+    closed.Disconnect(true);
+    ASSERT_FALSE(closed.connected);
+    auto w = Window(&closed);
+    bool accept = false;
+    int prompts = 0;
+    const QString dsn = lite.Dsn();
+    TDirectDB::SetLoginPrompt([&](QObject *, QString *dataSource, QString *, QString *, TConnOptions *) {
+        ++prompts;
+        *dataSource = dsn;
+        return accept;
+    });
+    // Cancelled: the window keeps its connection and shows no picker.
+    QObject guard;
+    bool pickerShown = false;
+    QTimer::singleShot(3000, &guard, [&] {
+        if (QWidget *picker = uitest::FindVisibleWindow(QStringLiteral("frmPickTables"))) {
+            pickerShown = true;
+            static_cast<QDialog *>(picker)->reject();
+        }
+    });
+    w->btnAddTable->click();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(w->Connection(), &closed);
+    EXPECT_FALSE(pickerShown);
+
+    // Logged in: the window works on its own new connection and the picker
+    // lists the tables; what it adds is read on that connection.
+    accept = true;
+    QStringList listed;
+    uitest::WhenVisible(QStringLiteral("frmPickTables"), [&](QWidget *picker) {
+        listed = static_cast<TfrmPickTables *>(picker)->ListedNames();
+        uitest::Child<QPushButton>(picker, "btnAddAll")->click();
+        uitest::Child<QPushButton>(picker, "btnClose")->click();
+    });
+    w->btnAddTable->click();
+    EXPECT_EQ(prompts, 2);
+    ASSERT_NE(w->Connection(), &closed);
+    ASSERT_TRUE(w->Connection() && w->Connection()->connected);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("customers"), QStringLiteral("my table"), QStringLiteral("order_lines"),
+                                   QStringLiteral("orders")}));
+    EXPECT_EQ(w->model.Boxes().size(), 4);
+    EXPECT_EQ(w->model.Relations().size(), 2);
+    TDirectDB::SetLoginPrompt({});
 }
 
 TEST(ErWindowPgTest, DropReportsEachFailureAndCountsTheRest)

@@ -132,9 +132,27 @@ TEST_F(DiagramView, TheNewRelationshipDialogPreselectsAndRefusesGaps)
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Requests().first().text, QStringLiteral("Please select a field from the list"));
 
+    // Every item shows its picture: tables, columns, key columns.
+    const auto picture = [](QComboBox *box, int row) { return box->itemData(row, Qt::UserRole + 1).toInt(); };
+    for (QComboBox *box : {thisFields, secTables})
+        for (int row = 0; row < box->count(); ++row)
+            EXPECT_FALSE(box->itemIcon(row).isNull()) << box->objectName().toStdString() << row;
+    EXPECT_EQ(picture(thisFields, thisFields->findData(QStringLiteral("id"))), 2);
+    EXPECT_EQ(picture(thisFields, thisFields->findData(QStringLiteral("name"))), 1);
+    EXPECT_EQ(picture(secTables, 0), 0);
+    EXPECT_NE(thisFields->itemIcon(0).pixmap(16).toImage(), thisFields->itemIcon(1).pixmap(16).toImage());
+
+    TDBTable *notes = m_tables.FindByQualifiedName(QStringLiteral("public.notes"));
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->holder->fields, nullptr);
     secTables->setCurrentIndex(secTables->findText(QStringLiteral("public.notes")));
     // Same name in another letter case is preselected.
     EXPECT_EQ(secFields->currentData().toString(), QStringLiteral("id"));
+    // The secondary table's keys are read with its columns: its key column
+    // shows the key picture.
+    EXPECT_EQ(picture(secFields, secFields->findData(QStringLiteral("id"))), 2);
+    EXPECT_EQ(picture(secFields, secFields->findData(QStringLiteral("customer"))), 1);
+    EXPECT_FALSE(secFields->itemIcon(0).isNull());
     secFields->setCurrentIndex(secFields->findData(QStringLiteral("customer")));
     ASSERT_TRUE(dialog.Answer(&holder));
     EXPECT_EQ(holder.column, QStringLiteral("id"));

@@ -1,0 +1,127 @@
+// The E/R diagram as a user reaches it on PostgreSQL: Tools > "Draw E/R
+// Diagram" of the main window opens the diagram modal over the query window
+// and, half a second later, the table picker on the owner last chosen for
+// the data source with "Add All"; while a query run holds the connection the
+// entry refuses.
+#include "query/ui/querywindow_support.h"
+
+#include "app/ui/mainmenu.h"
+#include "dbaccess/directdb.h"
+#include "design/ui/frmerdiagram.h"
+#include "design/ui/frmpicktables.h"
+#include "query/querytools.h"
+#include "query/ui/designtools.h"
+#include "uiwait.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace querytest;
+using uitest::Child;
+
+namespace {
+
+class ErDiagramReach : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TABRIX_REQUIRE_POSTGRES();
+        ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+        for (const char *sql : {"create schema \"sales dept\"", "create table \"sales dept\".customers (id integer primary key)",
+                                "create table \"sales dept\".orders (id integer primary key, customer_id integer references "
+                                "\"sales dept\".customers (id))",
+                                "create table elsewhere (x integer)"})
+            ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
+        saved = QueryToolServices();
+        QueryToolServices() = TQueryToolServices();
+        InstallDesignTools();
+        form = NewMainForm(pg.ConnectionString());
+        form->show();
+        menu = TMainMenu::Of(form);
+        ASSERT_TRUE(menu);
+        menu->FileNew();
+        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
+        ASSERT_TRUE(window && window->connected);
+    }
+    void TearDown() override
+    {
+        if (form) {
+            if (window)
+                window->txtQuery->setModified(false);
+            delete form.data();
+        }
+        QueryToolServices() = saved;
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+    QAction *Entry(const char *name) { return form->menuBar()->findChild<QAction *>(QString::fromLatin1(name)); }
+
+    BoxRecorder boxes;
+    StartupValuesGuard values;
+    FreshPostgresDb pg;
+    TQueryToolServices saved;
+    QPointer<TMainForm> form;
+    TMainMenu *menu = nullptr;
+    QPointer<TfrmWork> window;
+};
+
+} // namespace
+
+TEST_F(ErDiagramReach, MenuEntryOpensTheDiagramAndThePickerHalfASecondLater)
+{
+    TDirectDB *connection = window->GetConnection();
+    ASSERT_TRUE(connection);
+    WriteSetting(QStringLiteral("U_") + connection->GetDataSourceDisplayName(0), QStringLiteral("sales dept"),
+                 QStringLiteral("Tabrix_Configuration_Section"));
+    QAction *entry = Entry("DrawERDiagram1");
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(entry->isEnabled());
+
+    QElapsedTimer clock;
+    qint64 pickerAfter = -1;
+    bool modal = false, addAllShown = false;
+    QString owner;
+    QStringList listed;
+    qsizetype added = -1, relations = -1;
+    uitest::WhenVisible(QStringLiteral("frmPickTables"), [&](QWidget *picker) {
+        pickerAfter = clock.elapsed();
+        auto *diagram = qobject_cast<TfrmERDiagram *>(uitest::FindVisibleWindow(QStringLiteral("frmERDiagram")));
+        EXPECT_TRUE(diagram);
+        modal = diagram && diagram->isModal() && diagram->parentWidget() == window;
+        owner = Child<QComboBox>(picker, "cmbUsers")->currentText();
+        addAllShown = Child<QPushButton>(picker, "btnAddAll")->isVisible();
+        listed = static_cast<TfrmPickTables *>(picker)->ListedNames();
+        Child<QPushButton>(picker, "btnAddAll")->click();
+        if (diagram) {
+            added = diagram->model.Boxes().size();
+            relations = diagram->model.Relations().size();
+            QTimer::singleShot(0, diagram, [diagram] { diagram->btnExit->click(); });
+        }
+        Child<QPushButton>(picker, "btnClose")->click();
+    });
+    clock.start();
+    entry->trigger();
+    EXPECT_GE(pickerAfter, 500);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(owner, QStringLiteral("sales dept"));
+    EXPECT_TRUE(addAllShown);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("sales dept.customers"), QStringLiteral("sales dept.orders")}));
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(relations, 1);
+    EXPECT_EQ(uitest::FindVisibleWindow(QStringLiteral("frmERDiagram")), nullptr);
+    EXPECT_EQ(boxes.Count(), 0);
+
+    // While a run holds the connection the entry opens nothing.
+    {
+        const TConnectionBusyHold hold(connection);
+        entry->trigger();
+    }
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests()[0].text, TDirectDB::BusyText());
+}
