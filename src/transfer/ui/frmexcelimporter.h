@@ -27,6 +27,7 @@ public:
     TfrmExcelImporter(QWidget *parent, TTextImporter &request);
     ~TfrmExcelImporter() override;
 
+    const TTextImporter &Request() const { return m_request; }
     // The rows inserted by the last run (-1 before one).
     qint64 RowsImported() const { return m_rows; }
 

@@ -8,6 +8,7 @@
 #include "dbaccess/directdb.h"
 #include "transfer/textfilereader.h"
 #include "transfer/textimport.h"
+#include "transfer/ui/importreport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -197,22 +198,10 @@ qint64 TfrmTextImportWizard::RunImport()
     btnImport->setEnabled(true);
     btnClose->setEnabled(true);
     btnStop->setEnabled(false);
-    const int errors = log->GetErrorCount();
-    const QString errorLog = log->GetLog();
+    ShowImportReport(this, rows, elapsed, m_request.stopRequested, m_request.lastError);
     log->SetCapturing(false);
-    if (rows < 0) {
-        ShowError(m_request.lastError);
+    if (rows < 0)
         return rows;
-    }
-    QString text = QStringLiteral("Imported %1 record(s) in %2 ms. ").arg(rows).arg(elapsed);
-    if (m_request.stopRequested)
-        text += QStringLiteral("The import was stopped. ");
-    if (errors > 0) {
-        text += QStringLiteral("There were %1 error(s):\n").arg(errors) + errorLog.left(4000);
-        ShowError(text);
-    } else {
-        ShowInfo(text);
-    }
     lblProgress->setText(QStringLiteral("%1 record(s) imported").arg(rows));
     return rows;
 }

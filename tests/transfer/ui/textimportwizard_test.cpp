@@ -2,6 +2,8 @@
 // into an existing SQLite table, the closing box naming rows and errors, and
 // the tool entry a query window starts it by.
 #include "app/msgmanager.h"
+#include "app/ui/frmsql.h"
+#include "uiwait.h"
 #include "boxes.h"
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
@@ -56,11 +58,20 @@ TEST(TextImportWizard, ACsvWithANamesRowGoesIntoTheChosenTable)
     EXPECT_EQ(wizard.Delimiter(), QStringLiteral("\t"));
     wizard.cmbDelimiter->setCurrentText(QStringLiteral("Comma"));
     BoxRecorder boxes;
+    boxes.QueueAnswer(0); // Yes: the error log is shown
+    QString shown;
+    uitest::WhenVisible(QStringLiteral("frmErrorLog"), [&](QWidget *w) {
+        shown = w->windowTitle() + QLatin1Char('|') + static_cast<TfrmSQL *>(w)->txtMain->toPlainText();
+        static_cast<QDialog *>(w)->accept();
+    });
     wizard.btnImport->click();
     ASSERT_EQ(boxes.Count(), 1);
     const QString text = boxes.Requests().at(0).text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("Imported 11 record(s) in "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Line 13, column 1"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(". Data was imported with some errors. Would you like to see the export log?")))
+        << text.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error Log|"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Line 13, column 1"))) << shown.toStdString();
     EXPECT_EQ(request.fieldCount, 3);
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from people"), QStringLiteral("11"));
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select name from people where id = 11"),
