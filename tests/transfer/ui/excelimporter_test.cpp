@@ -316,7 +316,7 @@ protected:
 
 QString TextTarget(QWidget *w)
 {
-    return static_cast<TfrmTextImportWizard *>(w)->cmbTargetTable->currentText();
+    return static_cast<TfrmTextImportWizard *>(w)->Request().targetTableName;
 }
 QString ExcelTarget(QWidget *w)
 {
