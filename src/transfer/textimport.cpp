@@ -66,39 +66,59 @@ qsizetype CharacterCount(const QString &value)
     return n;
 }
 
+// Digits of `text` from `at` on as a number; -1 when any is no digit.
+int Digits(QStringView text, qsizetype at, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype k = at; k < at + count; ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// "hh:mm", "hh:mm:ss" or "hh:mm:ss.f" (up to 9 digits of fraction).
+bool IsIsoTime(QStringView t)
+{
+    if (t.size() != 5 && (t.size() < 8 || (t.size() > 8 && (t[8] != QLatin1Char('.') || t.size() < 10 || t.size() > 18))))
+        return false;
+    if (t[2] != QLatin1Char(':') || (t.size() >= 8 && t[5] != QLatin1Char(':')))
+        return false;
+    const int h = Digits(t, 0, 2), m = Digits(t, 3, 2);
+    const int sec = t.size() >= 8 ? Digits(t, 6, 2) : 0;
+    if (h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+        return false;
+    return t.size() <= 9 || Digits(t, 9, t.size() - 9) >= 0;
+}
+
+// "yyyy-mm-dd" naming a real day.
+bool IsIsoDate(QStringView d)
+{
+    if (d.size() != 10 || d[4] != QLatin1Char('-') || d[7] != QLatin1Char('-'))
+        return false;
+    const int y = Digits(d, 0, 4), m = Digits(d, 5, 2), day = Digits(d, 8, 2);
+    return y >= 0 && m >= 0 && day >= 0 && QDate(y, m, day).isValid();
+}
+
 // An ISO date, time or timestamp text for a column of `sqlType`, the date
 // and time apart by a blank; none when the text is no such value.
-std::optional<QString> IsoDateTime(const QString &text, qint16 sqlType)
+std::optional<QString> IsoDateTime(const QString &value, qint16 sqlType)
 {
-    QString value = text;
-    const auto timeOk = [](const QString &t) {
-        QString whole = t;
-        const qsizetype dot = whole.indexOf(QLatin1Char('.'));
-        if (dot >= 0) {
-            const QString fraction = whole.mid(dot + 1);
-            if (fraction.isEmpty() || fraction.size() > 9)
-                return false;
-            for (QChar c : fraction)
-                if (!c.isDigit())
-                    return false;
-            whole.truncate(dot);
-        }
-        return QTime::fromString(whole, QStringLiteral("HH:mm:ss")).isValid()
-               || QTime::fromString(whole, QStringLiteral("HH:mm")).isValid();
-    };
-    const auto dateOk = [](const QString &d) {
-        return d.size() == 10 && QDate::fromString(d, QStringLiteral("yyyy-MM-dd")).isValid();
-    };
     if (sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME)
-        return timeOk(value) ? std::optional<QString>(value) : std::nullopt;
-    const qsizetype gap = value.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+        return IsIsoTime(value) ? std::optional<QString>(value) : std::nullopt;
+    qsizetype gap = value.indexOf(QLatin1Char(' '));
+    const qsizetype t = value.indexOf(QLatin1Char('T'));
+    if (t >= 0 && (gap < 0 || t < gap))
+        gap = t;
     if (gap < 0)
-        return dateOk(value) ? std::optional<QString>(value) : std::nullopt;
-    const QString date = value.left(gap);
-    const QString time = value.mid(gap + 1).trimmed();
-    if (!dateOk(date) || !timeOk(time))
+        return IsIsoDate(value) ? std::optional<QString>(value) : std::nullopt;
+    const QStringView date = QStringView(value).left(gap);
+    const QStringView time = QStringView(value).mid(gap + 1).trimmed();
+    if (!IsIsoDate(date) || !IsIsoTime(time))
         return std::nullopt;
-    return date + QLatin1Char(' ') + time;
+    return date.toString() + QLatin1Char(' ') + time.toString();
 }
 
 // Rows of one commit while the connection auto-commits.
