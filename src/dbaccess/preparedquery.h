@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -76,6 +77,8 @@ private:
     bool PutFileData(int number);
     void FreeParamBuffer(TQueryParam *param);
     void FreeParamBuffers();
+    // The connection's type for `sqlType`, looked up once per statement.
+    const TSQLTypeInfo *TypeFor(qint16 sqlType);
 
     TDirectDB *connection; // not owned
     QString sql;
@@ -83,4 +86,5 @@ private:
     QList<TQueryParam *> params; // owned, with the value buffers they hold
     bool prepared = false;
     bool m_bound = false; // parameters are bound on the main statement since the last reset
+    QList<QPair<qint16, const TSQLTypeInfo *>> m_types; // TypeFor's answers since Prepare
 };
