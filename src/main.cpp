@@ -117,6 +117,7 @@ int main(int argc, char **argv)
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);
         InstallTextImport();
+        InstallExcelImport();
         InstallDBBackup();
         InstallCodeAssist(mainForm);
         InstallDataDiffWizard(mainForm);

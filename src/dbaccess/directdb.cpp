@@ -290,6 +290,17 @@ bool TDirectDB::Connect(bool prompt)
             // A completed string that did not fit is of no use: keep the given one.
             if (completedLength > kCompletedConnStringChars || full.isEmpty())
                 full = dataSource;
+            // So is one naming neither a data source nor a driver (the SQLite
+            // driver answers "DSN=;Database=..."): it could not connect again.
+            bool reopens = false;
+            for (const TConnStringAttribute &a : ParseConnectionString(full)) {
+                const QString key = a.key.toUpper();
+                if ((key == QLatin1String("DSN") || key == QLatin1String("DRIVER") || key == QLatin1String("FILEDSN"))
+                    && !a.value.trimmed().isEmpty())
+                    reopens = true;
+            }
+            if (!reopens)
+                full = dataSource;
             // The stored form never holds the password.
             WriteSetting(QStringLiteral("ConnString"), ConnectionStringWithoutPassword(full));
             QMutexLocker lock(&m_stateMutex);

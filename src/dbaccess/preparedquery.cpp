@@ -82,6 +82,7 @@ void TPreparedQuery::FreeParamBuffers()
 bool TPreparedQuery::Prepare(const QString &text, int paramCount, bool preparedFlag)
 {
     sql = text;
+    m_types.clear();
     connection->CloseCursor();
     const SQLHSTMT stmt = connection->StatementHandle();
     SQLRETURN rc = ODBC_CALL(SQLPrepareW, stmt, odbctext::Wide(sql), odbctext::WideLength(sql));
@@ -147,6 +148,16 @@ void TPreparedQuery::ValueBindSize(qint16 sqlType, qint64 length, SQLSMALLINT po
     }
 }
 
+const TSQLTypeInfo *TPreparedQuery::TypeFor(qint16 sqlType)
+{
+    for (const auto &[type, info] : m_types)
+        if (type == sqlType)
+            return info;
+    const TSQLTypeInfo *info = connection->FindType(sqlType, QStringLiteral("Invalid"));
+    m_types.append({sqlType, info});
+    return info;
+}
+
 bool TPreparedQuery::BindValue(int number, const QString &value, qint16 sqlType)
 {
     TQueryParam *param = Param(number);
@@ -161,8 +172,7 @@ bool TPreparedQuery::BindValue(int number, const QString &value, qint16 sqlType)
 
     SQLULEN columnSize = 0;
     SQLSMALLINT digits = 0;
-    ValueBindSize(sqlType, value, connection->driverOdbcVersion,
-                  connection->FindType(sqlType, QStringLiteral("Invalid")), &columnSize, &digits);
+    ValueBindSize(sqlType, value, connection->driverOdbcVersion, TypeFor(sqlType), &columnSize, &digits);
     param->sqlType = sqlType;
     param->decimalDigits = digits;
     const SQLRETURN rc = ODBC_CALL(SQLBindParameter, connection->StatementHandle(),

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -97,6 +98,8 @@ private:
     bool PutFileData(int number);
     void FreeParamBuffer(TQueryParam *param);
     void FreeParamBuffers();
+    // The connection's type for `sqlType`, looked up once per statement.
+    const TSQLTypeInfo *TypeFor(qint16 sqlType);
 
     TDirectDB *connection; // not owned
     QString sql;
@@ -106,4 +109,5 @@ private:
     bool m_bound = false; // parameters are bound on the main statement since the last reset
     int m_takesArrays = -1; // -1 not asked yet, 0 no, 1 yes
     std::vector<SQLUSMALLINT> m_rowStatus; // one status per row of an array execution
+    QList<QPair<qint16, const TSQLTypeInfo *>> m_types; // TypeFor's answers since Prepare
 };

@@ -30,11 +30,13 @@ struct TCatalogContext {
     TDBTableCollection *tables = nullptr;
 };
 
-// One column an import wizard proposes for a new table: its name, the type
-// name of the CREATE TABLE and the SQL type and size the type stands for.
+// One column an import wizard proposes for a new table: its name, the kind
+// of its sample value (0 character, 1 numeric, 2 date), the SQL type guessed
+// and the sample's length; the type name of the CREATE TABLE once built.
 struct TTargetColumn {
     QString name;
     QString typeName;
+    qint16 kind = 0;
     qint16 sqlType = 0;
     int size = 0;
 };
@@ -50,6 +52,7 @@ struct TTextImporter {
     int linesToSkip = 0;
     int fieldCount = 0;
     int firstRowToImport = 0;
+    int rowsToImport = -1; // worksheets: a positive number limits the rows taken
     bool accepted = false;
     QString lastError;
     TDBTableCollection *catalogTables = nullptr; // not owned

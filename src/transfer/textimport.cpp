@@ -13,6 +13,7 @@
 #include "dbaccess/directdb.h"
 #include "dbaccess/preparedquery.h"
 #include "dbaccess/sqltypeclass.h"
+#include "transfer/excelole.h"
 #include "transfer/textfilereader.h"
 
 #include <QDate>
@@ -65,39 +66,59 @@ qsizetype CharacterCount(const QString &value)
     return n;
 }
 
+// Digits of `text` from `at` on as a number; -1 when any is no digit.
+int Digits(QStringView text, qsizetype at, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype k = at; k < at + count; ++k) {
+        const char16_t c = text[k].unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+// "hh:mm", "hh:mm:ss" or "hh:mm:ss.f" (up to 9 digits of fraction).
+bool IsIsoTime(QStringView t)
+{
+    if (t.size() != 5 && (t.size() < 8 || (t.size() > 8 && (t[8] != QLatin1Char('.') || t.size() < 10 || t.size() > 18))))
+        return false;
+    if (t[2] != QLatin1Char(':') || (t.size() >= 8 && t[5] != QLatin1Char(':')))
+        return false;
+    const int h = Digits(t, 0, 2), m = Digits(t, 3, 2);
+    const int sec = t.size() >= 8 ? Digits(t, 6, 2) : 0;
+    if (h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+        return false;
+    return t.size() <= 9 || Digits(t, 9, t.size() - 9) >= 0;
+}
+
+// "yyyy-mm-dd" naming a real day.
+bool IsIsoDate(QStringView d)
+{
+    if (d.size() != 10 || d[4] != QLatin1Char('-') || d[7] != QLatin1Char('-'))
+        return false;
+    const int y = Digits(d, 0, 4), m = Digits(d, 5, 2), day = Digits(d, 8, 2);
+    return y >= 0 && m >= 0 && day >= 0 && QDate(y, m, day).isValid();
+}
+
 // An ISO date, time or timestamp text for a column of `sqlType`, the date
 // and time apart by a blank; none when the text is no such value.
-std::optional<QString> IsoDateTime(const QString &text, qint16 sqlType)
+std::optional<QString> IsoDateTime(const QString &value, qint16 sqlType)
 {
-    QString value = text;
-    const auto timeOk = [](const QString &t) {
-        QString whole = t;
-        const qsizetype dot = whole.indexOf(QLatin1Char('.'));
-        if (dot >= 0) {
-            const QString fraction = whole.mid(dot + 1);
-            if (fraction.isEmpty() || fraction.size() > 9)
-                return false;
-            for (QChar c : fraction)
-                if (!c.isDigit())
-                    return false;
-            whole.truncate(dot);
-        }
-        return QTime::fromString(whole, QStringLiteral("HH:mm:ss")).isValid()
-               || QTime::fromString(whole, QStringLiteral("HH:mm")).isValid();
-    };
-    const auto dateOk = [](const QString &d) {
-        return d.size() == 10 && QDate::fromString(d, QStringLiteral("yyyy-MM-dd")).isValid();
-    };
     if (sqlType == SQL_TYPE_TIME || sqlType == SQL_TIME)
-        return timeOk(value) ? std::optional<QString>(value) : std::nullopt;
-    const qsizetype gap = value.indexOf(QRegularExpression(QStringLiteral("[ T]")));
+        return IsIsoTime(value) ? std::optional<QString>(value) : std::nullopt;
+    qsizetype gap = value.indexOf(QLatin1Char(' '));
+    const qsizetype t = value.indexOf(QLatin1Char('T'));
+    if (t >= 0 && (gap < 0 || t < gap))
+        gap = t;
     if (gap < 0)
-        return dateOk(value) ? std::optional<QString>(value) : std::nullopt;
-    const QString date = value.left(gap);
-    const QString time = value.mid(gap + 1).trimmed();
-    if (!dateOk(date) || !timeOk(time))
+        return IsIsoDate(value) ? std::optional<QString>(value) : std::nullopt;
+    const QStringView date = QStringView(value).left(gap);
+    const QStringView time = QStringView(value).mid(gap + 1).trimmed();
+    if (!IsIsoDate(date) || !IsIsoTime(time))
         return std::nullopt;
-    return date + QLatin1Char(' ') + time;
+    return date.toString() + QLatin1Char(' ') + time.toString();
 }
 
 // Rows of one commit while the connection auto-commits.
@@ -139,6 +160,221 @@ QStringList SplitFixed(const QString &line, const QString &startPos, int fieldCo
 }
 } // namespace
 
+namespace {
+// The inserting half of an import run, the same for text files and
+// worksheets: the target table, the prepared INSERT, each value checked and
+// converted by its column's type, rows committed in batches while the
+// connection auto-commits, failures counted against the error limit.
+class TImportRun
+{
+public:
+    explicit TImportRun(TTextImporter &request) : m_request(request), m_db(request.connection) {}
+    ~TImportRun() { Finish(); }
+
+    // Opens the table and prepares the INSERT; false (with the error
+    // logged and in `lastError`) when the run cannot start.
+    bool Start()
+    {
+        m_table = std::make_unique<TDBTable>(m_db);
+        m_table->OpenByQualifiedName(m_request.plugin, m_request.targetTableName, true);
+        if (!m_table->IsFound() || !m_table->holder->fields)
+            return Fail(QStringLiteral("The table ") + m_request.targetTableName + QStringLiteral(" was not found."));
+        m_fields = m_table->holder->fields;
+        m_fieldCount = m_request.fieldCount;
+        if (m_fieldCount < 1 || m_fieldCount > m_fields->size())
+            return Fail(QStringLiteral("%1 fields cannot go into the table %2, which has %3 columns.")
+                            .arg(m_fieldCount)
+                            .arg(m_table->GetQualifiedName())
+                            .arg(m_fields->size()));
+        const QString sql = BuildParameterizedInsert(m_db, m_table.get(), m_fieldCount);
+        m_hold = std::make_unique<TConnectionBusyHold>(m_db);
+        m_query = std::make_unique<TPreparedQuery>(m_db);
+        if (!m_query->Prepare(sql, m_fieldCount, true))
+            return Fail(QStringLiteral("Unable to prepare INSERT statement. ") + m_query->GetLastError());
+        // In auto-commit mode rows are committed in batches; in manual-commit
+        // mode the user's transaction is left to the user.
+        m_batching = AutoCommitOn(m_db) && SetAutoCommit(m_db, false);
+        m_started = true;
+        return true;
+    }
+
+    int FieldCount() const { return m_fieldCount; }
+    qint64 Inserted() const { return m_inserted; }
+    // Worksheet values of date columns may be date serial numbers.
+    void TakeDateSerials(bool date1904)
+    {
+        m_serials = true;
+        m_date1904 = date1904;
+    }
+
+    // Checks, converts and inserts the values of line (or row) `line`, or
+    // fails it with `outcome` when that already holds a failure. False when
+    // the run must end (the error limit passed, a commit failed).
+    bool Insert(QStringList values, qint64 line, TRowOutcome outcome = {})
+    {
+        while (values.size() < m_fieldCount)
+            values.append(ImportNullMarker());
+        for (int i = 0; outcome.ok && i < m_fieldCount; ++i) {
+            const TDBFields &field = *m_fields->at(i);
+            QString value = values.at(i);
+            const quint8 kind = GetSQLTypeClass(field.SQLType);
+            if (value != ImportNullMarker() && kind != kTypeClassCharacter && kind != kTypeClassBinary) {
+                value = value.trimmed();
+                if (value.isEmpty())
+                    value = ImportNullMarker();
+            }
+            if (value == ImportNullMarker()) {
+                // bound as NULL
+            } else if (kind == kTypeClassNumeric) {
+                bool ok = false;
+                const double number = value.toDouble(&ok); // C locale
+                if (!ok || !std::isfinite(number)) {
+                    outcome = {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid numeric value.")
+                                          .arg(line)
+                                          .arg(i + 1)
+                                          .arg(value.left(100))};
+                    break;
+                }
+            } else if (kind == kTypeClassDateTime) {
+                bool isNumber = false;
+                const double serial = m_serials ? value.toDouble(&isNumber) : 0.0;
+                if (isNumber && serial != 0.0) {
+                    const QString text = ExcelSerialToText(serial, m_date1904,
+                                                           field.SQLType == SQL_TYPE_TIME || field.SQLType == SQL_TIME);
+                    if (!text.isEmpty())
+                        value = text;
+                }
+                const std::optional<QString> iso = IsoDateTime(value, field.SQLType);
+                if (!iso) {
+                    outcome = {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid date or time.")
+                                          .arg(line)
+                                          .arg(i + 1)
+                                          .arg(value.left(100))};
+                    break;
+                }
+                value = *iso;
+            } else {
+                if (kind == kTypeClassCharacter && HasDeclaredLength(field) && CharacterCount(value) > field.fSize) {
+                    value = CutToCharacters(value, field.fSize);
+                    LogError(QStringLiteral("Line %1, column %2: the value is longer than the column's %3 characters; "
+                                            "it was cut to them.")
+                                 .arg(line)
+                                 .arg(i + 1)
+                                 .arg(field.fSize));
+                }
+            }
+            values[i] = value;
+        }
+        if (outcome.ok) {
+            QString error;
+            if (Execute(values, line, &error)) {
+                ++m_inserted;
+                if (m_batching) {
+                    m_batch.push_back({line, values});
+                    if (qint64(m_batch.size()) >= ImportCommitRows && !Commit())
+                        return false;
+                }
+            } else {
+                outcome = {false, error};
+                if (m_batching) {
+                    // The batch goes back and its good rows are sent again,
+                    // so that the failed row fails alone.
+                    m_db->EndTransaction(false);
+                    for (const auto &[number, row] : m_batch) {
+                        QString again;
+                        if (!Execute(row, number, &again)) {
+                            --m_inserted;
+                            LogError(again);
+                        }
+                    }
+                }
+            }
+        }
+        if (!outcome.ok) {
+            LogError(outcome.error);
+            if (++m_failed > GlobalMaxErrorsInExport) {
+                m_request.lastError = QStringLiteral("The import ended after %1 failed lines.").arg(m_failed);
+                LogError(m_request.lastError);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // Commits what is left and writes the debug log's summary.
+    void Finish()
+    {
+        if (!m_started)
+            return;
+        m_started = false;
+        if (m_batching) {
+            if (!m_batch.empty())
+                Commit();
+            SetAutoCommit(m_db, true);
+        }
+        if (m_inserted > 0)
+            DebugLog(QStringLiteral("Inserted %1 rows in %2").arg(m_inserted).arg(m_table->GetQualifiedName()));
+        else
+            DebugLog(QStringLiteral("Unable to insert any rows in ") + m_table->GetQualifiedName());
+    }
+
+private:
+    bool Fail(const QString &text)
+    {
+        m_request.lastError = text;
+        LogError(text);
+        return false;
+    }
+
+    // One row's converted values bound and executed.
+    bool Execute(const QStringList &row, qint64 line, QString *error)
+    {
+        for (int i = 0; i < m_fieldCount; ++i) {
+            const qint16 type = m_fields->at(i)->SQLType;
+            const bool bound = row.at(i) == ImportNullMarker() ? m_query->BindNull(i + 1, type)
+                                                                : m_query->BindValue(i + 1, row.at(i), type);
+            if (!bound) {
+                *error = QStringLiteral("Line %1, column %2 could not be bound. ").arg(line).arg(i + 1)
+                         + m_query->GetLastError();
+                return false;
+            }
+        }
+        if (m_query->Execute())
+            return true;
+        *error = QStringLiteral("Unable to insert data. Line %1. Error: ").arg(line) + m_query->GetLastError();
+        return false;
+    }
+
+    bool Commit()
+    {
+        if (!m_db->EndTransaction(true)) {
+            m_inserted -= qint64(m_batch.size());
+            m_request.lastError = QStringLiteral("The rows could not be committed. ") + m_db->GetErrorListText(true);
+            LogError(m_request.lastError);
+            m_batch.clear();
+            return false;
+        }
+        m_batch.clear();
+        return true;
+    }
+
+    TTextImporter &m_request;
+    TDirectDB *m_db;
+    std::unique_ptr<TDBTable> m_table;
+    const QList<TDBFields *> *m_fields = nullptr;
+    int m_fieldCount = 0;
+    std::unique_ptr<TConnectionBusyHold> m_hold;
+    std::unique_ptr<TPreparedQuery> m_query;
+    bool m_batching = false;
+    bool m_started = false;
+    bool m_serials = false;
+    bool m_date1904 = false;
+    std::vector<std::pair<qint64, QStringList>> m_batch;
+    qint64 m_inserted = 0;
+    qint64 m_failed = 0;
+};
+} // namespace
+
 qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
 {
     request.lastError.clear();
@@ -154,68 +390,20 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
     TTextFileReader reader(request.sourceFileName);
     if (!reader.IsOpen())
         return fail(QStringLiteral("Unable to open the file ") + request.sourceFileName + QStringLiteral("."));
-    TDBTable table(db);
-    table.OpenByQualifiedName(request.plugin, request.targetTableName, true);
-    if (!table.IsFound() || !table.holder->fields)
-        return fail(QStringLiteral("The table ") + request.targetTableName + QStringLiteral(" was not found."));
-    const QList<TDBFields *> &fields = *table.holder->fields;
-    const int fieldCount = request.fieldCount;
-    if (fieldCount < 1 || fieldCount > fields.size())
-        return fail(QStringLiteral("%1 fields cannot go into the table %2, which has %3 columns.")
-                        .arg(fieldCount)
-                        .arg(table.GetQualifiedName())
-                        .arg(fields.size()));
-    const QString sql = BuildParameterizedInsert(db, &table, fieldCount);
-    TConnectionBusyHold hold(db);
-    TPreparedQuery query(db);
-    if (!query.Prepare(sql, fieldCount, true))
-        return fail(QStringLiteral("Unable to prepare INSERT statement. ") + query.GetLastError());
-
-    qint64 inserted = 0;
-    // One row's converted values bound and executed.
-    const auto execute = [&](const QStringList &row, qint64 line, QString *error) {
-        for (int i = 0; i < fieldCount; ++i) {
-            const qint16 type = fields.at(i)->SQLType;
-            const bool bound = row.at(i) == ImportNullMarker() ? query.BindNull(i + 1, type)
-                                                                : query.BindValue(i + 1, row.at(i), type);
-            if (!bound) {
-                *error = QStringLiteral("Line %1, column %2 could not be bound. ").arg(line).arg(i + 1)
-                         + query.GetLastError();
-                return false;
-            }
-        }
-        if (query.Execute())
-            return true;
-        *error = QStringLiteral("Unable to insert data. Line %1. Error: ").arg(line) + query.GetLastError();
-        return false;
-    };
-    // In auto-commit mode rows are committed in batches; in manual-commit
-    // mode the user's transaction is left to the user.
-    const bool batching = AutoCommitOn(db) && SetAutoCommit(db, false);
-    std::vector<std::pair<qint64, QStringList>> batch;
-    const auto commit = [&] {
-        if (!db->EndTransaction(true)) {
-            inserted -= qint64(batch.size());
-            request.lastError = QStringLiteral("The rows could not be committed. ") + db->GetErrorListText(true);
-            LogError(request.lastError);
-            batch.clear();
-            return false;
-        }
-        batch.clear();
-        return true;
-    };
+    TImportRun run(request);
+    if (!run.Start())
+        return -1;
+    const int fieldCount = run.FieldCount();
 
     const TDelimitedSplitter splitter(request.delimiter, request.textQualifier);
-    qint64 bytes = 0;
     if (request.linesToSkip > 0) {
         if (progress)
             progress(-2, request.linesToSkip);
-        bytes = std::max<qint64>(0, reader.SkipLines(request.linesToSkip));
+        reader.SkipLines(request.linesToSkip);
     }
     if (progress)
         progress(-1, 0);
     const qint64 size = reader.Size();
-    qint64 failed = 0;
     int lastPercent = -1;
     qint64 lineNumber = 0;
     bool ended = false;
@@ -231,7 +419,7 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
             request.lastError = QStringLiteral("Line %1 holds more than %2 bytes; the import stopped there after %3 rows.")
                                     .arg(lineNumber)
                                     .arg(TTextFileReader::MaxLineBytes)
-                                    .arg(inserted);
+                                    .arg(run.Inserted());
             LogError(request.lastError);
             break;
         }
@@ -282,104 +470,80 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
             while (values.size() < fieldCount)
                 values.append(QString());
         }
-        // Values checked and bound by their column's type.
-        for (int i = 0; outcome.ok && i < fieldCount; ++i) {
-            const TDBFields &field = *fields.at(i);
-            QString value = values.at(i);
-            const quint8 kind = GetSQLTypeClass(field.SQLType);
-            if (value != ImportNullMarker() && kind != kTypeClassCharacter && kind != kTypeClassBinary) {
-                value = value.trimmed();
-                if (value.isEmpty())
-                    value = ImportNullMarker();
-            }
-            if (value == ImportNullMarker()) {
-                // bound as NULL
-            } else if (kind == kTypeClassNumeric) {
-                bool ok = false;
-                const double number = value.toDouble(&ok); // C locale
-                if (!ok || !std::isfinite(number)) {
-                    outcome = {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid numeric value.")
-                                          .arg(firstLine)
-                                          .arg(i + 1)
-                                          .arg(value.left(100))};
-                    break;
-                }
-            } else if (kind == kTypeClassDateTime) {
-                const std::optional<QString> iso = IsoDateTime(value, field.SQLType);
-                if (!iso) {
-                    outcome = {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid date or time.")
-                                          .arg(firstLine)
-                                          .arg(i + 1)
-                                          .arg(value.left(100))};
-                    break;
-                }
-                value = *iso;
-            } else {
-                if (kind == kTypeClassCharacter && HasDeclaredLength(field) && CharacterCount(value) > field.fSize) {
-                    value = CutToCharacters(value, field.fSize);
-                    LogError(QStringLiteral("Line %1, column %2: the value is longer than the column's %3 characters; "
-                                            "it was cut to them.")
-                                 .arg(firstLine)
-                                 .arg(i + 1)
-                                 .arg(field.fSize));
-                }
-            }
-            values[i] = value;
-        }
-        if (outcome.ok) {
-            QString error;
-            if (execute(values, firstLine, &error)) {
-                ++inserted;
-                if (batching) {
-                    batch.push_back({firstLine, values});
-                    if (qint64(batch.size()) >= ImportCommitRows && !commit())
-                        break;
-                }
-            } else {
-                outcome = {false, error};
-                if (batching) {
-                    // The batch goes back and its good rows are sent again,
-                    // so that the failed row fails alone.
-                    db->EndTransaction(false);
-                    for (const auto &[line, row] : batch) {
-                        QString again;
-                        if (!execute(row, line, &again)) {
-                            --inserted;
-                            LogError(again);
-                        }
-                    }
-                }
-            }
-        }
-        if (!outcome.ok) {
-            LogError(outcome.error);
-            if (++failed > GlobalMaxErrorsInExport) {
-                request.lastError = QStringLiteral("The import ended after %1 failed lines.").arg(failed);
-                LogError(request.lastError);
-                break;
-            }
-        }
-        bytes = reader.Position();
+        if (!run.Insert(values, firstLine, outcome))
+            break;
         if (progress) {
+            const qint64 bytes = reader.Position();
             const int percent = size > 0 ? int(bytes * 100 / size) : 0;
-            if (percent > lastPercent || inserted % 100 == 0) {
-                progress(percent, inserted);
+            if (percent > lastPercent || run.Inserted() % 100 == 0) {
+                progress(percent, run.Inserted());
                 lastPercent = percent;
             }
         }
     }
-    if (batching) {
-        if (!batch.empty())
-            commit();
-        SetAutoCommit(db, true);
-    }
+    run.Finish();
     if (progress)
-        progress(size > 0 ? int(reader.Position() * 100 / size) : 100, inserted);
-    if (inserted > 0)
-        DebugLog(QStringLiteral("Inserted %1 rows in %2").arg(inserted).arg(table.GetQualifiedName()));
-    else
-        DebugLog(QStringLiteral("Unable to insert any rows in ") + table.GetQualifiedName());
-    return inserted;
+        progress(size > 0 ? int(reader.Position() * 100 / size) : 100, run.Inserted());
+    return run.Inserted();
+}
+
+qint64 ImportWorksheet(TTextImporter &request, TExcelOLE &workbook, const TImportProgress &progress)
+{
+    request.lastError.clear();
+    request.stopRequested = false;
+    const auto fail = [&](const QString &text) {
+        request.lastError = text;
+        LogError(text);
+        return qint64(-1);
+    };
+    TDirectDB *db = request.connection;
+    if (!db || !db->connected)
+        return fail(QStringLiteral("There is no connection to import into."));
+    const QString sheet = request.textQualifier;
+    if (!workbook.IsValid())
+        return fail(QStringLiteral("The workbook ") + request.sourceFileName + QStringLiteral(" is not open."));
+    if (workbook.GetWorksheet(sheet) < 0)
+        return fail(workbook.GetLastError());
+    TImportRun run(request);
+    if (!run.Start())
+        return -1;
+    run.TakeDateSerials(workbook.Date1904());
+    const int fieldCount = run.FieldCount();
+    int row = request.linesToSkip == -1 ? 0 : 1 + std::max(0, request.linesToSkip);
+    if (progress)
+        progress(-1, 0);
+    qint64 taken = 0;
+    QStringList values;
+    // Every row up to the last one holding a cell; empty rows are passed over.
+    while (!request.stopRequested && (request.rowsToImport <= 0 || taken < request.rowsToImport)) {
+        ++row;
+        if (row < request.firstRowToImport)
+            continue;
+        bool failed = false;
+        const bool any = workbook.ReadRow(sheet, values, row, fieldCount, &failed);
+        if (failed) {
+            request.lastError = workbook.GetLastError();
+            LogError(request.lastError);
+            break;
+        }
+        if (!any) {
+            if (workbook.IsPastLastRow(sheet, row))
+                break;
+            continue;
+        }
+        ++taken;
+        for (QString &value : values)
+            if (value.isEmpty())
+                value = ImportNullMarker();
+        if (!run.Insert(values, row))
+            break;
+        if (progress && run.Inserted() % 10 == 0)
+            progress(0, run.Inserted());
+    }
+    run.Finish();
+    if (progress)
+        progress(0, run.Inserted());
+    return run.Inserted();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QObject;
+class TExcelOLE;
 
 // Progress of an import run: code -2 (lines being skipped, `rows` = how
 // many), -1 (inserting begins), then the percentage of the file read with the
@@ -24,6 +25,13 @@ inline QString ImportNullMarker()
 // too long, the error limit) returns its rows with `lastError` set; each
 // failed line is a counted error in the message log naming the line.
 qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress = {});
+
+// Runs a worksheet import: the sheet named by `textQualifier` of the open
+// workbook, columns 1 to `fieldCount`, from row `firstRowToImport` (and past
+// `linesToSkip` rows) to the sheet's last row with data; empty rows are
+// passed over, a positive `rowsToImport` limits the rows taken. Returns as
+// ImportTextFile; progress is -1, then 0 with the rows inserted.
+qint64 ImportWorksheet(TTextImporter &request, TExcelOLE &workbook, const TImportProgress &progress = {});
 
 // Writes the request's settings as a text-import template (".qte").
 bool WriteTemplate(TTextImporter &request, const QString &fileName);

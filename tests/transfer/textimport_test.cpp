@@ -6,6 +6,7 @@
 
 #include "app/msgmanager.h"
 #include "app/startupsettings.h"
+#include "dbaccess/connectionkey.h"
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
 #include "testenv.h"
@@ -407,4 +408,31 @@ TEST(TextImportTemplate, WrittenTemplatesReadBackAndRun)
     EXPECT_EQ(ImportWithTemplate(failing, nullptr, variant(dsnElement, QStringLiteral("<dsn>NoSuchSource</dsn>"))), 0);
     EXPECT_TRUE(failing.lastError.startsWith(QLatin1String("Unable to establish connection"))) << failing.lastError.toStdString();
     EXPECT_EQ(failing.connection, nullptr);
+}
+
+TEST(TextImportTemplate, ATemplateOfAConnectionStringConnectsAgain)
+{
+    // The SQLite driver completes "Driver=...;Database=..." as "DSN=;Database=...":
+    // the template must keep a string that opens the database again.
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec(kMyTable), QString());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"),
+                 QStringLiteral("Driver=SQLite3;Database=") + lite.File() + QStringLiteral(";"), true, false);
+    ASSERT_TRUE(db.connected) << db.GetErrorListText(true).toStdString();
+    EXPECT_TRUE(ConnectionKey(&db).startsWith(QStringLiteral("Driver=SQLite3;"))) << ConnectionKey(&db).toStdString();
+    TTextImporter request;
+    request.connection = &db;
+    request.sourceFileName = WriteFile("id a,Line No,name,amount,born,note\n1,1,a,1,2024-01-01,n\n1,2,b,2,,\n");
+    request.delimiter = QStringLiteral(",");
+    request.textQualifier = QStringLiteral("\"");
+    request.isDelimited = true;
+    request.fieldCount = 6;
+    request.firstRowToImport = 2;
+    request.targetTableName = QStringLiteral("my table");
+    const QString qte = testenv::NewFolder() + QStringLiteral("/cs.qte");
+    ASSERT_TRUE(WriteTemplate(request, qte));
+    MessageLog log;
+    TTextImporter again;
+    EXPECT_EQ(ImportWithTemplate(again, nullptr, qte), 2) << log.Text().toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from \"my table\""), QStringLiteral("2"));
 }

@@ -1,4 +1,6 @@
 #pragma once
 
-// Installs the import windows a query window starts (the text import wizard).
+// Installs the import windows a query window starts: the text import wizard.
 void InstallTextImport();
+// Installs the Excel import wizard.
+void InstallExcelImport();

@@ -1,81 +1,294 @@
-// The text import wizard driven through its controls: a CSV with a names row
-// into an existing SQLite table, the closing box naming rows and errors, and
-// the tool entry a query window starts it by.
+// The text import wizard driven through its pages: the format guessed from
+// the sample, a CSV into a new table (types proposed, template saved), a CSV
+// into an existing table with failed lines and the error log offered, the
+// fixed-width layout, templates read back, Stop.
 #include "app/msgmanager.h"
+#include "app/ui/frmsql.h"
 #include "boxes.h"
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
+#include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
 #include "query/querytools.h"
+#include "snapshot.h"
 #include "testenv.h"
+#include "transfer/textimport.h"
 #include "transfer/ui/frmtextimportwizard.h"
 #include "transfer/ui/transfertools.h"
+#include "uiwait.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLabel>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
-QString WriteCsv(const QByteArray &bytes)
+QString WriteCsv(const QByteArray &bytes, const QString &name = QStringLiteral("people.csv"))
 {
-    const QString path = testenv::NewFolder() + QStringLiteral("/people.csv");
+    const QString path = testenv::NewFolder() + QLatin1Char('/') + name;
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
         return QString();
     return path;
 }
+
+QByteArray Lines(int n, const char *line)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += QByteArray(line) + "\n";
+    return out;
+}
+
+QString Cell(QTableWidget *grid, int row, int column)
+{
+    QTableWidgetItem *item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+void AddTable(TDBTableCollection &tables, TDirectDB *db, const QString &name)
+{
+    auto *holder = new TDBTableHolder;
+    holder->Name = name;
+    tables.Add(new TDBTable(db, holder, true));
+}
 } // namespace
 
-TEST(TextImportWizard, ACsvWithANamesRowGoesIntoTheChosenTable)
+TEST(TextImportWizard, TheFormatIsGuessedFromTheSample)
+{
+    const struct {
+        QByteArray content;
+        bool delimited;
+        const char *delimiter;
+        const char *qualifier;
+    } cases[] = {
+        {Lines(12, "1,a,b"), false, "", ""},
+        {Lines(13, "1,a,b"), true, ",", ""},
+        {Lines(13, "1,a\tb"), true, ",", ""},        // comma before tab
+        {Lines(13, "1\t'x,y'\tz"), true, "\t", "'"}, // quoted commas do not count
+        {Lines(13, "1|\"a\"|b"), true, "|", "\""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content.left(12).toStdString());
+        TTextImporter request;
+        request.sourceFileName = WriteCsv(c.content);
+        TfrmTextImportWizard wizard(nullptr, request);
+        EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbChoseType);
+        EXPECT_EQ(wizard.rdbDelimited->isChecked(), c.delimited);
+        EXPECT_EQ(wizard.cmbTextQualifier->currentText(), QLatin1String(c.qualifier));
+        if (c.delimited) {
+            EXPECT_EQ(wizard.Delimiter(), QLatin1String(c.delimiter));
+        }
+        EXPECT_TRUE(wizard.lblSuggestedType->text().contains(c.delimited ? QLatin1String("'Delimited'")
+                                                                         : QLatin1String("'Fixed'")));
+    }
+    // Skipping lines reads the sample again and guesses again.
+    TTextImporter request;
+    request.sourceFileName = WriteCsv(Lines(13, "1,a,b"));
+    TfrmTextImportWizard wizard(nullptr, request);
+    EXPECT_TRUE(wizard.rdbDelimited->isChecked());
+    wizard.txtLinesToSkip->setText(QStringLiteral("1"));
+    EXPECT_EQ(wizard.Sample().size(), 12);
+    EXPECT_TRUE(wizard.rdbFixedWidth->isChecked());
+}
+
+TEST(TextImportWizard, ACsvIntoANewTableWithTheProposedTypesAndASavedTemplate)
+{
+    FreshSqliteDb lite;
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    QByteArray content = "n,x,d,s\n";
+    for (int i = 1; i <= 14; ++i)
+        content += QByteArray::number(i) + "," + QByteArray::number(i) + ".5,2024-01-" +
+                   QByteArray::number(10 + i) + ",text " + QByteArray::number(i) + "\n";
+    TTextImporter request;
+    request.connection = &db;
+    request.sourceFileName = WriteCsv(content, QStringLiteral("report.csv"));
+    TfrmTextImportWizard wizard(nullptr, request);
+    ASSERT_TRUE(wizard.rdbDelimited->isChecked());
+    EXPECT_FALSE(wizard.btnBack->isEnabled());
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbSelectDelimiter);
+    wizard.chkFirstRowFieldName->click();
+    EXPECT_EQ(wizard.grdSample->columnCount(), 4);
+    EXPECT_EQ(wizard.grdSample->horizontalHeaderItem(2)->text(), QStringLiteral("d"));
+    EXPECT_EQ(Cell(wizard.grdSample, 0, 3), QStringLiteral("text 1"));
+    EXPECT_TRUE(SaveWidgetPng(&wizard, testenv::NewFolder() + QStringLiteral("/delimiter-page.png")));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+    EXPECT_TRUE(wizard.rdbNewTable->isChecked());
+    EXPECT_EQ(wizard.txtNewTableName->text(), QStringLiteral("report"));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbCreateTableStatement);
+    EXPECT_EQ(wizard.txtSQLScript->toPlainText(), QStringLiteral("CREATE TABLE report (\n\tn integer,\n\tx double,\n"
+                                                                 "\td timestamp,\n\ts varchar(255)\n)"));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
+    EXPECT_TRUE(wizard.btnFinish->isEnabled());
+    EXPECT_FALSE(wizard.btnNext->isEnabled());
+    const QString templateBase = testenv::NewFolder() + QStringLiteral("/report");
+    wizard.txtExportTemplateFileName->setText(templateBase);
+    BoxRecorder boxes;
+    wizard.btnFinish->click();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().at(0).text.startsWith(QStringLiteral("Successfully imported 14 record(s) in ")))
+        << boxes.Requests().at(0).text.toStdString();
+    EXPECT_EQ(wizard.result(), int(QDialog::Accepted));
+    EXPECT_TRUE(request.accepted);
+    EXPECT_TRUE(QFileInfo::exists(templateBase + QStringLiteral(".qte")));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from report"), QStringLiteral("14"));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select s from report where n = 14"),
+              QStringLiteral("text 14"));
+    // The saved template runs the same import again on its own connection.
+    TTextImporter again;
+    EXPECT_EQ(ImportWithTemplate(again, nullptr, templateBase + QStringLiteral(".qte")), 14);
+    EXPECT_EQ(again.targetTableName, QStringLiteral("report"));
+    EXPECT_EQ(again.connection, nullptr);
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from report"), QStringLiteral("28"));
+}
+
+TEST(TextImportWizard, ACsvIntoTheChosenTableOffersTheErrorLog)
 {
     FreshSqliteDb lite;
     ASSERT_EQ(lite.Exec("create table people (id integer, name varchar(10), born date)"), QString());
     TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
     ASSERT_TRUE(db.connected);
+    TDBTableCollection tables;
+    AddTable(tables, &db, QStringLiteral("people"));
     QByteArray content = "id,name,born\n";
-    for (int i = 1; i <= 11; ++i)
+    for (int i = 1; i <= 13; ++i)
         content += QByteArray::number(i) + ",\"Name " + QByteArray::number(i) + "\",2024-01-0" +
                    QByteArray::number(i % 9 + 1) + "\n";
     content += "x,bad,2024-01-01\n";
     TTextImporter request;
     request.connection = &db;
-    request.sourceFileName = WriteCsv(content);
+    request.catalogTables = &tables;
     request.targetTableName = QStringLiteral("people");
+    request.sourceFileName = WriteCsv(content);
     TfrmTextImportWizard wizard(nullptr, request);
-    EXPECT_EQ(wizard.cmbTargetTable->currentText(), QStringLiteral("people"));
-    EXPECT_TRUE(wizard.memPreview->toPlainText().startsWith(QStringLiteral("id,name,born\n1,")));
-    EXPECT_EQ(wizard.memPreview->toPlainText().split(QLatin1Char('\n')).size(), 12);
-    wizard.cmbDelimiter->setCurrentText(QStringLiteral("Tab"));
-    EXPECT_EQ(wizard.Delimiter(), QStringLiteral("\t"));
-    wizard.cmbDelimiter->setCurrentText(QStringLiteral("Comma"));
+    wizard.btnNext->click();
+    wizard.chkFirstRowFieldName->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+    EXPECT_TRUE(wizard.rdbExistingTable->isChecked());
+    EXPECT_EQ(wizard.cmbExistingTables->currentText(), QStringLiteral("people"));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
     BoxRecorder boxes;
-    wizard.btnImport->click();
+    boxes.QueueAnswer(0); // Yes: the error log is shown
+    QString shown;
+    uitest::WhenVisible(QStringLiteral("frmErrorLog"), [&](QWidget *w) {
+        shown = w->windowTitle() + QLatin1Char('|') + static_cast<TfrmSQL *>(w)->txtMain->toPlainText();
+        static_cast<QDialog *>(w)->accept();
+    });
+    wizard.btnFinish->click();
     ASSERT_EQ(boxes.Count(), 1);
     const QString text = boxes.Requests().at(0).text;
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Imported 11 record(s) in "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Line 13, column 1"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Imported 13 record(s) in "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(". Data was imported with some errors. Would you like to see the export log?")))
+        << text.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error Log|"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Line 15, column 1"))) << shown.toStdString();
     EXPECT_EQ(request.fieldCount, 3);
-    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from people"), QStringLiteral("11"));
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select name from people where id = 11"),
               QStringLiteral("Name 11"));
-    EXPECT_TRUE(wizard.btnImport->isEnabled());
-    EXPECT_FALSE(wizard.btnStop->isEnabled());
 
     // A connection a run holds refuses a second run.
+    TfrmTextImportWizard second(nullptr, request);
+    second.btnNext->click();
+    second.btnNext->click();
+    second.btnNext->click();
+    TConnectionBusyHold hold(&db);
+    BoxRecorder refused;
+    second.btnFinish->click();
+    ASSERT_EQ(refused.Count(), 1);
+    EXPECT_EQ(refused.Requests().at(0).text, TDirectDB::BusyText());
+    EXPECT_EQ(second.result(), 0);
+}
+
+TEST(TextImportWizard, FixedWidthLayoutsAndTheirTemplates)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("create table fixed (code varchar(4), city varchar(10), n integer)"), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    const QByteArray content = "AB12Paris     0042\nCD34Rome      0007\nEF56Oslo      1234\n";
+    TTextImporter request;
+    request.connection = &db;
+    request.targetTableName = QStringLiteral("fixed");
+    request.sourceFileName = WriteCsv(content, QStringLiteral("fixed.txt"));
+    TfrmTextImportWizard wizard(nullptr, request);
+    ASSERT_TRUE(wizard.rdbFixedWidth->isChecked());
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbFixedFields);
+    ASSERT_EQ(wizard.grdFixedLength->rowCount(), 1);
+    EXPECT_EQ(Cell(wizard.grdFixedLength, 0, 3), QStringLiteral("18"));
+    wizard.btnAddField->click();
+    wizard.btnAddField->click();
+    wizard.btnAddField->click();
+    ASSERT_EQ(wizard.grdFixedLength->rowCount(), 4);
+    EXPECT_EQ(Cell(wizard.grdFixedLength, 3, 2), QStringLiteral("31"));
+    // "-" removes the chosen field.
+    wizard.grdFixedLength->setCurrentCell(3, 1);
+    wizard.btnRemoveField->click();
+    ASSERT_EQ(wizard.grdFixedLength->rowCount(), 3);
+    // Starts 1 and 1: the length is an error and Next is refused.
+    wizard.grdFixedLength->item(1, 2)->setText(QStringLiteral("1"));
+    EXPECT_EQ(Cell(wizard.grdFixedLength, 0, 3), QStringLiteral("Error"));
     {
-        TConnectionBusyHold hold(&db);
-        BoxRecorder refused;
-        EXPECT_EQ(wizard.RunImport(), -1);
-        ASSERT_EQ(refused.Count(), 1);
-        EXPECT_EQ(refused.Requests().at(0).text, TDirectDB::BusyText());
+        BoxRecorder boxes;
+        wizard.btnNext->click();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Requests().at(0).text, QStringLiteral("Please fix the field length errors before proceeding."));
+        EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbFixedFields);
     }
+    wizard.grdFixedLength->item(1, 2)->setText(QStringLiteral("5"));
+    wizard.grdFixedLength->item(2, 2)->setText(QStringLiteral("15"));
+    EXPECT_EQ(Cell(wizard.grdFixedLength, 0, 3), QStringLiteral("4"));
+    EXPECT_EQ(Cell(wizard.grdFixedLength, 1, 3), QStringLiteral("10"));
+    EXPECT_EQ(Cell(wizard.grdFixedLength, 2, 3), QStringLiteral("4"));
+    EXPECT_EQ(Cell(wizard.grdSample, 1, 1), QStringLiteral("Rome      "));
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
+    const QString qte = testenv::NewFolder() + QStringLiteral("/fixed.qte");
+    wizard.txtExportTemplateFileName->setText(qte);
+    wizard.chkSaveOnly->setChecked(true);
+    BoxRecorder boxes;
+    wizard.btnFinish->click();
+    EXPECT_EQ(boxes.Count(), 0);
+    EXPECT_EQ(request.fieldStartPos, QStringLiteral("1,4,5,10,15,4"));
+
+    // The template comes back with its last length; the run takes it.
+    TTextImporter fromTemplate;
+    fromTemplate.connection = &db;
+    TfrmTextImportWizard reread(nullptr, fromTemplate);
+    reread.btnExistingTemplate->click();
+    reread.txtExistingTemplate->setText(qte);
+    reread.btnNext->click();
+    ASSERT_EQ(reread.pgcMain->currentWidget(), reread.tbChoseType);
+    EXPECT_TRUE(reread.rdbFixedWidth->isChecked());
+    reread.btnNext->click();
+    ASSERT_EQ(reread.grdFixedLength->rowCount(), 3);
+    EXPECT_EQ(Cell(reread.grdFixedLength, 2, 3), QStringLiteral("4"));
+    EXPECT_EQ(Cell(reread.grdFixedLength, 1, 1), QStringLiteral("Field2"));
+    reread.btnNext->click();
+    reread.btnNext->click();
+    BoxRecorder done;
+    reread.btnFinish->click();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select sum(n) from fixed"), QStringLiteral("1283"));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select city from fixed where code = 'CD34'"),
+              QStringLiteral("Rome      "));
 }
 
 TEST(TextImportWizard, StopEndsTheRunAndTheBoxSaysSo)
@@ -93,39 +306,59 @@ TEST(TextImportWizard, StopEndsTheRunAndTheBoxSaysSo)
     request.sourceFileName = WriteCsv(content);
     request.targetTableName = QStringLiteral("people");
     TfrmTextImportWizard wizard(nullptr, request);
+    wizard.btnNext->click();
+    wizard.chkFirstRowFieldName->click();
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
     // Stop is clicked once the window has shown rows arriving.
     QTimer poll;
     bool clicked = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!clicked && wizard.btnStop->isEnabled() && wizard.lblProgress->text().contains(QLatin1String("record(s)"))) {
+        if (!clicked && wizard.btnFinish->text() == QLatin1String("&Stop")
+            && wizard.lblStatus->text().startsWith(QLatin1String("Records imported so far: "))) {
             clicked = true;
-            wizard.btnStop->click();
+            wizard.btnFinish->click();
         }
     });
     poll.start(5);
     BoxRecorder boxes;
-    const qint64 rows = wizard.RunImport();
+    wizard.btnFinish->click();
     poll.stop();
     ASSERT_TRUE(clicked);
     ASSERT_EQ(boxes.Count(), 1);
     const QString text = boxes.Requests().at(0).text;
     EXPECT_TRUE(text.contains(QLatin1String("The import was stopped."))) << text.toStdString();
+    const qint64 rows = wizard.RowsImported();
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, total);
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from people"), QString::number(rows));
 }
 
-TEST(TextImportWizard, ADelimiterTheRequestBringsShowsByItsCaption)
+TEST(TextImportWizard, ADelimiterATemplateBringsShowsByItsButton)
 {
+    FreshSqliteDb lite;
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    const QString data = WriteCsv("a\n");
     const struct {
         QString delimiter;
-        QString caption;
-    } cases[] = {{"\t", "Tab"}, {" ", "Space"}, {",", "Comma"}, {"||", "||"}};
+        const char *button;
+    } cases[] = {{"\t", "rdbTab"}, {" ", "rdbSpace"}, {",", "rdbComma"}, {"||", "rdbOther"}};
     for (const auto &c : cases) {
+        TTextImporter saved;
+        saved.connection = &db;
+        saved.sourceFileName = data;
+        saved.isDelimited = true;
+        saved.delimiter = c.delimiter;
+        const QString qte = testenv::NewFolder() + QStringLiteral("/d.qte");
+        ASSERT_TRUE(WriteTemplate(saved, qte));
         TTextImporter request;
-        request.delimiter = c.delimiter;
         TfrmTextImportWizard wizard(nullptr, request);
-        EXPECT_EQ(wizard.cmbDelimiter->currentText(), c.caption);
+        wizard.btnExistingTemplate->click();
+        wizard.txtExistingTemplate->setText(qte);
+        wizard.btnNext->click();
+        EXPECT_TRUE(wizard.findChild<QRadioButton *>(QLatin1String(c.button))->isChecked()) << c.button;
         EXPECT_EQ(wizard.Delimiter(), c.delimiter);
     }
 }

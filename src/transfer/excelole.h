@@ -1,0 +1,89 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class TZipReader;
+
+// The workbook reader of the worksheet import. It keeps the operations of
+// an automation wrapper (open a workbook, list its worksheets, read cells
+// and rows, close) and reads the files itself: .xlsx workbooks (a zip of
+// XML parts) are read as a forward stream of rows, so that a sheet of any
+// length needs the memory of one row (and of the workbook's shared texts).
+// Rows and columns are 1-based.
+//
+// Cell texts: numbers in the C locale with up to 15 significant digits;
+// cells formatted as dates "yyyy-mm-dd", or "yyyy-mm-dd hh:mm:ss" with a
+// time of day ("hh:mm:ss" for a time-only format under one day); booleans
+// "TRUE" / "FALSE"; formulas their last computed value; error cells their
+// error text ("#DIV/0!"); empty cells the empty text.
+class TExcelOLE
+{
+public:
+    TExcelOLE();
+    ~TExcelOLE();
+    TExcelOLE(const TExcelOLE &) = delete;
+    TExcelOLE &operator=(const TExcelOLE &) = delete;
+
+    // Ready to read; there is no application to start.
+    bool Open(bool visible);
+    // Opens the workbook; false with the reason in GetLastError.
+    bool OpenWorkbook(bool visible, const QString &fileName);
+    // Closes the workbook; `name` is for messages.
+    bool CloseWorkbook(const QString &name);
+    // The worksheet's position (0-based), -1 with an error when the workbook
+    // has no such sheet.
+    int GetWorksheet(const QString &sheetName);
+    // The text of one cell; the empty text on failure (with GetLastError).
+    QString GetCell(const QString &sheetName, int row, int column);
+    // Columns 1 to `count` of the row into `values`; true when any is not
+    // empty. `failed` tells a read failure (the sheet missing or damaged).
+    bool ReadRow(const QString &sheetName, QStringList &values, int row, int count, bool *failed = nullptr);
+    // The non-empty cells of the row from column 1 until `emptyLimit` empty
+    // cells were met (at most 1000 columns).
+    int CountFilledCells(const QString &sheetName, int row, int emptyLimit);
+    // The worksheet names in workbook order, appended to `names` when given;
+    // their count.
+    int GetWorksheetNames(QStringList *names);
+    // True when no row from `row` on holds a cell (or the sheet cannot be
+    // read): the end of the sheet's data.
+    bool IsPastLastRow(const QString &sheetName, int row);
+    // Does nothing: there is no application to quit.
+    void Quit() {}
+
+    QString GetStartError() const;
+    QString GetLastError() const { return m_lastError; }
+    bool IsValid() const { return m_valid; }
+    bool Date1904() const { return m_date1904; }
+
+private:
+    struct TSheet {
+        QString name;
+        QString part;
+    };
+    struct TCursor;
+
+    bool LoadWorkbook();
+    bool LoadSharedStrings(const QString &part);
+    bool LoadStyles(const QString &part);
+    // Moves the sheet's cursor onto `row`; false on a read failure.
+    bool SeekRow(int sheet, int row);
+    QString CellText(int row, int column) const;
+
+    QString m_fileName;
+    QString m_lastError;
+    bool m_valid = false;
+    bool m_date1904 = false;
+    std::unique_ptr<TZipReader> m_zip;
+    std::vector<TSheet> m_sheets;
+    std::vector<QString> m_sharedStrings;
+    std::vector<quint8> m_styleKinds; // per cell style: 0 plain, 1 date, 2 time only
+    std::unique_ptr<TCursor> m_cursor;
+};
+
+// The date and time an Excel serial number stands for, as
+// "yyyy-mm-dd[ hh:mm:ss]" ("hh:mm:ss" alone when `timeOnly` and the serial is
+// below 1); empty when the serial is out of range.
+QString ExcelSerialToText(double serial, bool date1904, bool timeOnly = false);

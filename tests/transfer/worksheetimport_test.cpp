@@ -1,0 +1,452 @@
+// Reading workbooks (.xlsx) and importing worksheets: workbooks written by
+// libxlsxwriter and one put together by hand (cells without references, rich
+// and escaped texts, the 1904 date system), damaged files, and worksheet
+// runs into SQLite and PostgreSQL tables.
+#include "transfer/excelole.h"
+#include "transfer/textimport.h"
+#include "transfer/zipreader.h"
+
+#include "app/msgmanager.h"
+#include "dbaccess/directdb.h"
+#include "odbcfixture.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QtEndian>
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+#include <zlib.h>
+
+namespace {
+QString NewPath(const QString &name)
+{
+    return testenv::NewFolder() + QLatin1Char('/') + name;
+}
+
+// A zip archive of stored members, written as any zip tool does.
+bool WriteZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &members)
+{
+    QByteArray out, dir;
+    const auto u16 = [](QByteArray &b, quint16 v) {
+        char c[2];
+        qToLittleEndian(v, c);
+        b.append(c, 2);
+    };
+    const auto u32 = [](QByteArray &b, quint32 v) {
+        char c[4];
+        qToLittleEndian(v, c);
+        b.append(c, 4);
+    };
+    for (const auto &[name, data] : members) {
+        const QByteArray n = name.toUtf8();
+        const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
+        const quint32 offset = quint32(out.size());
+        u32(out, 0x04034b50);
+        u16(out, 20);
+        u16(out, 0);
+        u16(out, 0);
+        u32(out, 0);
+        u32(out, crc);
+        u32(out, quint32(data.size()));
+        u32(out, quint32(data.size()));
+        u16(out, quint16(n.size()));
+        u16(out, 0);
+        out += n + data;
+        u32(dir, 0x02014b50);
+        u16(dir, 20);
+        u16(dir, 20);
+        u16(dir, 0);
+        u16(dir, 0);
+        u32(dir, 0);
+        u32(dir, crc);
+        u32(dir, quint32(data.size()));
+        u32(dir, quint32(data.size()));
+        u16(dir, quint16(n.size()));
+        u16(dir, 0);
+        u16(dir, 0);
+        u16(dir, 0);
+        u16(dir, 0);
+        u32(dir, 0);
+        u32(dir, offset);
+        dir += n;
+    }
+    const quint32 dirOffset = quint32(out.size());
+    out += dir;
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, quint16(members.size()));
+    u16(out, quint16(members.size()));
+    u32(out, quint32(dir.size()));
+    u32(out, dirOffset);
+    u16(out, 0);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
+}
+
+bool WriteBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A workbook as a program writes it: a title over two rows, the names in
+// row 3, data from row 4 with empty rows between, one row after a gap of 15
+// empty rows; numbers, dates, a boolean, a formula, shared strings (or
+// inline strings with `constantMemory`). A second sheet "Other".
+QString WriteWorkbook(bool constantMemory)
+{
+    const QString path = NewPath(constantMemory ? QStringLiteral("inline.xlsx") : QStringLiteral("book.xlsx"));
+    lxw_workbook_options options{};
+    options.constant_memory = constantMemory ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook *book = workbook_new_opt(path.toUtf8().constData(), &options);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "my table");
+    workbook_add_worksheet(book, "Other");
+    lxw_format *isoDate = workbook_add_format(book);
+    format_set_num_format(isoDate, "dd/mm/yyyy");
+    lxw_format *builtinDate = workbook_add_format(book);
+    format_set_num_format_index(builtinDate, 14);
+    lxw_format *stamp = workbook_add_format(book);
+    format_set_num_format(stamp, "yyyy-mm-dd hh:mm:ss");
+    worksheet_write_string(sheet, 0, 0, "Sales of the year", nullptr);
+    const char *names[] = {"id a", "Line No", "name", "amount", "born", "note"};
+    for (int c = 0; c < 6; ++c)
+        worksheet_write_string(sheet, 2, lxw_col_t(c), names[c], nullptr);
+    // row 4
+    worksheet_write_number(sheet, 3, 0, 1, nullptr);
+    worksheet_write_number(sheet, 3, 1, 1, nullptr);
+    worksheet_write_string(sheet, 3, 2, "Grüße 数据", nullptr);
+    worksheet_write_number(sheet, 3, 3, 1234.5, nullptr);
+    lxw_datetime d1{2024, 1, 5, 0, 0, 0};
+    worksheet_write_datetime(sheet, 3, 4, &d1, isoDate);
+    worksheet_write_boolean(sheet, 3, 5, 1, nullptr);
+    // row 5: a formula, a built-in date format, 0.1 + 0.2
+    worksheet_write_number(sheet, 4, 0, 1, nullptr);
+    worksheet_write_number(sheet, 4, 1, 2, nullptr);
+    worksheet_write_string(sheet, 4, 2, "abcdefghijkl", nullptr);
+    worksheet_write_formula_num(sheet, 4, 3, "=1+2", nullptr, 3);
+    lxw_datetime d2{2024, 2, 29, 0, 0, 0};
+    worksheet_write_datetime(sheet, 4, 4, &d2, builtinDate);
+    worksheet_write_number(sheet, 4, 5, 0.1 + 0.2, nullptr);
+    // rows 6, 7 empty; row 8: a text amount (fails), a time of day
+    worksheet_write_number(sheet, 7, 0, 1, nullptr);
+    worksheet_write_number(sheet, 7, 1, 3, nullptr);
+    worksheet_write_string(sheet, 7, 3, "abc", nullptr);
+    lxw_datetime d3{2024, 3, 1, 13, 45, 30};
+    worksheet_write_datetime(sheet, 7, 4, &d3, stamp);
+    // row 9: an empty amount, a large and a small number
+    worksheet_write_number(sheet, 8, 0, 1, nullptr);
+    worksheet_write_number(sheet, 8, 1, 4, nullptr);
+    worksheet_write_string(sheet, 8, 2, "x", nullptr);
+    worksheet_write_number(sheet, 8, 5, 123456789012345678.0, nullptr);
+    // rows 10 to 24 empty; row 25
+    worksheet_write_number(sheet, 24, 0, 1, nullptr);
+    worksheet_write_number(sheet, 24, 1, 5, nullptr);
+    worksheet_write_string(sheet, 24, 2, "late", nullptr);
+    worksheet_write_number(sheet, 24, 3, -0.25, nullptr);
+    workbook_close(book);
+    return path;
+}
+
+// A workbook made by hand: no cell references in row 2, a rich text with a
+// phonetic reading, "_x000D_" escapes, an inline rich string, the 1904 date
+// system with a custom date format, an error cell and a formula text.
+QString WriteHandWorkbook(const QByteArray &sheetXml = QByteArray())
+{
+    const QString path = NewPath(QStringLiteral("hand.xlsx"));
+    const QByteArray rels =
+        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
+    const QByteArray workbook =
+        R"(<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(<workbookPr date1904="1"/><sheets><sheet name="Hand" sheetId="1" r:id="rId7"/><sheet name="Chart" sheetId="2" r:id="rId8"/></sheets></workbook>)";
+    const QByteArray workbookRels =
+        R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId7" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/s1.xml"/>)"
+        R"(<Relationship Id="rId8" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet" Target="chartsheets/c1.xml"/>)"
+        R"(<Relationship Id="rId9" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="/xl/strings.xml"/>)"
+        R"(<Relationship Id="rId10" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)";
+    const QByteArray strings =
+        R"(<?xml version="1.0" encoding="UTF-8"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<si><t>plain</t></si>)"
+        R"(<si><r><rPr><b/></rPr><t>bold </t></r><r><t xml:space="preserve">and plain</t></r><rPh sb="0" eb="1"><t>ホ</t></rPh></si>)"
+        R"(<si><t>line_x000D__x000A_two _x005F_x0041_</t></si></sst>)";
+    const QByteArray styles =
+        R"(<?xml version="1.0" encoding="UTF-8"?><styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+        R"(<numFmts count="2"><numFmt numFmtId="164" formatCode="[$-409]d\-mmm\-yy;@"/><numFmt numFmtId="165" formatCode="&quot;day &quot;0.00"/></numFmts>)"
+        R"(<cellStyleXfs count="1"><xf numFmtId="14"/></cellStyleXfs>)"
+        R"(<cellXfs count="4"><xf numFmtId="0"/><xf numFmtId="164"/><xf numFmtId="165"/><xf numFmtId="20"/></cellXfs></styleSheet>)";
+    const QByteArray sheet = sheetXml.isEmpty()
+                                 ? QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                                              R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c><c r="C1" t="s"><v>2</v></c></row>)"
+                                              R"(<row><c t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c><c s="1"><v>0</v></c><c s="1"><v>45000.5</v></c><c s="2"><v>7</v></c></row>)"
+                                              R"(<row r="4"><c r="B4" t="e"><f>1/0</f><v>#DIV/0!</v></c><c r="C4" t="str"><f>"a"&amp;"b"</f><v>ab</v></c><c r="D4" s="3"><v>0.75</v></c><c r="E4" t="b"><v>0</v></c></row>)"
+                                              R"(</sheetData></worksheet>)")
+                                 : sheetXml;
+    return WriteZip(path, {{QStringLiteral("_rels/.rels"), rels},
+                           {QStringLiteral("xl/workbook.xml"), workbook},
+                           {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels},
+                           {QStringLiteral("xl/strings.xml"), strings},
+                           {QStringLiteral("xl/styles.xml"), styles},
+                           {QStringLiteral("xl/worksheets/s1.xml"), sheet}})
+               ? path
+               : QString();
+}
+
+QStringList Row(TExcelOLE &excel, const QString &sheet, int row, int count)
+{
+    QStringList values;
+    excel.ReadRow(sheet, values, row, count);
+    return values;
+}
+
+class MessageLog
+{
+public:
+    MessageLog()
+    {
+        TMessageManager::GetInstance()->Clear();
+        TMessageManager::GetInstance()->SetCapturing(true);
+    }
+    ~MessageLog()
+    {
+        TMessageManager::GetInstance()->SetCapturing(false);
+        TMessageManager::GetInstance()->Clear();
+    }
+    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
+    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
+};
+} // namespace
+
+TEST(ExcelWorkbook, ProgramWrittenWorkbooksReadTheSameWithSharedOrInlineStrings)
+{
+    for (bool constantMemory : {false, true}) {
+        SCOPED_TRACE(constantMemory ? "inline strings" : "shared strings");
+        TExcelOLE excel;
+        ASSERT_TRUE(excel.OpenWorkbook(false, WriteWorkbook(constantMemory))) << excel.GetLastError().toStdString();
+        EXPECT_TRUE(excel.IsValid());
+        QStringList names;
+        EXPECT_EQ(excel.GetWorksheetNames(&names), 2);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("my table"), QStringLiteral("Other")}));
+        const QString s = QStringLiteral("my table");
+        EXPECT_EQ(Row(excel, s, 1, 2), (QStringList{QStringLiteral("Sales of the year"), QString()}));
+        EXPECT_EQ(Row(excel, s, 3, 6), (QStringList{"id a", "Line No", "name", "amount", "born", "note"}));
+        EXPECT_EQ(Row(excel, s, 4, 6), (QStringList{"1", "1", "Grüße 数据", "1234.5", "2024-01-05", "TRUE"}));
+        EXPECT_EQ(Row(excel, s, 5, 6), (QStringList{"1", "2", "abcdefghijkl", "3", "2024-02-29", "0.3"}));
+        EXPECT_EQ(Row(excel, s, 8, 5), (QStringList{"1", "3", "", "abc", "2024-03-01 13:45:30"}));
+        EXPECT_EQ(Row(excel, s, 9, 6), (QStringList{"1", "4", "x", "", "", "1.23456789012346e+17"}));
+        // Going back reads the sheet again from its start.
+        EXPECT_EQ(excel.GetCell(s, 3, 3), QStringLiteral("name"));
+        QStringList empty;
+        EXPECT_FALSE(excel.ReadRow(s, empty, 6, 6));
+        EXPECT_EQ(empty, QStringList(6, QString()));
+        EXPECT_EQ(excel.GetCell(s, 25, 3), QStringLiteral("late"));
+        EXPECT_EQ(excel.GetCell(s, 25, 4), QStringLiteral("-0.25"));
+        EXPECT_FALSE(excel.IsPastLastRow(s, 25));
+        EXPECT_TRUE(excel.IsPastLastRow(s, 26));
+        EXPECT_EQ(excel.CountFilledCells(s, 3, 4), 6);
+        // A sheet the workbook lacks: the empty text and the reason.
+        EXPECT_EQ(excel.GetCell(QStringLiteral("Missing"), 1, 1), QString());
+        EXPECT_TRUE(excel.GetLastError().startsWith(QStringLiteral("Unable to read cell data: ")))
+            << excel.GetLastError().toStdString();
+        EXPECT_TRUE(excel.CloseWorkbook(QStringLiteral("book")));
+        EXPECT_FALSE(excel.IsValid());
+    }
+}
+
+TEST(ExcelWorkbook, AHandMadeWorkbookWithoutReferencesRichTextsAnd1904Dates)
+{
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, WriteHandWorkbook())) << excel.GetLastError().toStdString();
+    QStringList names;
+    EXPECT_EQ(excel.GetWorksheetNames(&names), 1); // a chart sheet is no worksheet
+    EXPECT_EQ(names, QStringList{QStringLiteral("Hand")});
+    EXPECT_TRUE(excel.Date1904());
+    const QString s = QStringLiteral("hand"); // names match in any case
+    EXPECT_EQ(Row(excel, s, 1, 3), (QStringList{"plain", "bold and plain", "line\r\ntwo _x0041_"}));
+    EXPECT_EQ(Row(excel, s, 2, 4), (QStringList{"inline", "1904-01-01", "2027-03-16 12:00:00", "7"}));
+    EXPECT_EQ(Row(excel, s, 3, 2), (QStringList{"", ""}));
+    EXPECT_EQ(Row(excel, s, 4, 5), (QStringList{"", "#DIV/0!", "ab", "18:00:00", "FALSE"}));
+    EXPECT_TRUE(excel.IsPastLastRow(s, 5));
+}
+
+TEST(ExcelWorkbook, CountFilledCellsStopsAtTheEmptyLimit)
+{
+    const QByteArray sheet =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c><c r="E1"><v>5</v></c><c r="H1"><v>8</v></c></row>)"
+        R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><v>2</v></c><c r="D2"><v>4</v></c></row></sheetData></worksheet>)";
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, WriteHandWorkbook(sheet))) << excel.GetLastError().toStdString();
+    EXPECT_EQ(excel.CountFilledCells(QStringLiteral("Hand"), 1, 4), 3);
+    EXPECT_EQ(excel.CountFilledCells(QStringLiteral("Hand"), 2, 4), 3);
+    EXPECT_EQ(excel.CountFilledCells(QStringLiteral("Hand"), 2, 1), 2);
+}
+
+TEST(ExcelWorkbook, FilesThatAreNoReadableWorkbookSayWhy)
+{
+    struct TCase {
+        const char *what;
+        QString path;
+        bool opens; // the fault shows only when the sheet is read
+        const char *expected;
+    };
+    const QString text = NewPath(QStringLiteral("renamed.xlsx"));
+    ASSERT_TRUE(WriteBytes(text, "id,name\n1,a\n"));
+    const QString good = WriteWorkbook(false);
+    QByteArray bytes = ReadBytes(good);
+    const QString cut = NewPath(QStringLiteral("cut.xlsx"));
+    ASSERT_TRUE(WriteBytes(cut, bytes.left(bytes.size() / 2)));
+    const QString xls = NewPath(QStringLiteral("old.xls"));
+    ASSERT_TRUE(WriteBytes(xls, QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0')));
+    const QString broken = WriteHandWorkbook(
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c><v>2</c></row></sheetData></worksheet>)");
+    // A damaged member: the archive's check sum no longer matches.
+    QByteArray flipped = ReadBytes(WriteHandWorkbook());
+    const qsizetype at = flipped.indexOf("inlineStr");
+    ASSERT_GT(at, 0);
+    flipped[at] = 'j';
+    const QString damaged = NewPath(QStringLiteral("damaged.xlsx"));
+    ASSERT_TRUE(WriteBytes(damaged, flipped));
+    const std::vector<TCase> cases{
+        {"text file", text, false, "is not an .xlsx workbook. It is not a zip archive"},
+        {"cut zip", cut, false, "is not an .xlsx workbook. It is not a zip archive"},
+        {"old workbook", xls, false, "is an Excel 97-2003 workbook (.xls)"},
+        {"missing", NewPath(QStringLiteral("none.xlsx")), false, "could not be opened"},
+        {"broken XML", broken, true, "Unable to read cell data: The worksheet \"Hand\" is damaged:"},
+        {"check sum", damaged, true, "check sum does not match"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        TExcelOLE excel;
+        EXPECT_EQ(excel.OpenWorkbook(false, c.path), c.opens) << excel.GetLastError().toStdString();
+        if (c.opens) {
+            QStringList values;
+            bool failed = false;
+            excel.ReadRow(QStringLiteral("Hand"), values, 3, 2, &failed);
+            EXPECT_TRUE(failed);
+        } else {
+            EXPECT_FALSE(excel.IsValid());
+        }
+        EXPECT_TRUE(excel.GetLastError().contains(QLatin1String(c.expected))) << excel.GetLastError().toStdString();
+    }
+}
+
+TEST(ExcelWorkbook, SerialNumbersAsDates)
+{
+    struct TCase {
+        double serial;
+        bool date1904, timeOnly;
+        const char *text;
+    };
+    for (const TCase &c : std::vector<TCase>{{1, false, false, "1900-01-01"},
+                                             {59, false, false, "1900-02-28"},
+                                             {61, false, false, "1900-03-01"},
+                                             {45296, false, false, "2024-01-05"},
+                                             {45296.999999, false, false, "2024-01-06"},
+                                             {0.5, false, true, "12:00:00"},
+                                             {0, true, false, "1904-01-01"},
+                                             {-1, false, false, ""},
+                                             {3e6, false, false, ""}}) {
+        SCOPED_TRACE(c.serial);
+        EXPECT_EQ(ExcelSerialToText(c.serial, c.date1904, c.timeOnly), QLatin1String(c.text));
+    }
+}
+
+namespace {
+const char *kMyTable = "create table \"my table\" (\"id a\" integer, \"Line No\" integer, name varchar(10), "
+                       "amount numeric(10,2), born date, note text, primary key (\"id a\", \"Line No\"))";
+
+void CheckWorksheetRun(TDirectDB *db, const std::function<QString(const QString &)> &query)
+{
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, WriteWorkbook(false)));
+    MessageLog log;
+    TTextImporter request;
+    request.connection = db;
+    request.sourceFileName = QStringLiteral("book.xlsx");
+    request.textQualifier = QStringLiteral("my table");
+    request.isDelimited = true;
+    request.fieldCount = 6;
+    request.linesToSkip = 2; // names in row 3
+    request.firstRowToImport = 4;
+    request.targetTableName = QStringLiteral("my table");
+    std::vector<std::pair<int, qint64>> progress;
+    const qint64 rows = ImportWorksheet(request, excel, [&](int code, qint64 n) { progress.emplace_back(code, n); });
+    EXPECT_EQ(rows, 4) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QLatin1String("Line 8, column 4: \"abc\""))) << log.Text().toStdString();
+    EXPECT_TRUE(log.Text().contains(QLatin1String("Line 5, column 3"))) << log.Text().toStdString();
+    EXPECT_EQ(log.Errors(), 2);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(-1, qint64(0)));
+    EXPECT_EQ(progress.back(), std::make_pair(0, qint64(4)));
+    EXPECT_EQ(query("select count(*) from \"my table\""), QStringLiteral("4"));
+    EXPECT_EQ(query("select name from \"my table\" where \"Line No\" = 1"), QStringLiteral("Grüße 数据"));
+    EXPECT_EQ(query("select name from \"my table\" where \"Line No\" = 2"), QStringLiteral("abcdefghij"));
+    EXPECT_EQ(query("select born from \"my table\" where \"Line No\" = 2"), QStringLiteral("2024-02-29"));
+    EXPECT_EQ(query("select note from \"my table\" where \"Line No\" = 1"), QStringLiteral("TRUE"));
+    EXPECT_EQ(query("select count(*) from \"my table\" where amount is null and born is null"), QStringLiteral("1"));
+    EXPECT_EQ(query("select name from \"my table\" where \"Line No\" = 5"), QStringLiteral("late"));
+
+    // A positive row count limits the rows taken; names in row 0 start at row 1.
+    ASSERT_EQ(query("delete from \"my table\""), QString());
+    request.rowsToImport = 2;
+    EXPECT_EQ(ImportWorksheet(request, excel), 2);
+    EXPECT_EQ(query("select max(\"Line No\") from \"my table\""), QStringLiteral("2"));
+}
+} // namespace
+
+TEST(WorksheetImport, RowsFromTheFourthToTheLastIntoSqlite)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec(kMyTable), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    CheckWorksheetRun(&db, [&](const QString &sql) {
+        return sql.startsWith(QLatin1String("delete")) ? lite.Exec(sql)
+                                                       : odbctest::QueryScalar(lite.ConnectionString(), sql);
+    });
+}
+
+TEST(WorksheetImport, RowsFromTheFourthToTheLastIntoPostgres)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(pg.Exec(kMyTable), QString());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), pg.ConnectionString(), true, false);
+    ASSERT_TRUE(db.connected);
+    CheckWorksheetRun(&db, [&](const QString &sql) {
+        return sql.startsWith(QLatin1String("delete")) ? pg.Exec(sql)
+                                                       : odbctest::QueryScalar(pg.ConnectionString(), sql);
+    });
+}
+
+TEST(WorksheetImport, ASheetTheWorkbookLacksOrTooManyFieldsAreRefused)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec(kMyTable), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, WriteWorkbook(false)));
+    MessageLog log;
+    TTextImporter request;
+    request.connection = &db;
+    request.textQualifier = QStringLiteral("Missing");
+    request.fieldCount = 6;
+    request.targetTableName = QStringLiteral("my table");
+    EXPECT_EQ(ImportWorksheet(request, excel), -1);
+    EXPECT_TRUE(request.lastError.contains(QLatin1String("no worksheet named \"Missing\"")));
+    request.textQualifier = QStringLiteral("my table");
+    request.fieldCount = 7;
+    EXPECT_EQ(ImportWorksheet(request, excel), -1);
+    EXPECT_TRUE(request.lastError.startsWith(QLatin1String("7 fields cannot go into the table")));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from \"my table\""), QStringLiteral("0"));
+}
