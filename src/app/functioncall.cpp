@@ -1,11 +1,18 @@
 #include "app/functioncall.h"
 
-QString BuildFunctionCall(const QString &name, const QStringList &arguments)
+QString BuildFunctionCall(const QString &name, const QStringList &arguments, QString *error)
 {
     QStringList quoted;
     quoted.reserve(arguments.size());
-    for (const QString &argument : arguments)
+    for (const QString &argument : arguments) {
+        if (argument.contains(QLatin1Char('"'))) {
+            if (error)
+                *error = QStringLiteral("The value ") + argument
+                         + QStringLiteral(" holds a double quote, which a script-function call cannot carry.");
+            return QString();
+        }
         quoted.append(QLatin1Char('"') + argument + QLatin1Char('"'));
+    }
     return name + QLatin1Char('(') + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
 

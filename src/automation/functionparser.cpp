@@ -38,21 +38,6 @@ bool ContainsFunctionPrefix(const QString &text)
     return text.contains(kPrefix, Qt::CaseSensitive);
 }
 
-QString BuildFunctionCall(const QString &name, const QStringList &arguments, QString *error)
-{
-    QStringList quoted;
-    for (const QString &argument : arguments) {
-        if (argument.contains(QLatin1Char('"'))) {
-            if (error)
-                *error = QStringLiteral("The value ") + argument
-                         + QStringLiteral(" holds a double quote, which a script-function call cannot carry.");
-            return QString();
-        }
-        quoted.append(QLatin1Char('"') + argument + QLatin1Char('"'));
-    }
-    return name + QLatin1Char('(') + quoted.join(QStringLiteral(", ")) + QLatin1Char(')');
-}
-
 qsizetype TFunctionParser::FindClosingParenthesis(const QString &text, qsizetype start)
 {
     bool inside = false;

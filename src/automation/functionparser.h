@@ -1,4 +1,5 @@
 #pragma once
+#include "app/functioncall.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -74,8 +75,3 @@ private:
 // True when the text holds the prefix "qzsFunc_" exactly as written.
 bool ContainsFunctionPrefix(const QString &text);
 
-// The call text: the name, "(", each argument in double quotes joined by
-// ", ", ")"; without arguments the name and "()". An argument holding a
-// double quote cannot be written (it would shift the arguments): the result
-// is then empty and `error` names the argument.
-QString BuildFunctionCall(const QString &name, const QStringList &arguments = {}, QString *error = nullptr);

@@ -49,7 +49,7 @@ QString CheckDataBagExportPlan(const TDataBagExportPlan &plan)
         const QString &text;
     } items[] = {{"The DataBag file name", plan.bagPath}, {"The target table name", plan.tableName},
                  {"The data source name", plan.dataSource}, {"The user name", plan.user},
-                 {"The database name", plan.catalog}};
+                 {"The database name", plan.catalog}, {"The password", plan.password}};
     for (const auto &item : items) {
         const QString problem = ScriptArgumentProblem(item.text);
         if (!problem.isEmpty())
