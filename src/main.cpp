@@ -22,6 +22,7 @@
 #include "dbaccess/ui/frmlogin.h"
 #include "query/ui/designtools.h"
 #include "design/batchtestdata.h"
+#include "design/ui/batchtestdatawindow.h"
 #include "query/ui/namedquerypanelcalls.h"
 #include "query/ui/pluginservices.h"
 #include "query/ui/querywindowfactory.h"
@@ -113,6 +114,7 @@ int main(int argc, char **argv)
         InstallScripter();
         InstallScheduler();
         InstallTestDataWizard();
+        InstallBatchTestDataWindow();
         TMainForm *mainForm = new TMainForm(QApplication::arguments());
         CreateSharedWindows(mainForm);
         InstallDataBags(mainForm);

@@ -3,23 +3,110 @@
 
 #include "app/batchtasks.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMutex>
+#include <QThread>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+// What the engine reported, gathered from whichever thread it runs on.
+struct TRunReport {
+    QMutex mutex;
+    QStringList errors;
+    bool finished = false;
+    qint64 kept = 0;
+    TGenDataEvent::Ending ending = TGenDataEvent::kNoTransaction;
+};
+
+void RunEngine(TGenData *engine)
+{
+    engine->generateData();
+}
+} // namespace
+
+bool RunTestDataTemplate(const QString &templateFile, QString *error, bool onWorker, const TTestDataCountSink &onCount)
+{
+    TRunReport report;
+    QObject countTarget; // lives on the calling thread: counts are delivered there
+    std::atomic<qint64> pendingCount{-1};
+    TGenData engine([&](const TGenDataEvent &event) {
+        if (event.code == 1 && onCount) {
+            if (!onWorker) {
+                onCount(event.count);
+            } else if (pendingCount.exchange(event.count) < 0) {
+                // One delivery at a time carries the newest count.
+                QMetaObject::invokeMethod(
+                    &countTarget,
+                    [&] {
+                        const qint64 count = pendingCount.exchange(-1);
+                        if (count >= 0)
+                            onCount(count);
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        QMutexLocker lock(&report.mutex);
+        if (event.code == 5) {
+            report.errors << event.text;
+        } else if (event.code == 3) {
+            report.finished = true;
+            report.kept = event.count;
+            report.ending = event.ending;
+        }
+    });
+    if (engine.ReadTemplate(templateFile, true) == 0) {
+        *error = report.errors.isEmpty() ? QStringLiteral("the template could not be read") : report.errors.first();
+        return false;
+    }
+    report.errors.clear();
+
+    if (onWorker && QCoreApplication::instance()) {
+        QEventLoop loop;
+        std::unique_ptr<QThread> worker(QThread::create(RunEngine, &engine));
+        QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        worker->start();
+        // User input waits: the run is not to be disturbed by clicks on the windows.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        worker->wait();
+        // Counts still queued for a target that is about to go.
+        QCoreApplication::removePostedEvents(&countTarget);
+    } else {
+        engine.generateData();
+    }
+
+    qint64 wanted = -1;
+    if (TDGOptions *options = engine.Options()) {
+        bool ok = false;
+        wanted = options->numberOfRecords.trimmed().toLongLong(&ok);
+        if (!ok)
+            wanted = -1;
+    }
+    QMutexLocker lock(&report.mutex);
+    if (!report.errors.isEmpty()) {
+        *error = report.errors.first();
+        return false;
+    }
+    if (!report.finished) {
+        *error = QStringLiteral("the run did not finish");
+        return false;
+    }
+    if (report.ending == TGenDataEvent::kRolledBack) {
+        *error = QStringLiteral("the transaction was rolled back; the table kept no rows of the run");
+        return false;
+    }
+    if (wanted >= 0 && report.kept < wanted) {
+        *error = QStringLiteral("only %1 of %2 records were inserted").arg(report.kept).arg(wanted);
+        return false;
+    }
+    return true;
+}
+
 void InstallBatchTestData()
 {
-    SetBatchHook(&TBatchHooks::TestData, [](const QString &templateFile, QString *error) {
-        QStringList errors;
-        TGenData engine([&errors](const TGenDataEvent &event) {
-            if (event.code == 5)
-                errors << event.text;
-        });
-        if (engine.ReadTemplate(templateFile, true) == 0) {
-            *error = errors.isEmpty() ? QStringLiteral("the template could not be read") : errors.first();
-            return false;
-        }
-        errors.clear();
-        engine.generateData();
-        if (errors.isEmpty())
-            return true;
-        *error = errors.first();
-        return false;
-    });
+    SetBatchHook(&TBatchHooks::TestData,
+                 [](const QString &templateFile, QString *error) { return RunTestDataTemplate(templateFile, error); });
 }

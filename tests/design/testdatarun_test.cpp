@@ -12,8 +12,12 @@
 #include "design/gendata.h"
 
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -722,6 +726,74 @@ TEST_P(TestDataRun, CommandLineTemplate)
     ASSERT_EQ(outcome.Failures, 1);
     EXPECT_TRUE(outcome.FailureTexts.first().contains(QStringLiteral("The table no table does not exist")))
         << outcome.FailureTexts.first().toStdString();
+}
+
+// A run with windows: the engine works on a worker thread while the caller's
+// event loop keeps turning; counts arrive on the caller's thread. A commit
+// declined (the rows rolled back) and a run short of its rows are failures.
+TEST_P(TestDataRun, TemplateOnAWorkerThread)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table nums (n integer)")), QString());
+    TTDFieldInfo n = Rule("n", 2);
+    n.unique = true;
+    m_rules = {n};
+    m_options.tableName = QStringLiteral("nums");
+    m_options.numberOfRecords = QStringLiteral("400");
+    const QString path = m_folder + QStringLiteral("/worker.tdt");
+    auto write = [&] {
+        TGenData writer({}, &m_rules, &m_options, Dsn(), QString(), QString(), QString());
+        ASSERT_GT(writer.WriteTemplate(path), 0);
+    };
+    write();
+
+    QThread *const caller = QThread::currentThread();
+    QList<qint64> counts;
+    bool allOnCaller = true;
+    int ticks = 0;
+    QTimer zero;
+    QObject::connect(&zero, &QTimer::timeout, [&] { ++ticks; });
+    zero.start(0);
+    QString error;
+    EXPECT_TRUE(RunTestDataTemplate(path, &error, true, [&](qint64 count) {
+        allOnCaller = allOnCaller && QThread::currentThread() == caller;
+        counts << count;
+    })) << error.toStdString();
+    zero.stop();
+    EXPECT_EQ(Count(QStringLiteral("nums")), 400);
+    EXPECT_TRUE(allOnCaller);
+    EXPECT_GT(ticks, 0); // the loop turned while the rows went in
+    ASSERT_FALSE(counts.isEmpty());
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_LE(counts.last(), 400);
+
+    // In a transaction, the commit question answered No on the caller's
+    // thread: the rows are rolled back and the run failed.
+    m_options.useTransaction = true;
+    m_options.autoCommit = false;
+    m_options.numberOfRecords = QStringLiteral("20");
+    write();
+    {
+        BoxRecorder boxes;
+        boxes.QueueAnswer(1);
+        error.clear();
+        EXPECT_FALSE(RunTestDataTemplate(path, &error, true));
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_TRUE(boxes.Requests().first().text.startsWith(QStringLiteral("Would you like to COMMIT")));
+    }
+    EXPECT_TRUE(error.contains(QStringLiteral("rolled back"))) << error.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("nums")), 400);
+
+    // A number of records that is no number: the engine's reason, on either thread.
+    for (bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker);
+        m_options.autoCommit = true;
+        m_options.numberOfRecords = QStringLiteral("abc");
+        write();
+        error.clear();
+        EXPECT_FALSE(RunTestDataTemplate(path, &error, onWorker));
+        EXPECT_TRUE(error.startsWith(QStringLiteral("The number of records"))) << error.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("nums")), 400);
 }
 
 } // namespace

@@ -329,6 +329,89 @@ TEST_P(BatchDb, TestDataTemplatesRunWithTheTestDataSwitch)
     EXPECT_TRUE(failed.errors.contains(QStringLiteral("The table nonesuch does not exist"))) << failed.errors.toStdString();
 }
 
+// Each template that cannot run, or whose run fails, is one failure with its
+// reason on standard error; a run failing mid-way inside a transaction is
+// rolled back and leaves the table as it was. The password stored in the
+// templates shows nowhere.
+TEST_P(BatchDb, TestDataFailuresExitWithOneAndTheirReason)
+{
+    const QString password = QStringLiteral("tdt-pw-8813");
+    ASSERT_EQ(Exec(QStringLiteral("create table keyed (n integer, word varchar(8))")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("create unique index keyed_n on keyed (n)")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("insert into keyed values (12, 'old')")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("create table gone (n integer)")), QString());
+    TTDFieldInfo n;
+    n.fieldName = QStringLiteral("n");
+    n.dataKind = 2;
+    n.unique = true;
+    n.nullPercent = 0;
+    TTDFieldInfo word;
+    word.fieldName = QStringLiteral("word");
+    word.dataKind = 2;
+    word.format = QStringLiteral("w-####");
+    word.nullPercent = 0;
+    QList<TTDFieldInfo> rules{n, word};
+    TDGOptions options;
+    options.numberOfRecords = QStringLiteral("30");
+    options.useTransaction = true;
+    const QString good = Folder() + QStringLiteral("/good.tdt");
+    const QString clash = Folder() + QStringLiteral("/clash.tdt");
+    const QString dropped = Folder() + QStringLiteral("/dropped.tdt");
+    {
+        ASSERT_EQ(Exec(QStringLiteral("create table fresh (n integer, word varchar(8))")), QString());
+        TGenData writer({}, &rules, &options, Dsn(), User(), password, QString());
+        options.tableName = QStringLiteral("fresh");
+        ASSERT_GT(writer.WriteTemplate(good), 0);
+        // Row 12 of the sequence meets the row already there.
+        options.tableName = QStringLiteral("keyed");
+        ASSERT_GT(writer.WriteTemplate(clash), 0);
+        QList<TTDFieldInfo> one{n};
+        TGenData goneWriter({}, &one, &options, Dsn(), User(), password, QString());
+        options.tableName = QStringLiteral("gone");
+        ASSERT_GT(goneWriter.WriteTemplate(dropped), 0);
+    }
+    ASSERT_EQ(Exec(QStringLiteral("drop table gone")), QString());
+    QString noise;
+    for (int i = 0; i < 300; ++i)
+        noise += QChar(u'!' + (i * 37) % 90);
+    const QString garbage = WriteFile(Folder(), QStringLiteral("garbage.tdt"), noise);
+    const QString missing = Folder() + QStringLiteral("/missing.tdt");
+
+    const ProgramRun ok = RunTabrix({"-t" + good, "-a"});
+    EXPECT_EQ(ok.exitCode, 0) << ok.errors.toStdString();
+    EXPECT_TRUE(TabrixLines(ok.errors).isEmpty()) << ok.errors.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from fresh")), QStringLiteral("30"));
+    EXPECT_FALSE((ok.errors + ok.output).contains(password));
+
+    struct Case {
+        QString file;
+        QString reason; // part of the program's line on standard error
+    };
+    const Case cases[] = {
+        {missing, QStringLiteral("Test data template file not found: ") + missing},
+        {garbage, QStringLiteral("Test data generation with the template ") + garbage + QStringLiteral(" failed: ")},
+        {dropped, QStringLiteral("The table gone does not exist")},
+        {clash, QStringLiteral("Test data generation with the template ") + clash
+                    + QStringLiteral(" failed: Row 12 could not be inserted: ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const ProgramRun run = RunTabrix({"-t" + c.file, "-a"});
+        EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+        // The failure's one line (a box no one answered has a line of its own).
+        QStringList lines = TabrixLines(run.errors);
+        lines.removeIf([](const QString &line) { return line.contains(QStringLiteral(" box (no one to answer")); });
+        ASSERT_EQ(lines.size(), 1) << run.errors.toStdString();
+        EXPECT_TRUE(lines[0].contains(c.reason)) << lines[0].toStdString();
+        // A reason follows the colon.
+        EXPECT_FALSE(lines[0].trimmed().endsWith(QLatin1Char(':'))) << lines[0].toStdString();
+        EXPECT_FALSE((run.errors + run.output).contains(password));
+    }
+    // The failed run was rolled back: the table holds only its own row.
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from keyed")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("select word from keyed")), QStringLiteral("old"));
+}
+
 TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)
 {
     FreshSqliteDb db;

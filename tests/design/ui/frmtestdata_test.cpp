@@ -11,6 +11,11 @@
 #include "app/datafolder.h"
 #include "dbaccess/directdb.h"
 #include "design/ui/frmtestdata.h"
+#include "design/ui/batchtestdatawindow.h"
+#include "design/gendata.h"
+#include "app/batchtasks.h"
+#include "app/cmdline.h"
+#include "app/ui/frmstatusmessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +27,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -575,6 +581,109 @@ TEST_P(TestDataWindow, SaveOnlyRunAndSaveAndAnExistingTemplate)
     QTRY_VERIFY_WITH_TIMEOUT(uitest::Child<QPushButton>(&second, "btnClose")->isEnabled(), 5000);
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from other")).toLongLong(), 25);
     EXPECT_EQ(Rows(), 25);
+}
+
+// The table and field pickers opened from the "Read from another table" page:
+// the picked table keeps its owner and name apart, the picked column fills the
+// field, and the rule reads from them when the page is left.
+TEST_P(TestDataWindow, ThePickersFillTheSourceOfAnotherTable)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table source (k integer, label varchar(9))")), QString());
+    ASSERT_EQ(Exec(QStringLiteral("insert into source values (1, 'x')")), QString());
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmTestData::kFormatPage);
+    SelectField(4);
+    ASSERT_EQ(Detail(), QStringLiteral("tbAnotherTable"));
+    QStringList tables;
+    uitest::WhenVisible(QStringLiteral("frmPickTables"), [&](QWidget *w) {
+        auto *list = uitest::Child<QListWidget>(w, "lstMain");
+        for (int i = 0; i < list->count(); ++i) {
+            tables << list->item(i)->text();
+            if (list->item(i)->text().endsWith(QStringLiteral("source")))
+                list->setCurrentRow(i);
+        }
+        QTest::mouseClick(uitest::Child<QPushButton>(w, "btnClose"), Qt::LeftButton);
+    });
+    Click("btnPickTable");
+    EXPECT_TRUE(W<QLineEdit>("txtTableName")->text().endsWith(QStringLiteral("source")))
+        << tables.join(QLatin1Char(',')).toStdString();
+    uitest::WhenVisible(QStringLiteral("frmPickFields"), [&](QWidget *w) {
+        uitest::Child<QListWidget>(w, "lstMain")->setCurrentRow(1);
+        QTest::mouseClick(uitest::Child<QPushButton>(w, "btnClose"), Qt::LeftButton);
+    });
+    Click("btnPickField");
+    EXPECT_EQ(W<QLineEdit>("txtFieldName")->text(), QStringLiteral("label"));
+    EXPECT_EQ(W<QLabel>("lblAnotherTable")->text(), W<QLineEdit>("txtTableName")->text() + QStringLiteral("(label)"));
+
+    // Closing the field picker without a choice keeps the field.
+    uitest::WhenVisible(QStringLiteral("frmPickFields"), [&](QWidget *w) {
+        uitest::Child<QListWidget>(w, "lstMain")->setCurrentRow(-1);
+        QTest::mouseClick(uitest::Child<QPushButton>(w, "btnClose"), Qt::LeftButton);
+    });
+    Click("btnPickField");
+    EXPECT_EQ(W<QLineEdit>("txtFieldName")->text(), QStringLiteral("label"));
+
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmTestData::kOptionPage);
+    const TTDFieldInfo &rule = m_window->Rules()[4];
+    EXPECT_EQ(rule.inputTable, QStringLiteral("source"));
+    EXPECT_EQ(rule.inputField, QStringLiteral("label"));
+    for (const BoxRequest &box : m_boxes.Requests())
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+}
+
+// "-t" in a run with windows: the rows go in on a worker while the status
+// window counts them; the window is hidden again afterwards.
+TEST_P(TestDataWindow, TheCommandLineSwitchCountsOnTheStatusWindow)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table nums (n integer)")), QString());
+    TTDFieldInfo n;
+    n.fieldName = QStringLiteral("n");
+    n.dataKind = 2;
+    n.unique = true;
+    n.nullPercent = 0;
+    QList<TTDFieldInfo> rules{n};
+    TDGOptions options;
+    options.tableName = QStringLiteral("nums");
+    options.numberOfRecords = QStringLiteral("600");
+    const QString folder = testenv::NewFolder(QStringLiteral("templates"));
+    const QString file = folder + QStringLiteral("/nums.tdt");
+    {
+        TGenData writer({}, &rules, &options, Dsn(), User(), QString(), QString());
+        ASSERT_GT(writer.WriteTemplate(file), 0);
+    }
+    std::unique_ptr<TfrmStatusMessage> own;
+    if (!frmStatusMessage) {
+        own = std::make_unique<TfrmStatusMessage>(nullptr);
+        frmStatusMessage = own.get();
+    }
+    frmStatusMessage->hide();
+    InstallBatchTestDataWindow();
+    QStringList texts;
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!frmStatusMessage)
+            return;
+        shown = shown || frmStatusMessage->isVisible();
+        const QString text = frmStatusMessage->pnlMain->text();
+        if (texts.isEmpty() || texts.last() != text)
+            texts << text;
+    });
+    watch.start(0);
+    TCommandLineOptions command;
+    command.TestDataTemplate = file;
+    const TBatchOutcome outcome = RunBatchTasks(command);
+    watch.stop();
+    SetBatchHook(&TBatchHooks::TestData, {});
+    EXPECT_EQ(outcome.Failures, 0) << outcome.FailureTexts.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from nums")), QStringLiteral("600"));
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(frmStatusMessage->isVisible());
+    EXPECT_FALSE(texts.filter(QRegularExpression(QStringLiteral("^Inserted \\d+ records$"))).isEmpty())
+        << texts.join(QLatin1Char('|')).toStdString();
+    if (own)
+        frmStatusMessage = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TestDataWindow, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
