@@ -620,16 +620,24 @@ bool TDataBag::ScanValues(qint64 start, qint64 rows, int columns, QString *what)
 {
     const qint64 size = m_file.size();
     const qint64 values = rows * columns;
-    uchar *map = size > 0 ? m_file.map(0, size) : nullptr;
+    // The lengths are read through a window of the file that moves forward
+    // with them: memory stays the same however large the bag is (a mapping
+    // of the whole file would count every page it touched).
+    constexpr qint64 kWindow = 1 << 20;
+    QByteArray window;
+    qint64 windowStart = 0;
     auto lengthAt = [&](qint64 pos, qint32 *length) {
         if (pos + 4 > size)
             return false;
-        uchar b[4];
-        if (map) {
-            memcpy(b, map + pos, 4);
-        } else if (!m_file.seek(pos) || m_file.read(reinterpret_cast<char *>(b), 4) != 4) {
-            return false;
+        if (pos < windowStart || pos + 4 > windowStart + window.size()) {
+            window.resize(int(std::min<qint64>(kWindow, size - pos)));
+            const qint64 got = m_file.seek(pos) ? m_file.read(window.data(), window.size()) : -1;
+            windowStart = pos;
+            window.resize(int(std::max<qint64>(got, 0)));
+            if (window.size() < 4)
+                return false;
         }
+        const uchar *b = reinterpret_cast<const uchar *>(window.constData()) + (pos - windowStart);
         *length = qint32(quint32(b[0]) | quint32(b[1]) << 8 | quint32(b[2]) << 16 | quint32(b[3]) << 24);
         return true;
     };
@@ -655,8 +663,6 @@ bool TDataBag::ScanValues(qint64 start, qint64 rows, int columns, QString *what)
         }
         pos += 4 + qint64(length);
     }
-    if (map)
-        m_file.unmap(map);
     if (good && pos != size) {
         *what = QStringLiteral("%1 bytes follow the last value at byte %2").arg(size - pos).arg(pos);
         good = false;
