@@ -1038,12 +1038,8 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     auto prepareRows = [&](qint64 rows) {
         if (preparedRows == rows)
             return true;
-        QString text = sql;
-        const QString one = sql.mid(sql.lastIndexOf(QStringLiteral("values(")) + 6);
-        for (qint64 i = 1; i < rows; ++i)
-            text += QStringLiteral(", ") + one;
         preparedRows = 0;
-        if (!query->Prepare(text, int(rows) * m_fieldCount, true))
+        if (!query->Prepare(MultiRowInsert(sql, rows), int(rows) * m_fieldCount, true))
             return false;
         preparedRows = rows;
         return true;
@@ -1069,7 +1065,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     // Each array element is one statement of several value lists, which
     // saves the server a round of work per row.
     const bool arrays = batched && query->TakesArrays();
-    qint64 groupRows = std::min<qint64>(RowsPerStatement(50), std::max(1, 999 / std::max(1, m_fieldCount)));
+    qint64 groupRows = RowsPerMultiRowInsert(RowsPerStatement(50), m_fieldCount);
     qint64 perStatement = groupRows;
     if (arrays)
         groupRows = perStatement * std::max<qint64>(1, kParamArrayRows / perStatement);

@@ -2,6 +2,7 @@
 #include "dbaccess/directdb.h"
 #include "dbaccess/preparedquery.h"
 
+#include <algorithm>
 #include <cstring>
 
 void TParamArrayColumn::Clear()
@@ -45,6 +46,20 @@ void TParamArrayColumn::AddNull()
 {
     start.push_back(qint64(binary ? bytes.size() : text.size()));
     length.push_back(SQL_NULL_DATA);
+}
+
+QString MultiRowInsert(const QString &sql, qint64 rows)
+{
+    QString text = sql;
+    const QString one = sql.mid(sql.lastIndexOf(QStringLiteral("values(")) + 6);
+    for (qint64 i = 1; i < rows; ++i)
+        text += QStringLiteral(", ") + one;
+    return text;
+}
+
+qint64 RowsPerMultiRowInsert(qint64 wanted, int fieldCount)
+{
+    return std::min<qint64>(wanted, std::max(1, 999 / std::max(1, fieldCount)));
 }
 
 bool RunParamArray(TPreparedQuery *query, TDirectDB *db, std::vector<TParamArrayColumn> &columns, qint64 base,

@@ -44,6 +44,13 @@ struct TParamArrayColumn {
     qint64 Rows() const { return qint64(length.size()); }
 };
 
+// The INSERT `sql` ("insert into ... values(?, ...)") with its value list
+// repeated for `rows` rows, which saves the server a round of work per row.
+QString MultiRowInsert(const QString &sql, qint64 rows);
+// Rows per such statement: `wanted`, fewer where the parameters of
+// `fieldCount` columns would pass 999.
+qint64 RowsPerMultiRowInsert(qint64 wanted, int fieldCount);
+
 // Binds the staged rows of `columns` from `base` on to `query`, prepared
 // for a statement of `rows` rows of columns.size() parameters each, and runs
 // it for `elements` of them: parameter (s, c) holds column c of row

@@ -125,6 +125,8 @@ std::optional<QString> IsoDateTime(const QString &value, qint16 sqlType)
 
 // Rows of one commit while the connection auto-commits.
 constexpr int ImportCommitRows = 1000;
+// Rows of one INSERT statement of several value lists.
+constexpr qint64 ImportRowsPerStatement = 50;
 // A value longer than this goes in a row of its own, not in an array.
 constexpr qsizetype kImportArrayValueChars = 32768;
 
@@ -212,6 +214,9 @@ public:
         }
         if (!m_arrays)
             m_columns.clear();
+        // Whole groups of rows go as statements of several value lists.
+        m_sql = sql;
+        m_perStatement = m_arrays ? RowsPerMultiRowInsert(ImportRowsPerStatement, m_fieldCount) : 1;
         m_started = true;
         return true;
     }
@@ -405,7 +410,15 @@ private:
         std::vector<std::pair<qint64, QStringList>> staged;
         staged.swap(m_staged);
         const qint64 rows = qint64(staged.size());
-        bool ok = rows == 0 || RunParamArray(m_query.get(), m_db, m_columns, 0, 1, rows);
+        // Whole statements of several rows, then the rest with the
+        // statement of one row.
+        if (m_perStatement > 1 && rows >= m_perStatement && !PrepareRows(m_perStatement))
+            m_perStatement = 1;
+        const qint64 full = m_perStatement > 1 ? rows / m_perStatement : 0;
+        bool ok = full == 0 || RunParamArray(m_query.get(), m_db, m_columns, 0, m_perStatement, full);
+        if (ok && rows > full * m_perStatement)
+            ok = PrepareRows(1)
+                 && RunParamArray(m_query.get(), m_db, m_columns, full * m_perStatement, 1, rows - full * m_perStatement);
         for (TParamArrayColumn &col : m_columns)
             col.Clear();
         if (!ok) {
@@ -440,9 +453,25 @@ private:
         return true;
     }
 
+    // The INSERT prepared for statements of `rows` rows.
+    bool PrepareRows(qint64 rows)
+    {
+        if (m_preparedRows == rows)
+            return true;
+        m_preparedRows = 0;
+        if (!m_query->Prepare(MultiRowInsert(m_sql, rows), int(rows) * m_fieldCount, true))
+            return false;
+        m_preparedRows = rows;
+        return true;
+    }
+
     // One row's converted values bound and executed.
     bool Execute(const QStringList &row, qint64 line, QString *error)
     {
+        if (!PrepareRows(1)) {
+            *error = QStringLiteral("Unable to insert data. Line %1. Error: ").arg(line) + m_query->GetLastError();
+            return false;
+        }
         for (int i = 0; i < m_fieldCount; ++i) {
             const qint16 type = m_fields->at(i)->SQLType;
             const bool bound = row.at(i) == ImportNullMarker() ? m_query->BindNull(i + 1, type)
@@ -482,6 +511,9 @@ private:
     bool m_batching = false;
     bool m_arrays = false;
     std::vector<TParamArrayColumn> m_columns;
+    QString m_sql;              // the INSERT of one row
+    qint64 m_preparedRows = 1;  // rows of the statement m_query holds
+    qint64 m_perStatement = 1;  // rows of one statement in an array
     std::vector<std::pair<qint64, QStringList>> m_staged; // rows in m_columns, not sent yet
     bool m_started = false;
     bool m_serials = false;
