@@ -1,4 +1,5 @@
 #include "databag/databag.h"
+#include "databag/paramarray.h"
 
 #include "app/binfield.h"
 #include "app/datafolder.h"
@@ -811,58 +812,9 @@ QString TDataBag::CreateTargetTable(TDirectDB *target, const TTargetNameRules &r
     return text + QLatin1Char(')');
 }
 
-// One column of a group of rows for an array of parameters: the values
-// gathered one after another, then laid out at one width for the driver.
-struct TDataBagArrayColumn {
-    bool binary = false;       // hexadecimal text sent as bytes
-    bool unwrapDates = false;  // the bag holds "{d '...'}" escapes
-    bool countDigits = false;  // the decimal digits after the point matter
-    qint16 sqlType = 0;
-    std::vector<char16_t> text; // texts as UTF-16
-    std::vector<char> bytes;    // binary values
-    std::vector<qint64> start;  // per row: offset in text or bytes
-    std::vector<SQLLEN> length; // per row: characters or bytes, or SQL_NULL_DATA
-    qint64 widest = 0;
-    qint64 sharedLength = -1;   // binary: the one length of the group's values
-    SQLSMALLINT pointDigits = 0;
-    std::vector<char> laid;     // rows x element bytes, as bound
-    std::vector<SQLLEN> indicators;
-
-    void Clear()
-    {
-        text.clear();
-        bytes.clear();
-        start.clear();
-        length.clear();
-        widest = 0;
-        sharedLength = -1;
-        pointDigits = 0;
-    }
-    // Forgets the last row (one that did not fit).
-    void DropLast()
-    {
-        if (start.empty())
-            return;
-        if (binary)
-            bytes.resize(size_t(start.back()));
-        else
-            text.resize(size_t(start.back()));
-        start.pop_back();
-        length.pop_back();
-    }
-    qint64 ElementBytes() const
-    {
-        return binary ? std::max<qint64>(widest, 1) : (widest + 1) * qint64(sizeof(char16_t));
-    }
-};
-
 namespace {
-// Rows in one array of parameters.
-constexpr qint64 kArrayRows = 1000;
 // A value longer than this (bytes in the bag) goes in a row of its own.
 constexpr qint32 kArrayValueBytes = 65536;
-// Bytes the laid-out arrays of one group may take together.
-constexpr qint64 kArrayGroupBytes = 32 << 20;
 
 int HexDigit(uchar c)
 {
@@ -918,12 +870,12 @@ void UnwrapEscapeBytes(const char **p, qint32 *n)
 }
 } // namespace
 
-bool TDataBag::StageRow(std::vector<TDataBagArrayColumn> &columns, qint64 row, bool *tooLong)
+bool TDataBag::StageRow(std::vector<TParamArrayColumn> &columns, qint64 row, bool *tooLong)
 {
     *tooLong = false;
     std::vector<int> badHex; // columns whose value is no hexadecimal text
     for (int c = 0; c < m_fieldCount; ++c) {
-        TDataBagArrayColumn &col = columns[size_t(c)];
+        TParamArrayColumn &col = columns[size_t(c)];
         const char *p = nullptr;
         qint32 n = 0;
         if (!NextValueBytes(&p, &n)) {
@@ -1092,12 +1044,8 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     auto prepareRows = [&](qint64 rows) {
         if (preparedRows == rows)
             return true;
-        QString text = sql;
-        const QString one = sql.mid(sql.lastIndexOf(QStringLiteral("values(")) + 6);
-        for (qint64 i = 1; i < rows; ++i)
-            text += QStringLiteral(", ") + one;
         preparedRows = 0;
-        if (!query->Prepare(text, int(rows) * m_fieldCount, true))
+        if (!query->Prepare(MultiRowInsert(sql, rows), int(rows) * m_fieldCount, true))
             return false;
         preparedRows = rows;
         return true;
@@ -1123,14 +1071,14 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     // Each array element is one statement of several value lists, which
     // saves the server a round of work per row.
     const bool arrays = batched && query->TakesArrays();
-    qint64 groupRows = std::min<qint64>(RowsPerStatement(50), std::max(1, 999 / std::max(1, m_fieldCount)));
+    qint64 groupRows = RowsPerMultiRowInsert(RowsPerStatement(50), m_fieldCount);
     qint64 perStatement = groupRows;
     if (arrays)
-        groupRows = perStatement * std::max<qint64>(1, kArrayRows / perStatement);
+        groupRows = perStatement * std::max<qint64>(1, kParamArrayRows / perStatement);
     bool arraysOn = arrays;
-    std::vector<TDataBagArrayColumn> columns(arrays ? size_t(m_fieldCount) : 0);
+    std::vector<TParamArrayColumn> columns(arrays ? size_t(m_fieldCount) : 0);
     for (int c = 0; c < int(columns.size()); ++c) {
-        TDataBagArrayColumn &col = columns[size_t(c)];
+        TParamArrayColumn &col = columns[size_t(c)];
         const qint16 type = table->holder->fields->at(c)->SQLType;
         col.binary = IsBinaryType(type);
         col.sqlType = col.binary ? qint16(SQL_LONGVARBINARY) : type;
@@ -1159,43 +1107,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
     // and runs it for `elements` of them: parameter (s, c) holds column c of
     // rows base + e * rows + s.
     auto runArray = [&](qint64 base, qint64 rows, qint64 elements) {
-        for (int c = 0; c < m_fieldCount; ++c) {
-            TDataBagArrayColumn &col = columns[size_t(c)];
-            const qint64 element = col.ElementBytes();
-            col.laid.resize(size_t(rows * elements * element));
-            col.indicators.resize(size_t(rows * elements));
-            for (qint64 slot = 0; slot < rows; ++slot)
-                for (qint64 e = 0; e < elements; ++e) {
-                    const size_t r = size_t(base + e * rows + slot);
-                    const size_t at = size_t(slot * elements + e);
-                    const SQLLEN length = col.length[r];
-                    char *to = col.laid.data() + qint64(at) * element;
-                    if (length == SQL_NULL_DATA) {
-                        col.indicators[at] = SQL_NULL_DATA;
-                    } else if (col.binary) {
-                        if (length > 0)
-                            memcpy(to, col.bytes.data() + col.start[r], size_t(length));
-                        col.indicators[at] = length;
-                    } else {
-                        const size_t bytes = size_t(length) * sizeof(char16_t);
-                        memcpy(to, col.text.data() + col.start[r], bytes);
-                        to[bytes] = 0;
-                        to[bytes + 1] = 0;
-                        col.indicators[at] = SQLLEN(bytes);
-                    }
-                }
-            SQLULEN size = SQLULEN(std::max<qint64>(col.widest, 1));
-            SQLSMALLINT digits = 0;
-            if (!col.binary)
-                TPreparedQuery::ValueBindSize(col.sqlType, col.widest, col.pointDigits, target->driverOdbcVersion,
-                                              target->FindType(col.sqlType, QStringLiteral("Invalid")), &size, &digits);
-            for (qint64 slot = 0; slot < rows; ++slot)
-                if (!query->BindArray(int(slot * m_fieldCount + c + 1), col.binary ? SQL_C_BINARY : SQL_C_WCHAR,
-                                      col.sqlType, size, digits, col.laid.data() + slot * elements * element,
-                                      SQLLEN(element), col.indicators.data() + slot * elements))
-                    return false;
-        }
-        return query->ExecuteArray(SQLULEN(elements));
+        return RunParamArray(query, target, columns, base, rows, elements);
     };
 
     while (started < total) {
@@ -1210,7 +1122,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             qint64 room = std::min<qint64>({groupRows, total - started, every - (started - batchStartRow)});
             if (first < singleFrom)
                 room = std::min(room, singleFrom - first);
-            for (TDataBagArrayColumn &col : columns)
+            for (TParamArrayColumn &col : columns)
                 col.Clear();
             qint64 staged = 0;
             bool readOk = true;
@@ -1223,7 +1135,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 }
                 qint64 width = 0;
                 bool otherLength = false;
-                for (const TDataBagArrayColumn &col : columns) {
+                for (const TParamArrayColumn &col : columns) {
                     width += col.ElementBytes();
                     // A driver may take the first row's length of a binary
                     // value for all rows: one array holds one length.
@@ -1231,15 +1143,15 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                     if (col.binary && length != SQL_NULL_DATA && col.sharedLength >= 0 && length != col.sharedLength)
                         otherLength = true;
                 }
-                if (tooLong || otherLength || (staged > 0 && width * (staged + 1) > kArrayGroupBytes)) {
-                    for (TDataBagArrayColumn &col : columns)
+                if (tooLong || otherLength || (staged > 0 && width * (staged + 1) > kParamArrayGroupBytes)) {
+                    for (TParamArrayColumn &col : columns)
                         col.DropLast();
                     m_readPos = rowPos;
                     if (staged == 0)
                         aloneRow = first;
                     break;
                 }
-                for (TDataBagArrayColumn &col : columns)
+                for (TParamArrayColumn &col : columns)
                     if (col.binary && col.length.back() != SQL_NULL_DATA)
                         col.sharedLength = col.length.back();
                 ++staged;

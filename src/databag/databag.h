@@ -14,7 +14,7 @@ class TDBTable;
 class TDirectDB;
 class TPreparedQuery;
 struct TDBFields;
-struct TDataBagArrayColumn;
+struct TParamArrayColumn;
 
 // Progress of a DataBag write or load, as the windows show it (message 3028):
 // code -2 header, -3 columns, n >= 0 rows done so far with the percent, -4
@@ -152,7 +152,7 @@ private:
     const char *BytesAt(qint64 pos, qint64 count);
     // Reads row `row` into the arrays; false when the bag cannot be read.
     // `tooLong` when one of its values is too long for an array.
-    bool StageRow(std::vector<TDataBagArrayColumn> &columns, qint64 row, bool *tooLong);
+    bool StageRow(std::vector<TParamArrayColumn> &columns, qint64 row, bool *tooLong);
 
     QString m_lastError;
     std::atomic<bool> m_keepGoing{false};

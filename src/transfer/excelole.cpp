@@ -1,4 +1,5 @@
 #include "transfer/excelole.h"
+#include "transfer/xlsreader.h"
 
 #include "transfer/zipreader.h"
 
@@ -227,6 +228,7 @@ bool TExcelOLE::OpenWorkbook(bool, const QString &fileName)
     m_sharedStrings.clear();
     m_styleKinds.clear();
     m_cursor.reset();
+    m_xls.reset();
     m_date1904 = false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -236,10 +238,18 @@ bool TExcelOLE::OpenWorkbook(bool, const QString &fileName)
     const QByteArray head = file.read(8);
     file.close();
     if (head.startsWith(QByteArray::fromHex("d0cf11e0a1b11ae1"))) {
-        m_lastError = QStringLiteral("The file %1 is an Excel 97-2003 workbook (.xls), which this build cannot "
-                                     "read. Save it as an .xlsx workbook and import that.")
-                          .arg(fileName);
-        return false;
+        // An Excel 97-2003 workbook (.xls).
+        m_xls = std::make_unique<TXlsReader>();
+        if (!m_xls->Open(fileName)) {
+            m_lastError = m_xls->ErrorText();
+            m_xls.reset();
+            return false;
+        }
+        for (const QString &name : m_xls->SheetNames())
+            m_sheets.push_back({name, QString()});
+        m_date1904 = m_xls->Date1904();
+        m_valid = true;
+        return true;
     }
     m_zip = std::make_unique<TZipReader>();
     if (!m_zip->Open(fileName)) {
@@ -417,6 +427,7 @@ bool TExcelOLE::CloseWorkbook(const QString &)
 {
     m_cursor.reset();
     m_zip.reset();
+    m_xls.reset();
     m_sheets.clear();
     m_sharedStrings.clear();
     m_styleKinds.clear();
@@ -444,6 +455,24 @@ int TExcelOLE::GetWorksheet(const QString &sheetName)
 bool TExcelOLE::SeekRow(int sheet, int row)
 {
     TCursor *c = m_cursor.get();
+    if (m_xls) {
+        // The library holds the whole workbook: any row is at hand.
+        if (!c || c->sheet != sheet) {
+            m_cursor = std::make_unique<TCursor>();
+            c = m_cursor.get();
+            c->sheet = sheet;
+        }
+        const int rows = m_xls->RowCount(sheet);
+        if (rows < 0 || !m_xls->ReadRow(sheet, row, MaxColumns, c->cells)) {
+            m_lastError = m_xls->ErrorText();
+            m_cursor.reset();
+            return false;
+        }
+        c->row = row;
+        c->ended = row > rows;
+        c->prevRow = c->ended ? rows : row - 1;
+        return true;
+    }
     if (!c || c->sheet != sheet || row <= c->prevRow) {
         m_cursor = std::make_unique<TCursor>();
         c = m_cursor.get();

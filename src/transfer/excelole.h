@@ -5,13 +5,15 @@
 #include <memory>
 #include <vector>
 
+class TXlsReader;
 class TZipReader;
 
 // The workbook reader of the worksheet import. It keeps the operations of
 // an automation wrapper (open a workbook, list its worksheets, read cells
 // and rows, close) and reads the files itself: .xlsx workbooks (a zip of
 // XML parts) are read as a forward stream of rows, so that a sheet of any
-// length needs the memory of one row (and of the workbook's shared texts).
+// length needs the memory of one row (and of the workbook's shared texts);
+// Excel 97-2003 workbooks (.xls) through TXlsReader.
 // Rows and columns are 1-based.
 //
 // Cell texts: numbers in the C locale with up to 15 significant digits;
@@ -77,6 +79,7 @@ private:
     bool m_valid = false;
     bool m_date1904 = false;
     std::unique_ptr<TZipReader> m_zip;
+    std::unique_ptr<TXlsReader> m_xls; // an Excel 97-2003 workbook instead
     std::vector<TSheet> m_sheets;
     std::vector<QString> m_sharedStrings;
     std::vector<quint8> m_styleKinds; // per cell style: 0 plain, 1 date, 2 time only

@@ -9,6 +9,7 @@
 #include "query/connectionkey.h"
 #include "catalog/dbtable.h"
 #include "databag/databag.h"
+#include "databag/paramarray.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/preparedquery.h"
@@ -22,6 +23,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -123,6 +125,10 @@ std::optional<QString> IsoDateTime(const QString &value, qint16 sqlType)
 
 // Rows of one commit while the connection auto-commits.
 constexpr int ImportCommitRows = 1000;
+// Rows of one INSERT statement of several value lists.
+constexpr qint64 ImportRowsPerStatement = 50;
+// A value longer than this goes in a row of its own, not in an array.
+constexpr qsizetype kImportArrayValueChars = 32768;
 
 bool AutoCommitOn(TDirectDB *db)
 {
@@ -194,6 +200,23 @@ public:
         // In auto-commit mode rows are committed in batches; in manual-commit
         // mode the user's transaction is left to the user.
         m_batching = AutoCommitOn(m_db) && SetAutoCommit(m_db, false);
+        // While batching, the rows of a batch go to the driver as one array
+        // of parameters where it takes arrays (binary columns aside).
+        m_arrays = m_batching && m_query->TakesArrays();
+        for (int i = 0; m_arrays && i < m_fieldCount; ++i) {
+            const qint16 type = m_fields->at(i)->SQLType;
+            m_arrays = GetSQLTypeClass(type) != kTypeClassBinary;
+            TParamArrayColumn col;
+            col.sqlType = type;
+            col.countDigits = type == SQL_DECIMAL || type == SQL_NUMERIC || type == SQL_FLOAT || type == SQL_REAL
+                              || type == SQL_DOUBLE;
+            m_columns.push_back(std::move(col));
+        }
+        if (!m_arrays)
+            m_columns.clear();
+        // Whole groups of rows go as statements of several value lists.
+        m_sql = sql;
+        m_perStatement = m_arrays ? RowsPerMultiRowInsert(ImportRowsPerStatement, m_fieldCount) : 1;
         m_started = true;
         return true;
     }
@@ -265,7 +288,10 @@ public:
             }
             values[i] = value;
         }
-        if (outcome.ok) {
+        if (outcome.ok && m_arrays) {
+            if (!Stage(values, line))
+                return false;
+        } else if (outcome.ok) {
             QString error;
             if (Execute(values, line, &error)) {
                 ++m_inserted;
@@ -291,12 +317,11 @@ public:
             }
         }
         if (!outcome.ok) {
-            LogError(outcome.error);
-            if (++m_failed > GlobalMaxErrorsInExport) {
-                m_request.lastError = QStringLiteral("The import ended after %1 failed lines.").arg(m_failed);
-                LogError(m_request.lastError);
+            // The staged rows before this one go first, so that failures
+            // are logged and counted in the order of their lines.
+            if (m_arrays && !Flush())
                 return false;
-            }
+            return CountFailure(outcome.error);
         }
         return true;
     }
@@ -308,6 +333,8 @@ public:
             return;
         m_started = false;
         if (m_batching) {
+            if (m_arrays)
+                Flush();
             if (!m_batch.empty())
                 Commit();
             SetAutoCommit(m_db, true);
@@ -326,9 +353,125 @@ private:
         return false;
     }
 
+    // A failed line logged and counted; false when it passes the error limit.
+    bool CountFailure(const QString &error)
+    {
+        LogError(error);
+        if (++m_failed > GlobalMaxErrorsInExport) {
+            m_request.lastError = QStringLiteral("The import ended after %1 failed lines.").arg(m_failed);
+            LogError(m_request.lastError);
+            return false;
+        }
+        return true;
+    }
+
+    // Adds a row of converted values to the staged rows, sending them when
+    // a batch is full. A very long value sends its row alone.
+    bool Stage(const QStringList &values, qint64 line)
+    {
+        qint64 width = 0;
+        bool tooLong = false;
+        for (int i = 0; i < m_fieldCount; ++i) {
+            const qsizetype length = values.at(i) == ImportNullMarker() ? 0 : values.at(i).size();
+            tooLong = tooLong || length > kImportArrayValueChars;
+            width += (std::max<qint64>(m_columns[size_t(i)].widest, length) + 1) * qint64(sizeof(char16_t));
+        }
+        if (!m_staged.empty() && (tooLong || width * qint64(m_staged.size() + 1) > kParamArrayGroupBytes))
+            if (!Flush())
+                return false;
+        ++m_inserted;
+        if (tooLong) {
+            QString error;
+            if (!Execute(values, line, &error)) {
+                --m_inserted;
+                return CountFailure(error);
+            }
+            m_batch.push_back({line, values});
+        } else {
+            for (int i = 0; i < m_fieldCount; ++i) {
+                if (values.at(i) == ImportNullMarker())
+                    m_columns[size_t(i)].AddNull();
+                else
+                    m_columns[size_t(i)].AddText(values.at(i));
+            }
+            m_staged.push_back({line, values});
+        }
+        if (qint64(m_batch.size() + m_staged.size()) >= ImportCommitRows)
+            return Flush();
+        return true;
+    }
+
+    // Sends the staged rows as one array and commits the batch. When the
+    // array fails, the batch goes back and its rows are sent again one by
+    // one, so that a failed row fails alone (counted and logged by its
+    // line). False when the run must end.
+    bool Flush()
+    {
+        std::vector<std::pair<qint64, QStringList>> staged;
+        staged.swap(m_staged);
+        const qint64 rows = qint64(staged.size());
+        // Whole statements of several rows, then the rest with the
+        // statement of one row.
+        if (m_perStatement > 1 && rows >= m_perStatement && !PrepareRows(m_perStatement))
+            m_perStatement = 1;
+        const qint64 full = m_perStatement > 1 ? rows / m_perStatement : 0;
+        bool ok = full == 0 || RunParamArray(m_query.get(), m_db, m_columns, 0, m_perStatement, full);
+        if (ok && rows > full * m_perStatement)
+            ok = PrepareRows(1)
+                 && RunParamArray(m_query.get(), m_db, m_columns, full * m_perStatement, 1, rows - full * m_perStatement);
+        for (TParamArrayColumn &col : m_columns)
+            col.Clear();
+        if (!ok) {
+            DebugLog(QStringLiteral("An array of %1 rows failed: ").arg(rows) + m_query->GetLastError());
+            m_db->EndTransaction(false);
+            std::vector<std::pair<qint64, QStringList>> again;
+            again.swap(m_batch);
+            again.insert(again.end(), std::make_move_iterator(staged.begin()), std::make_move_iterator(staged.end()));
+            // The rows in their lines' order (a row sent alone comes before
+            // the staged rows of its batch, but may follow some).
+            std::stable_sort(again.begin(), again.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (size_t k = 0; k < again.size(); ++k) {
+                QString error;
+                if (Execute(again[k].second, again[k].first, &error)) {
+                    m_batch.push_back(std::move(again[k]));
+                    continue;
+                }
+                --m_inserted;
+                if (!CountFailure(error)) {
+                    // The rows after the last allowed failure are not sent.
+                    m_inserted -= qint64(again.size() - k - 1);
+                    return false;
+                }
+            }
+        } else {
+            m_batch.insert(m_batch.end(), std::make_move_iterator(staged.begin()),
+                           std::make_move_iterator(staged.end()));
+        }
+        if (qint64(m_batch.size()) >= ImportCommitRows)
+            return Commit();
+        return true;
+    }
+
+    // The INSERT prepared for statements of `rows` rows.
+    bool PrepareRows(qint64 rows)
+    {
+        if (m_preparedRows == rows)
+            return true;
+        m_preparedRows = 0;
+        if (!m_query->Prepare(MultiRowInsert(m_sql, rows), int(rows) * m_fieldCount, true))
+            return false;
+        m_preparedRows = rows;
+        return true;
+    }
+
     // One row's converted values bound and executed.
     bool Execute(const QStringList &row, qint64 line, QString *error)
     {
+        if (!PrepareRows(1)) {
+            *error = QStringLiteral("Unable to insert data. Line %1. Error: ").arg(line) + m_query->GetLastError();
+            return false;
+        }
         for (int i = 0; i < m_fieldCount; ++i) {
             const qint16 type = m_fields->at(i)->SQLType;
             const bool bound = row.at(i) == ImportNullMarker() ? m_query->BindNull(i + 1, type)
@@ -366,6 +509,12 @@ private:
     std::unique_ptr<TConnectionBusyHold> m_hold;
     std::unique_ptr<TPreparedQuery> m_query;
     bool m_batching = false;
+    bool m_arrays = false;
+    std::vector<TParamArrayColumn> m_columns;
+    QString m_sql;              // the INSERT of one row
+    qint64 m_preparedRows = 1;  // rows of the statement m_query holds
+    qint64 m_perStatement = 1;  // rows of one statement in an array
+    std::vector<std::pair<qint64, QStringList>> m_staged; // rows in m_columns, not sent yet
     bool m_started = false;
     bool m_serials = false;
     bool m_date1904 = false;

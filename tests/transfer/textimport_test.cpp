@@ -335,6 +335,83 @@ TEST(TextImportRun, RefusalsLimitsAndProgress)
     }
 }
 
+namespace {
+// Many rows, so that they go to the driver in several arrays of a batch
+// each: rows failing on the server inside an array fail alone, counted and
+// named by their lines; the error limit ends the run at the failure past it,
+// with the rows before it kept and none after it.
+void CheckFailuresInsideArrays(TDirectDB *db, const std::function<QString(const QString &)> &query,
+                               const std::function<void(const char *)> &exec)
+{
+    const auto rowsOf = [](int count, const QList<int> &duplicatesAt) {
+        QByteArray content = "h\n";
+        for (int i = 1; i <= count; ++i) {
+            // Line i + 1 holds row i; a duplicate repeats row 1's key.
+            const int key = duplicatesAt.contains(i + 1) ? 1 : i;
+            content += QByteArray("4,") + QByteArray::number(key) + ",x," + QByteArray::number(i) + ".25,2024-01-01,n\n";
+        }
+        return content;
+    };
+    {
+        MessageLog log;
+        TTextImporter request;
+        // 1,501 is in the middle of the second batch, 2,001 the first row of
+        // the third, 2,501 its last row.
+        EXPECT_EQ(RunCsv(db, rowsOf(2500, {1501, 2001, 2501}), request), 2497) << log.Text().toStdString();
+        EXPECT_EQ(request.lastError, QString());
+        EXPECT_EQ(log.Errors(), 3) << log.Text().toStdString();
+        for (const char *line : {"Line 1501.", "Line 2001.", "Line 2501."})
+            EXPECT_TRUE(log.Text().contains(QLatin1String(line))) << line << "\n" << log.Text().toStdString();
+        EXPECT_EQ(query("select count(*) from \"my table\""), QStringLiteral("2497"));
+        EXPECT_EQ(query("select count(*) from \"my table\" where \"Line No\" in (1499, 1501, 2000, 2002, 2499)"),
+                  QStringLiteral("4"));
+        EXPECT_EQ(query("select sum(amount) from \"my table\" where \"Line No\" between 1499 and 1502"),
+                  QStringLiteral("4502.75")); // 1499.25 + 1501.25 + 1502.25 (1500's line failed)
+        exec("delete from \"my table\"");
+    }
+    {
+        MessageLog log;
+        MaxErrors limit(1);
+        TTextImporter request;
+        // A bad number (failing before the array) and then a duplicate inside
+        // one: the second failure ends the run; rows up to it are kept.
+        QByteArray content = rowsOf(1500, {701});
+        content.replace("4,300,x,300.25", "4,300,x,abc");
+        EXPECT_EQ(RunCsv(db, content, request), 698) << log.Text().toStdString();
+        EXPECT_FALSE(request.lastError.isEmpty());
+        EXPECT_TRUE(log.Text().contains(QLatin1String("Line 301, column 4"))) << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains(QLatin1String("Line 701."))) << log.Text().toStdString();
+        EXPECT_EQ(query("select count(*) from \"my table\""), QStringLiteral("698"));
+        EXPECT_EQ(query("select max(\"Line No\") from \"my table\""), QStringLiteral("699"));
+        exec("delete from \"my table\"");
+    }
+}
+} // namespace
+
+TEST(TextImportRun, FailingRowsInsideArraysSqlite)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec(kMyTable), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    CheckFailuresInsideArrays(
+        &db, [&](const QString &sql) { return odbctest::QueryScalar(lite.ConnectionString(), sql); },
+        [&](const char *sql) { EXPECT_EQ(lite.Exec(sql), QString()); });
+}
+
+TEST(TextImportRun, FailingRowsInsideArraysPostgres)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(pg.Exec(kMyTable), QString());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), pg.ConnectionString(), true, false);
+    ASSERT_TRUE(db.connected);
+    CheckFailuresInsideArrays(
+        &db, [&](const QString &sql) { return odbctest::QueryScalar(pg.ConnectionString(), sql); },
+        [&](const char *sql) { EXPECT_EQ(pg.Exec(sql), QString()); });
+}
+
 // ---- templates -----------------------------------------------------------------
 
 TEST(TextImportTemplate, WrittenTemplatesReadBackAndRun)

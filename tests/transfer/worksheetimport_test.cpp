@@ -1,4 +1,4 @@
-// Reading workbooks (.xlsx) and importing worksheets: workbooks written by
+// Reading workbooks (.xlsx and .xls) and importing worksheets: workbooks written by
 // libxlsxwriter and one put together by hand (cells without references, rich
 // and escaped texts, the 1904 date system), damaged files, and worksheet
 // runs into SQLite and PostgreSQL tables.
@@ -305,6 +305,9 @@ TEST(ExcelWorkbook, FilesThatAreNoReadableWorkbookSayWhy)
     ASSERT_TRUE(WriteBytes(cut, bytes.left(bytes.size() / 2)));
     const QString xls = NewPath(QStringLiteral("old.xls"));
     ASSERT_TRUE(WriteBytes(xls, QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(504, '\0')));
+    const QString cutXls = NewPath(QStringLiteral("cut.xls"));
+    ASSERT_TRUE(WriteBytes(cutXls, ReadBytes(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/transfer/golden/sheets.xls"))
+                                       .left(2048)));
     const QString broken = WriteHandWorkbook(
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="1"><c r="A1"><v>1</v></c></row><row r="2"><c><v>2</c></row></sheetData></worksheet>)");
     // A damaged member: the archive's check sum no longer matches.
@@ -317,7 +320,8 @@ TEST(ExcelWorkbook, FilesThatAreNoReadableWorkbookSayWhy)
     const std::vector<TCase> cases{
         {"text file", text, false, "is not an .xlsx workbook. It is not a zip archive"},
         {"cut zip", cut, false, "is not an .xlsx workbook. It is not a zip archive"},
-        {"old workbook", xls, false, "is an Excel 97-2003 workbook (.xls)"},
+        {"damaged .xls", xls, false, "is not a readable Excel 97-2003 workbook"},
+        {"cut .xls", cutXls, false, "is not a readable Excel 97-2003 workbook"},
         {"missing", NewPath(QStringLiteral("none.xlsx")), false, "could not be opened"},
         {"broken XML", broken, true, "Unable to read cell data: The worksheet \"Hand\" is damaged:"},
         {"check sum", damaged, true, "check sum does not match"},
@@ -336,6 +340,65 @@ TEST(ExcelWorkbook, FilesThatAreNoReadableWorkbookSayWhy)
         }
         EXPECT_TRUE(excel.GetLastError().contains(QLatin1String(c.expected))) << excel.GetLastError().toStdString();
     }
+}
+
+// The checked-in Excel 97-2003 workbook (golden/make_xls.py writes it):
+// the same texts as an .xlsx gives (numbers, shared texts, 1904 dates), the
+// end of the data, and a run from its fourth row into a table.
+TEST(ExcelWorkbook, AnXlsWorkbookReadsAndImports)
+{
+    const QString path = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/transfer/golden/sheets.xls");
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+    EXPECT_TRUE(excel.Date1904());
+    QStringList names;
+    EXPECT_EQ(excel.GetWorksheetNames(&names), 2);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Data"), QStringLiteral("Other")}));
+    const auto row = [&](const char *sheet, int r) {
+        QStringList values;
+        bool failed = true;
+        excel.ReadRow(QString::fromLatin1(sheet), values, r, 5, &failed);
+        EXPECT_FALSE(failed) << r;
+        return values.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(row("Data", 1), QStringLiteral("Title||||"));
+    EXPECT_EQ(row("Data", 2), QStringLiteral("||||"));
+    EXPECT_EQ(row("Data", 3), QStringLiteral("id|amount|name|born|seen"));
+    EXPECT_EQ(row("Data", 4), QStringLiteral("1|1.5|Grüße 数据|2024-01-05|2024-01-05 12:00:00"));
+    EXPECT_EQ(row("Data", 5), QStringLiteral("2|-0.1|plain|2024-01-06|"));
+    EXPECT_EQ(row("Data", 6), QStringLiteral("3|123456789012.5|||"));
+    EXPECT_EQ(row("Data", 8), QStringLiteral("8|8.25|||"));
+    EXPECT_FALSE(excel.IsPastLastRow(QStringLiteral("Data"), 8));
+    EXPECT_TRUE(excel.IsPastLastRow(QStringLiteral("Data"), 9));
+    EXPECT_EQ(excel.GetCell(QStringLiteral("Other"), 1, 1), QString(3000, QLatin1Char('x')));
+    EXPECT_EQ(excel.GetCell(QStringLiteral("Data"), 4, 3), QStringLiteral("Grüße 数据")) << "back to the first sheet";
+    EXPECT_EQ(excel.CountFilledCells(QStringLiteral("Data"), 3, 3), 5);
+
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("create table x (id integer, amount double precision, name varchar(20), born date, "
+                        "seen timestamp)"),
+              QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    MessageLog log;
+    TTextImporter request;
+    request.connection = &db;
+    request.sourceFileName = path;
+    request.textQualifier = QStringLiteral("Data");
+    request.isDelimited = true;
+    request.fieldCount = 5;
+    request.linesToSkip = 2;
+    request.firstRowToImport = 4;
+    request.targetTableName = QStringLiteral("x");
+    EXPECT_EQ(ImportWorksheet(request, excel), 4) << log.Text().toStdString();
+    EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select group_concat(id, ',') from x"),
+              QStringLiteral("1,2,3,8"));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select seen from x where id = 1"),
+              QStringLiteral("2024-01-05 12:00:00"));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select born from x where id = 2"),
+              QStringLiteral("2024-01-06"));
+    excel.CloseWorkbook(QStringLiteral("sheets.xls"));
 }
 
 TEST(ExcelWorkbook, SerialNumbersAsDates)

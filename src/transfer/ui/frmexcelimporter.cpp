@@ -69,7 +69,7 @@ TfrmExcelImporter::TfrmExcelImporter(QWidget *parent, TTextImporter &request) : 
         v->addWidget(Text(QStringLiteral("This wizard allows you to import an MS Excel file into any database table. "
                                          "There are two prerequisites for using this feature."),
                           tbSelectWorkbook));
-        v->addWidget(Text(QStringLiteral("1 - The workbook must be an .xlsx file (an .xls workbook saved as .xlsx)"),
+        v->addWidget(Text(QStringLiteral("1 - The workbook must be an .xlsx or .xls file"),
                           tbSelectWorkbook));
         v->addWidget(Text(QStringLiteral("2 - Data stored in MS Excel must be in tabular format"), tbSelectWorkbook));
         v->addSpacing(12);

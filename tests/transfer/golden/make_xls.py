@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Writes sheets.xls, the small Excel 97-2003 workbook the worksheet tests
+read: a compound file holding one BIFF8 "Workbook" stream with two sheets.
+
+Sheet "Data": row 1 a title, row 3 the names, rows 4 to 6 values (an
+integer, a fraction, a shared text with umlauts, a date, a date and time),
+row 7 empty, row 8 one more value row. Sheet "Other": one long text.
+Dates use the 1904 date system. Run it from this folder to write the file
+again."""
+import struct
+
+def rec(kind, data=b""):
+    return struct.pack("<HH", kind, len(data)) + data
+
+def bof(kind):
+    return rec(0x0809, struct.pack("<HHHHII", 0x0600, kind, 0x0DBB, 1996, 0, 6))
+
+def xf(fmt):
+    # font 0, the format, a cell record (parent 0); alignment and borders plain
+    return rec(0x00E0, struct.pack("<HHHBBBBIIH", 0, fmt, 0, 0x20, 0, 0, 0, 0, 0, 0x20C0))
+
+def ustr16(text):  # 16-bit length, uncompressed UTF-16
+    return struct.pack("<HB", len(text), 1) + text.encode("utf-16-le")
+
+def number(row, col, xfi, value):
+    return rec(0x0203, struct.pack("<HHHd", row, col, xfi, value))
+
+def labelsst(row, col, xfi, index):
+    return rec(0x00FD, struct.pack("<HHHI", row, col, xfi, index))
+
+strings = ["Title", "id", "amount", "name", "born", "seen", "Grüße 数据", "plain", "x" * 3000]
+sst = rec(0x00FC, struct.pack("<II", len(strings), len(strings)) + b"".join(ustr16(s) for s in strings))
+
+def sheet(cells, last_row, last_col):
+    body = bof(0x0010) + rec(0x0200, struct.pack("<IIHHH", 0, last_row + 1, 0, last_col + 1, 0))
+    return body + b"".join(cells) + rec(0x000A)
+
+# 1904 system: serials count from 1904-01-01, 1,462 days after the 1900 system's.
+D = 45296 - 1462  # 2024-01-05 (45296 in the 1900 system)
+data_cells = [
+    labelsst(0, 0, 0, 0),
+    labelsst(2, 0, 0, 1), labelsst(2, 1, 0, 2), labelsst(2, 2, 0, 3), labelsst(2, 3, 0, 4), labelsst(2, 4, 0, 5),
+    number(3, 0, 0, 1), number(3, 1, 0, 1.5), labelsst(3, 2, 0, 6), number(3, 3, 1, D), number(3, 4, 2, D + 0.5),
+    number(4, 0, 0, 2), number(4, 1, 0, -0.1), labelsst(4, 2, 0, 7), number(4, 3, 1, D + 1),
+    number(5, 0, 0, 3), number(5, 1, 0, 123456789012.5),
+    number(7, 0, 0, 8), number(7, 1, 0, 8.25),
+]
+other_cells = [labelsst(0, 0, 0, 8)]
+
+def globals_(offsets):
+    g = bof(0x0005) + rec(0x0042, struct.pack("<H", 1200)) + rec(0x0022, struct.pack("<H", 1))
+    g += rec(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x190, 0, 0, 0, 0, 0, 0) + struct.pack("<BB", 5, 1) + "Arial".encode("utf-16-le"))
+    g += xf(0) + xf(14) + xf(22)
+    for name, off in zip(["Data", "Other"], offsets):
+        g += rec(0x0085, struct.pack("<IBB", off, 0, 0) + struct.pack("<BB", len(name), 0) + name.encode("latin-1"))
+    return g + sst + rec(0x000A)
+
+sheets = [sheet(data_cells, 7, 4), sheet(other_cells, 0, 0)]
+size = len(globals_([0, 0]))
+offsets = [size, size + len(sheets[0])]
+stream = globals_(offsets) + sheets[0] + sheets[1]
+assert len(stream) >= 4096, len(stream)  # a regular stream, not in the mini stream
+
+SECTOR = 512
+END, FREE, FATSECT = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD
+nsec = (len(stream) + SECTOR - 1) // SECTOR
+fat = [FATSECT, END] + [3 + i if i + 1 < nsec else END for i in range(nsec)]
+fat += [FREE] * (128 - len(fat))
+header = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6)
+header += b"\0" * 6 + struct.pack("<IIIIIIIII", 0, 1, 1, 0, 4096, END, 0, END, 0)
+header += struct.pack("<I", 0) + struct.pack("<I", FREE) * 108
+assert len(header) == 512
+
+def entry(name, kind, child, start, length):
+    n = name.encode("utf-16-le") + b"\0\0" if name else b""
+    return (n.ljust(64, b"\0") + struct.pack("<HBB", len(n), kind, 1) + struct.pack("<III", FREE, FREE, child)
+            + b"\0" * 16 + struct.pack("<I", 0) + b"\0" * 16 + struct.pack("<IQ", start, length))
+
+directory = entry("Root Entry", 5, 1, END, 0) + entry("Workbook", 2, FREE, 2, len(stream))
+directory += entry("", 0, FREE, 0, 0) * 2
+body = struct.pack("<128I", *fat) + directory + stream.ljust(nsec * SECTOR, b"\0")
+with open("sheets.xls", "wb") as f:
+    f.write(header + body)
