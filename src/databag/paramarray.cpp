@@ -85,7 +85,8 @@ bool RunParamArray(TPreparedQuery *query, TDirectDB *db, std::vector<TParamArray
                     col.indicators[at] = length;
                 } else {
                     const size_t bytes = size_t(length) * sizeof(char16_t);
-                    memcpy(to, col.text.data() + col.start[r], bytes);
+                    if (bytes > 0) // an empty text may have no buffer at all
+                        memcpy(to, col.text.data() + col.start[r], bytes);
                     to[bytes] = 0;
                     to[bytes + 1] = 0;
                     col.indicators[at] = SQLLEN(bytes);
