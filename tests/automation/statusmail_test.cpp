@@ -399,7 +399,19 @@ TEST_F(StatusMail, StartTlsAndImplicitTlsVerifyThePeer)
         EXPECT_EQ(run.runFailures, 0) << sink.Commands().join('|').toStdString();
         EXPECT_TRUE(sink.Commands().contains(QStringLiteral("STARTTLS")));
         EXPECT_TRUE(sink.AuthOverTls());
+        EXPECT_EQ(sink.AuthLogin(), QStringLiteral("mailer/pw"));
+        EXPECT_TRUE(sink.DataOverTls());
         EXPECT_TRUE(sink.Data().contains(QStringLiteral("Subject: Task 'tls' ran successfully")));
+    }
+    // A blank user sends no AUTH, though the server offers it.
+    {
+        SmtpSink sink(SinkTls::StartTls, server.certificate, server.key);
+        Configure(sink, QStringLiteral("  "));
+        WriteSetting(QStringLiteral("SmtpCaFile"), server.certificate);
+        const MailRun run = RunMail(QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\")"));
+        EXPECT_EQ(run.runFailures, 0) << run.log.toStdString();
+        EXPECT_FALSE(sink.Commands().join('|').contains(QStringLiteral("AUTH")));
+        EXPECT_TRUE(sink.Commands().contains(QStringLiteral("DATA")));
     }
     // A CA that did not sign the server's certificate: no AUTH, no DATA, a failure.
     {
@@ -431,6 +443,7 @@ TEST_F(StatusMail, StartTlsAndImplicitTlsVerifyThePeer)
         const MailRun run = RunMail(QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\")"));
         EXPECT_EQ(run.runFailures, trusted ? 0 : 1) << sink.Commands().join('|').toStdString();
         EXPECT_EQ(sink.AuthOverTls(), trusted);
+        EXPECT_EQ(sink.DataOverTls(), trusted);
         EXPECT_EQ(sink.Commands().contains(QStringLiteral("DATA")), trusted);
     }
 }
