@@ -1,5 +1,6 @@
-// The status mail against a small SMTP server on the loopback interface,
-// which records what the client sends.
+// The status mail against a real SMTP server: aiosmtpd, started by the test
+// on a loopback address through tests/automation/smtpsink.py, which records
+// what the client sends.
 #include "app/msgmanager.h"
 #include "app/settingsstore.h"
 #include "automation/localfunctionrunner.h"
@@ -7,198 +8,185 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 
-#include <openssl/ssl.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
-// How the sink speaks TLS: not at all, after STARTTLS, or from the first byte.
+const QString kPython = QStringLiteral("/usr/bin/python3");
+
+// Why the mail tests cannot run here; empty when aiosmtpd is there.
+QString MissingSmtpServer()
+{
+    QProcess probe;
+    probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
+    if (!probe.waitForFinished(60000)) {
+        probe.kill();
+        probe.waitForFinished();
+        return QStringLiteral("/usr/bin/python3 does not answer");
+    }
+    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        return QStringLiteral("/usr/bin/python3 cannot import aiosmtpd (Debian package python3-aiosmtpd)");
+    return {};
+}
+
+// How the server speaks TLS: not at all, after STARTTLS, or from the first byte.
 enum class SinkTls { None, StartTls, Implicit };
 
-// Answers one client at a time until stopped. With a certificate and key it
-// offers STARTTLS or speaks TLS from the start.
+// One aiosmtpd server for the life of the object. Its record is read once
+// the server has stopped (on the first question about it), so every event
+// of a finished mail is there.
 class SmtpSink
 {
 public:
-    explicit SmtpSink(std::string refusedRecipient = {}) : m_refused(std::move(refusedRecipient)) { Listen(INADDR_LOOPBACK, 0); }
-    // A TLS sink on `address` (host order) and `port` (0: any free one);
-    // Listening() is false when the address cannot be bound.
-    SmtpSink(SinkTls tls, const QString &certificate, const QString &key, quint32 address = INADDR_LOOPBACK, int port = 0)
-        : m_tls(tls)
+    explicit SmtpSink(const QString &refusedRecipient = {}) { Start(SinkTls::None, {}, {}, QStringLiteral("127.0.0.1"), 0, refusedRecipient); }
+    // A TLS server on `address` and `port` (0: any free one); Listening()
+    // is false when it cannot listen there.
+    SmtpSink(SinkTls tls, const QString &certificate, const QString &key, const QString &address = QStringLiteral("127.0.0.1"),
+             int port = 0)
     {
-        m_context = SSL_CTX_new(TLS_server_method());
-        if (!m_context || SSL_CTX_use_certificate_file(m_context, QFile::encodeName(certificate).constData(), SSL_FILETYPE_PEM) != 1
-            || SSL_CTX_use_PrivateKey_file(m_context, QFile::encodeName(key).constData(), SSL_FILETYPE_PEM) != 1) {
-            ADD_FAILURE() << "the test certificate cannot be used";
-            return;
-        }
-        Listen(address, port);
+        Start(tls, certificate, key, address, port, {});
     }
-    ~SmtpSink()
-    {
-        m_stop = true;
-        ::shutdown(m_listener, SHUT_RDWR);
-        ::close(m_listener);
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_context)
-            SSL_CTX_free(m_context);
-    }
-    bool Listening() const { return m_thread.joinable(); }
+    ~SmtpSink() { Stop(); }
+    SmtpSink(const SmtpSink &) = delete;
+    SmtpSink &operator=(const SmtpSink &) = delete;
+
+    bool Listening() const { return m_port > 0; }
     int Port() const { return m_port; }
-    // AUTH came over an encrypted connection.
-    bool AuthOverTls() const { return m_authOverTls; }
-    QStringList Commands() const
+    // The commands as the server understood them: "EHLO", "STARTTLS",
+    // "AUTH <mechanism>", "MAIL FROM:<a>", "RCPT TO:<a>", "DATA".
+    QStringList Commands()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_commands;
+        Stop();
+        QStringList commands;
+        for (const QJsonObject &e : m_events) {
+            const QString event = e.value(QStringLiteral("event")).toString();
+            const QString address = e.value(QStringLiteral("address")).toString();
+            if (event == QLatin1String("ehlo"))
+                commands << QStringLiteral("EHLO");
+            else if (event == QLatin1String("starttls"))
+                commands << QStringLiteral("STARTTLS");
+            else if (event == QLatin1String("auth"))
+                commands << QStringLiteral("AUTH ") + e.value(QStringLiteral("mechanism")).toString();
+            else if (event == QLatin1String("mail"))
+                commands << QStringLiteral("MAIL FROM:<%1>").arg(address);
+            else if (event == QLatin1String("rcpt"))
+                commands << QStringLiteral("RCPT TO:<%1>").arg(address);
+            else if (event == QLatin1String("data"))
+                commands << QStringLiteral("DATA");
+        }
+        return commands;
     }
-    QString Data() const
+    // The message as received (dot-stuffing undone).
+    QByteArray RawData()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_data;
+        Stop();
+        for (const QJsonObject &e : m_events) {
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("data"))
+                return QByteArray::fromBase64(e.value(QStringLiteral("content")).toString().toLatin1());
+        }
+        return {};
     }
-    int Connections() const { return m_connections; }
+    QString Data() { return QString::fromUtf8(RawData()); }
+    // AUTH came, and only over an encrypted connection.
+    bool AuthOverTls()
+    {
+        Stop();
+        bool any = false;
+        for (const QJsonObject &e : m_events) {
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("auth")) {
+                if (!e.value(QStringLiteral("tls")).toBool())
+                    return false;
+                any = true;
+            }
+        }
+        return any;
+    }
+    // The login and password of the first AUTH.
+    QString AuthLogin()
+    {
+        Stop();
+        for (const QJsonObject &e : m_events) {
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("auth"))
+                return e.value(QStringLiteral("login")).toString() + QLatin1Char('/') + e.value(QStringLiteral("password")).toString();
+        }
+        return {};
+    }
+    // The message went over TLS.
+    bool DataOverTls()
+    {
+        Stop();
+        for (const QJsonObject &e : m_events) {
+            if (e.value(QStringLiteral("event")).toString() == QLatin1String("data"))
+                return e.value(QStringLiteral("tls")).toBool();
+        }
+        return false;
+    }
+    int Connections()
+    {
+        Stop();
+        int count = 0;
+        for (const QJsonObject &e : m_events)
+            count += e.value(QStringLiteral("event")).toString() == QLatin1String("connect");
+        return count;
+    }
 
 private:
-    void Listen(quint32 host, int port)
+    void Start(SinkTls tls, const QString &certificate, const QString &key, const QString &address, int port,
+               const QString &refused)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(host);
-        address.sin_port = htons(quint16(port));
-        if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+        QStringList arguments{QStringLiteral(TABRIX_SMTP_SINK), QStringLiteral("--host"), address, QStringLiteral("--port"),
+                              QString::number(port)};
+        if (tls != SinkTls::None)
+            arguments << QStringLiteral("--tls") << (tls == SinkTls::StartTls ? QStringLiteral("starttls") : QStringLiteral("implicit"))
+                      << QStringLiteral("--cert") << certificate << QStringLiteral("--key") << key;
+        if (!refused.isEmpty())
+            arguments << QStringLiteral("--refuse") << refused;
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(kPython, arguments);
+        if (!m_process.waitForStarted(30000)) {
+            ADD_FAILURE() << "the SMTP server does not start";
             return;
-        ::listen(m_listener, 4);
-        socklen_t length = sizeof address;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
-    }
-    bool StartTls(int client)
-    {
-        m_ssl = SSL_new(m_context);
-        SSL_set_fd(m_ssl, client);
-        return SSL_accept(m_ssl) == 1;
-    }
-    void Serve()
-    {
-        while (!m_stop) {
-            const int client = ::accept(m_listener, nullptr, nullptr);
-            if (client < 0)
-                return;
-            ++m_connections;
-            Talk(client);
-            if (m_ssl) {
-                SSL_shutdown(m_ssl);
-                SSL_free(m_ssl);
-                m_ssl = nullptr;
-            }
-            ::close(client);
         }
-    }
-    void Send(int client, const std::string &text)
-    {
-        if (m_ssl)
-            SSL_write(m_ssl, text.data(), int(text.size()));
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(60000))
+                break;
+        }
+        const QByteArray ready = m_process.readLine().trimmed();
+        if (ready.startsWith("READY "))
+            m_port = ready.mid(6).toInt();
         else
-            (void)!::write(client, text.data(), text.size());
+            Stop();
     }
-    bool ReadLine(int client, std::string *line)
+    void Stop()
     {
-        line->clear();
-        for (;;) {
-            const size_t end = m_buffer.find("\r\n");
-            if (end != std::string::npos) {
-                *line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 2);
-                return true;
-            }
-            char chunk[4096];
-            const ssize_t n = m_ssl ? SSL_read(m_ssl, chunk, int(sizeof chunk)) : ::read(client, chunk, sizeof chunk);
-            if (n <= 0)
-                return false;
-            m_buffer.append(chunk, size_t(n));
-        }
-    }
-    void Talk(int client)
-    {
-        m_buffer.clear();
-        if (m_tls == SinkTls::Implicit && !StartTls(client))
+        if (m_stopped)
             return;
-        Send(client, "220 sink ready\r\n");
-        std::string line;
-        while (ReadLine(client, &line)) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_commands.append(QString::fromStdString(line));
-            }
-            const std::string verb = line.substr(0, 4);
-            if (verb == "EHLO")
-                Send(client, m_tls == SinkTls::StartTls && !m_ssl
-                                 ? "250-sink\r\n250-STARTTLS\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME\r\n"
-                                 : "250-sink\r\n250-AUTH PLAIN LOGIN\r\n250 8BITMIME\r\n");
-            else if (line == "STARTTLS" && m_tls == SinkTls::StartTls && !m_ssl) {
-                Send(client, "220 go ahead\r\n");
-                m_buffer.clear();
-                if (!StartTls(client))
-                    return;
-            } else if (verb == "AUTH") {
-                m_authOverTls = m_ssl != nullptr;
-                // "AUTH PLAIN" alone waits for the credentials on the next line.
-                if (line.find(' ', 5) == std::string::npos) {
-                    Send(client, "334 \r\n");
-                    if (!ReadLine(client, &line))
-                        return;
-                }
-                Send(client, "235 ok\r\n");
-            }
-            else if (verb == "RCPT" && !m_refused.empty() && line.find(m_refused) != std::string::npos)
-                Send(client, "550 no such user\r\n");
-            else if (verb == "DATA") {
-                Send(client, "354 go on\r\n");
-                std::string data;
-                while (ReadLine(client, &line) && line != ".")
-                    data += line + "\r\n";
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_data = QString::fromUtf8(data);
-                Send(client, "250 queued\r\n");
-            } else if (verb == "QUIT") {
-                Send(client, "221 bye\r\n");
-                return;
-            } else
-                Send(client, "250 ok\r\n");
+        m_stopped = true;
+        if (m_process.state() == QProcess::NotRunning && m_process.processId() == 0)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(60000)) {
+            ADD_FAILURE() << "the SMTP server does not stop";
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+        m_errors = m_process.readAllStandardError();
+        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                m_events.push_back(QJsonDocument::fromJson(line).object());
         }
     }
 
-    std::string m_refused;
-    SinkTls m_tls = SinkTls::None;
-    SSL_CTX *m_context = nullptr;
-    SSL *m_ssl = nullptr;
-    std::atomic<bool> m_authOverTls{false};
-    int m_listener = -1;
+    QProcess m_process;
     int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_connections{0};
-    std::thread m_thread;
-    mutable std::mutex m_mutex;
-    QStringList m_commands;
-    QString m_data;
-    std::string m_buffer;
+    bool m_stopped = false;
+    std::vector<QJsonObject> m_events;
+    QByteArray m_errors;
 };
 
 // A key and a self-signed certificate for the IP address `ip`, made by the
@@ -226,6 +214,7 @@ TestCertificate MakeCertificate(const QString &folder, const QString &name, cons
 struct MailRun {
     int errors = 0;
     int runFailures = 0;
+    QString log;
 };
 
 // Runs a script whose log holds `errors` counted errors first.
@@ -242,12 +231,22 @@ MailRun RunMail(const QString &calls, int errors = 0)
     TLocalFunctionRunner runner(nullptr);
     runner.RunTaskScript(calls);
     messages->SetCapturing(false);
-    return {messages->GetErrorCount(), runner.RunFailures()};
+    return {messages->GetErrorCount(), runner.RunFailures(), messages->GetLog() + runner.RunFailureTexts().join(QLatin1Char('\n'))};
 }
 
 class StatusMail : public SettingsFileTest
 {
 protected:
+    void SetUp() override
+    {
+        SettingsFileTest::SetUp();
+        static const QString missing = MissingSmtpServer();
+        if (missing.isEmpty())
+            return;
+        if (testenv::DatabasesRequired())
+            FAIL() << missing.toStdString();
+        GTEST_SKIP() << missing.toStdString();
+    }
     void Configure(const SmtpSink &sink, const QString &user = QString())
     {
         WriteSetting(QStringLiteral("SmtpHost"), QStringLiteral("127.0.0.1:%1").arg(sink.Port()));
@@ -303,7 +302,16 @@ TEST_F(StatusMail, RecipientsAndRefusal)
     EXPECT_EQ(rcpt, QStringList({QStringLiteral("RCPT TO:<a@x.test>"), QStringLiteral("RCPT TO:<b@x.test>")}));
     EXPECT_TRUE(sink.Commands().contains(QStringLiteral("MAIL FROM:<me@x.test>")));
 
-    SmtpSink refusing("b@x.test");
+    // An empty entry ends the list.
+    SmtpSink second;
+    Configure(second);
+    WriteSetting(QStringLiteral("SmtpRecipient"), QStringLiteral("a@x.test,,b@x.test"));
+    run = RunMail(QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\")"));
+    EXPECT_EQ(run.runFailures, 0) << run.log.toStdString();
+    EXPECT_EQ(second.Commands().filter(QStringLiteral("RCPT")), QStringList({QStringLiteral("RCPT TO:<a@x.test>")}));
+    EXPECT_TRUE(second.Commands().contains(QStringLiteral("DATA")));
+
+    SmtpSink refusing(QStringLiteral("b@x.test"));
     Configure(refusing);
     run = RunMail(QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\", \"a@x.test, b@x.test\", \"\", \"\")"));
     EXPECT_EQ(run.runFailures, 1);
@@ -333,8 +341,9 @@ TEST_F(StatusMail, AttachmentsAndHeaderInjection)
 {
     const QString folder = testenv::NewFolder(QStringLiteral("mail"));
     const QString file = folder + QStringLiteral("/Bericht ü.csv");
+    // 5 MB of every byte value.
     QByteArray bytes;
-    for (int i = 0; i < 300000; ++i)
+    for (int i = 0; i < 5 * 1024 * 1024; ++i)
         bytes.append(char(i % 251));
     {
         QFile f(file);
@@ -346,7 +355,7 @@ TEST_F(StatusMail, AttachmentsAndHeaderInjection)
     TMessageManager::GetInstance()->SetSlot(1, file);
     MailRun run = RunMail(QStringLiteral("-- Task name:a\r\nqzsFunc_SendStatusEmail(\"3\", \"$FILE_ATTACHMENTS|||%1/none\")")
                               .arg(folder));
-    EXPECT_EQ(run.runFailures, 0);
+    EXPECT_EQ(run.runFailures, 0) << run.log.toStdString();
     const QString data = sink.Data();
     EXPECT_TRUE(data.contains(QStringLiteral("multipart/mixed"))) << data.left(2000).toStdString();
     EXPECT_TRUE(data.contains(QStringLiteral("Bericht ü.csv")));
@@ -390,7 +399,19 @@ TEST_F(StatusMail, StartTlsAndImplicitTlsVerifyThePeer)
         EXPECT_EQ(run.runFailures, 0) << sink.Commands().join('|').toStdString();
         EXPECT_TRUE(sink.Commands().contains(QStringLiteral("STARTTLS")));
         EXPECT_TRUE(sink.AuthOverTls());
+        EXPECT_EQ(sink.AuthLogin(), QStringLiteral("mailer/pw"));
+        EXPECT_TRUE(sink.DataOverTls());
         EXPECT_TRUE(sink.Data().contains(QStringLiteral("Subject: Task 'tls' ran successfully")));
+    }
+    // A blank user sends no AUTH, though the server offers it.
+    {
+        SmtpSink sink(SinkTls::StartTls, server.certificate, server.key);
+        Configure(sink, QStringLiteral("  "));
+        WriteSetting(QStringLiteral("SmtpCaFile"), server.certificate);
+        const MailRun run = RunMail(QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\")"));
+        EXPECT_EQ(run.runFailures, 0) << run.log.toStdString();
+        EXPECT_FALSE(sink.Commands().join('|').contains(QStringLiteral("AUTH")));
+        EXPECT_TRUE(sink.Commands().contains(QStringLiteral("DATA")));
     }
     // A CA that did not sign the server's certificate: no AUTH, no DATA, a failure.
     {
@@ -404,14 +425,14 @@ TEST_F(StatusMail, StartTlsAndImplicitTlsVerifyThePeer)
         EXPECT_FALSE(sink.Commands().contains(QStringLiteral("DATA")));
     }
     // Implicit TLS on port 465, on a loopback address of this test's own.
-    const quint32 host = (127u << 24) | (QRandomGenerator::global()->bounded(1u, 250u) << 16)
-                         | (QRandomGenerator::global()->bounded(1u, 250u) << 8) | QRandomGenerator::global()->bounded(2u, 250u);
-    const QString ip = QStringLiteral("%1.%2.%3.%4").arg(host >> 24).arg((host >> 16) & 255).arg((host >> 8) & 255).arg(host & 255);
+    QRandomGenerator *random = QRandomGenerator::global();
+    const QString ip =
+        QStringLiteral("127.%1.%2.%3").arg(random->bounded(1u, 250u)).arg(random->bounded(1u, 250u)).arg(random->bounded(2u, 250u));
     const TestCertificate implicit = MakeCertificate(folder, QStringLiteral("implicit"), ip);
     ASSERT_FALSE(implicit.certificate.isEmpty());
     for (const bool trusted : {true, false}) {
         SCOPED_TRACE(trusted ? "trusted" : "wrong CA");
-        SmtpSink sink(SinkTls::Implicit, implicit.certificate, implicit.key, host, 465);
+        SmtpSink sink(SinkTls::Implicit, implicit.certificate, implicit.key, ip, 465);
         ASSERT_TRUE(sink.Listening()) << "port 465 of " << ip.toStdString() << " cannot be bound";
         WriteSetting(QStringLiteral("SmtpHost"), ip + QStringLiteral(":465"));
         WriteSetting(QStringLiteral("SmtpRecipient"), QStringLiteral("ops@x.test"));
@@ -422,6 +443,7 @@ TEST_F(StatusMail, StartTlsAndImplicitTlsVerifyThePeer)
         const MailRun run = RunMail(QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\")"));
         EXPECT_EQ(run.runFailures, trusted ? 0 : 1) << sink.Commands().join('|').toStdString();
         EXPECT_EQ(sink.AuthOverTls(), trusted);
+        EXPECT_EQ(sink.DataOverTls(), trusted);
         EXPECT_EQ(sink.Commands().contains(QStringLiteral("DATA")), trusted);
     }
 }
