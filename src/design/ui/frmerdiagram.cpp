@@ -203,6 +203,9 @@ TfrmERDiagram::TfrmERDiagram(QWidget *owner, TDBPlugin *plugin, TDirectDB *conne
     tmrMain->setObjectName(QStringLiteral("tmrMain"));
     tmrMain->setSingleShot(true);
     tmrMain->setInterval(500);
+    // A coarse timer may fire up to 5 % early; the picker opens no sooner
+    // than half a second after the window.
+    tmrMain->setTimerType(Qt::PreciseTimer);
     connect(tmrMain, &QTimer::timeout, this, [this] {
         if (model.connection)
             ShowPicker();
