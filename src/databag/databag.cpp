@@ -1103,6 +1103,20 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         tempFiles.clear();
     };
     auto commit = [&] { return target->EndTransaction(true); };
+    // The open batch is rolled back; its rows are read again from its start.
+    auto rollBack = [&] {
+        target->EndTransaction(false);
+        m_rowsInserted -= batchInserted;
+        started = batchStartRow;
+        m_readPos = batchStartPos;
+        batchInserted = 0;
+    };
+    // A committed batch: the next one starts at `row`.
+    auto nextBatch = [&](qint64 row) {
+        batchStartRow = row;
+        batchStartPos = m_readPos;
+        batchInserted = 0;
+    };
     // Binds the staged rows from `base` on to a statement of `rows` rows
     // and runs it for `elements` of them: parameter (s, c) holds column c of
     // rows base + e * rows + s.
@@ -1178,15 +1192,11 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 // when none of them fails, the driver is the cause, and after
                 // three such arrays rows go alone from then on.
                 DebugLog(QStringLiteral("An array of %1 rows failed: ").arg(staged) + query->GetLastError());
-                target->EndTransaction(false);
-                m_rowsInserted -= batchInserted;
                 singleFrom = first;
                 singleUntil = first + staged - 1;
                 judgeAt = singleUntil;
                 failedBefore = m_rowsFailed;
-                started = batchStartRow;
-                m_readPos = batchStartPos;
-                batchInserted = 0;
+                rollBack();
                 continue;
             }
             started += staged;
@@ -1194,18 +1204,12 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             batchInserted += staged;
             if (started - batchStartRow >= every || started == total) {
                 if (!commit()) {
-                    target->EndTransaction(false);
-                    m_rowsInserted -= batchInserted;
                     singleFrom = 0;
                     singleUntil = started;
-                    started = batchStartRow;
-                    m_readPos = batchStartPos;
-                    batchInserted = 0;
+                    rollBack();
                     continue;
                 }
-                batchStartRow = started;
-                batchStartPos = m_readPos;
-                batchInserted = 0;
+                nextBatch(started);
             }
             continue;
         }
@@ -1239,11 +1243,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 if (!anyBindFailed) {
                     if (++groupFailures >= 3)
                         groupRows = 1; // the driver does not take them: single rows from here
-                    target->EndTransaction(false);
-                    m_rowsInserted -= batchInserted;
-                    started = batchStartRow;
-                    m_readPos = batchStartPos;
-                    batchInserted = 0;
+                    rollBack();
                 } else {
                     m_readPos = groupPos;
                 }
@@ -1254,18 +1254,12 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             batchInserted += group;
             if (started - batchStartRow >= every) {
                 if (!commit()) {
-                    target->EndTransaction(false);
-                    m_rowsInserted -= batchInserted;
                     singleFrom = 0;
                     singleUntil = started;
-                    started = batchStartRow;
-                    m_readPos = batchStartPos;
-                    batchInserted = 0;
+                    rollBack();
                     continue;
                 }
-                batchStartRow = started;
-                batchStartPos = m_readPos;
-                batchInserted = 0;
+                nextBatch(started);
             }
             continue;
         }
@@ -1292,13 +1286,9 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         if (!done && batched && !single && !bindFailed) {
             // Replay this batch: the rows before this one as before (they
             // went in), this one alone.
-            target->EndTransaction(false);
-            m_rowsInserted -= batchInserted;
             singleFrom = arraysOn ? row : 0;
             singleUntil = row;
-            started = batchStartRow;
-            m_readPos = batchStartPos;
-            batchInserted = 0;
+            rollBack();
             continue;
         }
         if (single) {
@@ -1325,18 +1315,12 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
             arraysOn = false; // arrays fail where single rows do not: single rows from here
         if (batched && (single || row - batchStartRow >= every)) {
             if (!single && !commit()) {
-                target->EndTransaction(false);
-                m_rowsInserted -= batchInserted;
                 singleFrom = 0;
                 singleUntil = row;
-                started = batchStartRow;
-                m_readPos = batchStartPos;
-                batchInserted = 0;
+                rollBack();
                 continue;
             }
-            batchStartRow = row;
-            batchStartPos = m_readPos;
-            batchInserted = 0;
+            nextBatch(row);
         }
     }
     if (batched) {
