@@ -110,6 +110,22 @@ QString Join(const QStringList &rows)
     return rows.join(QStringLiteral(" | "));
 }
 
+// Compares a report page with tests/compare/golden/<name>, the generation
+// time masked; TABRIX_WRITE_GOLDEN=1 writes the file.
+void ExpectGolden(QString page, const QString &name)
+{
+    static const QRegularExpression when(QStringLiteral("(Report generated on:</b> )[^<]*"));
+    page.replace(when, QStringLiteral("\\1<DATE>"));
+    const QString path = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/compare/golden/") + name;
+    if (qEnvironmentVariableIntValue("TABRIX_WRITE_GOLDEN") == 1) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(page.toUtf8());
+    }
+    EXPECT_EQ(page.toStdString(), ReadPage(path).toStdString()) << name.toStdString();
+}
+
 #define EXPECT_QS(actual, expected) EXPECT_EQ(QString(actual).toStdString(), QString(expected).toStdString())
 
 class SchemaDiffTest : public SettingsFileTest
@@ -178,6 +194,7 @@ TEST_F(SchemaDiffTest, TwoPostgresDatabasesOneWayThenBothWays)
     const QString page = ReadPage(engine->outputFileName);
     EXPECT_TRUE(page.contains(QStringLiteral("charset=utf-8")));
     EXPECT_TRUE(page.contains(QStringLiteral("<h1>Comparing Shop A with Shop &lt;B&gt;</h1>")));
+    ExpectGolden(page, QStringLiteral("schemadiff_sales.htm"));
 
     EXPECT_QS(Join(Grid(page, QStringLiteral("Tables summary"))),
               QStringLiteral("sales.customers X N N N | sales.my table M M N M | sales.order_lines M X M M | "
@@ -435,4 +452,107 @@ TEST_F(SchemaDiffTest, TemplatesRoundTripDefaultsAndBinaryForm)
     QFile f(cut);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), bytes.left(bytes.size() - 3)) << "a corrupt file is left as it was";
+}
+
+// The comparisons' own rules on two PostgreSQL databases: index candidates,
+// a missing index before a matching one, foreign keys on one side only,
+// triggers beyond the first in B, and owners paired or not by matchSchema.
+TEST_F(SchemaDiffTest, IndexForeignKeyTriggerAndOwnerRules)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb a, b;
+    ASSERT_TRUE(a.Ok() && b.Ok()) << a.Error().toStdString() << b.Error().toStdString();
+    const char *const common[] = {
+        "create table p (id integer primary key)",
+        "create table q (id integer primary key)",
+        "create function trg_f() returns trigger language plpgsql as $$begin return new; end$$",
+        "create table e (x integer)",
+        "create trigger t1 before insert on e for each row execute function trg_f()",
+    };
+    Create(a, std::begin(common), std::end(common));
+    Create(b, std::begin(common), std::end(common));
+    const char *const onlyA[] = {
+        "create table c (a integer, b integer, pid integer references p (id), qid integer references q (id))",
+        "create unique index ix1 on c (a, b)",
+        "create table d (x integer, y integer)",
+        "create unique index d_miss on d (x)",
+        "create index d_ok on d (y)",
+        "create table d2 (x integer, y integer)",
+        "create index d2_ok on d2 (y)",
+        "create index d2_miss on d2 (x)",
+        "create schema beta",
+        "create table beta.t (x integer)",
+    };
+    const char *const onlyB[] = {
+        "create table c (a integer, b integer, pid integer, qid integer references q (id))",
+        "create index ix1 on c (a, b)",
+        "create unique index ix2 on c (a, b)",
+        "create table d (x integer, y integer)",
+        "create index d_ok on d (y)",
+        "create table d2 (x integer, y integer)",
+        "create index d2_ok on d2 (y)",
+        "create trigger t2 before update on e for each row execute function trg_f()",
+        "create schema alpha",
+        "create table alpha.t (x integer)",
+    };
+    Create(a, std::begin(onlyA), std::end(onlyA));
+    Create(b, std::begin(onlyB), std::end(onlyB));
+
+    auto engine = Engine(a.Dsn(), b.Dsn(), kPg, kPg);
+    engine->generateReportInMultipleFiles = false;
+    engine->schemaA = engine->schemaB = QStringLiteral("public");
+    ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
+    const QString page = ReadPage(engine->outputFileName);
+    const QString tables = Join(Grid(page, QStringLiteral("Tables summary")));
+
+    // The foreign key of pid exists only in A while B's table has another one.
+    EXPECT_TRUE(tables.contains(QStringLiteral("public.c M X X M"))) << tables.toStdString();
+    TDBTable *c = engine->TablesA().FindByQualifiedName(QStringLiteral("public.c"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_QS(Join(Grid(c->diffReport, QStringLiteral("Field comparison"))),
+              QStringLiteral("a M M M M M N | b M M M M M N | pid M M M M M X | qid M M M M M M"));
+    // Both of B's indexes on (a, b) are candidates; neither equals A's in
+    // uniqueness and name at once, the last one seen fills the row, and one of
+    // them differs in uniqueness, so the index counts as a mismatch.
+    const QString indexes = Join(Grid(c->diffReport, QStringLiteral("Indexes Comparison")));
+    EXPECT_TRUE(indexes.endsWith(QStringLiteral("ix1 M X M")) || indexes.endsWith(QStringLiteral("ix1 M M X")))
+        << indexes.toStdString();
+
+    // An index missing in B makes the table's result a mismatch whether a
+    // fully matching index comes before or after it.
+    QStringList orders;
+    for (const char *name : {"d", "d2"}) {
+        const QString table = QString::fromLatin1(name);
+        EXPECT_TRUE(tables.contains(QStringLiteral("public.%1 M M X M").arg(table))) << tables.toStdString();
+        TDBTable *d = engine->TablesA().FindByQualifiedName(QStringLiteral("public.") + table);
+        ASSERT_NE(d, nullptr);
+        const QString rows = Join(Grid(d->diffReport, QStringLiteral("Indexes Comparison")));
+        orders << rows;
+        EXPECT_TRUE(rows.contains(table + QStringLiteral("_miss X N N"))) << rows.toStdString();
+        EXPECT_TRUE(rows.contains(table + QStringLiteral("_ok M M M"))) << rows.toStdString();
+    }
+    EXPECT_TRUE(orders[0].startsWith(QStringLiteral("d_miss")) || orders[1].startsWith(QStringLiteral("d2_miss")))
+        << "one of the tables lists the missing index first: " << orders.join(QStringLiteral(" / ")).toStdString();
+
+    // A's trigger is found though B has a further one; a table without
+    // indexes has no index grid and no triggers says so and matches.
+    EXPECT_TRUE(tables.contains(QStringLiteral("public.e M M N M"))) << tables.toStdString();
+    TDBTable *e = engine->TablesA().FindByQualifiedName(QStringLiteral("public.e"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_FALSE(e->diffReport.contains(QStringLiteral("Indexes Comparison")));
+    const QString triggers = Join(Grid(e->diffReport, QStringLiteral("Trigger comparison")));
+    EXPECT_TRUE(triggers.endsWith(QStringLiteral("t1 ? M M"))) << triggers.toStdString();
+    TDBTable *p = engine->TablesA().FindByQualifiedName(QStringLiteral("public.p"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->diffReport.contains(QStringLiteral("There are no triggers on this table")));
+
+    // Owners: A's beta.t pairs with B's only table alpha.t unless owners must match.
+    engine->schemaA = QStringLiteral("beta");
+    engine->schemaB = QStringLiteral("alpha");
+    for (const auto &[matchSchema, expected] : {std::pair{false, "beta.t M M N M"}, std::pair{true, "beta.t X N N N"}}) {
+        engine->matchSchema = matchSchema;
+        ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
+        EXPECT_QS(Join(Grid(ReadPage(engine->outputFileName), QStringLiteral("Tables summary"))),
+                  QString::fromLatin1(expected));
+    }
 }
