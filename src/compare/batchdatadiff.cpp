@@ -6,18 +6,7 @@
 bool RunDataDiffTemplate(const QString &templateFile, QString *error, bool *loaded)
 {
     TDataDifferentiator engine;
-    QString reason;
-    const bool read = engine.LoadTemplate(templateFile, &reason);
-    if (loaded)
-        *loaded = read;
-    if (!read) {
-        *error = reason;
-        return false;
-    }
-    if (engine.RunReport())
-        return true;
-    *error = engine.LastError();
-    return false;
+    return engine.RunTemplate(templateFile, error, loaded);
 }
 
 void InstallBatchDataDiff()

@@ -6,18 +6,7 @@
 bool RunSchemaDiffTemplate(const QString &templateFile, QString *error, bool *loaded)
 {
     TDifferentiator engine;
-    QString reason;
-    const bool read = engine.LoadTemplate(templateFile, &reason);
-    if (loaded)
-        *loaded = read;
-    if (!read) {
-        *error = reason;
-        return false;
-    }
-    if (engine.RunReport())
-        return true;
-    *error = engine.LastError();
-    return false;
+    return engine.RunTemplate(templateFile, error, loaded);
 }
 
 void InstallBatchSchemaDiff()

@@ -81,11 +81,11 @@ public:
     // bothDb is set (the sides are exchanged back afterwards). False with
     // the reason when the report name is empty, a pair or a lookup failed or
     // a page could not be saved; a stop is no failure.
-    bool RunReport();
+    bool RunReport() override;
     QString GetLinkName(const TDFTableHolder &pair, const QString &suffix) const;
 
     // ---- templates -----------------------------------------------------------
-    bool LoadTemplate(const QString &fileName, QString *error);
+    bool LoadTemplate(const QString &fileName, QString *error) override;
     // 0 not a data-diff XML document; 1 read, a side not connected; 2 read and connected.
     int ReadTemplateXml(const QString &fileName, QString *error);
     bool SaveTemplate(const QString &fileName, QString *error);

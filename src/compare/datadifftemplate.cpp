@@ -23,17 +23,17 @@ QString FlagText(bool value)
 // Everything a binary template holds, read completely before any of it is used.
 struct BinaryTemplate {
     TDataDifferentiator::TTemplateSides sides;
-    bool bothDb = false, caseSensitive = false, matchSchema = false, useBuiltInCSS = false;
-    QString cssFileName, nickNameA, nickNameB, outputFileName, outputTableName, schemaA, schemaB;
+    TDataDifferentiator::TSharedTemplateSettings s;
+    QString outputTableName;
     QList<TDFTableHolder> pairs;
 
     bool Read(QIODevice &device)
     {
         auto text = [&](QString &value) { return ReadStringField(device, value) >= 4; };
         auto flag = [&](bool &value) { return ReadBoolField(device, value) == 4; };
-        if (!(TDataDifferentiator::ReadTemplateSides(device, sides) && flag(bothDb) && flag(caseSensitive) && text(cssFileName) && flag(matchSchema)
-              && text(nickNameA) && text(nickNameB) && text(outputFileName) && text(outputTableName)
-              && text(schemaA) && text(schemaB) && flag(useBuiltInCSS)))
+        if (!(TDataDifferentiator::ReadTemplateSides(device, sides) && flag(s.bothDb) && flag(s.caseSensitive) && text(s.cssFileName) && flag(s.matchSchema)
+              && text(s.nickNameA) && text(s.nickNameB) && text(s.outputFileName) && text(outputTableName)
+              && text(s.schemaA) && text(s.schemaB) && flag(s.useBuiltInCSS)))
             return false;
         qint32 count = 0;
         if (ReadIntField(device, count) != 4 || count < 0
@@ -56,21 +56,8 @@ int TDataDifferentiator::ReadTemplateXml(const QString &fileName, QString *error
     TTemplateSides sides;
     if (!ReadTemplateSides(xml, &sides))
         return 0;
-    auto text = [&](const char *name) { return xml.GetElementText(QString::fromLatin1(name), 2); };
-    auto flag = [&](const char *name) { return text(name) == QLatin1String("true"); };
-    bothDb = flag("bothDb");
-    caseSensitive = flag("caseSensitive");
-    cssFileName = text("cssFileName");
-    matchSchema = flag("matchSchema");
-    nickNameA = text("nickNameA");
-    nickNameB = text("nickNameB");
-    outputFileName = text("outputFileName");
-    outputTableName = text("outputTableName");
-    schemaA = text("schemaA");
-    schemaB = text("schemaB");
-    useBuiltInCSS = flag("useBuiltInCSS");
-    const QString multiple = text("generateReportInMultipleFiles");
-    generateReportInMultipleFiles = multiple.isEmpty() || multiple == QLatin1String("true");
+    ReadTemplateSettings(xml);
+    outputTableName = xml.GetElementText(QStringLiteral("outputTableName"), 2);
     for (QDomElement pairElement = xml.FindElement(QStringLiteral("selectedTable"), 3); !pairElement.isNull();
          pairElement = pairElement.nextSiblingElement(QStringLiteral("selectedTable"))) {
         TDFTableHolder pair;
@@ -93,17 +80,8 @@ bool TDataDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *
     BinaryTemplate t;
     if (!t.Read(buffer))
         return TemplateCorrupted(fileName, error);
-    bothDb = t.bothDb;
-    caseSensitive = t.caseSensitive;
-    cssFileName = t.cssFileName;
-    matchSchema = t.matchSchema;
-    nickNameA = t.nickNameA;
-    nickNameB = t.nickNameB;
-    outputFileName = t.outputFileName;
+    ApplyTemplateSettings(t.s);
     outputTableName = t.outputTableName;
-    schemaA = t.schemaA;
-    schemaB = t.schemaB;
-    useBuiltInCSS = t.useBuiltInCSS;
     generateReportInMultipleFiles = true;
     m_pairs << t.pairs;
     return ConnectAndKeepAsXml(t.sides, fileName, error,

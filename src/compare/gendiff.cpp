@@ -307,6 +307,54 @@ bool ConfirmReportOverwrite(const QString &output)
 
 // ---- templates -------------------------------------------------------------------
 
+void TGenericDifferentiator::ReadTemplateSettings(TXMLAdapter &xml)
+{
+    auto text = [&](const char *name) { return xml.GetElementText(QString::fromLatin1(name), 2); };
+    auto flag = [&](const char *name) { return text(name) == QLatin1String("true"); };
+    bothDb = flag("bothDb");
+    caseSensitive = flag("caseSensitive");
+    cssFileName = text("cssFileName");
+    matchSchema = flag("matchSchema");
+    nickNameA = text("nickNameA");
+    nickNameB = text("nickNameB");
+    outputFileName = text("outputFileName");
+    schemaA = text("schemaA");
+    schemaB = text("schemaB");
+    useBuiltInCSS = flag("useBuiltInCSS");
+    const QString multiple = text("generateReportInMultipleFiles");
+    generateReportInMultipleFiles = multiple.isEmpty() || multiple == QLatin1String("true");
+}
+
+void TGenericDifferentiator::ApplyTemplateSettings(const TSharedTemplateSettings &settings)
+{
+    bothDb = settings.bothDb;
+    caseSensitive = settings.caseSensitive;
+    cssFileName = settings.cssFileName;
+    matchSchema = settings.matchSchema;
+    nickNameA = settings.nickNameA;
+    nickNameB = settings.nickNameB;
+    outputFileName = settings.outputFileName;
+    schemaA = settings.schemaA;
+    schemaB = settings.schemaB;
+    useBuiltInCSS = settings.useBuiltInCSS;
+}
+
+bool TGenericDifferentiator::RunTemplate(const QString &templateFile, QString *error, bool *loaded)
+{
+    QString reason;
+    const bool read = LoadTemplate(templateFile, &reason);
+    if (loaded)
+        *loaded = read;
+    if (!read) {
+        *error = reason;
+        return false;
+    }
+    if (RunReport())
+        return true;
+    *error = LastError();
+    return false;
+}
+
 bool TGenericDifferentiator::LoadTemplateFile(QString *error,
                                               const std::function<int(QString *)> &readXml,
                                               const std::function<bool(QString *)> &readBinary)

@@ -54,6 +54,12 @@ public:
     };
     // The sides at the start of an older binary template; false when cut.
     static bool ReadTemplateSides(QIODevice &device, TTemplateSides &sides);
+    // The report settings both kinds of older binary template hold (each in
+    // its own order).
+    struct TSharedTemplateSettings {
+        bool bothDb = false, caseSensitive = false, matchSchema = false, useBuiltInCSS = false;
+        QString cssFileName, nickNameA, nickNameB, outputFileName, schemaA, schemaB;
+    };
 
     // ---- the two sides -------------------------------------------------------
     TDirectDB *ConnectionA() const { return m_connA.get(); }
@@ -77,6 +83,14 @@ public:
     // The reason of the last failure, and every line the last run logged.
     QString LastError() const { return m_lastError; }
     const QStringList &RunLog() const { return m_runLog; }
+
+    // Each engine's template (both sides connected) and its report.
+    virtual bool LoadTemplate(const QString &fileName, QString *error) = 0;
+    virtual bool RunReport() = 0;
+    // Loads a template and writes its report without a window. False with
+    // the reason in *error; *loaded (when given) says whether the template
+    // itself could be loaded.
+    bool RunTemplate(const QString &templateFile, QString *error, bool *loaded = nullptr);
 
     // ---- report pieces -------------------------------------------------------
     // Kind 2: the folder, "A" and the bare name; kind 3 the same with "B";
@@ -117,6 +131,10 @@ protected:
                           const std::function<bool(QString *)> &readBinary);
     // The sides of an XML template; false when the file holds none.
     static bool ReadTemplateSides(TXMLAdapter &xml, TTemplateSides *sides);
+    // The settings both kinds of XML template hold, by element name; a
+    // missing "generateReportInMultipleFiles" means true.
+    void ReadTemplateSettings(TXMLAdapter &xml);
+    void ApplyTemplateSettings(const TSharedTemplateSettings &settings);
     // The sides as the first elements of a new template, passwords scrambled;
     // a side without a connection gets its fallback plug-in name.
     void WriteTemplateSides(TXMLAdapter &xml, QDomElement &root, const QString &fallbackPluginA,

@@ -110,7 +110,7 @@ public:
     // afterwards). False with the reason when the report name is empty, the
     // old report cannot be replaced, a catalog read failed or a page could
     // not be saved; a stop is no failure.
-    bool RunReport();
+    bool RunReport() override;
     QString GetObjectAnchor(const TDBTable *table) const;
     QString GetProcedureAnchor(const TDBProcs *proc) const;
     // The page of an object's details (file name without folder): the anchor
@@ -118,7 +118,7 @@ public:
     QString ObjectPageName(const QString &anchor, const QString &suffix);
 
     // ---- templates ---------------------------------------------------------
-    bool LoadTemplate(const QString &fileName, QString *error);
+    bool LoadTemplate(const QString &fileName, QString *error) override;
     int ReadTemplateXml(const QString &fileName, QString *error);
     bool SaveTemplate(const QString &fileName, QString *error);
     bool WriteTemplateXml(const QString &fileName, QString *error);
@@ -138,6 +138,14 @@ private:
     bool WriteProcedureSummary(QStringList &lines);
     void WriteObjectPage(QStringList &lines, const QString &page, QString *reportText);
     static void WriteGoToTop(QStringList &lines);
+    // Pieces of the three summaries: the name cell linking to the object's
+    // page or anchor, a result code as a cell, both object scripts of a pair
+    // that differ, a wholly matching row hidden, and the grid written.
+    QString SummaryNameCell(const QString &anchor, const QString &name, QString &page);
+    QString CodeCell(int code) const;
+    QString ScriptPair(const QString &kind, const QString &textA, const QString &textB) const;
+    void HideIfMatching(QStringList &row, QString &reportText, QString &page) const;
+    static void WriteSummaryGrid(QStringList &lines, const TReportGrid &grid, const QString &caption);
     bool SaveReportPage(const QStringList &lines, const QString &fileName);
     bool ConnectSides(const TTemplateSides &sides, QString *error) override;
     bool ApplyBinaryTemplate(const QString &fileName, QString *error);

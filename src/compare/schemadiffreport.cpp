@@ -268,6 +268,47 @@ QString Heading(const QString &anchor, const QString &word, const QString &name)
 }
 } // namespace
 
+QString TDifferentiator::SummaryNameCell(const QString &anchor, const QString &name, QString &page)
+{
+    if (generateReportInMultipleFiles) {
+        page = ObjectPageName(anchor, m_suffix);
+        return QStringLiteral("<a href=\"") + PageHref(page) + QStringLiteral("\">") + HtmlText(name)
+               + QStringLiteral("</a>");
+    }
+    return QStringLiteral("<a href=\"#") + HtmlText(anchor) + QStringLiteral("\">") + HtmlText(name)
+           + QStringLiteral("</a>");
+}
+
+QString TDifferentiator::CodeCell(int code) const
+{
+    return code == Match ? m_match : code == NoMatch ? m_mismatch : m_na;
+}
+
+QString TDifferentiator::ScriptPair(const QString &kind, const QString &textA, const QString &textB) const
+{
+    return QStringLiteral("<p><h3>") + kind + QStringLiteral(" Script in ") + HtmlText(nickNameA)
+           + QStringLiteral("</h3></p>") + SqlToHtml(textA) + QStringLiteral(" ") + QStringLiteral("<p><h3>") + kind
+           + QStringLiteral(" Script in ") + HtmlText(nickNameB) + QStringLiteral("</h3></p>") + SqlToHtml(textB)
+           + QStringLiteral("<p>&nbsp;</p>");
+}
+
+void TDifferentiator::HideIfMatching(QStringList &row, QString &reportText, QString &page) const
+{
+    if (!hideMatchingEntries || !WhollyMatching(row, m_mismatch))
+        return;
+    row = QStringList(row.size());
+    reportText.clear();
+    page.clear();
+}
+
+void TDifferentiator::WriteSummaryGrid(QStringList &lines, const TReportGrid &grid, const QString &caption)
+{
+    lines << QStringLiteral("<p>");
+    WriteHtmlTable(lines, grid, QStringLiteral("summary"), QStringLiteral("width=\"95%\""), caption);
+    lines << QStringLiteral("</p>");
+    WriteGoToTop(lines);
+}
+
 bool TDifferentiator::WriteTableSummary(QStringList &lines)
 {
     TReportGrid grid;
@@ -291,14 +332,7 @@ bool TDifferentiator::WriteTableSummary(QStringList &lines)
         ReportProgress(3, (i + 1) * 100 / count, QStringLiteral("Fetching info for ") + name);
         const QString anchor = GetObjectAnchor(a);
         QStringList row(5);
-        if (generateReportInMultipleFiles) {
-            m_tablePages.last() = ObjectPageName(anchor, m_suffix);
-            row[0] = QStringLiteral("<a href=\"") + PageHref(m_tablePages.last()) + QStringLiteral("\">")
-                     + HtmlText(name) + QStringLiteral("</a>");
-        } else {
-            row[0] = QStringLiteral("<a href=\"#") + HtmlText(anchor) + QStringLiteral("\">") + HtmlText(name)
-                     + QStringLiteral("</a>");
-        }
+        row[0] = SummaryNameCell(anchor, name, m_tablePages.last());
         Log(QString(56, QLatin1Char('-')));
         Log(QStringLiteral("Creating table summary for ") + name);
         a->diffReport = Heading(anchor, QStringLiteral(" Table Name: "), name);
@@ -310,10 +344,9 @@ bool TDifferentiator::WriteTableSummary(QStringList &lines)
             const int triggers = m_failed ? NotCompared : CompareTriggers(a, b);
             if (m_failed)
                 return false;
-            auto code = [&](int c) { return c == Match ? m_match : c == NoMatch ? m_mismatch : m_na; };
-            row[2] = code(schema);
-            row[3] = code(indexes);
-            row[4] = code(triggers);
+            row[2] = CodeCell(schema);
+            row[3] = CodeCell(indexes);
+            row[4] = CodeCell(triggers);
         } else {
             row[1] = m_mismatch;
             row[2] = row[3] = row[4] = m_na;
@@ -331,18 +364,10 @@ bool TDifferentiator::WriteTableSummary(QStringList &lines)
                                  + QStringLiteral("\n</pre></p>");
             }
         }
-        if (hideMatchingEntries && WhollyMatching(row, m_mismatch)) {
-            row = QStringList(5);
-            a->diffReport.clear();
-            m_tablePages.last().clear();
-        }
+        HideIfMatching(row, a->diffReport, m_tablePages.last());
         grid << row;
     }
-    lines << QStringLiteral("<p>");
-    WriteHtmlTable(lines, grid, QStringLiteral("summary"), QStringLiteral("width=\"95%\""),
-                   QStringLiteral("Tables summary"));
-    lines << QStringLiteral("</p>");
-    WriteGoToTop(lines);
+    WriteSummaryGrid(lines, grid, QStringLiteral("Tables summary"));
     return true;
 }
 
@@ -366,14 +391,7 @@ bool TDifferentiator::WriteViewSummary(QStringList &lines)
         ReportProgress(4, (i + 1) * 100 / count, QStringLiteral("Fetching info for ") + name);
         const QString anchor = GetObjectAnchor(a);
         QStringList row(4);
-        if (generateReportInMultipleFiles) {
-            m_viewPages.last() = ObjectPageName(anchor, m_suffix);
-            row[0] = QStringLiteral("<a href=\"") + PageHref(m_viewPages.last()) + QStringLiteral("\">")
-                     + HtmlText(name) + QStringLiteral("</a>");
-        } else {
-            row[0] = QStringLiteral("<a href=\"#") + HtmlText(anchor) + QStringLiteral("\">") + HtmlText(name)
-                     + QStringLiteral("</a>");
-        }
+        row[0] = SummaryNameCell(anchor, name, m_viewPages.last());
         a->diffReport = Heading(anchor, QStringLiteral(" View Name: "), name);
         TDBTable *b = byKey.value(TableKey(a));
         if (b) {
@@ -381,16 +399,13 @@ bool TDifferentiator::WriteViewSummary(QStringList &lines)
             const int schema = CompareViewFields(a, b);
             if (m_failed)
                 return false;
-            row[2] = schema == Match ? m_match : schema == NoMatch ? m_mismatch : m_na;
+            row[2] = CodeCell(schema);
             if (compareDdl && PluginA() && PluginB()) {
                 const QString textA = PluginA()->GetViewText(name, ConnectionA()).trimmed();
                 const QString textB = PluginB()->GetViewText(b->GetQualifiedName(), ConnectionB()).trimmed();
                 row[3] = textA == textB ? m_match : m_mismatch;
                 if (textA != textB && showDdl)
-                    a->diffReport += QStringLiteral("<p><h3>View Script in ") + HtmlText(nickNameA)
-                                     + QStringLiteral("</h3></p>") + SqlToHtml(textA) + QStringLiteral(" ")
-                                     + QStringLiteral("<p><h3>View Script in ") + HtmlText(nickNameB)
-                                     + QStringLiteral("</h3></p>") + SqlToHtml(textB) + QStringLiteral("<p>&nbsp;</p>");
+                    a->diffReport += ScriptPair(QStringLiteral("View"), textA, textB);
             } else {
                 row[3] = m_skipped;
             }
@@ -400,18 +415,10 @@ bool TDifferentiator::WriteViewSummary(QStringList &lines)
             a->diffReport += QStringLiteral("<p>This view does not exist in ") + HtmlText(nickNameB)
                              + QStringLiteral(".</p>");
         }
-        if (hideMatchingEntries && WhollyMatching(row, m_mismatch)) {
-            row = QStringList(4);
-            a->diffReport.clear();
-            m_viewPages.last().clear();
-        }
+        HideIfMatching(row, a->diffReport, m_viewPages.last());
         grid << row;
     }
-    lines << QStringLiteral("<p>");
-    WriteHtmlTable(lines, grid, QStringLiteral("summary"), QStringLiteral("width=\"95%\""),
-                   QStringLiteral("View Summary"));
-    lines << QStringLiteral("</p>");
-    WriteGoToTop(lines);
+    WriteSummaryGrid(lines, grid, QStringLiteral("View Summary"));
     return true;
 }
 
@@ -438,14 +445,7 @@ bool TDifferentiator::WriteProcedureSummary(QStringList &lines)
         ReportProgress(5, (i + 1) * 100 / count, QStringLiteral("Fetching info for ") + a->Name);
         const QString anchor = GetProcedureAnchor(a);
         QStringList row(4);
-        if (generateReportInMultipleFiles) {
-            m_procPages.last() = ObjectPageName(anchor, m_suffix);
-            row[0] = QStringLiteral("<a href=\"") + PageHref(m_procPages.last()) + QStringLiteral("\">")
-                     + HtmlText(a->Name) + QStringLiteral("</a>");
-        } else {
-            row[0] = QStringLiteral("<a href=\"#") + HtmlText(anchor) + QStringLiteral("\">") + HtmlText(a->Name)
-                     + QStringLiteral("</a>");
-        }
+        row[0] = SummaryNameCell(anchor, a->Name, m_procPages.last());
         a->diffReport = Heading(anchor, QStringLiteral(" Procedure Name: "), a->Name);
         TDBProcs *b = byKey.value(ProcKey(a));
         if (b) {
@@ -453,16 +453,13 @@ bool TDifferentiator::WriteProcedureSummary(QStringList &lines)
             const int params = CompareProcedureParameters(a, b);
             if (m_failed)
                 return false;
-            row[2] = params == Match ? m_match : params == NoMatch ? m_mismatch : m_na;
+            row[2] = CodeCell(params);
             if (compareDdl && PluginA() && PluginB()) {
                 const QString textA = GetProcedureText(*a, PluginA(), ConnectionA()).trimmed();
                 const QString textB = GetProcedureText(*b, PluginB(), ConnectionB()).trimmed();
                 row[3] = textA == textB ? m_match : m_mismatch;
                 if (textA != textB && showDdl)
-                    a->diffReport += QStringLiteral("<p><h3>Procedure Script in ") + HtmlText(nickNameA)
-                                     + QStringLiteral("</h3></p>") + SqlToHtml(textA) + QStringLiteral(" ")
-                                     + QStringLiteral("<p><h3>Procedure Script in ") + HtmlText(nickNameB)
-                                     + QStringLiteral("</h3></p>") + SqlToHtml(textB) + QStringLiteral("<p>&nbsp;</p>");
+                    a->diffReport += ScriptPair(QStringLiteral("Procedure"), textA, textB);
             } else {
                 row[3] = m_skipped;
             }
@@ -472,17 +469,9 @@ bool TDifferentiator::WriteProcedureSummary(QStringList &lines)
             a->diffReport += QStringLiteral("<p>This procedure does not exist in ") + HtmlText(nickNameB)
                              + QStringLiteral(".</p>");
         }
-        if (hideMatchingEntries && WhollyMatching(row, m_mismatch)) {
-            row = QStringList(4);
-            a->diffReport.clear();
-            m_procPages.last().clear();
-        }
+        HideIfMatching(row, a->diffReport, m_procPages.last());
         grid << row;
     }
-    lines << QStringLiteral("<p>");
-    WriteHtmlTable(lines, grid, QStringLiteral("summary"), QStringLiteral("width=\"95%\""),
-                   QStringLiteral("Procedure summary"));
-    lines << QStringLiteral("</p>");
-    WriteGoToTop(lines);
+    WriteSummaryGrid(lines, grid, QStringLiteral("Procedure summary"));
     return true;
 }

@@ -28,18 +28,17 @@ bool FlagOf(const QDomElement &parent, const char *name)
 // Everything a binary template holds, read completely before any of it is used.
 struct BinaryTemplate {
     TDifferentiator::TTemplateSides sides;
-    bool caseSensitive = false, matchSchema = false, useBuiltInCSS = false, bothDb = false;
-    QString cssFileName, htmlFooter, htmlHeader, imageMatch, imageUnMatch, nickNameA, nickNameB, outputFileName,
-        schemaA, schemaB;
+    TDifferentiator::TSharedTemplateSettings s;
+    QString htmlFooter, htmlHeader, imageMatch, imageUnMatch;
     QList<TDBDiffPrimaryObjects> objects;
 
     bool Read(QIODevice &device)
     {
         auto text = [&](QString &value) { return ReadStringField(device, value) >= 4; };
         auto flag = [&](bool &value) { return ReadBoolField(device, value) == 4; };
-        if (!(TDifferentiator::ReadTemplateSides(device, sides) && flag(caseSensitive) && text(cssFileName) && text(htmlFooter) && text(htmlHeader)
-              && text(imageMatch) && text(imageUnMatch) && flag(matchSchema) && text(nickNameA) && text(nickNameB)
-              && text(outputFileName) && text(schemaA) && text(schemaB) && flag(useBuiltInCSS) && flag(bothDb)))
+        if (!(TDifferentiator::ReadTemplateSides(device, sides) && flag(s.caseSensitive) && text(s.cssFileName) && text(htmlFooter) && text(htmlHeader)
+              && text(imageMatch) && text(imageUnMatch) && flag(s.matchSchema) && text(s.nickNameA) && text(s.nickNameB)
+              && text(s.outputFileName) && text(s.schemaA) && text(s.schemaB) && flag(s.useBuiltInCSS) && flag(s.bothDb)))
             return false;
         qint32 count = 0;
         if (ReadIntField(device, count) != 4 || count < 0
@@ -144,24 +143,12 @@ int TDifferentiator::ReadTemplateXml(const QString &fileName, QString *error)
     if (!ReadTemplateSides(xml, &sides))
         return 0;
     auto text = [&](const char *name) { return xml.GetElementText(QString::fromLatin1(name), 2); };
-    auto flag = [&](const char *name) { return text(name) == QLatin1String("true"); };
-    caseSensitive = flag("caseSensitive");
-    cssFileName = text("cssFileName");
+    ReadTemplateSettings(xml);
     htmlFooter = text("htmlFooter");
     htmlHeader = text("htmlHeader");
     imageMatch = text("imageMatch");
     imageUnMatch = text("imageUnMatch");
-    matchSchema = flag("matchSchema");
-    nickNameA = text("nickNameA");
-    nickNameB = text("nickNameB");
-    outputFileName = text("outputFileName");
-    schemaA = text("schemaA");
-    schemaB = text("schemaB");
-    useBuiltInCSS = flag("useBuiltInCSS");
-    bothDb = flag("bothDb");
-    const QString multiple = text("generateReportInMultipleFiles");
-    generateReportInMultipleFiles = multiple.isEmpty() || multiple == QLatin1String("true");
-    hideMatchingEntries = flag("hideMatchingEntries");
+    hideMatchingEntries = text("hideMatchingEntries") == QLatin1String("true");
     // The template's choices replace those held before.
     m_primary.clear();
     for (QDomElement e = xml.FindElement(QStringLiteral("primaryObject"), 3); !e.isNull();
@@ -185,20 +172,11 @@ bool TDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *erro
     BinaryTemplate t;
     if (!t.Read(buffer))
         return TemplateCorrupted(fileName, error);
-    caseSensitive = t.caseSensitive;
-    cssFileName = t.cssFileName;
+    ApplyTemplateSettings(t.s);
     htmlFooter = t.htmlFooter;
     htmlHeader = t.htmlHeader;
     imageMatch = t.imageMatch;
     imageUnMatch = t.imageUnMatch;
-    matchSchema = t.matchSchema;
-    nickNameA = t.nickNameA;
-    nickNameB = t.nickNameB;
-    outputFileName = t.outputFileName;
-    schemaA = t.schemaA;
-    schemaB = t.schemaB;
-    useBuiltInCSS = t.useBuiltInCSS;
-    bothDb = t.bothDb;
     generateReportInMultipleFiles = false;
     hideMatchingEntries = false;
     m_primary = t.objects;

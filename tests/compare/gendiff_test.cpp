@@ -2,6 +2,7 @@
 // escaping, HTML tables from grids, the two-frame page, the page head and
 // highlighted SQL.
 #include "compare/gendiff.h"
+#include "compare/datadiff.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +87,7 @@ TEST(GenericDifferentiator, FramesetNamesBothPivotPagesBare)
 
 TEST(GenericDifferentiator, PageHeadDeclaresUtf8AndItsStyle)
 {
-    TGenericDifferentiator engine;
+    TDataDifferentiator engine; // the page head is the shared one
     QStringList lines;
     engine.WriteHtmlHead(lines);
     QString page = lines.join(QLatin1Char('\n'));
