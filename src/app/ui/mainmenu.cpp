@@ -44,137 +44,99 @@ QString recentCaption(const QString &fileName)
 } // namespace
 
 namespace {
-OptionsDialogRunner &optionsRunner()
+// The windows and checks other parts of the program install for the menu.
+struct MenuHooks {
+    OptionsDialogRunner options;
+    DataSourceEditorRunner dataSourceEditor;
+    CodeTemplateWindowRunner codeTemplate;
+    ExportTemplateWindowRunner templateEditor;
+    ExportTemplateWindowRunner templateContents;
+    DataDiffWindowRunner dataDiff;
+    DriverInstallerRunner driverInstaller;
+    DriverLocationCheck driverLocation;
+    DataBagsViewerRunner dataBagsViewer;
+    SchemaDiffWindowRunner schemaDiff;
+    ToolEntryCheck toolEntry;
+};
+
+MenuHooks &hooks()
 {
-    static OptionsDialogRunner runner;
-    return runner;
+    static MenuHooks installed;
+    return installed;
 }
 } // namespace
 
 void SetOptionsDialogRunner(OptionsDialogRunner runner)
 {
-    optionsRunner() = std::move(runner);
+    hooks().options = std::move(runner);
 }
-
-namespace {
-DataSourceEditorRunner &dataSourceEditorRunner()
-{
-    static DataSourceEditorRunner runner;
-    return runner;
-}
-} // namespace
 
 void SetDataSourceEditorRunner(DataSourceEditorRunner runner)
 {
-    dataSourceEditorRunner() = std::move(runner);
+    hooks().dataSourceEditor = std::move(runner);
 }
-
-namespace {
-CodeTemplateWindowRunner &codeTemplateRunner()
-{
-    static CodeTemplateWindowRunner runner;
-    return runner;
-}
-} // namespace
 
 void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner)
 {
-    codeTemplateRunner() = std::move(runner);
+    hooks().codeTemplate = std::move(runner);
 }
-
-namespace {
-ExportTemplateWindowRunner &templateEditorRunner()
-{
-    static ExportTemplateWindowRunner runner;
-    return runner;
-}
-ExportTemplateWindowRunner &templateContentsRunner()
-{
-    static ExportTemplateWindowRunner runner;
-    return runner;
-}
-DataDiffWindowRunner &dataDiffRunner()
-{
-    static DataDiffWindowRunner runner;
-    return runner;
-}
-DriverInstallerRunner &driverInstallerRunner()
-{
-    static DriverInstallerRunner runner;
-    return runner;
-}
-
-DriverLocationCheck &driverLocationCheck()
-{
-    static DriverLocationCheck check;
-    return check;
-}
-DataBagsViewerRunner &dataBagsViewerRunner()
-{
-    static DataBagsViewerRunner runner;
-    return runner;
-}
-} // namespace
 
 void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner)
 {
-    templateEditorRunner() = std::move(runner);
+    hooks().templateEditor = std::move(runner);
 }
 
 void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner)
 {
-    templateContentsRunner() = std::move(runner);
-}
-
-bool RunTemplateContentsWindow(QWidget *mainWindow)
-{
-    if (!GlobalDebugMode || !templateContentsRunner())
-        return false;
-    templateContentsRunner()(mainWindow);
-    return true;
+    hooks().templateContents = std::move(runner);
 }
 
 void SetDataDiffWindowRunner(DataDiffWindowRunner runner)
 {
-    dataDiffRunner() = std::move(runner);
+    hooks().dataDiff = std::move(runner);
 }
 
 void SetDriverInstallerRunner(DriverInstallerRunner runner)
 {
-    driverInstallerRunner() = std::move(runner);
-}
-
-const DriverInstallerRunner &GetDriverInstallerRunner()
-{
-    return driverInstallerRunner();
+    hooks().driverInstaller = std::move(runner);
 }
 
 void SetDriverLocationCheck(DriverLocationCheck check)
 {
-    driverLocationCheck() = std::move(check);
-}
-
-const DriverLocationCheck &GetDriverLocationCheck()
-{
-    return driverLocationCheck();
+    hooks().driverLocation = std::move(check);
 }
 
 void SetDataBagsViewerRunner(DataBagsViewerRunner runner)
 {
-    dataBagsViewerRunner() = std::move(runner);
+    hooks().dataBagsViewer = std::move(runner);
 }
-
-namespace {
-SchemaDiffWindowRunner &schemaDiffRunner()
-{
-    static SchemaDiffWindowRunner runner;
-    return runner;
-}
-} // namespace
 
 void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner)
 {
-    schemaDiffRunner() = std::move(runner);
+    hooks().schemaDiff = std::move(runner);
+}
+
+void SetToolEntryCheck(ToolEntryCheck check)
+{
+    hooks().toolEntry = std::move(check);
+}
+
+bool RunTemplateContentsWindow(QWidget *mainWindow)
+{
+    if (!GlobalDebugMode || !hooks().templateContents)
+        return false;
+    hooks().templateContents(mainWindow);
+    return true;
+}
+
+const DriverInstallerRunner &GetDriverInstallerRunner()
+{
+    return hooks().driverInstaller;
+}
+
+const DriverLocationCheck &GetDriverLocationCheck()
+{
+    return hooks().driverLocation;
 }
 
 const QStringList &UnavailableMenuEntries()
@@ -185,18 +147,6 @@ const QStringList &UnavailableMenuEntries()
     return entries;
 }
 
-namespace {
-ToolEntryCheck &toolEntryCheck()
-{
-    static ToolEntryCheck check;
-    return check;
-}
-} // namespace
-
-void SetToolEntryCheck(ToolEntryCheck check)
-{
-    toolEntryCheck() = std::move(check);
-}
 
 const QStringList &ToolMenuEntries()
 {
@@ -240,7 +190,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     for (const QString &name : UnavailableMenuEntries())
         setAvailable(name, false);
     // A tool's entry is there once the tool is installed.
-    const ToolEntryCheck &installed = toolEntryCheck();
+    const ToolEntryCheck &installed = hooks().toolEntry;
     for (const QString &name : ToolMenuEntries()) {
         if (!installed || !installed(name)) {
             setAvailable(name, false);
@@ -250,12 +200,12 @@ void ApplyUnavailableMenuEntries(QWidget *form)
             a->setStatusTip(QString());
         }
     }
-    setAvailable(QStringLiteral("Options1"), bool(optionsRunner()));
-    setAvailable(QStringLiteral("CodeTemplate1"), bool(codeTemplateRunner()));
-    setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(templateEditorRunner()));
-    setAvailable(QStringLiteral("DataDiff1"), bool(dataDiffRunner()));
-    setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(driverInstallerRunner()));
-    setAvailable(QStringLiteral("SchemaDiff1"), bool(schemaDiffRunner()));
+    setAvailable(QStringLiteral("Options1"), bool(hooks().options));
+    setAvailable(QStringLiteral("CodeTemplate1"), bool(hooks().codeTemplate));
+    setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(hooks().templateEditor));
+    setAvailable(QStringLiteral("DataDiff1"), bool(hooks().dataDiff));
+    setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(hooks().driverInstaller));
+    setAvailable(QStringLiteral("SchemaDiff1"), bool(hooks().schemaDiff));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -517,12 +467,12 @@ void TMainMenu::build()
     forward(tools, "DrawERDiagram1", "&Draw E/R Diagram", nullptr, [](W *w) { w->ShowERDiagram(); });
     QMenu *diff = topMenu(tools, "mnuDBDiff", "Database Diff");
     connect(entry(diff, "SchemaDiff1", "Schema Diff ..."), &QAction::triggered, this, [this] {
-        if (schemaDiffRunner())
-            schemaDiffRunner()(m_form);
+        if (hooks().schemaDiff)
+            hooks().schemaDiff(m_form);
     });
     connect(entry(diff, "DataDiff1", "Data Diff ..."), &QAction::triggered, this, [this] {
-        if (dataDiffRunner())
-            dataDiffRunner()(m_form);
+        if (hooks().dataDiff)
+            hooks().dataDiff(m_form);
     });
     forward(tools, "mnuScriptingWizard", "Scripting Wizard...", nullptr, [](W *w) { w->ShowScripter(); });
     forward(tools, "GenerateDDLForAllTables1", "Generate DDL Scripts...", nullptr,
@@ -532,21 +482,21 @@ void TMainMenu::build()
     QMenu *toGo = topMenu(tools, "mnuDataToGo", "Data To-Go");
     forward(toGo, "CreateDataBags1", "Create DataBags ...", nullptr, [](W *w) { w->ShowDataBagsExporter(); });
     connect(entry(toGo, "DataBagsViewer1", "DataBags Viewer"), &QAction::triggered, this, [this] {
-        if (dataBagsViewerRunner())
-            dataBagsViewerRunner()(m_form);
+        if (hooks().dataBagsViewer)
+            hooks().dataBagsViewer(m_form);
     });
     QMenu *backup = topMenu(tools, "BackupRestore1", "Offline Backup");
     forward(backup, "Backup1", "Backup ...", nullptr, [](W *w) { w->ShowBackupWizard(); });
     forward(backup, "Restore1", "Restore ...", nullptr, [](W *w) { w->ShowRestoreWizard(); });
     connect(entry(tools, "CodeTemplate1", "Code Template..."), &QAction::triggered, this, [this] {
-        if (codeTemplateRunner())
-            codeTemplateRunner()(m_form);
+        if (hooks().codeTemplate)
+            hooks().codeTemplate(m_form);
     });
     tools->addSeparator();
     connect(entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor"), &QAction::triggered, this,
             [this] {
-                if (templateEditorRunner())
-                    templateEditorRunner()(m_form);
+                if (hooks().templateEditor)
+                    hooks().templateEditor(m_form);
             });
     tools->addSeparator();
     connect(entry(tools, "CustomizeShortcuts1", "Customize Shortcuts..."), &QAction::triggered, this,
@@ -746,8 +696,8 @@ void TMainMenu::FileCloseItemClick()
 
 void TMainMenu::OpenODBCManager1Click()
 {
-    if (dataSourceEditorRunner())
-        dataSourceEditorRunner()(m_form);
+    if (hooks().dataSourceEditor)
+        hooks().dataSourceEditor(m_form);
 }
 
 void TMainMenu::OpenDataFolder1Click()
@@ -986,8 +936,8 @@ void TMainMenu::fillWindowList(QMenu *menu)
 
 void TMainMenu::Options1Click()
 {
-    if (optionsRunner())
-        optionsRunner()(m_form);
+    if (hooks().options)
+        hooks().options(m_form);
     // Whatever the dialog's result, every query editor takes the settings again.
     for (IQueryWindow *w : QueryWindows()) {
         for (QsciScintilla *editor : w->QueryEditors())
