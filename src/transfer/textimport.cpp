@@ -588,6 +588,7 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
         }
         const qint64 firstLine = lineNumber;
         QStringList values;
+        values.reserve(fieldCount + 1);
         TRowOutcome outcome;
         if (hasNul)
             outcome = {false, QStringLiteral("Line %1 holds a NUL character.").arg(firstLine)};
@@ -595,6 +596,7 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
             continue;
         if (request.isDelimited) {
             QList<bool> quoted;
+            quoted.reserve(fieldCount + 1);
             // A quoted value may hold line breaks: the record goes on over the
             // next lines until its quote closes.
             while (!splitter.Split(line, values, &quoted)) {
