@@ -37,15 +37,17 @@ void TParamArrayColumn::AddText(const QString &value)
         // the encoder (at most three bytes per UTF-16 unit).
         const size_t at = bytes.size();
         start.push_back(qint64(at));
-        bytes.resize(at + size_t(value.size()) * 3);
-        char *to = bytes.data() + at;
         const char16_t *from = reinterpret_cast<const char16_t *>(value.utf16());
-        qsizetype i = 0;
-        for (; i < value.size() && from[i] < 0x80; ++i)
+        qsizetype ascii = 0;
+        while (ascii < value.size() && from[ascii] < 0x80)
+            ++ascii;
+        bytes.resize(at + size_t(ascii + (value.size() - ascii) * 3));
+        char *to = bytes.data() + at;
+        for (qsizetype i = 0; i < ascii; ++i)
             *to++ = char(from[i]);
-        if (i < value.size())
+        if (ascii < value.size())
             to = QStringEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
-                     .appendToBuffer(to, QStringView(value).mid(i));
+                     .appendToBuffer(to, QStringView(value).mid(ascii));
         const qint64 n = qint64(to - (bytes.data() + at));
         bytes.resize(at + size_t(n));
         length.push_back(SQLLEN(n));
