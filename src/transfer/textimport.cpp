@@ -538,18 +538,33 @@ private:
 };
 } // namespace
 
-qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
+namespace {
+// The run of `request` cannot start: `text` logged and in `lastError`; -1.
+qint64 FailImport(TTextImporter &request, const QString &text)
+{
+    request.lastError = text;
+    LogError(text);
+    return -1;
+}
+
+// A new run of `request`: no error, no stop; false (failed as FailImport)
+// without a connection.
+bool ImportCanStart(TTextImporter &request)
 {
     request.lastError.clear();
     request.stopRequested = false;
-    const auto fail = [&](const QString &text) {
-        request.lastError = text;
-        LogError(text);
-        return qint64(-1);
-    };
-    TDirectDB *db = request.connection;
-    if (!db || !db->connected)
-        return fail(QStringLiteral("There is no connection to import into."));
+    if (request.connection && request.connection->connected)
+        return true;
+    FailImport(request, QStringLiteral("There is no connection to import into."));
+    return false;
+}
+} // namespace
+
+qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
+{
+    const auto fail = [&](const QString &text) { return FailImport(request, text); };
+    if (!ImportCanStart(request))
+        return -1;
     TTextFileReader reader(request.sourceFileName);
     if (!reader.IsOpen())
         return fail(QStringLiteral("Unable to open the file ") + request.sourceFileName + QStringLiteral("."));
@@ -654,16 +669,9 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
 
 qint64 ImportWorksheet(TTextImporter &request, TExcelOLE &workbook, const TImportProgress &progress)
 {
-    request.lastError.clear();
-    request.stopRequested = false;
-    const auto fail = [&](const QString &text) {
-        request.lastError = text;
-        LogError(text);
-        return qint64(-1);
-    };
-    TDirectDB *db = request.connection;
-    if (!db || !db->connected)
-        return fail(QStringLiteral("There is no connection to import into."));
+    const auto fail = [&](const QString &text) { return FailImport(request, text); };
+    if (!ImportCanStart(request))
+        return -1;
     const QString sheet = request.textQualifier;
     if (!workbook.IsValid())
         return fail(QStringLiteral("The workbook ") + request.sourceFileName + QStringLiteral(" is not open."));
