@@ -452,6 +452,16 @@ TEST(ExcelWorkbook, XlsBooleansErrorsAndFormulaResults)
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select b from k where a = '2.5'"),
               QStringLiteral("Grüße 数据"));
     excel.CloseWorkbook(QStringLiteral("sheets.xls"));
+
+    // A workbook small enough to be kept in the compound file's mini stream.
+    TExcelOLE small;
+    ASSERT_TRUE(small.OpenWorkbook(false, QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/transfer/golden/small.xls")))
+        << small.GetLastError().toStdString();
+    for (const auto &[row, cells] : {std::pair{1, "7|TRUE|hi"}, std::pair{2, "3.25||"}}) {
+        QStringList values;
+        small.ReadRow(QStringLiteral("Small"), values, row, 3);
+        EXPECT_EQ(values.join(QLatin1Char('|')), QString::fromUtf8(cells)) << row;
+    }
 }
 
 TEST(ExcelWorkbook, SerialNumbersAsDates)

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes sheets.xls, the small Excel 97-2003 workbook the worksheet tests
+"""Writes sheets.xls, the Excel 97-2003 workbook the worksheet tests
 read: a compound file holding one BIFF8 "Workbook" stream with two sheets.
 
 Sheet "Data": row 1 a title, row 3 the names, rows 4 to 6 values (an
@@ -10,8 +10,9 @@ formulas with cached results: a number, a text (in the STRING record after
 the formula), true, false, an empty text and an error; row 3 a formula
 whose text result runs on in a CONTINUE record, and one whose number is
 shown as a date.
-Dates use the 1904 date system. Run it from this folder to write the file
-again."""
+Dates use the 1904 date system. Also writes small.xls, a workbook whose
+stream is kept in the compound file's mini stream. Run it from this folder
+to write the files again."""
 import struct
 
 def rec(kind, data=b""):
@@ -100,21 +101,57 @@ assert len(stream) >= 4096, len(stream)  # a regular stream, not in the mini str
 
 SECTOR = 512
 END, FREE, FATSECT = 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFD
-nsec = (len(stream) + SECTOR - 1) // SECTOR
-fat = [FATSECT, END] + [3 + i if i + 1 < nsec else END for i in range(nsec)]
-fat += [FREE] * (128 - len(fat))
-header = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6)
-header += b"\0" * 6 + struct.pack("<IIIIIIIII", 0, 1, 1, 0, 4096, END, 0, END, 0)
-header += struct.pack("<I", 0) + struct.pack("<I", FREE) * 108
-assert len(header) == 512
 
 def entry(name, kind, child, start, length):
     n = name.encode("utf-16-le") + b"\0\0" if name else b""
     return (n.ljust(64, b"\0") + struct.pack("<HBB", len(n), kind, 1) + struct.pack("<III", FREE, FREE, child)
             + b"\0" * 16 + struct.pack("<I", 0) + b"\0" * 16 + struct.pack("<IQ", start, length))
 
-directory = entry("Root Entry", 5, 1, END, 0) + entry("Workbook", 2, FREE, 2, len(stream))
-directory += entry("", 0, FREE, 0, 0) * 2
-body = struct.pack("<128I", *fat) + directory + stream.ljust(nsec * SECTOR, b"\0")
-with open("sheets.xls", "wb") as f:
-    f.write(header + body)
+def header(first_mini_fat, mini_fat_sectors):
+    h = b"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1" + b"\0" * 16 + struct.pack("<HHHHH", 0x3E, 3, 0xFFFE, 9, 6)
+    h += b"\0" * 6 + struct.pack("<IIIIIIIII", 0, 1, 1, 0, 4096, first_mini_fat, mini_fat_sectors, END, 0)
+    h += struct.pack("<I", 0) + struct.pack("<I", FREE) * 108
+    assert len(h) == 512
+    return h
+
+def compound(stream, path):
+    """A compound file: sector 0 the FAT, 1 the directory, then the stream;
+    a stream under 4,096 bytes goes in the mini stream (sector 2 its FAT,
+    sectors 3 on the mini stream)."""
+    if len(stream) >= 4096:
+        nsec = (len(stream) + SECTOR - 1) // SECTOR
+        fat = [FATSECT, END] + [3 + i if i + 1 < nsec else END for i in range(nsec)]
+        directory = entry("Root Entry", 5, 1, END, 0) + entry("Workbook", 2, FREE, 2, len(stream))
+        data, head = stream.ljust(nsec * SECTOR, b"\0"), header(END, 0)
+    else:
+        mini = stream.ljust((len(stream) + 63) // 64 * 64, b"\0")
+        nmini = len(mini) // 64
+        mini_fat = [i + 1 if i + 1 < nmini else END for i in range(nmini)]
+        nsec = (len(mini) + SECTOR - 1) // SECTOR
+        fat = [FATSECT, END, END] + [4 + i if i + 1 < nsec else END for i in range(nsec)]
+        directory = entry("Root Entry", 5, 1, 3, len(mini)) + entry("Workbook", 2, FREE, 0, len(stream))
+        data = struct.pack("<128I", *(mini_fat + [FREE] * (128 - nmini))) + mini.ljust(nsec * SECTOR, b"\0")
+        head = header(2, 1)
+    fat += [FREE] * (128 - len(fat))
+    directory += entry("", 0, FREE, 0, 0) * 2
+    with open(path, "wb") as f:
+        f.write(head + struct.pack("<128I", *fat) + directory + data)
+
+compound(stream, "sheets.xls")
+
+# small.xls: one sheet "Small" whose stream is small enough for the mini
+# stream: row 1 a number, true and a formula's text; row 2 a formula's number.
+small_globals = (bof(0x0005) + rec(0x0042, struct.pack("<H", 1200))
+                 + rec(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x190, 0, 0, 0, 0, 0, 0) + struct.pack("<BB", 5, 1)
+                       + "Arial".encode("utf-16-le"))
+                 + xf(0))
+small_cells = [number(0, 0, 0, 7), boolerr(0, 1, 1), formula(0, 2, (0, 0)), string("hi"), formula(1, 0, 3.25)]
+small_sheet = sheet(small_cells, 1, 2)
+def small_globals_with(offset):
+    name = "Small"
+    return (small_globals + rec(0x0085, struct.pack("<IBB", offset, 0, 0) + struct.pack("<BB", len(name), 0)
+                                + name.encode("latin-1"))
+            + rec(0x00FC, struct.pack("<II", 0, 0)) + rec(0x000A))
+small_stream = small_globals_with(len(small_globals_with(0))) + small_sheet
+assert len(small_stream) < 4096, len(small_stream)
+compound(small_stream, "small.xls")
