@@ -2,6 +2,8 @@
 #include "dbaccess/directdb.h"
 #include "dbaccess/preparedquery.h"
 
+#include <QStringEncoder>
+
 #include <algorithm>
 #include <cstring>
 
@@ -20,7 +22,7 @@ void TParamArrayColumn::DropLast()
 {
     if (start.empty())
         return;
-    if (binary)
+    if (InBytes())
         bytes.resize(size_t(start.back()));
     else
         text.resize(size_t(start.back()));
@@ -30,11 +32,33 @@ void TParamArrayColumn::DropLast()
 
 void TParamArrayColumn::AddText(const QString &value)
 {
-    start.push_back(qint64(text.size()));
-    const char16_t *from = reinterpret_cast<const char16_t *>(value.utf16());
-    text.insert(text.end(), from, from + value.size());
-    length.push_back(SQLLEN(value.size()));
-    widest = std::max<qint64>(widest, value.size());
+    if (narrow) {
+        // UTF-8 straight into the buffer: ASCII byte by byte, the rest by
+        // the encoder (at most three bytes per UTF-16 unit).
+        const size_t at = bytes.size();
+        start.push_back(qint64(at));
+        const char16_t *from = reinterpret_cast<const char16_t *>(value.utf16());
+        qsizetype ascii = 0;
+        while (ascii < value.size() && from[ascii] < 0x80)
+            ++ascii;
+        bytes.resize(at + size_t(ascii + (value.size() - ascii) * 3));
+        char *to = bytes.data() + at;
+        for (qsizetype i = 0; i < ascii; ++i)
+            *to++ = char(from[i]);
+        if (ascii < value.size())
+            to = QStringEncoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
+                     .appendToBuffer(to, QStringView(value).mid(ascii));
+        const qint64 n = qint64(to - (bytes.data() + at));
+        bytes.resize(at + size_t(n));
+        length.push_back(SQLLEN(n));
+        widest = std::max<qint64>(widest, n);
+    } else {
+        start.push_back(qint64(text.size()));
+        const char16_t *from = reinterpret_cast<const char16_t *>(value.utf16());
+        text.insert(text.end(), from, from + value.size());
+        length.push_back(SQLLEN(value.size()));
+        widest = std::max<qint64>(widest, value.size());
+    }
     if (countDigits) {
         const qsizetype point = value.indexOf(QLatin1Char('.'));
         if (point >= 0)
@@ -44,7 +68,7 @@ void TParamArrayColumn::AddText(const QString &value)
 
 void TParamArrayColumn::AddNull()
 {
-    start.push_back(qint64(binary ? bytes.size() : text.size()));
+    start.push_back(qint64(InBytes() ? bytes.size() : text.size()));
     length.push_back(SQL_NULL_DATA);
 }
 
@@ -83,6 +107,11 @@ bool RunParamArray(TPreparedQuery *query, TDirectDB *db, std::vector<TParamArray
                     if (length > 0)
                         memcpy(to, col.bytes.data() + col.start[r], size_t(length));
                     col.indicators[at] = length;
+                } else if (col.narrow) {
+                    if (length > 0)
+                        memcpy(to, col.bytes.data() + col.start[r], size_t(length));
+                    to[length] = 0;
+                    col.indicators[at] = length;
                 } else {
                     const size_t bytes = size_t(length) * sizeof(char16_t);
                     if (bytes > 0) // an empty text may have no buffer at all
@@ -98,7 +127,8 @@ bool RunParamArray(TPreparedQuery *query, TDirectDB *db, std::vector<TParamArray
             TPreparedQuery::ValueBindSize(col.sqlType, col.widest, col.pointDigits, db->driverOdbcVersion,
                                           db->FindType(col.sqlType, QStringLiteral("Invalid")), &size, &digits);
         for (qint64 slot = 0; slot < rows; ++slot)
-            if (!query->BindArray(int(slot * fieldCount + c + 1), col.binary ? SQL_C_BINARY : SQL_C_WCHAR,
+            if (!query->BindArray(int(slot * fieldCount + c + 1),
+                                  col.binary ? SQL_C_BINARY : (col.narrow ? SQL_C_CHAR : SQL_C_WCHAR),
                                   col.sqlType, size, digits, col.laid.data() + slot * elements * element,
                                   SQLLEN(element), col.indicators.data() + slot * elements))
                 return false;

@@ -19,11 +19,12 @@ struct TParamArrayColumn {
     bool binary = false;       // values sent as bytes
     bool unwrapDates = false;  // the source holds "{d '...'}" escapes
     bool countDigits = false;  // the decimal digits after the point matter
+    bool narrow = false;       // texts kept and sent as UTF-8 (SQL_C_CHAR)
     qint16 sqlType = 0;
     std::vector<char16_t> text; // texts as UTF-16
-    std::vector<char> bytes;    // binary values
+    std::vector<char> bytes;    // binary values, or narrow texts
     std::vector<qint64> start;  // per row: offset in text or bytes
-    std::vector<SQLLEN> length; // per row: characters or bytes, or SQL_NULL_DATA
+    std::vector<SQLLEN> length; // per row: UTF-16 units or bytes, or SQL_NULL_DATA
     qint64 widest = 0;
     qint64 sharedLength = -1;   // binary: the one length of the group's values
     SQLSMALLINT pointDigits = 0;
@@ -35,8 +36,11 @@ struct TParamArrayColumn {
     void DropLast();
     qint64 ElementBytes() const
     {
-        return binary ? std::max<qint64>(widest, 1) : (widest + 1) * qint64(sizeof(char16_t));
+        return binary ? std::max<qint64>(widest, 1)
+                      : (widest + 1) * qint64(narrow ? sizeof(char) : sizeof(char16_t));
     }
+    // Whether the values are held in `bytes` (binary or narrow).
+    bool InBytes() const { return binary || narrow; }
     // Adds a row's text value (a text column), or NULL.
     void AddText(const QString &value);
     void AddNull();

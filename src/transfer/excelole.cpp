@@ -79,8 +79,9 @@ int ColumnOf(QStringView ref)
     return column;
 }
 
-// 1 for a date format (maybe with a time), 2 for a time-only format, 0 else.
-quint8 FormatKind(int id, const QHash<int, QString> &custom)
+} // namespace
+
+quint8 ExcelFormatKind(int id, const QHash<int, QString> &custom)
 {
     if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 36) || (id >= 50 && id <= 58))
         return 1;
@@ -121,6 +122,8 @@ quint8 FormatKind(int id, const QHash<int, QString> &custom)
         return 1;
     return time ? 2 : 0;
 }
+
+namespace {
 
 QString NumberText(const QString &v)
 {
@@ -419,7 +422,7 @@ bool TExcelOLE::LoadStyles(const QString &part)
         return false;
     }
     for (int id : xfFormats)
-        m_styleKinds.push_back(FormatKind(id, formats));
+        m_styleKinds.push_back(ExcelFormatKind(id, formats));
     return true;
 }
 

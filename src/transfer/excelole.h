@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -90,3 +91,7 @@ private:
 // "yyyy-mm-dd[ hh:mm:ss]" ("hh:mm:ss" alone when `timeOnly` and the serial is
 // below 1); empty when the serial is out of range.
 QString ExcelSerialToText(double serial, bool date1904, bool timeOnly = false);
+
+// What number format `id` shows: 1 a date (maybe with a time), 2 a time
+// only, 0 anything else; `custom` holds the workbook's own format codes.
+quint8 ExcelFormatKind(int id, const QHash<int, QString> &custom);

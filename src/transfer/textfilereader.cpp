@@ -74,7 +74,7 @@ bool TTextFileReader::Fill()
     return true;
 }
 
-QString TTextFileReader::Decode(const QByteArray &bytes) const
+QString TTextFileReader::Decode(QByteArrayView bytes) const
 {
     switch (m_coding) {
     case Latin1:
@@ -100,6 +100,8 @@ TTextFileReader::TResult TTextFileReader::ReadLine(QString &line, qint64 &count,
     const char lfFirst = m_coding == Utf16Be ? 0 : '\n';
     const char lfSecond = m_coding == Utf16Be ? '\n' : 0;
     QByteArray bytes;
+    // A line found whole in the buffer is decoded from there, not copied.
+    qsizetype directFrom = -1;
     bool foundEnd = false;
     for (;;) {
         // Look for the line feed in what is buffered.
@@ -123,11 +125,14 @@ TTextFileReader::TResult TTextFileReader::ReadLine(QString &line, qint64 &count,
                               .arg(MaxLineBytes);
             return TooLong;
         }
-        bytes.append(m_buffer.constData() + m_pos, taken);
-        count += taken;
-        m_pos = i;
         const bool atLineFeed = m_unit == 1 ? i < size && m_buffer.at(i) == '\n'
                                             : i + 1 < size && m_buffer.at(i) == lfFirst && m_buffer.at(i + 1) == lfSecond;
+        if (atLineFeed && bytes.isEmpty())
+            directFrom = m_pos;
+        else
+            bytes.append(m_buffer.constData() + m_pos, taken);
+        count += taken;
+        m_pos = i;
         if (atLineFeed) {
             m_pos += m_unit;
             count += m_unit;
@@ -149,16 +154,18 @@ TTextFileReader::TResult TTextFileReader::ReadLine(QString &line, qint64 &count,
         m_ended = true;
         return End;
     }
+    QByteArrayView data = directFrom >= 0 ? QByteArrayView(m_buffer.constData() + directFrom, m_pos - m_unit - directFrom)
+                                          : QByteArrayView(bytes);
     // A carriage return right before the line feed is not part of the line.
-    if (m_unit == 1 && bytes.endsWith('\r'))
-        bytes.chop(1);
-    else if (m_unit == 2 && bytes.size() >= 2
-             && bytes.at(bytes.size() - 2) == (m_coding == Utf16Be ? 0 : '\r')
-             && bytes.at(bytes.size() - 1) == (m_coding == Utf16Be ? '\r' : 0))
-        bytes.chop(2);
-    line = Decode(bytes);
+    if (m_unit == 1 && data.endsWith('\r'))
+        data.chop(1);
+    else if (m_unit == 2 && data.size() >= 2
+             && data.at(data.size() - 2) == (m_coding == Utf16Be ? 0 : '\r')
+             && data.at(data.size() - 1) == (m_coding == Utf16Be ? '\r' : 0))
+        data.chop(2);
+    line = Decode(data);
     if (hasNul)
-        *hasNul = line.contains(QChar(0));
+        *hasNul = m_unit == 1 ? data.contains('\0') : line.contains(QChar(0));
     return Line;
 }
 
@@ -184,25 +191,29 @@ bool TDelimitedSplitter::Split(const QString &text, QStringList &values, QList<b
     values.clear();
     if (quoted)
         quoted->clear();
-    const qsizetype n = text.size();
+    const QStringView all(text);
+    const qsizetype n = all.size();
+    // A delimiter of one character is looked for as a character.
+    const bool oneChar = m_delimiter.size() == 1;
+    const QChar delimiterChar = oneChar ? m_delimiter.at(0) : QChar();
     qsizetype pos = 0;
     for (;;) {
         QString value;
         bool wasQuoted = false;
-        if (!m_quote.isNull() && pos < n && text.at(pos) == m_quote) {
+        if (!m_quote.isNull() && pos < n && all[pos] == m_quote) {
             wasQuoted = true;
             ++pos;
             for (;;) {
-                const qsizetype q = text.indexOf(m_quote, pos);
+                const qsizetype q = all.indexOf(m_quote, pos);
                 if (q < 0) {
-                    value += QStringView(text).mid(pos);
-                    values.append(value);
+                    value += all.mid(pos);
+                    values.emplace_back(std::move(value));
                     if (quoted)
                         quoted->append(true);
                     return false;
                 }
-                value += QStringView(text).mid(pos, q - pos);
-                if (q + 1 < n && text.at(q + 1) == m_quote) {
+                value += all.mid(pos, q - pos);
+                if (q + 1 < n && all[q + 1] == m_quote) {
                     value += m_quote;
                     pos = q + 2;
                     continue;
@@ -212,10 +223,15 @@ bool TDelimitedSplitter::Split(const QString &text, QStringList &values, QList<b
             }
         }
         // The rest of the value, up to the next delimiter.
-        const qsizetype d = m_delimiter.isEmpty() ? -1 : text.indexOf(m_delimiter, pos);
+        const qsizetype d = m_delimiter.isEmpty() ? -1
+                            : oneChar             ? all.indexOf(delimiterChar, pos)
+                                                  : all.indexOf(m_delimiter, pos);
         const qsizetype end = d < 0 ? n : d;
-        value += QStringView(text).mid(pos, end - pos);
-        values.append(value);
+        if (wasQuoted)
+            value += all.mid(pos, end - pos);
+        else
+            value = all.mid(pos, end - pos).toString();
+        values.emplace_back(std::move(value));
         if (quoted)
             quoted->append(wasQuoted);
         if (d < 0)

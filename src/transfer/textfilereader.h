@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -39,7 +40,7 @@ public:
 private:
     enum TCoding { Latin1, Utf8, Utf16Le, Utf16Be };
     bool Fill();
-    QString Decode(const QByteArray &bytes) const;
+    QString Decode(QByteArrayView bytes) const;
 
     QString m_fileName;
     QFile m_file;

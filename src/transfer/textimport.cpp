@@ -15,6 +15,7 @@
 #include "dbaccess/preparedquery.h"
 #include "dbaccess/sqltypeclass.h"
 #include "transfer/excelole.h"
+#include "transfer/numbertext.h"
 #include "transfer/textfilereader.h"
 
 #include <QDate>
@@ -120,13 +121,14 @@ std::optional<QString> IsoDateTime(const QString &value, qint16 sqlType)
     const QStringView time = QStringView(value).mid(gap + 1).trimmed();
     if (!IsIsoDate(date) || !IsIsoTime(time))
         return std::nullopt;
+    // Already in that form: the text itself, not a copy.
+    if (value.at(gap) == QLatin1Char(' ') && time.size() == value.size() - gap - 1)
+        return value;
     return date.toString() + QLatin1Char(' ') + time.toString();
 }
 
 // Rows of one commit while the connection auto-commits.
 constexpr int ImportCommitRows = 1000;
-// Rows of one INSERT statement of several value lists.
-constexpr qint64 ImportRowsPerStatement = 50;
 // A value longer than this goes in a row of its own, not in an array.
 constexpr qsizetype kImportArrayValueChars = 32768;
 
@@ -203,11 +205,15 @@ public:
         // While batching, the rows of a batch go to the driver as one array
         // of parameters where it takes arrays (binary columns aside).
         m_arrays = m_batching && m_query->TakesArrays();
+        // The SQLite driver takes narrow text as the UTF-8 it stores, so the
+        // values need not be widened for it to narrow them again.
+        const bool narrow = TOdbcLink::IsSqliteDriver(m_db->driverName);
         for (int i = 0; m_arrays && i < m_fieldCount; ++i) {
             const qint16 type = m_fields->at(i)->SQLType;
             m_arrays = GetSQLTypeClass(type) != kTypeClassBinary;
             TParamArrayColumn col;
             col.sqlType = type;
+            col.narrow = narrow;
             col.countDigits = type == SQL_DECIMAL || type == SQL_NUMERIC || type == SQL_FLOAT || type == SQL_REAL
                               || type == SQL_DOUBLE;
             m_columns.push_back(std::move(col));
@@ -216,7 +222,15 @@ public:
             m_columns.clear();
         // Whole groups of rows go as statements of several value lists.
         m_sql = sql;
-        m_perStatement = m_arrays ? RowsPerMultiRowInsert(ImportRowsPerStatement, m_fieldCount) : 1;
+        // As many rows per statement as the parameter limit allows (the
+        // driver may compile the statement again for each element, and larger
+        // statements cost less per row), a whole number of them per commit
+        // so that no batch needs the one-row statement for its last rows.
+        if (m_arrays) {
+            m_perStatement = RowsPerMultiRowInsert(ImportCommitRows, m_fieldCount);
+            while (ImportCommitRows % m_perStatement != 0)
+                --m_perStatement;
+        }
         m_started = true;
         return true;
     }
@@ -250,7 +264,7 @@ public:
                 // bound as NULL
             } else if (kind == kTypeClassNumeric) {
                 bool ok = false;
-                const double number = value.toDouble(&ok); // C locale
+                const double number = CLocaleToDouble(value, &ok);
                 if (!ok || !std::isfinite(number)) {
                     outcome = {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid numeric value.")
                                           .arg(line)
@@ -260,7 +274,7 @@ public:
                 }
             } else if (kind == kTypeClassDateTime) {
                 bool isNumber = false;
-                const double serial = m_serials ? value.toDouble(&isNumber) : 0.0;
+                const double serial = m_serials ? CLocaleToDouble(value, &isNumber) : 0.0;
                 if (isNumber && serial != 0.0) {
                     const QString text = ExcelSerialToText(serial, m_date1904,
                                                            field.SQLType == SQL_TYPE_TIME || field.SQLType == SQL_TIME);
@@ -524,18 +538,33 @@ private:
 };
 } // namespace
 
-qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
+namespace {
+// The run of `request` cannot start: `text` logged and in `lastError`; -1.
+qint64 FailImport(TTextImporter &request, const QString &text)
+{
+    request.lastError = text;
+    LogError(text);
+    return -1;
+}
+
+// A new run of `request`: no error, no stop; false (failed as FailImport)
+// without a connection.
+bool ImportCanStart(TTextImporter &request)
 {
     request.lastError.clear();
     request.stopRequested = false;
-    const auto fail = [&](const QString &text) {
-        request.lastError = text;
-        LogError(text);
-        return qint64(-1);
-    };
-    TDirectDB *db = request.connection;
-    if (!db || !db->connected)
-        return fail(QStringLiteral("There is no connection to import into."));
+    if (request.connection && request.connection->connected)
+        return true;
+    FailImport(request, QStringLiteral("There is no connection to import into."));
+    return false;
+}
+} // namespace
+
+qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
+{
+    const auto fail = [&](const QString &text) { return FailImport(request, text); };
+    if (!ImportCanStart(request))
+        return -1;
     TTextFileReader reader(request.sourceFileName);
     if (!reader.IsOpen())
         return fail(QStringLiteral("Unable to open the file ") + request.sourceFileName + QStringLiteral("."));
@@ -574,6 +603,7 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
         }
         const qint64 firstLine = lineNumber;
         QStringList values;
+        values.reserve(fieldCount + 1);
         TRowOutcome outcome;
         if (hasNul)
             outcome = {false, QStringLiteral("Line %1 holds a NUL character.").arg(firstLine)};
@@ -581,6 +611,7 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
             continue;
         if (request.isDelimited) {
             QList<bool> quoted;
+            quoted.reserve(fieldCount + 1);
             // A quoted value may hold line breaks: the record goes on over the
             // next lines until its quote closes.
             while (!splitter.Split(line, values, &quoted)) {
@@ -619,7 +650,7 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
             while (values.size() < fieldCount)
                 values.append(QString());
         }
-        if (!run.Insert(values, firstLine, outcome))
+        if (!run.Insert(std::move(values), firstLine, std::move(outcome)))
             break;
         if (progress) {
             const qint64 bytes = reader.Position();
@@ -638,16 +669,9 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
 
 qint64 ImportWorksheet(TTextImporter &request, TExcelOLE &workbook, const TImportProgress &progress)
 {
-    request.lastError.clear();
-    request.stopRequested = false;
-    const auto fail = [&](const QString &text) {
-        request.lastError = text;
-        LogError(text);
-        return qint64(-1);
-    };
-    TDirectDB *db = request.connection;
-    if (!db || !db->connected)
-        return fail(QStringLiteral("There is no connection to import into."));
+    const auto fail = [&](const QString &text) { return FailImport(request, text); };
+    if (!ImportCanStart(request))
+        return -1;
     const QString sheet = request.textQualifier;
     if (!workbook.IsValid())
         return fail(QStringLiteral("The workbook ") + request.sourceFileName + QStringLiteral(" is not open."));

@@ -1,4 +1,5 @@
 #include "transfer/xferdata.h"
+#include "transfer/numbertext.h"
 #include "transfer/textfileexport.h"
 
 #include "app/datafolder.h"
@@ -35,18 +36,6 @@ constexpr size_t kMaxOpenBytes = size_t(16) << 20;
 
 // The buffer of a floating-point value fetched as text.
 constexpr SQLLEN kNumberTextBytes = 64;
-
-// Whether `text` is a plain decimal number (digits, sign, point, exponent)
-// that parses whole into `value`.
-bool ParseNumberText(const char *text, SQLLEN bytes, double *value)
-{
-    if (bytes <= 0 || !std::all_of(text, text + bytes, [](char c) {
-            return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
-        }))
-        return false;
-    const std::from_chars_result r = std::from_chars(text, text + bytes, *value);
-    return r.ec == std::errc() && r.ptr == text + bytes;
-}
 
 // Sets the connection's current catalog and checks that the driver really
 // moved there: some drivers accept the attribute and stay where they are.

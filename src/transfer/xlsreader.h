@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,9 @@ public:
 
 private:
     bool Select(int sheet);
+    // libfreexl reads booleans as the numbers 1 and 0, errors as 1 and
+    // formulas not at all: those cells are read from the workbook stream.
+    void ReadBooleansAndFormulas(const QString &fileName);
 
     const void *m_handle = nullptr;
     QStringList m_names;
@@ -38,4 +42,8 @@ private:
     unsigned int m_rows = 0;
     unsigned short m_columns = 0;
     QString m_error;
+    // Per sheet: the texts of boolean, error and formula cells by
+    // row << 16 | column, both from 0.
+    std::vector<QHash<quint32, QString>> m_ownCells;
+    std::vector<int> m_ownRows; // per sheet: the last row holding such a cell
 };

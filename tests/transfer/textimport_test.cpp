@@ -1,6 +1,7 @@
 // The text import: the line reader over encodings, line ends and its length
 // limit, the delimited splitter's quoting, and whole runs into SQLite and
 // PostgreSQL tables with good and bad lines mixed.
+#include "transfer/numbertext.h"
 #include "transfer/textfilereader.h"
 #include "transfer/textimport.h"
 
@@ -12,6 +13,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <cmath>
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 
@@ -92,6 +94,11 @@ TEST(TextFileReader, EncodingsAndLineEndsGiveTheSameLines)
         {"a final line feed adds no line", QByteArray("a\nb\n"), {"a", "b"}},
         {"a lone carriage return stays", QByteArray("a\rb\r\n"), {"a\rb"}},
         {"an empty file", QByteArray(), {}},
+        // Lines across the reader's 64 KiB reads, a line end split by one.
+        {"a line end across two reads", QByteArray(65535, 'x') + "\r\ny\r\n",
+         {QString(65535, QLatin1Char('x')), QStringLiteral("y")}},
+        {"a line over two reads", "a\n" + QByteArray(70000, 'x') + "\nb",
+         {QStringLiteral("a"), QString(70000, QLatin1Char('x')), QStringLiteral("b")}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReadAllLines(WriteFile(c.bytes)), c.lines) << c.name;
@@ -150,6 +157,9 @@ TEST(DelimitedSplitter, QuotingFollowsTheUsualCsvRules)
         {"unclosed", ",", "1,\"open", false, {"1", "open"}},
         {"tab", "\t", "a\t\"b\tc\"\td", true, {"a", "b\tc", "d"}},
         {"two-character delimiter", "||", "a||b|c||", true, {"a", "b|c", ""}},
+        {"text after the closing quote", ",", "\"ab\"cd,e", true, {"abcd", "e"}},
+        {"empty quoted", ",", "\"\",x", true, {"", "x"}},
+        {"a delimiter beyond ASCII", "¦", "ä¦\"b¦c\"¦", true, {"ä", "b¦c", ""}},
     };
     for (const auto &c : cases) {
         TDelimitedSplitter splitter(c.delimiter, QStringLiteral("\""));
@@ -157,6 +167,30 @@ TEST(DelimitedSplitter, QuotingFollowsTheUsualCsvRules)
         EXPECT_EQ(splitter.Split(c.text, values), c.complete) << c.name;
         EXPECT_EQ(values, c.values) << c.name;
     }
+}
+
+TEST(NumberText, ReadsTheTextsQtReadsInTheCLocaleAlike)
+{
+    // The quick path must neither take a text QString::toDouble refuses nor
+    // read one it takes differently.
+    const char *texts[] = {"0", "-0", "1.5", "+5", "007", ".5", "5.", "-1.25e-3", "1E10", "12345678901234567890",
+                           "0.1", "1e400", "1e-400", "inf", "-inf", "nan", "1,000", "1.000,5", "0x10", "1e", "e5",
+                           "--1", "1-", " 2 ", "\t3", "abc", "", ".", "+", "1 000", "1..2", "١٢"};
+    for (const char *utf8 : texts) {
+        const QString text = QString::fromUtf8(utf8);
+        bool ok = false, expectedOk = false;
+        const double value = CLocaleToDouble(text, &ok);
+        const double expected = QStringView(text).toDouble(&expectedOk);
+        EXPECT_EQ(ok, expectedOk) << utf8;
+        if (ok && expectedOk && !std::isnan(expected)) {
+            EXPECT_EQ(value, expected) << utf8;
+        }
+    }
+    double value = 0;
+    EXPECT_TRUE(ParseNumberText("2.5e1", 5, &value));
+    EXPECT_EQ(value, 25.0);
+    EXPECT_FALSE(ParseNumberText("2.5e1x", 6, &value));
+    EXPECT_FALSE(ParseNumberText("", 0, &value));
 }
 
 // ---- runs --------------------------------------------------------------------
@@ -183,7 +217,7 @@ void CheckMixedRun(TDirectDB *db, const std::function<QString(const QString &)> 
 {
     const QString longNote(10000, QLatin1Char('n'));
     const QByteArray content = QByteArray("id a,Line No,name,amount,born,note\n")
-                               + "1,1,Grüße 数据,1.5,2024-01-05,first\n"           // line 2
+                               + "1,1,Grüße 数据,1.5,2024-01-05,first 😀 ü\n"     // line 2
                                + "1,2,abcdefghijkl,2,2024-01-06,cut\n"            // 3: name cut
                                + "1,3,x,abc,2024-01-07,bad number\n"              // 4: fails
                                + "1,4,x,3,2024-02-30,bad date\n"                  // 5: fails
@@ -207,6 +241,7 @@ void CheckMixedRun(TDirectDB *db, const std::function<QString(const QString &)> 
     EXPECT_EQ(query("select length(note) from \"my table\" where \"Line No\" = 7"), QStringLiteral("10000"));
     EXPECT_EQ(query("select name || note from \"my table\" where \"Line No\" = 8"), QStringLiteral("a,\"b\"two\nlines"));
     EXPECT_EQ(query("select born from \"my table\" where \"Line No\" = 1"), QStringLiteral("2024-01-05"));
+    EXPECT_EQ(query("select note from \"my table\" where \"Line No\" = 1"), QStringLiteral("first 😀 ü"));
 }
 } // namespace
 

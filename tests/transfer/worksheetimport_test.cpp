@@ -352,8 +352,8 @@ TEST(ExcelWorkbook, AnXlsWorkbookReadsAndImports)
     ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
     EXPECT_TRUE(excel.Date1904());
     QStringList names;
-    EXPECT_EQ(excel.GetWorksheetNames(&names), 2);
-    EXPECT_EQ(names, QStringList({QStringLiteral("Data"), QStringLiteral("Other")}));
+    EXPECT_EQ(excel.GetWorksheetNames(&names), 3);
+    EXPECT_EQ(names, QStringList({QStringLiteral("Data"), QStringLiteral("Other"), QStringLiteral("Kinds")}));
     const auto row = [&](const char *sheet, int r) {
         QStringList values;
         bool failed = true;
@@ -399,6 +399,69 @@ TEST(ExcelWorkbook, AnXlsWorkbookReadsAndImports)
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select born from x where id = 2"),
               QStringLiteral("2024-01-06"));
     excel.CloseWorkbook(QStringLiteral("sheets.xls"));
+}
+
+// libfreexl reads booleans as 1 and 0, an error cell as 1 and formulas not
+// at all; the reader gives them as the .xlsx path does.
+TEST(ExcelWorkbook, XlsBooleansErrorsAndFormulaResults)
+{
+    const QString path = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/transfer/golden/sheets.xls");
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+    const QString sheet = QStringLiteral("Kinds");
+    const struct {
+        int row;
+        const char *cells; // columns 1 to 6 joined by "|"
+    } rows[] = {
+        {1, "TRUE|FALSE|#DIV/0!|||"},                         // boolean and error cells
+        {2, "2.5|Grüße 数据|TRUE|FALSE||#DIV/0!"},            // cached formula results
+        {3, "Grüße yyyyyyyyyyyyyyyyyyyy|2024-01-05||||"},     // text in a CONTINUE; a date
+    };
+    for (const auto &r : rows) {
+        QStringList values;
+        bool failed = true;
+        excel.ReadRow(sheet, values, r.row, 6, &failed);
+        EXPECT_FALSE(failed) << r.row;
+        EXPECT_EQ(values.join(QLatin1Char('|')), QString::fromUtf8(r.cells)) << r.row;
+    }
+    EXPECT_FALSE(excel.IsPastLastRow(sheet, 3));
+    EXPECT_TRUE(excel.IsPastLastRow(sheet, 4));
+    // The other sheets keep what libfreexl reads.
+    EXPECT_EQ(excel.GetCell(QStringLiteral("Data"), 4, 2), QStringLiteral("1.5"));
+
+    // Into a table: the booleans and texts as they read.
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("create table k (a varchar(10), b varchar(30), c varchar(10), d varchar(10), "
+                        "e varchar(10), f varchar(10))"),
+              QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    MessageLog log;
+    TTextImporter request;
+    request.connection = &db;
+    request.sourceFileName = path;
+    request.textQualifier = sheet;
+    request.isDelimited = true;
+    request.fieldCount = 6;
+    request.linesToSkip = -1;
+    request.firstRowToImport = 1;
+    request.targetTableName = QStringLiteral("k");
+    EXPECT_EQ(ImportWorksheet(request, excel), 3) << log.Text().toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select group_concat(c, ',') from k"),
+              QStringLiteral("#DIV/0!,TRUE"));
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select b from k where a = '2.5'"),
+              QStringLiteral("Grüße 数据"));
+    excel.CloseWorkbook(QStringLiteral("sheets.xls"));
+
+    // A workbook small enough to be kept in the compound file's mini stream.
+    TExcelOLE small;
+    ASSERT_TRUE(small.OpenWorkbook(false, QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/transfer/golden/small.xls")))
+        << small.GetLastError().toStdString();
+    for (const auto &[row, cells] : {std::pair{1, "7|TRUE|hi"}, std::pair{2, "3.25||"}}) {
+        QStringList values;
+        small.ReadRow(QStringLiteral("Small"), values, row, 3);
+        EXPECT_EQ(values.join(QLatin1Char('|')), QString::fromUtf8(cells)) << row;
+    }
 }
 
 TEST(ExcelWorkbook, SerialNumbersAsDates)

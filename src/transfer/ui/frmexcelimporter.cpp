@@ -1,7 +1,7 @@
 #include "transfer/ui/frmexcelimporter.h"
 
 #include "app/msgbox.h"
-#include "app/msgmanager.h"
+#include "app/ui/editorsettings.h"
 #include "databag/ui/databagrun.h"
 #include "dbaccess/directdb.h"
 #include "transfer/excelole.h"
@@ -10,7 +10,6 @@
 #include "transfer/ui/importreport.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -20,7 +19,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <Qsci/qsciscintilla.h>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -60,12 +59,7 @@ TfrmExcelImporter::TfrmExcelImporter(QWidget *parent, TTextImporter &request) : 
     tbSelectWorkbook = Named(new QWidget, "tbSelectWorkbook");
     {
         auto *v = new QVBoxLayout(tbSelectWorkbook);
-        auto *title = Text(QStringLiteral("MS Excel Import Wizard"), tbSelectWorkbook);
-        QFont f = title->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.4);
-        title->setFont(f);
-        v->addWidget(title);
+        v->addWidget(NewImportWizardTitle(QStringLiteral("MS Excel Import Wizard"), tbSelectWorkbook));
         v->addWidget(Text(QStringLiteral("This wizard allows you to import an MS Excel file into any database table. "
                                          "There are two prerequisites for using this feature."),
                           tbSelectWorkbook));
@@ -112,8 +106,8 @@ TfrmExcelImporter::TfrmExcelImporter(QWidget *parent, TTextImporter &request) : 
         rdbNewTable = Named(new QRadioButton(QStringLiteral("Import to a new table"), group), "rdbNewTable");
         rdbNewTable->setChecked(true);
         txtNewTableName = Named(new QLineEdit(group), "txtNewTableName");
-        txtSQLScript = Named(new QPlainTextEdit(group), "txtSQLScript");
-        txtSQLScript->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        txtSQLScript = Named(new QsciScintilla(group), "txtSQLScript");
+        ApplyEditorSettings(txtSQLScript);
         g->addWidget(rdbExistingTable);
         g->addWidget(cmbExistingTables);
         g->addWidget(rdbNewTable);
@@ -137,15 +131,7 @@ TfrmExcelImporter::TfrmExcelImporter(QWidget *parent, TTextImporter &request) : 
     for (QWidget *page : {tbSelectWorkbook, tbImportOptions, tbTargetTable, tbFinish})
         pgcMain->addWidget(page);
 
-    btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
-    btnBack = Named(new QPushButton(QStringLiteral("&Back"), this), "btnBack");
-    btnNext = Named(new QPushButton(QStringLiteral("&Next"), this), "btnNext");
-    btnFinish = Named(new QPushButton(QStringLiteral("&Finish"), this), "btnFinish");
-    btnNext->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton *b : {btnCancel, btnBack, btnNext, btnFinish})
-        buttons->addWidget(b);
+    auto *buttons = NewImportWizardButtons(this, &btnCancel, &btnBack, &btnNext, &btnFinish);
     auto *main = new QVBoxLayout(this);
     main->addWidget(pgcMain, 1);
     main->addLayout(buttons);
@@ -176,7 +162,7 @@ TfrmExcelImporter::TfrmExcelImporter(QWidget *parent, TTextImporter &request) : 
     });
     connect(txtNewTableName, &QLineEdit::textEdited, this, [this] {
         if (m_request.connection && m_request.targetColumns)
-            txtSQLScript->setPlainText(
+            txtSQLScript->setText(
                 BuildImportCreateTable(*m_request.connection, txtNewTableName->text(), *m_request.targetColumns));
     });
     connect(rdbNewTable, &QRadioButton::toggled, this, &TfrmExcelImporter::ShowTargetControls);
@@ -297,18 +283,8 @@ void TfrmExcelImporter::Next()
         pgcMain->setCurrentWidget(tbTargetTable);
     } else if (page == tbTargetTable) {
         if (rdbNewTable->isChecked()) {
-            if (!m_request.connection)
+            if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName))
                 return;
-            QString qualified, error, notice;
-            if (!CreateImportTable(m_request.connection, m_request.plugin, txtSQLScript->toPlainText(),
-                                   txtNewTableName->text().trimmed(), &qualified, &error, &notice)) {
-                ShowError(error);
-                return;
-            }
-            if (!qualified.isEmpty())
-                txtNewTableName->setText(qualified);
-            else
-                ShowError(notice);
         } else if (cmbExistingTables->currentText().isEmpty()) {
             ShowError(QStringLiteral("Please select the desired table for output"));
             return;
@@ -383,7 +359,7 @@ void TfrmExcelImporter::BuildTargetColumns()
     }
     m_request.targetColumns = std::move(columns);
     if (m_request.connection)
-        txtSQLScript->setPlainText(
+        txtSQLScript->setText(
             BuildImportCreateTable(*m_request.connection, txtNewTableName->text(), *m_request.targetColumns));
 }
 
@@ -417,9 +393,6 @@ void TfrmExcelImporter::Finish()
     btnBack->setEnabled(false);
     btnFinish->setText(QStringLiteral("&Stop"));
     lblStatus->setText(QStringLiteral("Preparing to import..."));
-    TMessageManager *log = TMessageManager::GetInstance();
-    log->SetCapturing(true);
-    log->Clear();
     QPointer<TfrmExcelImporter> self(this);
     const TImportProgress progress = [self](int, qint64 inserted) {
         QMetaObject::invokeMethod(
@@ -431,20 +404,12 @@ void TfrmExcelImporter::Finish()
             Qt::QueuedConnection);
     };
     m_running = true;
-    QElapsedTimer timer;
-    timer.start();
     TExcelOLE *excel = m_excel.get();
-    qint64 inserted = -1;
-    RunDataBagJob([&] {
-        inserted = ImportWorksheet(m_request, *excel, progress);
-        return inserted >= 0;
-    });
-    const qint64 elapsed = timer.elapsed();
+    const qint64 inserted =
+        RunImportAndReport(this, m_request, [&] { return ImportWorksheet(m_request, *excel, progress); });
     m_running = false;
     m_rows = inserted;
     lblStatus->setText(QStringLiteral("Records imported so far: %1").arg(std::max<qint64>(inserted, 0)));
-    ShowImportReport(this, inserted, elapsed, m_request.stopRequested, m_request.lastError);
-    log->SetCapturing(false);
     btnFinish->setText(QStringLiteral("&Finish"));
     btnCancel->setEnabled(true);
     btnBack->setEnabled(true);

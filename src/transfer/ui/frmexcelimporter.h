@@ -8,7 +8,7 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QsciScintilla;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
@@ -46,7 +46,7 @@ public:
     QComboBox *cmbExistingTables = nullptr;
     QRadioButton *rdbNewTable = nullptr;
     QLineEdit *txtNewTableName = nullptr;
-    QPlainTextEdit *txtSQLScript = nullptr;
+    QsciScintilla *txtSQLScript = nullptr;
     QLabel *lblStatus = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnBack = nullptr;

@@ -1,7 +1,7 @@
 #include "transfer/ui/frmtextimportwizard.h"
 
 #include "app/msgbox.h"
-#include "app/msgmanager.h"
+#include "app/ui/editorsettings.h"
 #include "databag/ui/databagrun.h"
 #include "dbaccess/directdb.h"
 #include "transfer/importguess.h"
@@ -12,7 +12,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -22,7 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <Qsci/qsciscintilla.h>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -81,12 +80,7 @@ TfrmTextImportWizard::TfrmTextImportWizard(QWidget *parent, TTextImporter &reque
     tbInputFile = Named(new QWidget, "tbInputFile");
     {
         auto *v = new QVBoxLayout(tbInputFile);
-        auto *title = Text(QStringLiteral("Tabrix Text Import Wizard"), tbInputFile);
-        QFont f = title->font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() * 1.4);
-        title->setFont(f);
-        v->addWidget(title);
+        v->addWidget(NewImportWizardTitle(QStringLiteral("Tabrix Text Import Wizard"), tbInputFile));
         lblHeader = Named(Text(QStringLiteral("This wizard is used to import data from a text file to a database table. "
                                               "The text file can either be fixed length or delimited file. \n\n"
                                               "Steps performed in this wizard can be saved to a template file. A "
@@ -254,8 +248,8 @@ TfrmTextImportWizard::TfrmTextImportWizard(QWidget *parent, TTextImporter &reque
     tbCreateTableStatement = Named(new QWidget, "tbCreateTableStatement");
     {
         auto *v = new QVBoxLayout(tbCreateTableStatement);
-        txtSQLScript = Named(new QPlainTextEdit(tbCreateTableStatement), "txtSQLScript");
-        txtSQLScript->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        txtSQLScript = Named(new QsciScintilla(tbCreateTableStatement), "txtSQLScript");
+        ApplyEditorSettings(txtSQLScript);
         v->addWidget(txtSQLScript);
     }
     tbExportTemplate = Named(new QWidget, "tbExportTemplate");
@@ -284,15 +278,7 @@ TfrmTextImportWizard::TfrmTextImportWizard(QWidget *parent, TTextImporter &reque
     grdSample->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     grdSample->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-    btnCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "btnCancel");
-    btnBack = Named(new QPushButton(QStringLiteral("&Back"), this), "btnBack");
-    btnNext = Named(new QPushButton(QStringLiteral("&Next"), this), "btnNext");
-    btnFinish = Named(new QPushButton(QStringLiteral("&Finish"), this), "btnFinish");
-    btnNext->setDefault(true);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton *b : {btnCancel, btnBack, btnNext, btnFinish})
-        buttons->addWidget(b);
+    auto *buttons = NewImportWizardButtons(this, &btnCancel, &btnBack, &btnNext, &btnFinish);
     auto *main = new QVBoxLayout(this);
     main->addWidget(pgcMain);
     main->addWidget(grdSample, 1);
@@ -691,7 +677,7 @@ void TfrmTextImportWizard::Next()
     } else if (page == tbTargetTable) {
         if (rdbNewTable->isChecked()) {
             if (m_request.connection && m_request.targetColumns)
-                txtSQLScript->setPlainText(BuildImportCreateTable(*m_request.connection, txtNewTableName->text().trimmed(),
+                txtSQLScript->setText(BuildImportCreateTable(*m_request.connection, txtNewTableName->text().trimmed(),
                                                                   *m_request.targetColumns,
                                                                   rdbFixedWidth->isChecked() ? 0 : 255));
             pgcMain->setCurrentWidget(tbCreateTableStatement);
@@ -705,18 +691,8 @@ void TfrmTextImportWizard::Next()
         btnFinish->setEnabled(true);
         btnNext->setEnabled(false);
     } else if (page == tbCreateTableStatement) {
-        if (!m_request.connection)
+        if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName))
             return;
-        QString qualified, error, notice;
-        if (!CreateImportTable(m_request.connection, m_request.plugin, txtSQLScript->toPlainText(),
-                               txtNewTableName->text().trimmed(), &qualified, &error, &notice)) {
-            ShowError(error);
-            return;
-        }
-        if (!qualified.isEmpty())
-            txtNewTableName->setText(qualified);
-        else
-            ShowError(notice);
         pgcMain->setCurrentWidget(tbExportTemplate);
         btnFinish->setEnabled(true);
         btnNext->setEnabled(false);
@@ -805,9 +781,6 @@ bool TfrmTextImportWizard::RunSteps()
     lblStatus->setText(QStringLiteral("Preparing to import..."));
     pgbStatus->setValue(0);
     pgbStatus->show();
-    TMessageManager *log = TMessageManager::GetInstance();
-    log->SetCapturing(true);
-    log->Clear();
     m_lastPercent = -1;
     m_estimateText.clear();
     QPointer<TfrmTextImportWizard> self(this);
@@ -816,18 +789,9 @@ bool TfrmTextImportWizard::RunSteps()
             self.data(), [self, code, rows] { if (self) self->ShowProgress(code, rows); }, Qt::QueuedConnection);
     };
     m_running = true;
-    QElapsedTimer timer;
-    timer.start();
-    qint64 rows = -1;
-    RunDataBagJob([&] {
-        rows = ImportTextFile(m_request, progress);
-        return rows >= 0;
-    });
-    const qint64 elapsed = timer.elapsed();
+    const qint64 rows = RunImportAndReport(this, m_request, [&] { return ImportTextFile(m_request, progress); });
     m_running = false;
     m_rows = rows;
-    ShowImportReport(this, rows, elapsed, m_request.stopRequested, m_request.lastError);
-    log->SetCapturing(false);
     pgbStatus->hide();
     lblStatus->setText(QStringLiteral("%1 record(s) imported").arg(std::max<qint64>(rows, 0)));
     return rows >= 0;

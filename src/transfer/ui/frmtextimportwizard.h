@@ -7,7 +7,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QsciScintilla;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -69,7 +69,7 @@ public:
     QLineEdit *txtNewTableName = nullptr;
     QRadioButton *rdbExistingTable = nullptr;
     QComboBox *cmbExistingTables = nullptr;
-    QPlainTextEdit *txtSQLScript = nullptr;
+    QsciScintilla *txtSQLScript = nullptr;
     QLineEdit *txtExportTemplateFileName = nullptr;
     QCheckBox *chkSaveOnly = nullptr;
     QTableWidget *grdSample = nullptr;

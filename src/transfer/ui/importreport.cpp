@@ -4,6 +4,16 @@
 #include "app/msgbox.h"
 #include "app/msgmanager.h"
 #include "app/ui/frmsql.h"
+#include "databag/ui/databagrun.h"
+#include "query/querytools.h"
+#include "transfer/importguess.h"
+
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <Qsci/qsciscintilla.h>
 
 void ShowImportReport(QWidget *owner, qint64 rows, qint64 elapsedMs, bool stopped, const QString &lastError)
 {
@@ -26,4 +36,68 @@ void ShowImportReport(QWidget *owner, qint64 rows, qint64 elapsedMs, bool stoppe
         viewer.setWindowTitle(QStringLiteral("Error Log"));
         viewer.EditText(log->GetErrorLog(), false);
     }
+}
+
+qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::function<qint64()> &import)
+{
+    TMessageManager *log = TMessageManager::GetInstance();
+    log->SetCapturing(true);
+    log->Clear();
+    QElapsedTimer timer;
+    timer.start();
+    qint64 rows = -1;
+    RunDataBagJob([&] {
+        rows = import();
+        return rows >= 0;
+    });
+    ShowImportReport(owner, rows, timer.elapsed(), request.stopRequested, request.lastError);
+    log->SetCapturing(false);
+    return rows;
+}
+
+QLabel *NewImportWizardTitle(const QString &text, QWidget *parent)
+{
+    auto *title = new QLabel(text, parent);
+    title->setWordWrap(true);
+    QFont f = title->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    title->setFont(f);
+    return title;
+}
+
+QHBoxLayout *NewImportWizardButtons(QWidget *owner, QPushButton **cancel, QPushButton **back, QPushButton **next,
+                                    QPushButton **finish)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    const struct {
+        QPushButton **button;
+        const char *text, *name;
+    } buttons[] = {{cancel, "&Cancel", "btnCancel"}, {back, "&Back", "btnBack"}, {next, "&Next", "btnNext"},
+                   {finish, "&Finish", "btnFinish"}};
+    for (const auto &b : buttons) {
+        *b.button = new QPushButton(QString::fromLatin1(b.text), owner);
+        (*b.button)->setObjectName(QString::fromLatin1(b.name));
+        row->addWidget(*b.button);
+    }
+    (*next)->setDefault(true);
+    return row;
+}
+
+bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEdit *name)
+{
+    if (!request.connection)
+        return false;
+    QString qualified, error, notice;
+    if (!CreateImportTable(request.connection, request.plugin, sql->text(), name->text().trimmed(), &qualified, &error,
+                           &notice)) {
+        ShowError(error);
+        return false;
+    }
+    if (!qualified.isEmpty())
+        name->setText(qualified);
+    else
+        ShowError(notice);
+    return true;
 }

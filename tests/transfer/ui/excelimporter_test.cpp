@@ -19,6 +19,7 @@
 #include "transfer/ui/transfertools.h"
 #include "uiwait.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -128,7 +129,10 @@ TEST(ExcelImporter, AWorksheetIntoANewTableWithTheNamesOfItsFirstRow)
     wizard.btnNext->click();
     ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
     EXPECT_TRUE(wizard.rdbNewTable->isChecked());
-    const QString sql = wizard.txtSQLScript->toPlainText();
+    // The statement is shown in an SQL editor set up as the others are.
+    ASSERT_EQ(wizard.findChild<QsciScintilla *>(QStringLiteral("txtSQLScript")), wizard.txtSQLScript);
+    EXPECT_NE(wizard.txtSQLScript->lexer(), nullptr);
+    const QString sql = wizard.txtSQLScript->text();
     EXPECT_TRUE(sql.startsWith(QStringLiteral("CREATE TABLE prices (\n\tid integer,\n\titem varchar(255),\n")))
         << sql.toStdString();
     EXPECT_TRUE(sql.contains(QStringLiteral("\tprice double,\n"))) << sql.toStdString();
@@ -167,8 +171,8 @@ TEST(ExcelImporter, NamesInRowZeroGiveFieldColumnsAndStartAtRowOne)
     EXPECT_EQ(Cell(wizard.grdSample, 1, 1), QStringLiteral("1"));
     EXPECT_EQ(Cell(wizard.grdSample, 3, 2), QStringLiteral("raw"));
     wizard.btnNext->click();
-    EXPECT_TRUE(wizard.txtSQLScript->toPlainText().contains(QStringLiteral("\tFIELD1 integer,\n\tFIELD2 varchar(255)")))
-        << wizard.txtSQLScript->toPlainText().toStdString();
+    EXPECT_TRUE(wizard.txtSQLScript->text().contains(QStringLiteral("\tFIELD1 integer,\n\tFIELD2 varchar(255)")))
+        << wizard.txtSQLScript->text().toStdString();
     wizard.btnNext->click();
     BoxRecorder boxes;
     wizard.btnFinish->click();

@@ -18,6 +18,7 @@
 #include "transfer/ui/transfertools.h"
 #include "uiwait.h"
 
+#include <Qsci/qsciscintilla.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -130,7 +131,9 @@ TEST(TextImportWizard, ACsvIntoANewTableWithTheProposedTypesAndASavedTemplate)
     EXPECT_EQ(wizard.txtNewTableName->text(), QStringLiteral("report"));
     wizard.btnNext->click();
     ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbCreateTableStatement);
-    EXPECT_EQ(wizard.txtSQLScript->toPlainText(), QStringLiteral("CREATE TABLE report (\n\tn integer,\n\tx double,\n"
+    ASSERT_EQ(wizard.findChild<QsciScintilla *>(QStringLiteral("txtSQLScript")), wizard.txtSQLScript);
+    EXPECT_NE(wizard.txtSQLScript->lexer(), nullptr) << "an SQL editor set up as the others are";
+    EXPECT_EQ(wizard.txtSQLScript->text(), QStringLiteral("CREATE TABLE report (\n\tn integer,\n\tx double,\n"
                                                                  "\td timestamp,\n\ts varchar(255)\n)"));
     wizard.btnNext->click();
     ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
