@@ -319,7 +319,8 @@ void TLocalFunctionRunner::RunScript(const QString &scriptFile, const QString &o
         }
         if (parseComments)
             statement = BlankCommentsOutsideQuotes(statement);
-        DebugLog(QStringLiteral("About to run:\r\n") + statement);
+        if (GlobalDebugMode.load(std::memory_order_relaxed))
+            DebugLog(QStringLiteral("About to run:\r\n") + statement);
         if (!m_connection->ExecuteToLog(statement))
             CountError(QStringLiteral("Unable to run SQL query: \r\n") + statement + QStringLiteral("\r\nError: ")
                        + m_connection->GetErrorListText(true));
