@@ -53,7 +53,7 @@ task() { rm -f "$work/task.log"; qxf "$1"; measure "$tabrix" -a "$work/t.qxf"; }
 switches() { rm -f "$work/out.log"; measure "$tabrix" -dTabrixBench -q"$1" -o"$work/out.log" -a; }
 counted() { grep -c "Row(s) affected" "$1"; }
 # The wizard's run; its counts ("successes failures") go to window.out.
-window() { measure "$build/bench/scripter_bench" "DSN=TabrixBench" "$1" 2> "$work/window.out"; }
+window() { measure "$build/bench/scripter_bench" TabrixBench "$1" 2> "$work/window.out"; }
 
 large=$((statements * 10))
 script "$work/small.sql" "$statements"

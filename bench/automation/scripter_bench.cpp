@@ -3,7 +3,7 @@
 // No to the log question. Writes the successes and failures it counted to
 // standard error.
 //
-//   scripter_bench <dsn> <script file>
+//   scripter_bench <data source name> <script file>
 #include "app/msgbox.h"
 #include "automation/ui/frmscripter.h"
 #include "dbaccess/directdb.h"
@@ -21,7 +21,7 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: scripter_bench <dsn> <script file>\n");
+        std::fprintf(stderr, "usage: scripter_bench <data source name> <script file>\n");
         return 2;
     }
     // The closing question ("Would you like to see the log?") is answered No.
