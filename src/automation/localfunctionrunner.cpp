@@ -1,5 +1,6 @@
 #include "automation/localfunctionrunner.h"
 #include "app/debuglog.h"
+#include "transfer/targetcalls.h"
 #include "app/msgmanager.h"
 #include "app/scramble.h"
 #include "app/settingsstore.h"
@@ -193,6 +194,49 @@ QString TLocalFunctionRunner::RunTaskScript(const QString &script)
     return rest;
 }
 
+bool TLocalFunctionRunner::RunTargetStatementCalls(const QString &text, QString *statement, QString *error)
+{
+    TFunctionParser parser;
+    QString rest;
+    const int count = parser.ParseScript(text, &rest);
+    if (count < 0) {
+        *error = QStringLiteral("Unable to parse the calls in the target statement: ") + parser.GetErrorText();
+        return false;
+    }
+    const QString allowed = QStringLiteral("qzsFunc_SwitchDatabase");
+    for (int i = 0; i < count; ++i) {
+        const TFunctionHolder &call = parser.GetFunction(i);
+        if (call.name != allowed) {
+            *error = QStringLiteral("The target statement calls ") + call.name
+                     + QStringLiteral(", which an export does not run. Only qzsFunc_SwitchDatabase is allowed.");
+            return false;
+        }
+        if (call.arguments.size() != 1) {
+            *error = QStringLiteral("Invalid parameter count for qzsFunc_SwitchDatabase. Exactly 1 parameters were "
+                                    "expected.");
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString database = parser.GetFunction(i).arguments.at(0);
+        if (!SwitchDatabase(database)) {
+            *error = QStringLiteral("Could not switch current database to '") + database
+                     + QStringLiteral("'. Won't be able to execute the export routine");
+            return false;
+        }
+    }
+    *statement = count == 0 ? text : rest;
+    return true;
+}
+
+void InstallExportTargetCalls()
+{
+    SetTargetCallRunner([](TDirectDB *target, const QString &text, QString *statement, QString *error) {
+        TLocalFunctionRunner runner(nullptr, target);
+        return runner.RunTargetStatementCalls(text, statement, error);
+    });
+}
+
 void TLocalFunctionRunner::DispatchFunction(const TFunctionHolder &call)
 {
     const QString &name = call.name;
@@ -381,37 +425,40 @@ void TLocalFunctionRunner::ExportDataBag(const QStringList &arguments)
     Status(QString());
 }
 
-void TLocalFunctionRunner::SwitchDatabase(const QString &catalog)
+bool TLocalFunctionRunner::SwitchDatabase(const QString &catalog)
 {
     TMessageManager *messages = TMessageManager::GetInstance();
     if (TrimW(catalog).isEmpty()) {
         messages->AddMessage(QStringLiteral("Asked to switch catalog, but the new value is blank."), kInfo);
-        return;
+        return true;
     }
     if (!m_connection || !m_connection->connected) {
         CountError(QStringLiteral("Unable to switch database. There is no connection to a database."));
-        return;
+        return false;
     }
     if (!m_connection->hasCatalogTerm) {
         messages->AddMessage(QStringLiteral("Asked to switch catalog, but it is not supported."), kInfo);
-        return;
+        return true;
     }
     if (m_connection->GetCurrentCatalog().compare(catalog, Qt::CaseInsensitive) == 0) {
         messages->AddMessage(QStringLiteral("Asked to switch catalog, but it is already set to the desired value."),
                              kInfo);
-        return;
+        return true;
     }
     const QString error = m_connection->SetCurrentCatalog(catalog);
     if (!error.isEmpty()) {
         CountError(QStringLiteral("Unable to switch database. ") + error);
-        return;
+        return false;
     }
     // Some drivers accept the attribute and keep their database: a switch
     // that did not happen is no success.
     const QString now = m_connection->GetCurrentCatalog();
-    if (now.compare(TrimW(catalog), Qt::CaseInsensitive) != 0)
+    if (now.compare(TrimW(catalog), Qt::CaseInsensitive) != 0) {
         CountError(QStringLiteral("Unable to switch database. The driver kept the database ") + now
                    + QStringLiteral("."));
+        return false;
+    }
+    return true;
 }
 
 void TLocalFunctionRunner::SendStatusEmail(const QStringList &arguments)

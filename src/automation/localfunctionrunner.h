@@ -36,6 +36,12 @@ public:
     // comes back unchanged.
     QString RunTaskScript(const QString &script);
     void DispatchFunction(const TFunctionHolder &call);
+    // The calls in an export template's target statement, on the runner's
+    // connection: only qzsFunc_SwitchDatabase may stand there, and any other
+    // call refuses the whole text before anything runs. `statement` receives
+    // the text without the calls; false, with the reason, when a call is
+    // refused, the text cannot be parsed or a switch failed.
+    bool RunTargetStatementCalls(const QString &text, QString *statement, QString *error);
 
     // qzsFunc_AutoTerminate ran: the calls after it were not run and the
     // caller ends the program.
@@ -59,7 +65,7 @@ private:
     void RunTemplate(const QString &call, const QString &templateFile, const QString &missingText,
                      const QString &statusText);
     void ExportDataBag(const QStringList &arguments);
-    void SwitchDatabase(const QString &catalog);
+    bool SwitchDatabase(const QString &catalog);
     void SendStatusEmail(const QStringList &arguments);
 
     QObject *m_owner = nullptr;
@@ -69,6 +75,10 @@ private:
     int m_runFailures = 0;
     QStringList m_runFailureTexts;
 };
+
+// Lets the export engine run the calls of its templates' target statements
+// through this runner (called at start-up).
+void InstallExportTargetCalls();
 
 // The comments of a statement ("--" to the end of the line, "/* */")
 // turned into blanks where they stand outside quoted text; a "--" inside

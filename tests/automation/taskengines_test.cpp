@@ -1,8 +1,10 @@
 // The template and DataBag calls of a task script, each run by its engine
 // against a real SQLite file and PostgreSQL database: what the engine
 // writes, what the message log counts, and the output-files slot.
+#include "app/datafolder.h"
 #include "app/msgmanager.h"
 #include "automation/localfunctionrunner.h"
+#include "automation/taskscriptrun.h"
 #include "catalog/dbtable.h"
 #include "catalog/plugincollection.h"
 #include "compare/datadiff.h"
@@ -14,6 +16,7 @@
 #include "dbaccess/directdb.h"
 #include "transfer/expfmt.h"
 #include "transfer/htmlfmt.h"
+#include "transfer/targetcalls.h"
 #include "transfer/textimport.h"
 #include "testenv.h"
 
@@ -117,6 +120,66 @@ TEST_P(TaskEngines, ExportDataWritesTheFileAndFillsTheOutputSlot)
     const TRun failed = RunTask(QStringLiteral("qzsFunc_ExportData(\"%1\")").arg(bad));
     EXPECT_EQ(failed.errors, 1) << failed.log.toStdString();
     EXPECT_TRUE(failed.log.contains(QStringLiteral("[ERROR] qzsFunc_ExportData failed: "))) << failed.log.toStdString();
+}
+
+// A database-to-database template's target statement runs its calls
+// through the task-script runner that start-up installs: a database switch
+// in front runs on the target connection; any other call, or a switch the
+// target refuses, stops the export before any row and runs nothing.
+TEST_P(TaskEngines, ExportDataRunsTheTargetStatementsCallsThroughTheRunner)
+{
+    InstallTaskScripts();
+    struct Uninstall {
+        ~Uninstall() { SetTargetCallRunner({}); }
+    } uninstall;
+    ASSERT_EQ(Exec(QStringLiteral("create table dst (id integer, name varchar(40))")), QString());
+    const QString here = IsPostgres() ? Scalar(QStringLiteral("select current_database()")) : QStringLiteral("main");
+    const QString script = folder + QStringLiteral("/side.sql");
+    WriteBytes(script, "create table side_effect (id integer)\r\n");
+    const QString insert = QStringLiteral("insert into dst (id, name) values (?, ?)");
+    struct Case {
+        const char *name;
+        QString targetSql;
+        bool sqliteOnly; // a switch SQLite cannot refuse (it has no databases to switch to)
+        bool postgresOnly;
+        bool rows;
+        QString logText;
+    };
+    const Case cases[] = {
+        {"a switch to the target's database in front",
+         QStringLiteral("-- Change the target database\r\nqzsFunc_SwitchDatabase(\"%1\")\r\n\r\n").arg(here) + insert, false,
+         false, true, QStringLiteral("Asked to switch catalog")},
+        {"another task-script call", QStringLiteral("qzsFunc_RunScript(\"%1\", \"\")\r\n").arg(script) + insert, false,
+         false, false, QStringLiteral("The target statement calls qzsFunc_RunScript, which an export does not run")},
+        {"an inline call in the statement",
+         QStringLiteral("insert into dst (id, name) values (?, qzsFunc_RunNQ(\"names\"))"), false, false, false,
+         QStringLiteral("The target statement calls qzsFunc_RunNQ")},
+        {"a switch the target refuses", QStringLiteral("qzsFunc_SwitchDatabase(\"nosuchdb\")\r\n") + insert, false, true,
+         false, QStringLiteral("Could not switch current database to 'nosuchdb'")},
+    };
+    for (const Case &c : cases) {
+        if ((c.postgresOnly && !IsPostgres()) || (c.sqliteOnly && IsPostgres()))
+            continue;
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Exec(QStringLiteral("delete from dst")), QString());
+        const QString qet = folder + QStringLiteral("/transfer.qet");
+        QFile::remove(qet);
+        {
+            TExpFmt fmt(qet, '0');
+            fmt.SetOdbcExport(User(), QString(), Dsn(), User(), QString(), Dsn(), QStringLiteral("dst"), QString(),
+                              QStringLiteral("select id, name from src order by id"), c.targetSql);
+            fmt.SetTargetFields({{QStringLiteral("id"), 1}, {QStringLiteral("name"), 1}});
+            ASSERT_TRUE(fmt.Save());
+        }
+        const QString before = QString::fromUtf8(ReadBytes(GetDataFolder() + QStringLiteral("ExportLog.err")));
+        const TRun run = RunTask(QStringLiteral("qzsFunc_ExportData(\"%1\")").arg(qet));
+        const QString exportLog = QString::fromUtf8(ReadBytes(GetDataFolder() + QStringLiteral("ExportLog.err"))).mid(before.size());
+        EXPECT_EQ(run.errors, c.rows ? 0 : 1) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(c.logText) || exportLog.contains(c.logText))
+            << run.log.toStdString() << exportLog.toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), c.rows ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_NE(Exec(QStringLiteral("select count(*) from side_effect")), QString()) << "the script ran";
+    }
 }
 
 TEST_P(TaskEngines, HtmlExportWritesPagesAndNamesThemInTheOutputSlot)
