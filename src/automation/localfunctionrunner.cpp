@@ -1,6 +1,5 @@
 #include "automation/localfunctionrunner.h"
 #include "app/debuglog.h"
-#include "transfer/targetcalls.h"
 #include "app/msgmanager.h"
 #include "app/scramble.h"
 #include "app/settingsstore.h"
@@ -14,10 +13,13 @@
 #include "dbaccess/directdb.h"
 #include "query/scriptfile.h"
 #include "transfer/batchexport.h"
+#include "transfer/targetcalls.h"
 #include "transfer/textimport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 TTaskStatusSink &StatusSink()
@@ -163,6 +165,11 @@ void TLocalFunctionRunner::RunFailed(const QString &text, bool toMessageLog)
 
 void TLocalFunctionRunner::Status(const QString &text)
 {
+    // The banner is a window: a runner on a worker (the DataBag export
+    // wizard's) shows nothing.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
     if (StatusSink())
         StatusSink()(text);
 }
@@ -227,6 +234,36 @@ bool TLocalFunctionRunner::RunTargetStatementCalls(const QString &text, QString 
     }
     *statement = count == 0 ? text : rest;
     return true;
+}
+
+bool TLocalFunctionRunner::RunOnOwnLogin(const QString &script)
+{
+    TFunctionParser parser;
+    QString rest;
+    const int count = parser.ParseScript(script, &rest);
+    if (count < 0) {
+        RunFailed(QStringLiteral("Unable to parse the task script: ") + parser.GetErrorText()
+                      + QStringLiteral(". No call of it ran."),
+                  true);
+        return false;
+    }
+    for (int i = 0; i < count && !m_terminate; ++i) {
+        const TFunctionHolder &call = parser.GetFunction(i);
+        if (call.name == QLatin1String("qzsFunc_AutoLogin") || call.name == QLatin1String("qzsFunc_AutoLoginEnc"))
+            continue;
+        DispatchFunction(call);
+    }
+    return true;
+}
+
+void InstallDataBagExportScripts()
+{
+    SetDataBagScriptRunner([](const TDataBagExportPlan &plan, TDirectDB *target, const TDataBagProgress &progress) {
+        TLocalFunctionRunner runner(nullptr, target);
+        runner.SetDataBagProgress(progress);
+        runner.RunOnOwnLogin(BuildDataBagExportScript(plan, false));
+        return runner.BagLoaded();
+    });
 }
 
 void InstallExportTargetCalls()
@@ -421,7 +458,7 @@ void TLocalFunctionRunner::ExportDataBag(const QStringList &arguments)
     Status(QStringLiteral("Exporting data bag in the background..."));
     // The loader counts its own failures ("Unable to read DataBag file",
     // "Unable to export data from DataBag").
-    ExportDataBagFunction(m_connection, arguments);
+    m_bagLoaded = ExportDataBagFunction(m_connection, arguments, m_bagProgress);
     Status(QString());
 }
 

@@ -73,4 +73,5 @@ void InstallTaskScripts()
 {
     SetUnattendedTaskRun([](const QString &file) { return RunScheduledScriptFile(file); });
     InstallExportTargetCalls();
+    InstallDataBagExportScripts();
 }

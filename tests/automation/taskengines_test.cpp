@@ -12,6 +12,7 @@
 #include "compare/gendiff.h"
 #include "compare/schemadiff.h"
 #include "databag/databag.h"
+#include "databag/databagexportrun.h"
 #include "dbaccess/dbtestsupport.h"
 #include "dbaccess/directdb.h"
 #include "transfer/expfmt.h"
@@ -25,6 +26,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -330,6 +334,85 @@ TEST_P(TaskEngines, ExportDataBagLoadsOverTheLoginOrItsOwnConnection)
     EXPECT_EQ(notBag.errors, 1) << notBag.log.toStdString();
     EXPECT_TRUE(notBag.log.contains(QStringLiteral("[ERROR] Unable to read DataBag file ") + garbage));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("4"));
+}
+
+// The DataBag export wizard's plan runs as its task script through the
+// runner that start-up installs, on the wizard's connection and on a worker
+// as the wizard runs it: the pre script (read as RunScript reads files, so
+// 'a--b' stays data), the switch, the load with its progress, the post
+// script. A failing statement of a script is one counted error of its own.
+TEST_P(TaskEngines, TheDataBagWizardsPlanRunsThroughTheRunner)
+{
+    InstallTaskScripts();
+    struct Uninstall {
+        ~Uninstall() { SetDataBagScriptRunner({}); }
+    } uninstall;
+    ASSERT_EQ(Exec(QStringLiteral("create table bagdst (id integer, name varchar(40))")), QString());
+    const QString bag = folder + QStringLiteral("/plan.dbag");
+    auto db = Open();
+    ASSERT_TRUE(db->connected);
+    {
+        TDBTable table(db.get());
+        table.OpenByQualifiedName(nullptr, Table(QStringLiteral("src")), true);
+        ASSERT_TRUE(table.IsFound());
+        TDataBag writer;
+        ASSERT_TRUE(writer.WriteFromTable(db.get(), nullptr, &table, bag, -1)) << writer.GetLastError().toStdString();
+    }
+    struct Case {
+        const char *name;
+        QString pre;
+        QString post;
+        int errors;
+        QString marks; // the rows of marks afterwards
+    };
+    const Case cases[] = {
+        {"scripts before and after", QStringLiteral("create table marks (t varchar(20))\r\nGO\r\ninsert into marks values ('a--b')"),
+         QStringLiteral("insert into marks select 'rows ' || count(*) from bagdst"), 0, QStringLiteral("a--b|rows 2")},
+        {"a failing statement in each script", QStringLiteral("insert into nosuch values (1)\r\nGO\r\ndelete from marks"),
+         QStringLiteral("insert into marks values ('after')\r\nGO\r\nselect nosuch from marks"), 2, QStringLiteral("after")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Exec(QStringLiteral("delete from bagdst")), QString());
+        TDataBagExportPlan plan;
+        plan.bagPath = bag;
+        plan.tableName = QStringLiteral("bagdst");
+        plan.dataSource = Dsn();
+        plan.user = User();
+        plan.catalog = db->GetCurrentCatalog();
+        plan.preScript = c.pre;
+        plan.postScript = c.post;
+        QString error;
+        ASSERT_TRUE(WriteScriptFiles(&plan, &error)) << error.toStdString();
+        TMessageManager *messages = TMessageManager::GetInstance();
+        messages->Clear();
+        messages->SetCapturing(true);
+        std::atomic<int> progressCalls{0};
+        bool loaded = false;
+        std::thread worker([&] {
+            loaded = RunDataBagExport(plan, db.get(), [&](int, int) { ++progressCalls; });
+        });
+        worker.join();
+        messages->SetCapturing(false);
+        RemoveScriptFiles(&plan);
+        const QString log = messages->GetLog();
+        EXPECT_TRUE(loaded) << log.toStdString();
+        EXPECT_EQ(messages->GetErrorCount(), c.errors) << log.toStdString();
+        EXPECT_GT(progressCalls.load(), 0);
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from bagdst")), QStringLiteral("2"));
+        QStringList marks;
+        for (const QString &row : {QStringLiteral("a--b"), QStringLiteral("rows 2"), QStringLiteral("after")}) {
+            if (Scalar(QStringLiteral("select count(*) from marks where t = '%1'").arg(row)) == QLatin1String("1"))
+                marks << row;
+        }
+        EXPECT_EQ(marks.join(QLatin1Char('|')), c.marks) << log.toStdString();
+        // The runner's own lines: a switch to the current database, the scripts as RunScript runs them.
+        if (!plan.catalog.trimmed().isEmpty()) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Asked to switch catalog"))) << log.toStdString();
+        }
+        EXPECT_EQ(log.count(QStringLiteral("[ERROR] Unable to run SQL query: ")), c.errors);
+        messages->Clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TaskEngines, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
