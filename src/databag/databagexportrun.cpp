@@ -1,4 +1,5 @@
 #include "databag/databagexportrun.h"
+
 #include "app/debuglog.h"
 #include "app/functioncall.h"
 #include "app/msgmanager.h"
