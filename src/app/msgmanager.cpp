@@ -23,19 +23,26 @@ bool TMessageManager::IsCapturing() const
 
 void TMessageManager::AddMessage(const QString &message, const QString &level)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QLocale locale;
-    QString stamp = locale.toString(now.date(), QLocale::ShortFormat);
-    // At exactly midnight the time part is left out, as the default form does.
-    if (now.time() != QTime(0, 0))
-        stamp += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
-    const QString line = stamp + QStringLiteral(" [") + level + QStringLiteral("] ") + message + QStringLiteral("\r\n");
     const std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_capturing)
         return;
-    m_log += line;
+    // A long script logs two lines per statement: the time stamp is formatted
+    // once per second and the line goes straight onto the log.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now / 1000 != m_stampSecond || now % 1000 == 0) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(now);
+        const QLocale locale;
+        m_stamp = locale.toString(time.date(), QLocale::ShortFormat);
+        // At exactly midnight the time part is left out, as the default form
+        // does; such a stamp is not kept for the rest of its second.
+        if (time.time() != QTime(0, 0))
+            m_stamp += QLatin1Char(' ') + locale.toString(time.time(), QLocale::LongFormat);
+        m_stampSecond = now % 1000 == 0 ? -1 : now / 1000;
+    }
+    const qsizetype start = m_log.size();
+    m_log.append(m_stamp).append(QStringLiteral(" [")).append(level).append(QStringLiteral("] ")).append(message).append(QStringLiteral("\r\n"));
     if (level == QLatin1String("ERROR"))
-        m_errorLog += line;
+        m_errorLog.append(QStringView(m_log).mid(start));
 }
 
 int TMessageManager::IncrementErrorCount()

@@ -36,5 +36,8 @@ private:
     QString m_log;
     QString m_errorLog;
     int m_errorCount = 0;
+    // The date-time text of the second m_stampSecond (-1: none kept).
+    qint64 m_stampSecond = -1;
+    QString m_stamp;
     QString m_slots[SlotCount];
 };

@@ -13,10 +13,13 @@
 #include "dbaccess/directdb.h"
 #include "query/scriptfile.h"
 #include "transfer/batchexport.h"
+#include "transfer/targetcalls.h"
 #include "transfer/textimport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace {
 TTaskStatusSink &StatusSink()
@@ -162,6 +165,11 @@ void TLocalFunctionRunner::RunFailed(const QString &text, bool toMessageLog)
 
 void TLocalFunctionRunner::Status(const QString &text)
 {
+    // The banner is a window: a runner on a worker (the DataBag export
+    // wizard's) shows nothing.
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() != application->thread())
+        return;
     if (StatusSink())
         StatusSink()(text);
 }
@@ -191,6 +199,79 @@ QString TLocalFunctionRunner::RunTaskScript(const QString &script)
     for (int i = 0; i < count && !m_terminate; ++i)
         DispatchFunction(parser.GetFunction(i));
     return rest;
+}
+
+bool TLocalFunctionRunner::RunTargetStatementCalls(const QString &text, QString *statement, QString *error)
+{
+    TFunctionParser parser;
+    QString rest;
+    const int count = parser.ParseScript(text, &rest);
+    if (count < 0) {
+        *error = QStringLiteral("Unable to parse the calls in the target statement: ") + parser.GetErrorText();
+        return false;
+    }
+    const QString allowed = QStringLiteral("qzsFunc_SwitchDatabase");
+    for (int i = 0; i < count; ++i) {
+        const TFunctionHolder &call = parser.GetFunction(i);
+        if (call.name != allowed) {
+            *error = QStringLiteral("The target statement calls ") + call.name
+                     + QStringLiteral(", which an export does not run. Only qzsFunc_SwitchDatabase is allowed.");
+            return false;
+        }
+        if (call.arguments.size() != 1) {
+            *error = QStringLiteral("Invalid parameter count for qzsFunc_SwitchDatabase. Exactly 1 parameters were "
+                                    "expected.");
+            return false;
+        }
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString database = parser.GetFunction(i).arguments.at(0);
+        if (!SwitchDatabase(database)) {
+            *error = QStringLiteral("Could not switch current database to '") + database
+                     + QStringLiteral("'. Won't be able to execute the export routine");
+            return false;
+        }
+    }
+    *statement = count == 0 ? text : rest;
+    return true;
+}
+
+bool TLocalFunctionRunner::RunOnOwnLogin(const QString &script)
+{
+    TFunctionParser parser;
+    QString rest;
+    const int count = parser.ParseScript(script, &rest);
+    if (count < 0) {
+        RunFailed(QStringLiteral("Unable to parse the task script: ") + parser.GetErrorText()
+                      + QStringLiteral(". No call of it ran."),
+                  true);
+        return false;
+    }
+    for (int i = 0; i < count && !m_terminate; ++i) {
+        const TFunctionHolder &call = parser.GetFunction(i);
+        if (call.name == QLatin1String("qzsFunc_AutoLogin") || call.name == QLatin1String("qzsFunc_AutoLoginEnc"))
+            continue;
+        DispatchFunction(call);
+    }
+    return true;
+}
+
+void InstallDataBagExportScripts()
+{
+    SetDataBagScriptRunner([](const TDataBagExportPlan &plan, TDirectDB *target, const TDataBagProgress &progress) {
+        TLocalFunctionRunner runner(nullptr, target);
+        runner.SetDataBagProgress(progress);
+        runner.RunOnOwnLogin(BuildDataBagExportScript(plan, false));
+        return runner.BagLoaded();
+    });
+}
+
+void InstallExportTargetCalls()
+{
+    SetTargetCallRunner([](TDirectDB *target, const QString &text, QString *statement, QString *error) {
+        TLocalFunctionRunner runner(nullptr, target);
+        return runner.RunTargetStatementCalls(text, statement, error);
+    });
 }
 
 void TLocalFunctionRunner::DispatchFunction(const TFunctionHolder &call)
@@ -319,7 +400,8 @@ void TLocalFunctionRunner::RunScript(const QString &scriptFile, const QString &o
         }
         if (parseComments)
             statement = BlankCommentsOutsideQuotes(statement);
-        DebugLog(QStringLiteral("About to run:\r\n") + statement);
+        if (GlobalDebugMode.load(std::memory_order_relaxed))
+            DebugLog(QStringLiteral("About to run:\r\n") + statement);
         if (!m_connection->ExecuteToLog(statement))
             CountError(QStringLiteral("Unable to run SQL query: \r\n") + statement + QStringLiteral("\r\nError: ")
                        + m_connection->GetErrorListText(true));
@@ -376,41 +458,44 @@ void TLocalFunctionRunner::ExportDataBag(const QStringList &arguments)
     Status(QStringLiteral("Exporting data bag in the background..."));
     // The loader counts its own failures ("Unable to read DataBag file",
     // "Unable to export data from DataBag").
-    ExportDataBagFunction(m_connection, arguments);
+    m_bagLoaded = ExportDataBagFunction(m_connection, arguments, m_bagProgress);
     Status(QString());
 }
 
-void TLocalFunctionRunner::SwitchDatabase(const QString &catalog)
+bool TLocalFunctionRunner::SwitchDatabase(const QString &catalog)
 {
     TMessageManager *messages = TMessageManager::GetInstance();
     if (TrimW(catalog).isEmpty()) {
         messages->AddMessage(QStringLiteral("Asked to switch catalog, but the new value is blank."), kInfo);
-        return;
+        return true;
     }
     if (!m_connection || !m_connection->connected) {
         CountError(QStringLiteral("Unable to switch database. There is no connection to a database."));
-        return;
+        return false;
     }
     if (!m_connection->hasCatalogTerm) {
         messages->AddMessage(QStringLiteral("Asked to switch catalog, but it is not supported."), kInfo);
-        return;
+        return true;
     }
     if (m_connection->GetCurrentCatalog().compare(catalog, Qt::CaseInsensitive) == 0) {
         messages->AddMessage(QStringLiteral("Asked to switch catalog, but it is already set to the desired value."),
                              kInfo);
-        return;
+        return true;
     }
     const QString error = m_connection->SetCurrentCatalog(catalog);
     if (!error.isEmpty()) {
         CountError(QStringLiteral("Unable to switch database. ") + error);
-        return;
+        return false;
     }
     // Some drivers accept the attribute and keep their database: a switch
     // that did not happen is no success.
     const QString now = m_connection->GetCurrentCatalog();
-    if (now.compare(TrimW(catalog), Qt::CaseInsensitive) != 0)
+    if (now.compare(TrimW(catalog), Qt::CaseInsensitive) != 0) {
         CountError(QStringLiteral("Unable to switch database. The driver kept the database ") + now
                    + QStringLiteral("."));
+        return false;
+    }
+    return true;
 }
 
 void TLocalFunctionRunner::SendStatusEmail(const QStringList &arguments)

@@ -1,5 +1,6 @@
 #pragma once
 #include "automation/functionparser.h"
+#include "databag/databag.h"
 
 #include <QString>
 
@@ -36,6 +37,21 @@ public:
     // comes back unchanged.
     QString RunTaskScript(const QString &script);
     void DispatchFunction(const TFunctionHolder &call);
+    // The calls in an export template's target statement, on the runner's
+    // connection: only qzsFunc_SwitchDatabase may stand there, and any other
+    // call refuses the whole text before anything runs. `statement` receives
+    // the text without the calls; false, with the reason, when a call is
+    // refused, the text cannot be parsed or a switch failed.
+    bool RunTargetStatementCalls(const QString &text, QString *statement, QString *error);
+    // Runs a script written for the runner's connection, as the DataBag
+    // export wizard writes one: its login calls are passed over (the
+    // connection is that login's), the other calls run in order. True when
+    // the script could be parsed.
+    bool RunOnOwnLogin(const QString &script);
+    // Where the DataBag load of qzsFunc_ExportDataBag reports its progress.
+    void SetDataBagProgress(TDataBagProgress progress) { m_bagProgress = std::move(progress); }
+    // qzsFunc_ExportDataBag ran and loaded its bag.
+    bool BagLoaded() const { return m_bagLoaded; }
 
     // qzsFunc_AutoTerminate ran: the calls after it were not run and the
     // caller ends the program.
@@ -59,7 +75,7 @@ private:
     void RunTemplate(const QString &call, const QString &templateFile, const QString &missingText,
                      const QString &statusText);
     void ExportDataBag(const QStringList &arguments);
-    void SwitchDatabase(const QString &catalog);
+    bool SwitchDatabase(const QString &catalog);
     void SendStatusEmail(const QStringList &arguments);
 
     QObject *m_owner = nullptr;
@@ -68,7 +84,16 @@ private:
     bool m_terminate = false;
     int m_runFailures = 0;
     QStringList m_runFailureTexts;
+    TDataBagProgress m_bagProgress;
+    bool m_bagLoaded = false;
 };
+
+// Lets the export engine run the calls of its templates' target statements
+// through this runner (called at start-up).
+void InstallExportTargetCalls();
+// Lets the DataBag export wizard run its task script through this runner
+// (called at start-up).
+void InstallDataBagExportScripts();
 
 // The comments of a statement ("--" to the end of the line, "/* */")
 // turned into blanks where they stand outside quoted text; a "--" inside

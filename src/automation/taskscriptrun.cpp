@@ -72,4 +72,6 @@ int RunScheduledScriptFile(const QString &scriptFile)
 void InstallTaskScripts()
 {
     SetUnattendedTaskRun([](const QString &file) { return RunScheduledScriptFile(file); });
+    InstallExportTargetCalls();
+    InstallDataBagExportScripts();
 }

@@ -8,6 +8,8 @@
 #include "dbaccess/directdb.h"
 
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
@@ -136,12 +138,34 @@ int RunScriptFileLogged(TDirectDB *db, const QString &scriptFile)
     return failed;
 }
 
+namespace {
+QMutex gScriptRunnerMutex;
+TDataBagScriptRunner &ScriptRunner()
+{
+    static TDataBagScriptRunner runner;
+    return runner;
+}
+} // namespace
+
+void SetDataBagScriptRunner(TDataBagScriptRunner runner)
+{
+    QMutexLocker lock(&gScriptRunnerMutex);
+    ScriptRunner() = std::move(runner);
+}
+
 bool RunDataBagExport(const TDataBagExportPlan &plan, TDirectDB *target, const TDataBagProgress &progress)
 {
     if (!target || !target->connected) {
         CountedError(QStringLiteral("No connection exist for the database. Cannot run query"));
         return false;
     }
+    TDataBagScriptRunner runner;
+    {
+        QMutexLocker lock(&gScriptRunnerMutex);
+        runner = ScriptRunner();
+    }
+    if (runner)
+        return runner(plan, target, progress);
     if (!plan.preScriptFile.isEmpty())
         RunScriptFileLogged(target, plan.preScriptFile);
     const bool loaded = ExportDataBagFunction(

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TDirectDB;
 
 // What one load of a DataBag into a table does, as the export wizard builds
@@ -46,6 +48,15 @@ QString BuildDataBagExportSummary(const TDataBagExportPlan &plan);
 // bag into the table, the post script. Failures are counted in the message
 // log; true when the load ran (whatever the scripts did).
 bool RunDataBagExport(const TDataBagExportPlan &plan, TDirectDB *target, const TDataBagProgress &progress);
+
+// Runs the plan's task script (BuildDataBagExportScript) over `target`, the
+// connection of the script's login, with the load's progress going to
+// `progress`; true when the load ran. The task-script runner installs it at
+// start-up and RunDataBagExport then goes through it; without it, as in a
+// run of this library alone, RunDataBagExport runs the steps itself.
+using TDataBagScriptRunner =
+    std::function<bool(const TDataBagExportPlan &plan, TDirectDB *target, const TDataBagProgress &progress)>;
+void SetDataBagScriptRunner(TDataBagScriptRunner runner);
 
 // Runs a script file's statements on `db`, each failure counted and logged
 // at "ERROR"; the number of failed statements.

@@ -1,5 +1,6 @@
 #include "transfer/xferdata.h"
 #include "transfer/numbertext.h"
+#include "transfer/targetcalls.h"
 #include "transfer/textfileexport.h"
 
 #include "app/datafolder.h"
@@ -333,8 +334,19 @@ bool TXFerData::CheckLongDataAtEnd()
 
 bool TXFerData::RunTargetPreamble(QString *insertText)
 {
-    // Received templates may carry task-script calls in front of the INSERT:
-    // only the database switch runs; any other call refuses the template.
+    // Templates carry task-script calls in front of the INSERT: the
+    // task-script runner runs them on the target connection (only the
+    // database switch is allowed there). Without it, as in a run of this
+    // library alone, the switch is read here.
+    if (const TTargetCallRunner runner = GetTargetCallRunner()) {
+        QString statement;
+        QString error;
+        if (!runner(target, fmt->GetTargetSQL(), &statement, &error)) {
+            Fail(error);
+            return false;
+        }
+        return AcceptTargetStatement(statement, insertText);
+    }
     static const QRegularExpression call(QStringLiteral("^\\s*(qzsFunc_\\w+)\\s*\\(([^)]*)\\)\\s*;?"),
                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression argument(QStringLiteral("^\\s*\"([^\"]*)\"\\s*$"));
@@ -358,7 +370,12 @@ bool TXFerData::RunTargetPreamble(QString *insertText)
         }
         text = text.mid(m.capturedLength());
     }
-    text = StripSqlComments(text).trimmed();
+    return AcceptTargetStatement(text, insertText);
+}
+
+bool TXFerData::AcceptTargetStatement(const QString &statement, QString *insertText)
+{
+    const QString text = StripSqlComments(statement).trimmed();
     if (text.contains(QStringLiteral("qzsFunc_"), Qt::CaseInsensitive)) {
         Fail(QStringLiteral("The target statement holds a task-script call, which an export does not run. Only "
                             "qzsFunc_SwitchDatabase is allowed, in front of the statement."));

@@ -129,6 +129,9 @@ private:
     void ReleaseConnections();
     bool CheckLongDataAtEnd();
     bool RunTargetPreamble(QString *insertText);
+    // The statement left after the calls, comments blanked and trimmed; a
+    // call still in it refuses the template.
+    bool AcceptTargetStatement(const QString &statement, QString *insertText);
     bool AlignTargetFields();
     int BindIOColumn();
     // Reads what the fetch could not put in the bound buffers; false fails the row.

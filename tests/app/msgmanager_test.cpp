@@ -1,7 +1,10 @@
 #include "app/msgmanager.h"
 #include "app/runstatus.h"
 
+#include <QDateTime>
+#include <QLocale>
 #include <QStringList>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -81,4 +84,37 @@ TEST(StopFlag, OneProcessWideFlag)
     s->StopRequested = true;
     EXPECT_TRUE(GetStopRequestedFlag()->StopRequested);
     s->StopRequested = false;
+}
+
+// Each line carries the local date and time of its own second, also when
+// the lines before it came within the same second.
+TEST(MessageManager, EveryLineHasTheStampOfItsSecond)
+{
+    TMessageManager *m = TMessageManager::GetInstance();
+    m->Clear();
+    m->SetCapturing(true);
+    const auto stamp = [] {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QLocale locale;
+        QString text = locale.toString(now.date(), QLocale::ShortFormat);
+        if (now.time() != QTime(0, 0))
+            text += QLatin1Char(' ') + locale.toString(now.time(), QLocale::LongFormat);
+        return text;
+    };
+    QStringList expected[3];
+    for (int i = 0; i < 3; ++i) {
+        if (i == 2)
+            QThread::msleep(1100);
+        expected[i] << stamp();
+        m->AddMessage(QStringLiteral("line %1").arg(i), QStringLiteral("INFO"));
+        expected[i] << stamp();
+    }
+    const QStringList lines = m->GetLog().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QString lineStamp = lines[i].left(lines[i].indexOf(QStringLiteral(" [INFO] ")));
+        EXPECT_TRUE(expected[i].contains(lineStamp)) << lines[i].toStdString() << " / " << expected[i].join(" or ").toStdString();
+    }
+    m->Clear();
+    m->SetCapturing(false);
 }

@@ -1,8 +1,10 @@
 // The template and DataBag calls of a task script, each run by its engine
 // against a real SQLite file and PostgreSQL database: what the engine
 // writes, what the message log counts, and the output-files slot.
+#include "app/datafolder.h"
 #include "app/msgmanager.h"
 #include "automation/localfunctionrunner.h"
+#include "automation/taskscriptrun.h"
 #include "catalog/dbtable.h"
 #include "catalog/plugincollection.h"
 #include "compare/datadiff.h"
@@ -10,10 +12,12 @@
 #include "compare/gendiff.h"
 #include "compare/schemadiff.h"
 #include "databag/databag.h"
+#include "databag/databagexportrun.h"
 #include "dbaccess/dbtestsupport.h"
 #include "dbaccess/directdb.h"
 #include "transfer/expfmt.h"
 #include "transfer/htmlfmt.h"
+#include "transfer/targetcalls.h"
 #include "transfer/textimport.h"
 #include "testenv.h"
 
@@ -22,6 +26,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -117,6 +124,66 @@ TEST_P(TaskEngines, ExportDataWritesTheFileAndFillsTheOutputSlot)
     const TRun failed = RunTask(QStringLiteral("qzsFunc_ExportData(\"%1\")").arg(bad));
     EXPECT_EQ(failed.errors, 1) << failed.log.toStdString();
     EXPECT_TRUE(failed.log.contains(QStringLiteral("[ERROR] qzsFunc_ExportData failed: "))) << failed.log.toStdString();
+}
+
+// A database-to-database template's target statement runs its calls
+// through the task-script runner that start-up installs: a database switch
+// in front runs on the target connection; any other call, or a switch the
+// target refuses, stops the export before any row and runs nothing.
+TEST_P(TaskEngines, ExportDataRunsTheTargetStatementsCallsThroughTheRunner)
+{
+    InstallTaskScripts();
+    struct Uninstall {
+        ~Uninstall() { SetTargetCallRunner({}); }
+    } uninstall;
+    ASSERT_EQ(Exec(QStringLiteral("create table dst (id integer, name varchar(40))")), QString());
+    const QString here = IsPostgres() ? Scalar(QStringLiteral("select current_database()")) : QStringLiteral("main");
+    const QString script = folder + QStringLiteral("/side.sql");
+    WriteBytes(script, "create table side_effect (id integer)\r\n");
+    const QString insert = QStringLiteral("insert into dst (id, name) values (?, ?)");
+    struct Case {
+        const char *name;
+        QString targetSql;
+        bool sqliteOnly; // a switch SQLite cannot refuse (it has no databases to switch to)
+        bool postgresOnly;
+        bool rows;
+        QString logText;
+    };
+    const Case cases[] = {
+        {"a switch to the target's database in front",
+         QStringLiteral("-- Change the target database\r\nqzsFunc_SwitchDatabase(\"%1\")\r\n\r\n").arg(here) + insert, false,
+         false, true, QStringLiteral("Asked to switch catalog")},
+        {"another task-script call", QStringLiteral("qzsFunc_RunScript(\"%1\", \"\")\r\n").arg(script) + insert, false,
+         false, false, QStringLiteral("The target statement calls qzsFunc_RunScript, which an export does not run")},
+        {"an inline call in the statement",
+         QStringLiteral("insert into dst (id, name) values (?, qzsFunc_RunNQ(\"names\"))"), false, false, false,
+         QStringLiteral("The target statement calls qzsFunc_RunNQ")},
+        {"a switch the target refuses", QStringLiteral("qzsFunc_SwitchDatabase(\"nosuchdb\")\r\n") + insert, false, true,
+         false, QStringLiteral("Could not switch current database to 'nosuchdb'")},
+    };
+    for (const Case &c : cases) {
+        if ((c.postgresOnly && !IsPostgres()) || (c.sqliteOnly && IsPostgres()))
+            continue;
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Exec(QStringLiteral("delete from dst")), QString());
+        const QString qet = folder + QStringLiteral("/transfer.qet");
+        QFile::remove(qet);
+        {
+            TExpFmt fmt(qet, '0');
+            fmt.SetOdbcExport(User(), QString(), Dsn(), User(), QString(), Dsn(), QStringLiteral("dst"), QString(),
+                              QStringLiteral("select id, name from src order by id"), c.targetSql);
+            fmt.SetTargetFields({{QStringLiteral("id"), 1}, {QStringLiteral("name"), 1}});
+            ASSERT_TRUE(fmt.Save());
+        }
+        const QString before = QString::fromUtf8(ReadBytes(GetDataFolder() + QStringLiteral("ExportLog.err")));
+        const TRun run = RunTask(QStringLiteral("qzsFunc_ExportData(\"%1\")").arg(qet));
+        const QString exportLog = QString::fromUtf8(ReadBytes(GetDataFolder() + QStringLiteral("ExportLog.err"))).mid(before.size());
+        EXPECT_EQ(run.errors, c.rows ? 0 : 1) << run.log.toStdString();
+        EXPECT_TRUE(run.log.contains(c.logText) || exportLog.contains(c.logText))
+            << run.log.toStdString() << exportLog.toStdString();
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), c.rows ? QStringLiteral("2") : QStringLiteral("0"));
+        EXPECT_NE(Exec(QStringLiteral("select count(*) from side_effect")), QString()) << "the script ran";
+    }
 }
 
 TEST_P(TaskEngines, HtmlExportWritesPagesAndNamesThemInTheOutputSlot)
@@ -267,6 +334,85 @@ TEST_P(TaskEngines, ExportDataBagLoadsOverTheLoginOrItsOwnConnection)
     EXPECT_EQ(notBag.errors, 1) << notBag.log.toStdString();
     EXPECT_TRUE(notBag.log.contains(QStringLiteral("[ERROR] Unable to read DataBag file ") + garbage));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("4"));
+}
+
+// The DataBag export wizard's plan runs as its task script through the
+// runner that start-up installs, on the wizard's connection and on a worker
+// as the wizard runs it: the pre script (read as RunScript reads files, so
+// 'a--b' stays data), the switch, the load with its progress, the post
+// script. A failing statement of a script is one counted error of its own.
+TEST_P(TaskEngines, TheDataBagWizardsPlanRunsThroughTheRunner)
+{
+    InstallTaskScripts();
+    struct Uninstall {
+        ~Uninstall() { SetDataBagScriptRunner({}); }
+    } uninstall;
+    ASSERT_EQ(Exec(QStringLiteral("create table bagdst (id integer, name varchar(40))")), QString());
+    const QString bag = folder + QStringLiteral("/plan.dbag");
+    auto db = Open();
+    ASSERT_TRUE(db->connected);
+    {
+        TDBTable table(db.get());
+        table.OpenByQualifiedName(nullptr, Table(QStringLiteral("src")), true);
+        ASSERT_TRUE(table.IsFound());
+        TDataBag writer;
+        ASSERT_TRUE(writer.WriteFromTable(db.get(), nullptr, &table, bag, -1)) << writer.GetLastError().toStdString();
+    }
+    struct Case {
+        const char *name;
+        QString pre;
+        QString post;
+        int errors;
+        QString marks; // the rows of marks afterwards
+    };
+    const Case cases[] = {
+        {"scripts before and after", QStringLiteral("create table marks (t varchar(20))\r\nGO\r\ninsert into marks values ('a--b')"),
+         QStringLiteral("insert into marks select 'rows ' || count(*) from bagdst"), 0, QStringLiteral("a--b|rows 2")},
+        {"a failing statement in each script", QStringLiteral("insert into nosuch values (1)\r\nGO\r\ndelete from marks"),
+         QStringLiteral("insert into marks values ('after')\r\nGO\r\nselect nosuch from marks"), 2, QStringLiteral("after")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Exec(QStringLiteral("delete from bagdst")), QString());
+        TDataBagExportPlan plan;
+        plan.bagPath = bag;
+        plan.tableName = QStringLiteral("bagdst");
+        plan.dataSource = Dsn();
+        plan.user = User();
+        plan.catalog = db->GetCurrentCatalog();
+        plan.preScript = c.pre;
+        plan.postScript = c.post;
+        QString error;
+        ASSERT_TRUE(WriteScriptFiles(&plan, &error)) << error.toStdString();
+        TMessageManager *messages = TMessageManager::GetInstance();
+        messages->Clear();
+        messages->SetCapturing(true);
+        std::atomic<int> progressCalls{0};
+        bool loaded = false;
+        std::thread worker([&] {
+            loaded = RunDataBagExport(plan, db.get(), [&](int, int) { ++progressCalls; });
+        });
+        worker.join();
+        messages->SetCapturing(false);
+        RemoveScriptFiles(&plan);
+        const QString log = messages->GetLog();
+        EXPECT_TRUE(loaded) << log.toStdString();
+        EXPECT_EQ(messages->GetErrorCount(), c.errors) << log.toStdString();
+        EXPECT_GT(progressCalls.load(), 0);
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from bagdst")), QStringLiteral("2"));
+        QStringList marks;
+        for (const QString &row : {QStringLiteral("a--b"), QStringLiteral("rows 2"), QStringLiteral("after")}) {
+            if (Scalar(QStringLiteral("select count(*) from marks where t = '%1'").arg(row)) == QLatin1String("1"))
+                marks << row;
+        }
+        EXPECT_EQ(marks.join(QLatin1Char('|')), c.marks) << log.toStdString();
+        // The runner's own lines: a switch to the current database, the scripts as RunScript runs them.
+        if (!plan.catalog.trimmed().isEmpty()) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Asked to switch catalog"))) << log.toStdString();
+        }
+        EXPECT_EQ(log.count(QStringLiteral("[ERROR] Unable to run SQL query: ")), c.errors);
+        messages->Clear();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TaskEngines, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
