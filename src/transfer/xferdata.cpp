@@ -33,6 +33,9 @@ constexpr int kMaxBatchParams = 32000;
 constexpr size_t kMaxBatchBytes = size_t(4) << 20;
 constexpr size_t kMaxOpenBytes = size_t(16) << 20;
 
+// The blocks of rows read ahead take at most this many bytes together.
+constexpr size_t kMaxAheadBytes = size_t(8) << 20;
+
 // The buffer of a floating-point value fetched as text.
 constexpr SQLLEN kNumberTextBytes = 64;
 
@@ -247,6 +250,7 @@ QString TXFerData::TargetErrors(SQLRETURN rc)
 
 void TXFerData::ReleaseConnections()
 {
+    EndReadAhead(); // the reader uses the source statement and the bound buffers
     if (targetStmt != SQL_NULL_HSTMT) {
         SQLFreeStmt(targetStmt, SQL_RESET_PARAMS);
         if (ownTargetStmt)
@@ -710,6 +714,142 @@ SQLRETURN TXFerData::FetchRow()
     return rc;
 }
 
+bool TXFerData::RowGoesInBatch() const
+{
+    for (const auto &entry : bindBuffers) {
+        const TBindEntry &e = *entry;
+        const SQLLEN got = e.sourceIndicator;
+        if (got == SQL_NULL_DATA)
+            continue;
+        if (e.isLong || e.sendWhole)
+            return false;
+        const SQLLEN size = SQLLEN(e.buffer.size());
+        const char *data = e.buffer.data();
+        if (e.numberText) { // as PrepareRowText() takes it without reading it again
+            double value = 0;
+            if (got > 0 && got < size && ParseNumberText(data, got, &value))
+                continue;
+            return false;
+        }
+        if (e.narrowFetch) {
+            if (got >= 0 && 2 * got + SQLLEN(sizeof(SQLWCHAR)) <= size
+                && std::all_of(data, data + got, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                continue;
+            return false;
+        }
+        const SQLLEN room = size
+                            - (e.cType == SQL_C_CHAR    ? 1
+                               : e.cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
+                                                        : 0);
+        if (got < 0 || got > room)
+            return false;
+    }
+    return true;
+}
+
+void TXFerData::StoreBoundRow(char *data, SQLLEN *indicators, char *narrow) const
+{
+    for (size_t p = 0; p < bindBuffers.size(); ++p) {
+        const TBindEntry &e = *bindBuffers[p];
+        std::memcpy(data + e.rowOffset, e.buffer.data(), e.buffer.size());
+        indicators[p] = e.sourceIndicator;
+        narrow[p] = e.narrow;
+    }
+}
+
+void TXFerData::ReadAhead()
+{
+    TXFerReadAhead &ahead = *readAhead;
+    const size_t params = bindBuffers.size();
+    TXFerReadAhead::Block *block = ahead.Fill();
+    while (block) {
+        if (ahead.Attention() && !ahead.Pause())
+            return;
+        const SQLRETURN rc = FetchRow();
+        if (rc == SQL_SUCCESS && RowGoesInBatch()) {
+            PrepareRowText(); // reads nothing for such a row
+            const size_t r = block->rows++;
+            StoreBoundRow(block->data.data() + r * storedRowBytes, block->indicators.data() + r * params,
+                          block->narrow.data() + r * params);
+            if (block->rows == ahead.BlockRows()) {
+                ahead.Hand(block);
+                block = ahead.Fill();
+            }
+            continue;
+        }
+        // Anything else goes to the engine's thread as fetched, and this
+        // thread waits until it has been dealt with.
+        block->stopped = true;
+        block->rc = rc;
+        if (SQL_SUCCEEDED(rc)) {
+            for (size_t p = 0; p < params; ++p) {
+                const TBindEntry &e = *bindBuffers[p];
+                std::memcpy(block->heldData.data() + e.rowOffset, e.buffer.data(), e.buffer.size());
+                block->heldIndicators[p] = e.sourceIndicator;
+            }
+        }
+        ahead.Hand(block);
+        if (!ahead.Park())
+            return;
+        block = ahead.Fill();
+    }
+}
+
+int TXFerData::TakeAheadRow(SQLRETURN *fetched, const char **data, const SQLLEN **indicators, const char **narrow)
+{
+    const size_t params = bindBuffers.size();
+    for (;;) {
+        if (aheadBlock && aheadNext < aheadBlock->rows) {
+            const size_t r = aheadNext++;
+            *data = aheadBlock->data.data() + r * storedRowBytes;
+            *indicators = aheadBlock->indicators.data() + r * params;
+            *narrow = aheadBlock->narrow.data() + r * params;
+            return kAheadRow;
+        }
+        if (aheadBlock && aheadBlock->stopped && !aheadFetchSeen) {
+            // The reader waits: the row it stopped at goes back into the
+            // bound buffers as it was fetched.
+            aheadFetchSeen = true;
+            if (SQL_SUCCEEDED(aheadBlock->rc)) {
+                for (size_t p = 0; p < params; ++p) {
+                    TBindEntry &e = *bindBuffers[p];
+                    std::memcpy(e.buffer.data(), aheadBlock->heldData.data() + e.rowOffset, e.buffer.size());
+                    e.sourceIndicator = aheadBlock->heldIndicators[p];
+                    e.narrow = false;
+                }
+            }
+            *fetched = aheadBlock->rc;
+            return kAheadFetch;
+        }
+        if (aheadBlock)
+            readAhead->Give(aheadBlock); // a reader waiting on it goes on
+        aheadBlock = readAhead->Take(stopToken);
+        aheadNext = 0;
+        aheadFetchSeen = false;
+        if (aheadBlock)
+            continue;
+        if (stopToken.stop_requested())
+            return kAheadStop;
+        // Not reached: the reader ends only when told. Should it, the rows
+        // go on being fetched here, between the same rows.
+        DebugLog(QStringLiteral("The thread reading ahead ended early; rows are read on the engine's thread."));
+        EndReadAhead();
+        *fetched = FetchRow();
+        return kAheadFetch;
+    }
+}
+
+void TXFerData::EndReadAhead()
+{
+    if (!readAhead)
+        return;
+    readAhead->End();
+    readAhead.reset();
+    aheadBlock = nullptr;
+    aheadNext = 0;
+    aheadFetchSeen = false;
+}
+
 bool TXFerData::PrepareRowText()
 {
     for (const auto &entry : bindBuffers) {
@@ -1063,6 +1203,9 @@ bool TXFerData::TransferRows()
         // Replays the open transaction row by row; false when the error
         // limit ended the run.
         auto replay = [&] {
+            // The bound buffers carry the rows again: the reader keeps off them.
+            if (readAhead)
+                readAhead->Hold();
             SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
             DebugLog(QStringLiteral("A multi-row insert failed; the open rows go again one by one."));
             setAutoCommit(true);
@@ -1089,6 +1232,8 @@ bool TXFerData::TransferRows()
                 }
             }
             setAutoCommit(false);
+            if (readAhead)
+                readAhead->Release();
             return goOn;
         };
         auto clearOpen = [&] {
@@ -1119,6 +1264,40 @@ bool TXFerData::TransferRows()
             return goOn;
         };
 
+        // Stores a row that goes into a batch; a full batch is sent, a full
+        // transaction committed. False when the error limit ended the run.
+        auto storeRow = [&](const char *data, const SQLLEN *indicators, const char *narrow) {
+            const size_t at = openData.size();
+            openData.resize(at + rowBytes);
+            std::memcpy(openData.data() + at, data, rowBytes);
+            openIndicators.insert(openIndicators.end(), indicators, indicators + params);
+            openNarrow.insert(openNarrow.end(), narrow, narrow + params);
+            openRecords.push_back(recordNumber);
+            bool goOn = true;
+            if (openRecords.size() - sentRows == size_t(k)) {
+                if (!sendRows(sentRows, size_t(k))) {
+                    goOn = replay();
+                    clearOpen();
+                } else {
+                    sentRows += size_t(k);
+                }
+            }
+            if (goOn && (openRecords.size() >= size_t(std::max(GlobalExportCommitRows, 1))
+                         || openData.size() >= kMaxOpenBytes))
+                goOn = flush();
+            return goOn;
+        };
+        // While batches go out, the next rows are read ahead on a second
+        // thread (the source and the target are different connections).
+        if (batching) {
+            storedRowBytes = rowBytes;
+            const size_t blockBytes = std::max<size_t>(size_t(k) * rowBytes, 1);
+            const size_t blocks = std::clamp<size_t>(kMaxAheadBytes / blockBytes, 3, 16);
+            readAhead = std::make_unique<TXFerReadAhead>(rowBytes, params, size_t(k), blocks);
+            readAhead->Start([this] { ReadAhead(); });
+            DebugLog(QStringLiteral("Rows are read ahead on a second thread, %1 blocks of %2.").arg(blocks).arg(k));
+        }
+
         for (;;) {
             if (stopToken.stop_requested()) {
                 flush();
@@ -1127,7 +1306,26 @@ bool TXFerData::TransferRows()
                 normalEnd = false;
                 break;
             }
-            SQLRETURN fetched = FetchRow();
+            SQLRETURN fetched = SQL_SUCCESS;
+            if (readAhead) {
+                const char *data = nullptr;
+                const SQLLEN *indicators = nullptr;
+                const char *narrow = nullptr;
+                const int taken = TakeAheadRow(&fetched, &data, &indicators, &narrow);
+                if (taken == kAheadStop)
+                    continue;
+                if (taken == kAheadRow) {
+                    ++recordNumber;
+                    ++counts.read;
+                    if (!storeRow(data, indicators, narrow))
+                        break;
+                    if ((recordNumber - 1) % 100 == 0)
+                        Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
+                    continue;
+                }
+            } else {
+                fetched = FetchRow();
+            }
             if (fetched == SQL_ERROR) {
                 DebugLog(QStringLiteral("Error occured in SQLFetch on record number %1").arg(recordNumber));
                 QString why = SourceErrors(fetched);
@@ -1166,27 +1364,8 @@ bool TXFerData::TransferRows()
                         plainRow = false;
                 }
                 if (plainRow) {
-                    openData.resize(openData.size() + rowBytes);
-                    char *row = openData.data() + openData.size() - rowBytes;
-                    for (const auto &entry : bindBuffers) {
-                        std::memcpy(row + entry->rowOffset, entry->buffer.data(), entry->buffer.size());
-                        openIndicators.push_back(entry->sourceIndicator);
-                        openNarrow.push_back(entry->narrow);
-                    }
-                    openRecords.push_back(recordNumber);
-                    bool goOn = true;
-                    if (openRecords.size() - sentRows == size_t(k)) {
-                        if (!sendRows(sentRows, size_t(k))) {
-                            goOn = replay();
-                            clearOpen();
-                        } else {
-                            sentRows += size_t(k);
-                        }
-                    }
-                    if (goOn && (openRecords.size() >= size_t(std::max(GlobalExportCommitRows, 1))
-                                 || openData.size() >= kMaxOpenBytes))
-                        goOn = flush();
-                    if (!goOn)
+                    StoreBoundRow(heldRow.data(), heldIndicators.data(), heldNarrow.data());
+                    if (!storeRow(heldRow.data(), heldIndicators.data(), heldNarrow.data()))
                         break;
                     if ((recordNumber - 1) % 100 == 0)
                         Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
@@ -1238,6 +1417,7 @@ bool TXFerData::TransferRows()
             if ((recordNumber - 1) % 100 == 0)
                 Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
         }
+        EndReadAhead();
         if (batching) {
             // Rows stored before the run ended (a stop, the error limit
             // reached on a failed fetch) arrive as they would one by one.
