@@ -714,7 +714,21 @@ SQLRETURN TXFerData::FetchRow()
     return rc;
 }
 
-bool TXFerData::RowGoesInBatch() const
+bool TXFerData::BoundRowFits() const
+{
+    for (const auto &entry : bindBuffers) {
+        const SQLLEN got = entry->sourceIndicator;
+        const SQLLEN room = SQLLEN(entry->buffer.size())
+                            - (entry->cType == SQL_C_CHAR    ? 1
+                               : entry->cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
+                                                             : 0);
+        if (!(got == SQL_NULL_DATA || (got >= 0 && got <= room)))
+            return false;
+    }
+    return true;
+}
+
+bool TXFerData::RowStaysAhead() const
 {
     for (const auto &entry : bindBuffers) {
         const TBindEntry &e = *entry;
@@ -724,16 +738,14 @@ bool TXFerData::RowGoesInBatch() const
         if (e.isLong || e.sendWhole)
             return false;
         const SQLLEN size = SQLLEN(e.buffer.size());
-        const char *data = e.buffer.data();
-        if (e.numberText) { // as PrepareRowText() takes it without reading it again
+        if (e.numberText) { // a number that is not plain text is read again there
             double value = 0;
-            if (got > 0 && got < size && ParseNumberText(data, got, &value))
+            if (got > 0 && got < size && ParseNumberText(e.buffer.data(), got, &value))
                 continue;
             return false;
         }
-        if (e.narrowFetch) {
-            if (got >= 0 && 2 * got + SQLLEN(sizeof(SQLWCHAR)) <= size
-                && std::all_of(data, data + got, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        if (e.narrowFetch) { // kept narrow, or read again as wide text that surely fits
+            if (got >= 0 && 2 * got + SQLLEN(sizeof(SQLWCHAR)) <= size)
                 continue;
             return false;
         }
@@ -766,8 +778,16 @@ void TXFerData::ReadAhead()
         if (ahead.Attention() && !ahead.Pause())
             return;
         const SQLRETURN rc = FetchRow();
-        if (rc == SQL_SUCCESS && RowGoesInBatch()) {
-            PrepareRowText(); // reads nothing for such a row
+        // The row as fetched is kept until it is stored: a row this thread
+        // does not store goes to the engine's thread as it was fetched.
+        if (SQL_SUCCEEDED(rc)) {
+            for (size_t p = 0; p < params; ++p) {
+                const TBindEntry &e = *bindBuffers[p];
+                std::memcpy(block->heldData.data() + e.rowOffset, e.buffer.data(), e.buffer.size());
+                block->heldIndicators[p] = e.sourceIndicator;
+            }
+        }
+        if (rc == SQL_SUCCESS && RowStaysAhead() && PrepareRowText(true) && BoundRowFits()) {
             const size_t r = block->rows++;
             StoreBoundRow(block->data.data() + r * storedRowBytes, block->indicators.data() + r * params,
                           block->narrow.data() + r * params);
@@ -781,13 +801,6 @@ void TXFerData::ReadAhead()
         // thread waits until it has been dealt with.
         block->stopped = true;
         block->rc = rc;
-        if (SQL_SUCCEEDED(rc)) {
-            for (size_t p = 0; p < params; ++p) {
-                const TBindEntry &e = *bindBuffers[p];
-                std::memcpy(block->heldData.data() + e.rowOffset, e.buffer.data(), e.buffer.size());
-                block->heldIndicators[p] = e.sourceIndicator;
-            }
-        }
         ahead.Hand(block);
         if (!ahead.Park())
             return;
@@ -850,7 +863,7 @@ void TXFerData::EndReadAhead()
     aheadFetchSeen = false;
 }
 
-bool TXFerData::PrepareRowText()
+bool TXFerData::PrepareRowText(bool ahead)
 {
     for (const auto &entry : bindBuffers) {
         TBindEntry &e = *entry;
@@ -872,6 +885,8 @@ bool TXFerData::PrepareRowText()
                 }
                 continue;
             }
+            if (ahead)
+                return false;
             const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), e.cType, e.buffer.data(),
                                             SQLLEN(e.buffer.size()), &e.sourceIndicator);
             if (!SQL_SUCCEEDED(rc)) {
@@ -923,11 +938,18 @@ bool TXFerData::PrepareRowText()
             continue;
         // Any other value is read again as wide text: its characters take
         // at most as many UTF-16 units as the UTF-8 bytes the fetch gave.
-        scratch.resize(size_t(2 * size + SQLLEN(sizeof(SQLWCHAR))));
+        // The read-ahead thread reads only values sure to fit the buffer
+        // then, and logs nothing: anything else goes to the engine's thread.
+        if (ahead && 2 * got > size - SQLLEN(sizeof(SQLWCHAR)))
+            return false;
+        std::vector<char> &wideText = ahead ? aheadScratch : scratch;
+        wideText.resize(size_t(2 * size + SQLLEN(sizeof(SQLWCHAR))));
         SQLLEN wide = 0;
-        const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), SQL_C_WCHAR, scratch.data(),
-                                        SQLLEN(scratch.size()), &wide);
-        if (!SQL_SUCCEEDED(rc) || wide < 0 || wide > SQLLEN(scratch.size()) - SQLLEN(sizeof(SQLWCHAR))) {
+        const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), SQL_C_WCHAR, wideText.data(),
+                                        SQLLEN(wideText.size()), &wide);
+        if (ahead && (!SQL_SUCCEEDED(rc) || wide < 0 || wide > size - SQLLEN(sizeof(SQLWCHAR))))
+            return false;
+        if (!SQL_SUCCEEDED(rc) || wide < 0 || wide > SQLLEN(wideText.size()) - SQLLEN(sizeof(SQLWCHAR))) {
             rowError = QStringLiteral("Column %1 could not be read whole. ").arg(e.sourceColumn)
                        + (SQL_SUCCEEDED(rc) ? QStringLiteral("The driver returned more than it announced.")
                                             : SourceErrors(rc));
@@ -935,13 +957,13 @@ bool TXFerData::PrepareRowText()
             return false;
         }
         if (wide <= size - SQLLEN(sizeof(SQLWCHAR))) {
-            std::memcpy(data, scratch.data(), size_t(wide));
+            std::memcpy(data, wideText.data(), size_t(wide));
             std::memset(data + wide, 0, sizeof(SQLWCHAR));
             e.sourceIndicator = wide;
             continue;
         }
         // Longer than the buffer as wide text: it is sent whole.
-        e.whole = QByteArray(scratch.data(), qsizetype(wide));
+        e.whole = QByteArray(wideText.data(), qsizetype(wide));
         e.spill.reset();
         e.wholeLength = wide;
         e.sendWhole = true;
@@ -1353,17 +1375,7 @@ bool TXFerData::TransferRows()
             if (batching) {
                 // A value past its buffer is read again whole: that row goes
                 // alone, after what is stored has been committed.
-                bool plainRow = rowReadable;
-                for (const auto &entry : bindBuffers) {
-                    const SQLLEN got = entry->sourceIndicator;
-                    const SQLLEN room = SQLLEN(entry->buffer.size())
-                                        - (entry->cType == SQL_C_CHAR ? 1
-                                           : entry->cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
-                                                                          : 0);
-                    if (!(got == SQL_NULL_DATA || (got >= 0 && got <= room)))
-                        plainRow = false;
-                }
-                if (plainRow) {
+                if (rowReadable && BoundRowFits()) {
                     StoreBoundRow(heldRow.data(), heldIndicators.data(), heldNarrow.data());
                     if (!storeRow(heldRow.data(), heldIndicators.data(), heldNarrow.data()))
                         break;

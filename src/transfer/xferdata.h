@@ -141,7 +141,9 @@ private:
     // rest as wide text (read again where the fetch gave narrow text); a
     // number fetched as text stays text or becomes a double. False fails
     // the row.
-    bool PrepareRowText();
+    // On the read-ahead thread (`ahead`) it logs nothing and reads again
+    // only what surely fits the buffer; false then hands the row over.
+    bool PrepareRowText(bool ahead = false);
     bool ReadWhole(TBindEntry &entry);
     SQLRETURN HandleNeedData();
     bool SendWhole(TBindEntry &entry, QString *error);
@@ -167,9 +169,14 @@ private:
     void SetUpBlockFetch();
     // The next source row in the bound buffers: from the rowset, or fetched.
     SQLRETURN FetchRow();
-    // Whether the fetched row goes into a batch as it is: every value in its
-    // buffer, and nothing to read again (PrepareRowText() reads nothing).
-    bool RowGoesInBatch() const;
+    // Whether every value of the prepared row is in its buffer (the row may
+    // go into a batch).
+    bool BoundRowFits() const;
+    // Whether the read-ahead thread prepares the fetched row itself: it
+    // needs no more than a wide read that surely fits (any other read, and
+    // every value past its buffer, is left to the engine's thread, which
+    // then reads each value once).
+    bool RowStaysAhead() const;
     // Copies the bound buffers of the current row into a stored row.
     void StoreBoundRow(char *data, SQLLEN *indicators, char *narrow) const;
     // The read-ahead thread: fetches rows that go into batches into blocks
@@ -225,6 +232,7 @@ private:
     bool aheadFetchSeen = false;
     std::vector<char> piece;   // one piece of a value read or sent whole
     std::vector<char> scratch; // a short value read again as wide text
+    std::vector<char> aheadScratch; // the same on the read-ahead thread
     std::stop_token stopToken;
     TXFerCounts counts;
     QString lastError;

@@ -1127,19 +1127,25 @@ TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
     FreshSqliteDb source;
     FreshPostgresDb target;
     ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
-    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(100), seq bigserial)")),
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(100), note varchar(100), "
+                                         "seq bigserial)")),
               QString());
-    // `special` ids get values the fetch cannot hand over as they are.
+    // `special` ids get values the fetch cannot hand over as they are: text
+    // read again as wide text (non-ASCII), values past their buffer, and
+    // both in one row; other rows get a NULL note now and then.
     auto fill = [&](int rows, const QString &special) {
         EXPECT_EQ(source.Exec(QStringLiteral("DROP TABLE IF EXISTS src")), QString());
-        EXPECT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(12))")), QString());
+        EXPECT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(12), note varchar(12))")),
+                  QString());
         if (rows == 0)
             return;
         EXPECT_EQ(source.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                                              "FROM n WHERE i < %1) SELECT i, CASE WHEN i IN (%2) THEN "
                                              "CASE i % 3 WHEN 0 THEN 'Grüße ' || i WHEN 1 THEN "
                                              "'forty characters kept in a varchar(12) ' || i ELSE NULL END "
-                                             "ELSE 'name ' || i END FROM n")
+                                             "ELSE 'name ' || i END, CASE WHEN i IN (%2) THEN CASE i % 2 WHEN 0 "
+                                             "THEN 'forty characters kept in a varchar(12) ' || i ELSE 'ñ ' || i END "
+                                             "WHEN i % 11 = 0 THEN NULL ELSE 'note ' || i END FROM n")
                                   .arg(rows)
                                   .arg(special.isEmpty() ? QStringLiteral("0") : special)),
                   QString());
@@ -1147,10 +1153,10 @@ TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
     const QString readAhead = QStringLiteral("Rows are read ahead on a second thread");
     auto makeTemplate = [&](const QString &select) {
         return Template(source.Dsn(), target.Dsn(), select, QStringLiteral("dst"),
-                        QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)"),
-                        Fields({QStringLiteral("id"), QStringLiteral("name")}));
+                        QStringLiteral("INSERT INTO dst (id, name, note) VALUES (?, ?, ?)"),
+                        Fields({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")}));
     };
-    const QString select = QStringLiteral("SELECT id, name FROM src ORDER BY id");
+    const QString select = QStringLiteral("SELECT id, name, note FROM src ORDER BY id");
 
     struct Case {
         const char *name;
@@ -1166,7 +1172,8 @@ TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
         {"many blocks round the ring, commits between batches", 1000, 7, 20, {}, {}},
         {"special rows at block edges", 300, 10, 10000, QStringLiteral("1, 10, 11, 20, 21, 22, 150, 299, 300"), {}},
         {"failing rows beside special rows", 300, 10, 25, QStringLiteral("10, 11, 20, 21, 22, 150"),
-         {11, 15, 21, 155, 300}},
+         {11, 15, 21, 140, 155, 300}},
+        {"every row special", 250, 10, 10000, QStringLiteral("SELECT i"), {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1196,11 +1203,11 @@ TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
         const QString notFailing = failing.isEmpty() ? QStringLiteral("TRUE")
                                                      : QStringLiteral("id NOT IN (%1)").arg(failing.join(u','));
         const QStringList want =
-            Dump(source.ConnectionString(), QStringLiteral("SELECT id, name FROM src WHERE %1 ORDER BY id").arg(notFailing));
+            Dump(source.ConnectionString(), QStringLiteral("SELECT id, name, note FROM src WHERE %1 ORDER BY id").arg(notFailing));
         EXPECT_EQ(want.size(), c.rows - c.presentKeys.size());
         // In the order read: the target numbered them as they arrived.
         EXPECT_EQ(Dump(target.ConnectionString(),
-                       QStringLiteral("SELECT id, name FROM dst WHERE %1 ORDER BY seq").arg(notFailing)),
+                       QStringLiteral("SELECT id, name, note FROM dst WHERE %1 ORDER BY seq").arg(notFailing)),
                   want);
     }
 
@@ -1240,7 +1247,7 @@ TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
         BatchSettings settings(100, 10000);
         MaxErrors limit(maxErrors);
         auto fmt = makeTemplate(QStringLiteral("SELECT id, CASE WHEN id = 2500 THEN abs(-9223372036854775808) "
-                                               "ELSE name END FROM src"));
+                                               "ELSE name END, note FROM src"));
         const int threads = ThreadCount();
         const RunResult r = RunTemplate(fmt.get());
         EXPECT_EQ(ThreadCount(), threads);
