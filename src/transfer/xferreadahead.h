@@ -79,7 +79,6 @@ public:
     void End();
 
 private:
-    void Wake();
     void UpdateAttention();
 
     const size_t blockRows;
