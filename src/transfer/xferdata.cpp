@@ -35,6 +35,9 @@ constexpr int kMaxBatchParams = 32000;
 constexpr size_t kMaxBatchBytes = size_t(4) << 20;
 constexpr size_t kMaxOpenBytes = size_t(16) << 20;
 
+// The blocks of rows read ahead take at most this many bytes together.
+constexpr size_t kMaxAheadBytes = size_t(8) << 20;
+
 // The buffer of a floating-point value fetched as text.
 constexpr SQLLEN kNumberTextBytes = 64;
 
@@ -237,6 +240,7 @@ QString TXFerData::TargetErrors(SQLRETURN rc)
 
 void TXFerData::ReleaseConnections()
 {
+    EndReadAhead(); // the reader uses the source statement and the bound buffers
     if (targetStmt != SQL_NULL_HSTMT) {
         SQLFreeStmt(targetStmt, SQL_RESET_PARAMS);
         if (ownTargetStmt)
@@ -716,7 +720,156 @@ SQLRETURN TXFerData::FetchRow()
     return rc;
 }
 
-bool TXFerData::PrepareRowText()
+bool TXFerData::BoundRowFits() const
+{
+    for (const auto &entry : bindBuffers) {
+        const SQLLEN got = entry->sourceIndicator;
+        const SQLLEN room = SQLLEN(entry->buffer.size())
+                            - (entry->cType == SQL_C_CHAR    ? 1
+                               : entry->cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
+                                                             : 0);
+        if (!(got == SQL_NULL_DATA || (got >= 0 && got <= room)))
+            return false;
+    }
+    return true;
+}
+
+bool TXFerData::RowStaysAhead() const
+{
+    for (const auto &entry : bindBuffers) {
+        const TBindEntry &e = *entry;
+        const SQLLEN got = e.sourceIndicator;
+        if (got == SQL_NULL_DATA)
+            continue;
+        if (e.isLong || e.sendWhole)
+            return false;
+        const SQLLEN size = SQLLEN(e.buffer.size());
+        if (e.numberText) { // a number that is not plain text is read again there
+            double value = 0;
+            if (got > 0 && got < size && ParseNumberText(e.buffer.data(), got, &value))
+                continue;
+            return false;
+        }
+        if (e.narrowFetch) { // kept narrow, or read again as wide text that surely fits
+            if (got >= 0 && 2 * got + SQLLEN(sizeof(SQLWCHAR)) <= size)
+                continue;
+            return false;
+        }
+        const SQLLEN room = size
+                            - (e.cType == SQL_C_CHAR    ? 1
+                               : e.cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
+                                                        : 0);
+        if (got < 0 || got > room)
+            return false;
+    }
+    return true;
+}
+
+void TXFerData::StoreBoundRow(char *data, SQLLEN *indicators, char *narrow) const
+{
+    for (size_t p = 0; p < bindBuffers.size(); ++p) {
+        const TBindEntry &e = *bindBuffers[p];
+        std::memcpy(data + e.rowOffset, e.buffer.data(), e.buffer.size());
+        indicators[p] = e.sourceIndicator;
+        narrow[p] = e.narrow;
+    }
+}
+
+void TXFerData::ReadAhead()
+{
+    TXFerReadAhead &ahead = *readAhead;
+    const size_t params = bindBuffers.size();
+    TXFerReadAhead::Block *block = ahead.Fill();
+    while (block) {
+        if (ahead.Attention() && !ahead.Pause())
+            return;
+        const SQLRETURN rc = FetchRow();
+        // The row as fetched is kept until it is stored: a row this thread
+        // does not store goes to the engine's thread as it was fetched.
+        if (SQL_SUCCEEDED(rc)) {
+            for (size_t p = 0; p < params; ++p) {
+                const TBindEntry &e = *bindBuffers[p];
+                std::memcpy(block->heldData.data() + e.rowOffset, e.buffer.data(), e.buffer.size());
+                block->heldIndicators[p] = e.sourceIndicator;
+            }
+        }
+        if (rc == SQL_SUCCESS && RowStaysAhead() && PrepareRowText(true) && BoundRowFits()) {
+            const size_t r = block->rows++;
+            StoreBoundRow(block->data.data() + r * storedRowBytes, block->indicators.data() + r * params,
+                          block->narrow.data() + r * params);
+            if (block->rows == ahead.BlockRows()) {
+                ahead.Hand(block);
+                block = ahead.Fill();
+            }
+            continue;
+        }
+        // Anything else goes to the engine's thread as fetched, and this
+        // thread waits until it has been dealt with.
+        block->stopped = true;
+        block->rc = rc;
+        ahead.Hand(block);
+        if (!ahead.Park())
+            return;
+        block = ahead.Fill();
+    }
+}
+
+int TXFerData::TakeAheadRow(SQLRETURN *fetched, const char **data, const SQLLEN **indicators, const char **narrow)
+{
+    const size_t params = bindBuffers.size();
+    for (;;) {
+        if (aheadBlock && aheadNext < aheadBlock->rows) {
+            const size_t r = aheadNext++;
+            *data = aheadBlock->data.data() + r * storedRowBytes;
+            *indicators = aheadBlock->indicators.data() + r * params;
+            *narrow = aheadBlock->narrow.data() + r * params;
+            return kAheadRow;
+        }
+        if (aheadBlock && aheadBlock->stopped && !aheadFetchSeen) {
+            // The reader waits: the row it stopped at goes back into the
+            // bound buffers as it was fetched.
+            aheadFetchSeen = true;
+            if (SQL_SUCCEEDED(aheadBlock->rc)) {
+                for (size_t p = 0; p < params; ++p) {
+                    TBindEntry &e = *bindBuffers[p];
+                    std::memcpy(e.buffer.data(), aheadBlock->heldData.data() + e.rowOffset, e.buffer.size());
+                    e.sourceIndicator = aheadBlock->heldIndicators[p];
+                    e.narrow = false;
+                }
+            }
+            *fetched = aheadBlock->rc;
+            return kAheadFetch;
+        }
+        if (aheadBlock)
+            readAhead->Give(aheadBlock); // a reader waiting on it goes on
+        aheadBlock = readAhead->Take(stopToken);
+        aheadNext = 0;
+        aheadFetchSeen = false;
+        if (aheadBlock)
+            continue;
+        if (stopToken.stop_requested())
+            return kAheadStop;
+        // Not reached: the reader ends only when told. Should it, the rows
+        // go on being fetched here, between the same rows.
+        DebugLog(QStringLiteral("The thread reading ahead ended early; rows are read on the engine's thread."));
+        EndReadAhead();
+        *fetched = FetchRow();
+        return kAheadFetch;
+    }
+}
+
+void TXFerData::EndReadAhead()
+{
+    if (!readAhead)
+        return;
+    readAhead->End();
+    readAhead.reset();
+    aheadBlock = nullptr;
+    aheadNext = 0;
+    aheadFetchSeen = false;
+}
+
+bool TXFerData::PrepareRowText(bool ahead)
 {
     for (const auto &entry : bindBuffers) {
         TBindEntry &e = *entry;
@@ -738,6 +891,8 @@ bool TXFerData::PrepareRowText()
                 }
                 continue;
             }
+            if (ahead)
+                return false;
             const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), e.cType, e.buffer.data(),
                                             SQLLEN(e.buffer.size()), &e.sourceIndicator);
             if (!SQL_SUCCEEDED(rc)) {
@@ -789,11 +944,18 @@ bool TXFerData::PrepareRowText()
             continue;
         // Any other value is read again as wide text: its characters take
         // at most as many UTF-16 units as the UTF-8 bytes the fetch gave.
-        scratch.resize(size_t(2 * size + SQLLEN(sizeof(SQLWCHAR))));
+        // The read-ahead thread reads only values sure to fit the buffer
+        // then, and logs nothing: anything else goes to the engine's thread.
+        if (ahead && 2 * got > size - SQLLEN(sizeof(SQLWCHAR)))
+            return false;
+        std::vector<char> &wideText = ahead ? aheadScratch : scratch;
+        wideText.resize(size_t(2 * size + SQLLEN(sizeof(SQLWCHAR))));
         SQLLEN wide = 0;
-        const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), SQL_C_WCHAR, scratch.data(),
-                                        SQLLEN(scratch.size()), &wide);
-        if (!SQL_SUCCEEDED(rc) || wide < 0 || wide > SQLLEN(scratch.size()) - SQLLEN(sizeof(SQLWCHAR))) {
+        const SQLRETURN rc = SQLGetData(sourceStmt, SQLUSMALLINT(e.sourceColumn), SQL_C_WCHAR, wideText.data(),
+                                        SQLLEN(wideText.size()), &wide);
+        if (ahead && (!SQL_SUCCEEDED(rc) || wide < 0 || wide > size - SQLLEN(sizeof(SQLWCHAR))))
+            return false;
+        if (!SQL_SUCCEEDED(rc) || wide < 0 || wide > SQLLEN(wideText.size()) - SQLLEN(sizeof(SQLWCHAR))) {
             rowError = QStringLiteral("Column %1 could not be read whole. ").arg(e.sourceColumn)
                        + (SQL_SUCCEEDED(rc) ? QStringLiteral("The driver returned more than it announced.")
                                             : SourceErrors(rc));
@@ -801,13 +963,13 @@ bool TXFerData::PrepareRowText()
             return false;
         }
         if (wide <= size - SQLLEN(sizeof(SQLWCHAR))) {
-            std::memcpy(data, scratch.data(), size_t(wide));
+            std::memcpy(data, wideText.data(), size_t(wide));
             std::memset(data + wide, 0, sizeof(SQLWCHAR));
             e.sourceIndicator = wide;
             continue;
         }
         // Longer than the buffer as wide text: it is sent whole.
-        e.whole = QByteArray(scratch.data(), qsizetype(wide));
+        e.whole = QByteArray(wideText.data(), qsizetype(wide));
         e.spill.reset();
         e.wholeLength = wide;
         e.sendWhole = true;
@@ -1069,6 +1231,9 @@ bool TXFerData::TransferRows()
         // Replays the open transaction row by row; false when the error
         // limit ended the run.
         auto replay = [&] {
+            // The bound buffers carry the rows again: the reader keeps off them.
+            if (readAhead)
+                readAhead->Hold();
             SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
             DebugLog(QStringLiteral("A multi-row insert failed; the open rows go again one by one."));
             setAutoCommit(true);
@@ -1095,6 +1260,8 @@ bool TXFerData::TransferRows()
                 }
             }
             setAutoCommit(false);
+            if (readAhead)
+                readAhead->Release();
             return goOn;
         };
         auto clearOpen = [&] {
@@ -1125,6 +1292,40 @@ bool TXFerData::TransferRows()
             return goOn;
         };
 
+        // Stores a row that goes into a batch; a full batch is sent, a full
+        // transaction committed. False when the error limit ended the run.
+        auto storeRow = [&](const char *data, const SQLLEN *indicators, const char *narrow) {
+            const size_t at = openData.size();
+            openData.resize(at + rowBytes);
+            std::memcpy(openData.data() + at, data, rowBytes);
+            openIndicators.insert(openIndicators.end(), indicators, indicators + params);
+            openNarrow.insert(openNarrow.end(), narrow, narrow + params);
+            openRecords.push_back(recordNumber);
+            bool goOn = true;
+            if (openRecords.size() - sentRows == size_t(k)) {
+                if (!sendRows(sentRows, size_t(k))) {
+                    goOn = replay();
+                    clearOpen();
+                } else {
+                    sentRows += size_t(k);
+                }
+            }
+            if (goOn && (openRecords.size() >= size_t(std::max(GlobalExportCommitRows, 1))
+                         || openData.size() >= kMaxOpenBytes))
+                goOn = flush();
+            return goOn;
+        };
+        // While batches go out, the next rows are read ahead on a second
+        // thread (the source and the target are different connections).
+        if (batching) {
+            storedRowBytes = rowBytes;
+            const size_t blockBytes = std::max<size_t>(size_t(k) * rowBytes, 1);
+            const size_t blocks = std::clamp<size_t>(kMaxAheadBytes / blockBytes, 3, 16);
+            readAhead = std::make_unique<TXFerReadAhead>(rowBytes, params, size_t(k), blocks);
+            readAhead->Start([this] { ReadAhead(); });
+            DebugLog(QStringLiteral("Rows are read ahead on a second thread, %1 blocks of %2.").arg(blocks).arg(k));
+        }
+
         for (;;) {
             if (stopToken.stop_requested()) {
                 flush();
@@ -1133,7 +1334,26 @@ bool TXFerData::TransferRows()
                 normalEnd = false;
                 break;
             }
-            SQLRETURN fetched = FetchRow();
+            SQLRETURN fetched = SQL_SUCCESS;
+            if (readAhead) {
+                const char *data = nullptr;
+                const SQLLEN *indicators = nullptr;
+                const char *narrow = nullptr;
+                const int taken = TakeAheadRow(&fetched, &data, &indicators, &narrow);
+                if (taken == kAheadStop)
+                    continue;
+                if (taken == kAheadRow) {
+                    ++recordNumber;
+                    ++counts.read;
+                    if (!storeRow(data, indicators, narrow))
+                        break;
+                    if ((recordNumber - 1) % 100 == 0)
+                        Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
+                    continue;
+                }
+            } else {
+                fetched = FetchRow();
+            }
             if (fetched == SQL_ERROR) {
                 DebugLog(QStringLiteral("Error occured in SQLFetch on record number %1").arg(recordNumber));
                 QString why = SourceErrors(fetched);
@@ -1161,38 +1381,9 @@ bool TXFerData::TransferRows()
             if (batching) {
                 // A value past its buffer is read again whole: that row goes
                 // alone, after what is stored has been committed.
-                bool plainRow = rowReadable;
-                for (const auto &entry : bindBuffers) {
-                    const SQLLEN got = entry->sourceIndicator;
-                    const SQLLEN room = SQLLEN(entry->buffer.size())
-                                        - (entry->cType == SQL_C_CHAR ? 1
-                                           : entry->cType == SQL_C_WCHAR ? SQLLEN(sizeof(SQLWCHAR))
-                                                                          : 0);
-                    if (!(got == SQL_NULL_DATA || (got >= 0 && got <= room)))
-                        plainRow = false;
-                }
-                if (plainRow) {
-                    openData.resize(openData.size() + rowBytes);
-                    char *row = openData.data() + openData.size() - rowBytes;
-                    for (const auto &entry : bindBuffers) {
-                        std::memcpy(row + entry->rowOffset, entry->buffer.data(), entry->buffer.size());
-                        openIndicators.push_back(entry->sourceIndicator);
-                        openNarrow.push_back(entry->narrow);
-                    }
-                    openRecords.push_back(recordNumber);
-                    bool goOn = true;
-                    if (openRecords.size() - sentRows == size_t(k)) {
-                        if (!sendRows(sentRows, size_t(k))) {
-                            goOn = replay();
-                            clearOpen();
-                        } else {
-                            sentRows += size_t(k);
-                        }
-                    }
-                    if (goOn && (openRecords.size() >= size_t(std::max(GlobalExportCommitRows, 1))
-                                 || openData.size() >= kMaxOpenBytes))
-                        goOn = flush();
-                    if (!goOn)
+                if (rowReadable && BoundRowFits()) {
+                    StoreBoundRow(heldRow.data(), heldIndicators.data(), heldNarrow.data());
+                    if (!storeRow(heldRow.data(), heldIndicators.data(), heldNarrow.data()))
                         break;
                     if ((recordNumber - 1) % 100 == 0)
                         Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
@@ -1244,6 +1435,7 @@ bool TXFerData::TransferRows()
             if ((recordNumber - 1) % 100 == 0)
                 Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
         }
+        EndReadAhead();
         if (batching) {
             // Rows stored before the run ended (a stop, the error limit
             // reached on a failed fetch) arrive as they would one by one.

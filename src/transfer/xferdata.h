@@ -1,5 +1,6 @@
 #pragma once
 #include "transfer/expfmt.h"
+#include "transfer/xferreadahead.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,7 +46,10 @@ struct TXFerCounts {
 // arrays for other INSERTs) inside transactions; a failed batch is replayed
 // row by row so that each bad row is named and every good one kept. Text of
 // plain ASCII travels as narrow text where it can (the drivers convert less),
-// any other text as wide text.
+// any other text as wide text. While batches go out, a second thread reads
+// the next rows ahead (on the source's connection, a block at a time); a row
+// that needs more than the fetch, a warning, an error and the end are dealt
+// with on the engine's thread as without it.
 //
 // Every log line goes to the message log and to "ExportLog.err" in the data
 // folder (owner-only, appended; each run framed by "New data transfer
@@ -140,7 +144,9 @@ private:
     // rest as wide text (read again where the fetch gave narrow text); a
     // number fetched as text stays text or becomes a double. False fails
     // the row.
-    bool PrepareRowText();
+    // On the read-ahead thread (`ahead`) it logs nothing and reads again
+    // only what surely fits the buffer; false then hands the row over.
+    bool PrepareRowText(bool ahead = false);
     bool ReadWhole(TBindEntry &entry);
     SQLRETURN HandleNeedData();
     bool SendWhole(TBindEntry &entry, QString *error);
@@ -166,6 +172,26 @@ private:
     void SetUpBlockFetch();
     // The next source row in the bound buffers: from the rowset, or fetched.
     SQLRETURN FetchRow();
+    // Whether every value of the prepared row is in its buffer (the row may
+    // go into a batch).
+    bool BoundRowFits() const;
+    // Whether the read-ahead thread prepares the fetched row itself: it
+    // needs no more than a wide read that surely fits (any other read, and
+    // every value past its buffer, is left to the engine's thread, which
+    // then reads each value once).
+    bool RowStaysAhead() const;
+    // Copies the bound buffers of the current row into a stored row.
+    void StoreBoundRow(char *data, SQLLEN *indicators, char *narrow) const;
+    // The read-ahead thread: fetches rows that go into batches into blocks
+    // and stops at any other (see TXFerReadAhead).
+    void ReadAhead();
+    // The next row read ahead: kAheadRow with its stored values, kAheadFetch
+    // when the reader stopped at a fetch the engine deals with itself (its
+    // result in `*fetched`, a fetched row in the bound buffers), kAheadStop
+    // when a stop was asked while waiting.
+    enum { kAheadRow, kAheadFetch, kAheadStop };
+    int TakeAheadRow(SQLRETURN *fetched, const char **data, const SQLLEN **indicators, const char **narrow);
+    void EndReadAhead();
     // Turns `bytes` ASCII characters at `data` into wide text in place
     // (room for twice the bytes and a terminator); returns the wide bytes.
     static SQLLEN WidenInPlace(char *data, SQLLEN bytes);
@@ -201,8 +227,15 @@ private:
     // Rows go as VALUES lists, whose parameters take values kept as narrow
     // text: ASCII text read wide is narrowed, numbers read as text stay so.
     bool narrowTargets = false;
+    // Rows read ahead while batches go out; the sender's block and its next row.
+    std::unique_ptr<TXFerReadAhead> readAhead;
+    size_t storedRowBytes = 0;
+    TXFerReadAhead::Block *aheadBlock = nullptr;
+    size_t aheadNext = 0;
+    bool aheadFetchSeen = false;
     std::vector<char> piece;   // one piece of a value read or sent whole
     std::vector<char> scratch; // a short value read again as wide text
+    std::vector<char> aheadScratch; // the same on the read-ahead thread
     std::stop_token stopToken;
     TXFerCounts counts;
     QString lastError;

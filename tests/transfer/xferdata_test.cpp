@@ -14,6 +14,7 @@
 #include "testenv.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -1091,5 +1092,173 @@ TEST(XFerData, FloatingPointValuesFromSqliteArriveAsTheDriverReadsThem)
                       .join(QLatin1Char(' '))
                       .toStdString(),
                   wantAmounts.join(QLatin1Char(' ')).toStdString());
+    }
+}
+
+namespace {
+
+// The threads of this process.
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Expected progress texts of a run of `rows` rows.
+QStringList ProgressTexts(int rows)
+{
+    QStringList texts;
+    for (int r = 1; r <= rows; r += 100)
+        texts << QStringLiteral("Records exported so far: %1").arg(r - 1);
+    return texts;
+}
+
+} // namespace
+
+// While batches go out, the next rows are read ahead on a second thread.
+// Row counts on both sides of the block size arrive whole and in their order
+// (the target numbers rows as they arrive); rows that need more than the
+// fetch (non-ASCII text read again, values past their buffer, NULLs) at the
+// edges of blocks and failing rows inside batches behave as without the
+// thread; a stop and a source that fails mid-run end the thread and keep
+// and count the rows before.
+TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb source;
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
+    ASSERT_EQ(target.Exec(QStringLiteral("CREATE TABLE dst (id integer PRIMARY KEY, name varchar(100), note varchar(100), "
+                                         "seq bigserial)")),
+              QString());
+    // `special` ids get values the fetch cannot hand over as they are: text
+    // read again as wide text (non-ASCII), values past their buffer, and
+    // both in one row; other rows get a NULL note now and then.
+    auto fill = [&](int rows, const QString &special) {
+        EXPECT_EQ(source.Exec(QStringLiteral("DROP TABLE IF EXISTS src")), QString());
+        EXPECT_EQ(source.Exec(QStringLiteral("CREATE TABLE src (id integer, name varchar(12), note varchar(12))")),
+                  QString());
+        if (rows == 0)
+            return;
+        EXPECT_EQ(source.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                             "FROM n WHERE i < %1) SELECT i, CASE WHEN i IN (%2) THEN "
+                                             "CASE i % 3 WHEN 0 THEN 'Grüße ' || i WHEN 1 THEN "
+                                             "'forty characters kept in a varchar(12) ' || i ELSE NULL END "
+                                             "ELSE 'name ' || i END, CASE WHEN i IN (%2) THEN CASE i % 2 WHEN 0 "
+                                             "THEN 'forty characters kept in a varchar(12) ' || i ELSE 'ñ ' || i END "
+                                             "WHEN i % 11 = 0 THEN NULL ELSE 'note ' || i END FROM n")
+                                  .arg(rows)
+                                  .arg(special.isEmpty() ? QStringLiteral("0") : special)),
+                  QString());
+    };
+    const QString readAhead = QStringLiteral("Rows are read ahead on a second thread");
+    auto makeTemplate = [&](const QString &select) {
+        return Template(source.Dsn(), target.Dsn(), select, QStringLiteral("dst"),
+                        QStringLiteral("INSERT INTO dst (id, name, note) VALUES (?, ?, ?)"),
+                        Fields({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("note")}));
+    };
+    const QString select = QStringLiteral("SELECT id, name, note FROM src ORDER BY id");
+
+    struct Case {
+        const char *name;
+        int rows, batchRows, commitRows;
+        QString special;       // ids whose values need more than the fetch
+        QList<int> presentKeys; // ids the target holds already: those rows fail
+    } cases[] = {
+        {"no rows", 0, 100, 10000, {}, {}},
+        {"one row", 1, 100, 10000, {}, {}},
+        {"a block less one", 99, 100, 10000, {}, {}},
+        {"one block", 100, 100, 10000, {}, {}},
+        {"a block and one", 101, 100, 10000, {}, {}},
+        {"many blocks round the ring, commits between batches", 1000, 7, 20, {}, {}},
+        {"special rows at block edges", 300, 10, 10000, QStringLiteral("1, 10, 11, 20, 21, 22, 150, 299, 300"), {}},
+        {"failing rows beside special rows", 300, 10, 25, QStringLiteral("10, 11, 20, 21, 22, 150"),
+         {11, 15, 21, 140, 155, 300}},
+        {"every row special", 250, 10, 10000, QStringLiteral("SELECT i"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fill(c.rows, c.special);
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        for (int id : c.presentKeys)
+            ASSERT_EQ(target.Exec(QStringLiteral("INSERT INTO dst (id, name) VALUES (%1, 'old')").arg(id)), QString());
+        BatchSettings settings(c.batchRows, c.commitRows);
+        MaxErrors limit(100);
+        DebugLogCapture debug;
+        auto fmt = makeTemplate(select);
+        const int threads = ThreadCount();
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_EQ(ThreadCount(), threads);
+        EXPECT_TRUE(debug.Text().contains(readAhead)) << debug.Text().toStdString();
+        EXPECT_EQ(r.ok, c.presentKeys.isEmpty()) << r.lastError.toStdString();
+        EXPECT_EQ(r.counts.read, c.rows);
+        EXPECT_EQ(r.counts.arrived, c.rows - c.presentKeys.size());
+        EXPECT_EQ(r.counts.failed, c.presentKeys.size());
+        for (int id : c.presentKeys)
+            EXPECT_EQ(CountOf(r.log, QStringLiteral("; Record number %1 generated an error. Message is: ").arg(id)), 1)
+                << id;
+        EXPECT_EQ(r.progress, ProgressTexts(c.rows));
+        QStringList failing;
+        for (int id : c.presentKeys)
+            failing << QString::number(id);
+        const QString notFailing = failing.isEmpty() ? QStringLiteral("TRUE")
+                                                     : QStringLiteral("id NOT IN (%1)").arg(failing.join(u','));
+        const QStringList want =
+            Dump(source.ConnectionString(), QStringLiteral("SELECT id, name, note FROM src WHERE %1 ORDER BY id").arg(notFailing));
+        EXPECT_EQ(want.size(), c.rows - c.presentKeys.size());
+        // In the order read: the target numbered them as they arrived.
+        EXPECT_EQ(Dump(target.ConnectionString(),
+                       QStringLiteral("SELECT id, name, note FROM dst WHERE %1 ORDER BY seq").arg(notFailing)),
+                  want);
+    }
+
+    // A stop while the reader is ahead: what was taken arrives and is
+    // counted, the rows read ahead do not, and the thread is gone.
+    fill(20000, QString());
+    for (const int batchRows : {100, 7}) {
+        SCOPED_TRACE(batchRows);
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(batchRows, 50);
+        std::stop_source stop;
+        TXFerData engine([&](int kind, const QString &text) {
+            if (kind == 1 && text.endsWith(QLatin1String(": 500")))
+                stop.request_stop();
+        });
+        engine.SetStopToken(stop.get_token());
+        auto fmt = makeTemplate(select);
+        const QString before = ReadLog();
+        const int threads = ThreadCount();
+        EXPECT_FALSE(engine.Run(fmt.get()));
+        EXPECT_EQ(ThreadCount(), threads);
+        const QString log = ReadLog().mid(before.size());
+        EXPECT_EQ(engine.Counts().read, 501);
+        EXPECT_EQ(engine.Counts().arrived, 501);
+        EXPECT_EQ(engine.Counts().failed, 0);
+        EXPECT_TRUE(log.contains(QStringLiteral("; Export stopped by the user after 501 rows"))) << log.toStdString();
+        EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT id FROM dst ORDER BY seq")),
+                  Dump(source.ConnectionString(), QStringLiteral("SELECT id FROM src WHERE id <= 501 ORDER BY id")));
+    }
+
+    // SQLite fails while stepping to row 2,500 (an integer overflow): the
+    // 2,499 rows before it arrive and are counted, the failure is named, and
+    // the run ends whatever the error limit.
+    for (const int maxErrors : {0, 5}) {
+        SCOPED_TRACE(maxErrors);
+        ASSERT_EQ(target.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(100, 10000);
+        MaxErrors limit(maxErrors);
+        auto fmt = makeTemplate(QStringLiteral("SELECT id, CASE WHEN id = 2500 THEN abs(-9223372036854775808) "
+                                               "ELSE name END, note FROM src"));
+        const int threads = ThreadCount();
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_EQ(ThreadCount(), threads);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.counts.read, 2499);
+        EXPECT_EQ(r.counts.arrived, 2499);
+        EXPECT_GE(r.counts.failed, 1);
+        EXPECT_LE(r.counts.failed, std::max(maxErrors, 1));
+        EXPECT_TRUE(r.log.contains(QStringLiteral("; Reading the row after record number 2499 failed. Message is: ")))
+            << r.log.toStdString();
+        EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT id FROM dst ORDER BY seq")),
+                  Dump(source.ConnectionString(), QStringLiteral("SELECT id FROM src WHERE id < 2500 ORDER BY id")));
     }
 }
