@@ -187,13 +187,9 @@ QString TLocalFunctionRunner::RunTaskScript(const QString &script)
 
     TFunctionParser parser;
     QString rest;
-    const int count = parser.ParseScript(script, &rest);
-    if (count < 0) {
-        RunFailed(QStringLiteral("Unable to parse the task script: ") + parser.GetErrorText()
-                      + QStringLiteral(". No call of it ran."),
-                  true);
+    const int count = ParseOrFail(parser, script, &rest);
+    if (count < 0)
         return script;
-    }
     if (count == 0)
         return script;
     for (int i = 0; i < count && !m_terminate; ++i)
@@ -236,17 +232,23 @@ bool TLocalFunctionRunner::RunTargetStatementCalls(const QString &text, QString 
     return true;
 }
 
+int TLocalFunctionRunner::ParseOrFail(TFunctionParser &parser, const QString &script, QString *rest)
+{
+    const int count = parser.ParseScript(script, rest);
+    if (count < 0)
+        RunFailed(QStringLiteral("Unable to parse the task script: ") + parser.GetErrorText()
+                      + QStringLiteral(". No call of it ran."),
+                  true);
+    return count;
+}
+
 bool TLocalFunctionRunner::RunOnOwnLogin(const QString &script)
 {
     TFunctionParser parser;
     QString rest;
-    const int count = parser.ParseScript(script, &rest);
-    if (count < 0) {
-        RunFailed(QStringLiteral("Unable to parse the task script: ") + parser.GetErrorText()
-                      + QStringLiteral(". No call of it ran."),
-                  true);
+    const int count = ParseOrFail(parser, script, &rest);
+    if (count < 0)
         return false;
-    }
     for (int i = 0; i < count && !m_terminate; ++i) {
         const TFunctionHolder &call = parser.GetFunction(i);
         if (call.name == QLatin1String("qzsFunc_AutoLogin") || call.name == QLatin1String("qzsFunc_AutoLoginEnc"))

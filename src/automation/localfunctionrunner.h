@@ -67,6 +67,9 @@ public:
     static QString TaskNameOf(const QString &script, bool *found = nullptr);
 
 private:
+    // Parses `script` into `parser`; a script that cannot be parsed is a
+    // counted run failure (nothing of it runs) and gives -1.
+    int ParseOrFail(TFunctionParser &parser, const QString &script, QString *rest);
     void CountError(const QString &text);
     void RunFailed(const QString &text, bool toMessageLog);
     void Status(const QString &text);
