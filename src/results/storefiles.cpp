@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace storefiles {
@@ -134,14 +135,17 @@ std::atomic<quint64> gUse{0};
 void trimLocked(IPooledFiles *keep, size_t limit)
 {
     while (gOpen.size() > limit) {
-        std::vector<IPooledFiles *> byAge;
+        // Other threads mark their stores' use while this sorts, so the
+        // marks are taken once: a comparison that changes its answer during
+        // the sort may send std::sort past the ends of the list.
+        std::vector<std::pair<quint64, IPooledFiles *>> byAge;
         for (IPooledFiles *files : gOpen)
             if (files != keep)
-                byAge.push_back(files);
+                byAge.emplace_back(files->LastUse(), files);
         std::sort(byAge.begin(), byAge.end(),
-                  [](IPooledFiles *a, IPooledFiles *b) { return a->LastUse() < b->LastUse(); });
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
         bool closed = false;
-        for (IPooledFiles *files : byAge) {
+        for (const auto &[use, files] : byAge) {
             if (files->TryCloseFiles()) {
                 gOpen.erase(std::find(gOpen.begin(), gOpen.end(), files));
                 closed = true;

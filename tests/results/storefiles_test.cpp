@@ -192,6 +192,46 @@ TEST(StoreFiles, WriterAndReaderThreadsShareThePool)
         ExpectRows(*written[size_t(i)], i, 200);
 }
 
+// Other threads mark their stores' use while the pool sorts them by age (a
+// reader marks each read). Each mark is read once per trim, so a mark that
+// moves meanwhile cannot make the sort run past the ends of its list (it
+// once crashed the test above under load); the oldest mark taken is closed.
+TEST(StoreFiles, UseMarksThatMoveDuringATrimAreTakenOnce)
+{
+    struct MovingMark : IPooledFiles {
+        explicit MovingMark(quint64 first) : first(first) {}
+        bool TryCloseFiles() override
+        {
+            closed = true;
+            return true;
+        }
+        // Each read sees a later use on another store's thread: the marks
+        // overtake each other.
+        quint64 LastUse() const override { return first + 1000 * quint64(++reads); }
+        quint64 first;
+        mutable int reads = 0;
+        bool closed = false;
+    };
+    PoolLimit limit(64);
+    std::vector<std::unique_ptr<MovingMark>> stores;
+    for (int i = 0; i < 40; ++i) {
+        stores.push_back(std::make_unique<MovingMark>(quint64(40 - i)));
+        storefiles::Opened(stores.back().get());
+    }
+    for (auto &store : stores)
+        store->reads = 0;
+    storefiles::SetOpenLimit(39);
+    int closed = 0;
+    for (int i = 0; i < 40; ++i) {
+        closed += stores[size_t(i)]->closed ? 1 : 0;
+        EXPECT_LE(stores[size_t(i)]->reads, 1) << "store " << i;
+    }
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(stores.back()->closed) << "the oldest mark (1) goes";
+    for (auto &store : stores)
+        storefiles::Forget(store.get());
+}
+
 // The folders that ended processes left are removed; those of running
 // processes, and other entries, stay.
 TEST(StoreFiles, FoldersOfEndedProcessesAreRemoved)
