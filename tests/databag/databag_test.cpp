@@ -14,6 +14,7 @@
 #include "app/settingsstore.h"
 #include "odbcfixture.h"
 #include "settingsfixture.h"
+#include "messagelogcapture.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -49,31 +50,6 @@ void MakeMyTable(const FreshSqliteDb &lite)
                                        "(3, 'Tab\tand \"quote\"', 'x', NULL, NULL, NULL, 'end')")),
               QString());
 }
-
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        TMessageManager::GetInstance()->Clear();
-        TMessageManager::GetInstance()->SetCapturing(true);
-    }
-    ~MessageLog()
-    {
-        TMessageManager::GetInstance()->SetCapturing(false);
-        TMessageManager::GetInstance()->Clear();
-    }
-    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
-    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
-};
-
-class MaxErrors
-{
-public:
-    explicit MaxErrors(int value) : saved(GlobalMaxErrorsInExport) { GlobalMaxErrorsInExport = value; }
-    ~MaxErrors() { GlobalMaxErrorsInExport = saved; }
-    int saved;
-};
 
 class LongDataCap
 {

@@ -6,6 +6,7 @@
 #include "app/msgmanager.h"
 #include "databag/dbbackuprun.h"
 #include "databag/filetar.h"
+#include "messagelogcapture.h"
 #include "odbcfixture.h"
 
 #include <QDir>
@@ -30,18 +31,7 @@ void MakeFamily(const FreshSqliteDb &lite)
               QString());
 }
 
-class Log
-{
-public:
-    Log()
-    {
-        TMessageManager::GetInstance()->Clear();
-        TMessageManager::GetInstance()->SetCapturing(true);
-    }
-    ~Log() { TMessageManager::GetInstance()->SetCapturing(false); }
-    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
-    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
-};
+using Log = MessageLog;
 
 QStringList FolderFiles(const QString &folder)
 {

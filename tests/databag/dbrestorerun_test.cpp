@@ -11,6 +11,7 @@
 #include "databag/dbrestorerun.h"
 #include "databag/filetar.h"
 #include "odbcfixture.h"
+#include "messagelogcapture.h"
 #include "testenv.h"
 
 #include <QDir>
@@ -26,18 +27,7 @@ std::unique_ptr<TDirectDB> ConnectLite(const FreshSqliteDb &lite)
     return std::make_unique<TDirectDB>(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
 }
 
-class Log
-{
-public:
-    Log()
-    {
-        TMessageManager::GetInstance()->Clear();
-        TMessageManager::GetInstance()->SetCapturing(true);
-    }
-    ~Log() { TMessageManager::GetInstance()->SetCapturing(false); }
-    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
-    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
-};
+using Log = MessageLog;
 
 const char *const kTables[] = {"grandchild", "child", "parent", "my table", "x\"; drop table t; --"};
 

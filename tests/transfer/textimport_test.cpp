@@ -10,6 +10,7 @@
 #include "dbaccess/connectionkey.h"
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
+#include "messagelogcapture.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -45,30 +46,6 @@ QStringList ReadAllLines(const QString &path, QString *error = nullptr)
     return lines;
 }
 
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        TMessageManager::GetInstance()->Clear();
-        TMessageManager::GetInstance()->SetCapturing(true);
-    }
-    ~MessageLog()
-    {
-        TMessageManager::GetInstance()->SetCapturing(false);
-        TMessageManager::GetInstance()->Clear();
-    }
-    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
-    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
-};
-
-class MaxErrors
-{
-public:
-    explicit MaxErrors(int value) : saved(GlobalMaxErrorsInExport) { GlobalMaxErrorsInExport = value; }
-    ~MaxErrors() { GlobalMaxErrorsInExport = saved; }
-    int saved;
-};
 } // namespace
 
 TEST(TextFileReader, EncodingsAndLineEndsGiveTheSameLines)

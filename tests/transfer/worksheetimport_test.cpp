@@ -9,6 +9,7 @@
 #include "app/msgmanager.h"
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
+#include "messagelogcapture.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -206,22 +207,6 @@ QStringList Row(TExcelOLE &excel, const QString &sheet, int row, int count)
     return values;
 }
 
-class MessageLog
-{
-public:
-    MessageLog()
-    {
-        TMessageManager::GetInstance()->Clear();
-        TMessageManager::GetInstance()->SetCapturing(true);
-    }
-    ~MessageLog()
-    {
-        TMessageManager::GetInstance()->SetCapturing(false);
-        TMessageManager::GetInstance()->Clear();
-    }
-    QString Text() const { return TMessageManager::GetInstance()->GetLog(); }
-    int Errors() const { return TMessageManager::GetInstance()->GetErrorCount(); }
-};
 } // namespace
 
 TEST(ExcelWorkbook, ProgramWrittenWorkbooksReadTheSameWithSharedOrInlineStrings)

@@ -10,6 +10,7 @@
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
 #include "debuglogcapture.h"
+#include "messagelogcapture.h"
 #include "odbcfixture.h"
 #include "testenv.h"
 
@@ -171,16 +172,6 @@ int CountOf(const QString &text, const QString &what)
 {
     return int(text.count(what));
 }
-
-class MaxErrors
-{
-public:
-    explicit MaxErrors(int value) : saved(GlobalMaxErrorsInExport) { GlobalMaxErrorsInExport = value; }
-    ~MaxErrors() { GlobalMaxErrorsInExport = saved; }
-
-private:
-    int saved;
-};
 
 // Sets the batch settings for one scope.
 class BatchSettings
