@@ -35,38 +35,21 @@
 using namespace querytest;
 
 namespace {
-class MainFormToolReach : public ::testing::Test
+class MainFormToolReach : public MainFormWindowTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        QueryToolServices() = TQueryToolServices();
         ASSERT_EQ(db.Exec("create table \"my table\"(id integer primary key, name text)"), QString());
         ASSERT_EQ(db.Exec("insert into \"my table\" values (4, 'four')"), QString());
         ASSERT_EQ(db.Exec("create table other(x int)"), QString());
-        form = NewMainForm(db.ConnectionString());
-        form->show();
-        menu = TMainMenu::Of(form);
-        ASSERT_TRUE(menu);
-        menu->FileNew();
-        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
-        ASSERT_TRUE(window && window->connected);
     }
     void TearDown() override
     {
         GlobalDebugMode = false;
-        if (form) {
-            if (window)
-                window->txtQuery->setModified(false);
-            delete form.data();
-        }
-        QueryToolServices() = TQueryToolServices();
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
+        MainFormWindowTest::TearDown();
     }
 
-    // The entry of that name in the main window's menu bar.
-    QAction *Entry(const char *name) { return form->menuBar()->findChild<QAction *>(QString::fromLatin1(name)); }
     // Triggers a menu entry as a click does: only an enabled entry runs.
     void Click(const char *name)
     {
@@ -96,13 +79,6 @@ protected:
                 return true;
         return false;
     }
-
-    BoxRecorder boxes;
-    FreshSqliteDb db;
-    StartupValuesGuard values;
-    QPointer<TMainForm> form;
-    TMainMenu *menu = nullptr;
-    QPointer<TfrmWork> window;
 };
 } // namespace
 

@@ -20,33 +20,9 @@ using namespace querytest;
 
 namespace {
 
-class NewTableDesignerReach : public ::testing::Test
+class NewTableDesignerReach : public MainFormWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        QueryToolServices() = TQueryToolServices();
-        form = NewMainForm(db.ConnectionString());
-        form->show();
-        menu = TMainMenu::Of(form);
-        ASSERT_TRUE(menu);
-        menu->FileNew();
-        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
-        ASSERT_TRUE(window && window->connected);
-    }
-    void TearDown() override
-    {
-        if (form) {
-            if (window)
-                window->txtQuery->setModified(false);
-            delete form.data();
-        }
-        QueryToolServices() = TQueryToolServices();
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
-    }
-    QAction *Entry(const char *name) { return form->menuBar()->findChild<QAction *>(QString::fromLatin1(name)); }
-
     // Designs table `name` with one integer column and creates it, then closes the designer.
     static void CreateTable(QWidget *w, const QString &name)
     {
@@ -60,13 +36,6 @@ protected:
         designer->btnCreateTableClick();
         designer->close();
     }
-
-    StartupValuesGuard values;
-    BoxRecorder boxes;
-    FreshSqliteDb db;
-    QPointer<TMainForm> form;
-    TMainMenu *menu = nullptr;
-    QPointer<TfrmWork> window;
 };
 
 } // namespace

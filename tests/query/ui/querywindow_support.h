@@ -13,6 +13,8 @@
 #include "app/debuglog.h"
 #include "app/shellutil.h"
 #include "app/ui/mainform.h"
+#include "app/ui/mainmenu.h"
+#include "query/querytools.h"
 #include "query/ui/runpreparation.h"
 #include "query/ui/pluginservices.h"
 #include "query/querywindowservices.h"
@@ -24,8 +26,12 @@
 #include "debuglogcapture.h"
 #include "odbcfixture.h"
 #include "testenv.h"
+#include "uiwait.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QMenuBar>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -170,6 +176,69 @@ inline TMainForm *NewMainForm(const QString &connectionString)
     form->resize(1000, 700);
     return form;
 }
+
+// A main window on a fresh SQLite file with one query window open and
+// connected. `Prepare` (run first) fills the file and installs the tools the
+// test reaches; everything is undone when the test ends.
+class MainFormWindowTest : public ::testing::Test
+{
+protected:
+    virtual void Prepare() {}
+    void SetUp() override
+    {
+        QueryToolServices() = TQueryToolServices();
+        Prepare();
+        if (HasFatalFailure())
+            return;
+        form = NewMainForm(db.ConnectionString());
+        form->show();
+        menu = TMainMenu::Of(form);
+        ASSERT_TRUE(menu);
+        menu->FileNew();
+        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
+        ASSERT_TRUE(window && window->connected);
+    }
+    void TearDown() override
+    {
+        if (form) {
+            if (window)
+                window->txtQuery->setModified(false);
+            delete form.data();
+        }
+        QueryToolServices() = TQueryToolServices();
+        CloseSettingsStore();
+        SetProgramPathOverride(QString());
+    }
+
+    // The entry of that name in the main window's menu bar.
+    QAction *Entry(const char *name) const
+    {
+        return form->menuBar()->findChild<QAction *>(QString::fromLatin1(name));
+    }
+    // Triggers `action` and returns what the dialog named `dialog` showed
+    // (read by `look`), closing it.
+    QString Opened(QAction *action, const char *dialog, const std::function<QString(QWidget *)> &look)
+    {
+        EXPECT_TRUE(action) << dialog;
+        if (!action)
+            return {};
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        QString seen = QStringLiteral("<not opened>");
+        uitest::WhenVisible(QLatin1String(dialog), [&](QWidget *w) {
+            seen = look(w);
+            static_cast<QDialog *>(w)->reject();
+        });
+        action->trigger();
+        return seen;
+    }
+
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshSqliteDb db;
+    QPointer<TMainForm> form;
+    TMainMenu *menu = nullptr;
+    QPointer<TfrmWork> window;
+};
 
 // The catalog grid's column whose header is `caption`, and the row whose
 // cell in `column` holds `text`; -1 when there is none.

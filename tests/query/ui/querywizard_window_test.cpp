@@ -27,43 +27,16 @@ using uitest::Child;
 
 namespace {
 
-class QueryWizardReach : public ::testing::Test
+class QueryWizardReach : public MainFormWindowTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        QueryToolServices() = TQueryToolServices();
         ASSERT_EQ(db.Exec("create table \"my table\"(id integer primary key, name text)"), QString());
         ASSERT_EQ(db.Exec("insert into \"my table\" values (4, 'O''Brien')"), QString());
         ASSERT_EQ(db.Exec("create table other(x int)"), QString());
-        form = NewMainForm(db.ConnectionString());
-        form->show();
-        menu = TMainMenu::Of(form);
-        ASSERT_TRUE(menu);
-        menu->FileNew();
-        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
-        ASSERT_TRUE(window && window->connected);
     }
-    void TearDown() override
-    {
-        if (form) {
-            if (window)
-                window->txtQuery->setModified(false);
-            delete form.data();
-        }
-        QueryToolServices() = TQueryToolServices();
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
-    }
-    QAction *Entry(const char *name) { return form->menuBar()->findChild<QAction *>(QString::fromLatin1(name)); }
     TfrmWizard *Builder() const { return window->findChild<TfrmWizard *>(QString(), Qt::FindDirectChildrenOnly); }
-
-    StartupValuesGuard values;
-    BoxRecorder boxes;
-    FreshSqliteDb db;
-    QPointer<TMainForm> form;
-    TMainMenu *menu = nullptr;
-    QPointer<TfrmWork> window;
 };
 
 } // namespace

@@ -266,56 +266,15 @@ TEST(ExcelImporter, RefusalsKeepThePage)
 }
 
 namespace {
-class ImportToolReach : public ::testing::Test
+class ImportToolReach : public MainFormWindowTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        QueryToolServices() = TQueryToolServices();
         InstallTextImport();
         InstallExcelImport();
         ASSERT_EQ(db.Exec("create table \"my table\"(id integer primary key, name text)"), QString());
-        form = NewMainForm(db.ConnectionString());
-        form->show();
-        menu = TMainMenu::Of(form);
-        ASSERT_TRUE(menu);
-        menu->FileNew();
-        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
-        ASSERT_TRUE(window && window->connected);
     }
-    void TearDown() override
-    {
-        if (form) {
-            if (window)
-                window->txtQuery->setModified(false);
-            delete form.data();
-        }
-        QueryToolServices() = TQueryToolServices();
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
-    }
-
-    QString Opened(QAction *action, const char *dialog, std::function<QString(QWidget *)> look)
-    {
-        EXPECT_TRUE(action) << dialog;
-        if (!action)
-            return {};
-        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
-        QString seen = QStringLiteral("<not opened>");
-        uitest::WhenVisible(QLatin1String(dialog), [&](QWidget *w) {
-            seen = look(w);
-            static_cast<QDialog *>(w)->reject();
-        });
-        action->trigger();
-        return seen;
-    }
-
-    BoxRecorder boxes;
-    FreshSqliteDb db;
-    StartupValuesGuard values;
-    QPointer<TMainForm> form;
-    TMainMenu *menu = nullptr;
-    QPointer<TfrmWork> window;
 };
 
 QString TextTarget(QWidget *w)

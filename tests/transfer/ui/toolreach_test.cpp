@@ -20,59 +20,22 @@
 using namespace querytest;
 
 namespace {
-class ScriptToolReach : public ::testing::Test
+class ScriptToolReach : public MainFormWindowTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
-        QueryToolServices() = TQueryToolServices();
         InstallHtmlAndScriptTools();
         ASSERT_EQ(db.Exec("create table \"my table\"(id integer primary key, name text)"), QString());
         ASSERT_EQ(db.Exec("create view v as select 1 as one"), QString());
-        form = NewMainForm(db.ConnectionString());
-        form->show();
-        menu = TMainMenu::Of(form);
-        ASSERT_TRUE(menu);
-        menu->FileNew();
-        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
-        ASSERT_TRUE(window && window->connected);
+    }
+    void SetUp() override
+    {
+        MainFormWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
         window->txtQuery->setText(QStringLiteral("select * from \"my table\""));
     }
-    void TearDown() override
-    {
-        if (form) {
-            if (window)
-                window->txtQuery->setModified(false);
-            delete form.data();
-        }
-        QueryToolServices() = TQueryToolServices();
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
-    }
-
-    // Triggers `action` and returns what the wizard named `dialog` showed
-    // (read by `look`), closing it.
-    QString Opened(QAction *action, const char *dialog, std::function<QString(QWidget *)> look)
-    {
-        EXPECT_TRUE(action) << dialog;
-        if (!action)
-            return {};
-        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
-        QString seen = QStringLiteral("<not opened>");
-        uitest::WhenVisible(QLatin1String(dialog), [&](QWidget *w) {
-            seen = look(w);
-            static_cast<QDialog *>(w)->reject();
-        });
-        action->trigger();
-        return seen;
-    }
-
-    BoxRecorder boxes;
-    FreshSqliteDb db;
-    StartupValuesGuard values;
-    QPointer<TMainForm> form;
-    TMainMenu *menu = nullptr;
-    QPointer<TfrmWork> window;
 };
 
 QString HtmlSql(QWidget *w) { return static_cast<TfrmHTML *>(w)->SqlText(); }
