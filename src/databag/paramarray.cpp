@@ -72,6 +72,17 @@ void TParamArrayColumn::AddNull()
     length.push_back(SQL_NULL_DATA);
 }
 
+QString TParamArrayColumn::TextAt(qint64 row) const
+{
+    const SQLLEN n = length[size_t(row)];
+    if (n <= 0)
+        return QStringLiteral(""); // empty, not null
+    const qint64 at = start[size_t(row)];
+    if (narrow)
+        return QString::fromUtf8(bytes.data() + at, qsizetype(n));
+    return QString(reinterpret_cast<const QChar *>(text.data() + at), qsizetype(n));
+}
+
 QString MultiRowInsert(const QString &sql, qint64 rows)
 {
     QString text = sql;

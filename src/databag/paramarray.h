@@ -44,6 +44,9 @@ struct TParamArrayColumn {
     // Adds a row's text value (a text column), or NULL.
     void AddText(const QString &value);
     void AddNull();
+    // The text value of row `row` as staged (not for binary columns).
+    bool IsNull(qint64 row) const { return length[size_t(row)] == SQL_NULL_DATA; }
+    QString TextAt(qint64 row) const;
     // Rows staged.
     qint64 Rows() const { return qint64(length.size()); }
 };

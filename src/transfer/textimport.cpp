@@ -15,6 +15,7 @@
 #include "dbaccess/preparedquery.h"
 #include "dbaccess/sqltypeclass.h"
 #include "transfer/excelole.h"
+#include "transfer/importreadahead.h"
 #include "transfer/numbertext.h"
 #include "transfer/textfilereader.h"
 
@@ -244,10 +245,12 @@ public:
         m_date1904 = date1904;
     }
 
-    // Checks, converts and inserts the values of line (or row) `line`, or
-    // fails it with `outcome` when that already holds a failure. False when
-    // the run must end (the error limit passed, a commit failed).
-    bool Insert(QStringList values, qint64 line, TRowOutcome outcome = {})
+    // Checks and converts the values of line (or row) `line` for their
+    // columns, in place; the failure of the first value that fails, or
+    // `outcome` when that already holds one. Values taken anyway (cut to
+    // their column) add an error to `notes`. Reads the columns only, so the
+    // reading thread converts while this one inserts.
+    TRowOutcome Convert(QStringList &values, qint64 line, TRowOutcome outcome, QStringList &notes) const
     {
         while (values.size() < m_fieldCount)
             values.append(ImportNullMarker());
@@ -265,13 +268,11 @@ public:
             } else if (kind == kTypeClassNumeric) {
                 bool ok = false;
                 const double number = CLocaleToDouble(value, &ok);
-                if (!ok || !std::isfinite(number)) {
-                    outcome = {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid numeric value.")
-                                          .arg(line)
-                                          .arg(i + 1)
-                                          .arg(value.left(100))};
-                    break;
-                }
+                if (!ok || !std::isfinite(number))
+                    return {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid numeric value.")
+                                       .arg(line)
+                                       .arg(i + 1)
+                                       .arg(value.left(100))};
             } else if (kind == kTypeClassDateTime) {
                 bool isNumber = false;
                 const double serial = m_serials ? CLocaleToDouble(value, &isNumber) : 0.0;
@@ -282,26 +283,43 @@ public:
                         value = text;
                 }
                 const std::optional<QString> iso = IsoDateTime(value, field.SQLType);
-                if (!iso) {
-                    outcome = {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid date or time.")
-                                          .arg(line)
-                                          .arg(i + 1)
-                                          .arg(value.left(100))};
-                    break;
-                }
+                if (!iso)
+                    return {false, QStringLiteral("Line %1, column %2: \"%3\" is not a valid date or time.")
+                                       .arg(line)
+                                       .arg(i + 1)
+                                       .arg(value.left(100))};
                 value = *iso;
             } else {
                 if (kind == kTypeClassCharacter && HasDeclaredLength(field) && CharacterCount(value) > field.fSize) {
                     value = CutToCharacters(value, field.fSize);
-                    LogError(QStringLiteral("Line %1, column %2: the value is longer than the column's %3 characters; "
-                                            "it was cut to them.")
-                                 .arg(line)
-                                 .arg(i + 1)
-                                 .arg(field.fSize));
+                    notes.append(QStringLiteral("Line %1, column %2: the value is longer than the column's %3 "
+                                                "characters; it was cut to them.")
+                                     .arg(line)
+                                     .arg(i + 1)
+                                     .arg(field.fSize));
                 }
             }
             values[i] = value;
         }
+        return outcome;
+    }
+
+    // Checks, converts and inserts the values of line (or row) `line`, or
+    // fails it with `outcome` when that already holds a failure. False when
+    // the run must end (the error limit passed, a commit failed).
+    bool Insert(QStringList values, qint64 line, TRowOutcome outcome = {})
+    {
+        QStringList notes;
+        outcome = Convert(values, line, std::move(outcome), notes);
+        for (const QString &note : notes)
+            LogError(note);
+        return Send(std::move(values), line, std::move(outcome));
+    }
+
+    // Inserts values converted by Convert, or fails the line with
+    // `outcome`; false when the run must end.
+    bool Send(const QStringList &values, qint64 line, TRowOutcome outcome)
+    {
         if (outcome.ok && m_arrays) {
             if (!Stage(values, line))
                 return false;
@@ -408,7 +426,7 @@ private:
                 else
                     m_columns[size_t(i)].AddText(values.at(i));
             }
-            m_staged.push_back({line, values});
+            m_staged.push_back(line);
         }
         if (qint64(m_batch.size() + m_staged.size()) >= ImportCommitRows)
             return Flush();
@@ -421,9 +439,7 @@ private:
     // line). False when the run must end.
     bool Flush()
     {
-        std::vector<std::pair<qint64, QStringList>> staged;
-        staged.swap(m_staged);
-        const qint64 rows = qint64(staged.size());
+        const qint64 rows = qint64(m_staged.size());
         // Whole statements of several rows, then the rest with the
         // statement of one row.
         if (m_perStatement > 1 && rows >= m_perStatement && !PrepareRows(m_perStatement))
@@ -433,14 +449,28 @@ private:
         if (ok && rows > full * m_perStatement)
             ok = PrepareRows(1)
                  && RunParamArray(m_query.get(), m_db, m_columns, full * m_perStatement, 1, rows - full * m_perStatement);
-        for (TParamArrayColumn &col : m_columns)
-            col.Clear();
+        if (ok && qint64(m_batch.size()) + rows >= ImportCommitRows) {
+            // Committed at once: no row of the batch is needed again.
+            ClearStaged();
+            return Commit(rows);
+        }
+        // The staged rows' values, from the columns they were staged in,
+        // for sending them again.
+        std::vector<std::pair<qint64, QStringList>> again;
+        std::vector<std::pair<qint64, QStringList>> &sent = ok ? m_batch : again;
+        if (!ok)
+            again.swap(m_batch);
+        for (qint64 k = 0; k < rows; ++k) {
+            QStringList values;
+            values.reserve(m_fieldCount);
+            for (const TParamArrayColumn &col : m_columns)
+                values.append(col.IsNull(k) ? ImportNullMarker() : col.TextAt(k));
+            sent.push_back({m_staged[size_t(k)], std::move(values)});
+        }
+        ClearStaged();
         if (!ok) {
             DebugLog(QStringLiteral("An array of %1 rows failed: ").arg(rows) + m_query->GetLastError());
             m_db->EndTransaction(false);
-            std::vector<std::pair<qint64, QStringList>> again;
-            again.swap(m_batch);
-            again.insert(again.end(), std::make_move_iterator(staged.begin()), std::make_move_iterator(staged.end()));
             // The rows in their lines' order (a row sent alone comes before
             // the staged rows of its batch, but may follow some).
             std::stable_sort(again.begin(), again.end(),
@@ -458,13 +488,17 @@ private:
                     return false;
                 }
             }
-        } else {
-            m_batch.insert(m_batch.end(), std::make_move_iterator(staged.begin()),
-                           std::make_move_iterator(staged.end()));
         }
         if (qint64(m_batch.size()) >= ImportCommitRows)
             return Commit();
         return true;
+    }
+
+    void ClearStaged()
+    {
+        for (TParamArrayColumn &col : m_columns)
+            col.Clear();
+        m_staged.clear();
     }
 
     // The INSERT prepared for statements of `rows` rows.
@@ -502,10 +536,12 @@ private:
         return false;
     }
 
-    bool Commit()
+    // Commits the batch and `unkept` more rows sent since without keeping
+    // their values.
+    bool Commit(qint64 unkept = 0)
     {
         if (!m_db->EndTransaction(true)) {
-            m_inserted -= qint64(m_batch.size());
+            m_inserted -= qint64(m_batch.size()) + unkept;
             m_request.lastError = QStringLiteral("The rows could not be committed. ") + m_db->GetErrorListText(true);
             LogError(m_request.lastError);
             m_batch.clear();
@@ -528,7 +564,7 @@ private:
     QString m_sql;              // the INSERT of one row
     qint64 m_preparedRows = 1;  // rows of the statement m_query holds
     qint64 m_perStatement = 1;  // rows of one statement in an array
-    std::vector<std::pair<qint64, QStringList>> m_staged; // rows in m_columns, not sent yet
+    std::vector<qint64> m_staged; // lines of the rows in m_columns, not sent yet
     bool m_started = false;
     bool m_serials = false;
     bool m_date1904 = false;
@@ -560,55 +596,51 @@ bool ImportCanStart(TTextImporter &request)
 }
 } // namespace
 
-qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
-{
-    const auto fail = [&](const QString &text) { return FailImport(request, text); };
-    if (!ImportCanStart(request))
-        return -1;
-    TTextFileReader reader(request.sourceFileName);
-    if (!reader.IsOpen())
-        return fail(QStringLiteral("Unable to open the file ") + request.sourceFileName + QStringLiteral("."));
-    TImportRun run(request);
-    if (!run.Start())
-        return -1;
-    const int fieldCount = run.FieldCount();
+namespace {
+// Records of a text file handed over by the read-ahead ring at a time.
+constexpr size_t kImportBlockRecords = 256;
 
+// The reading half of a text import, run on the read-ahead thread: each
+// record read, split and converted (or failed) in the file's order, until
+// the file ends, a line passes the line limit, or the ring ends.
+void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TImportRun &run,
+                 TImportReadAhead &ahead)
+{
+    const int fieldCount = run.FieldCount();
     const TDelimitedSplitter splitter(request.delimiter, request.textQualifier);
-    if (request.linesToSkip > 0) {
-        if (progress)
-            progress(-2, request.linesToSkip);
-        reader.SkipLines(request.linesToSkip);
-    }
-    if (progress)
-        progress(-1, 0);
-    const qint64 size = reader.Size();
-    int lastPercent = -1;
     qint64 lineNumber = 0;
-    bool ended = false;
-    while (!ended && !request.stopRequested) {
+    TImportReadAhead::Block *block = nullptr;
+    const auto handOver = [&](bool last, qint64 tooLongLine) {
+        block->last = last;
+        block->tooLongLine = tooLongLine;
+        block->position = reader.Position();
+        ahead.Hand(block);
+        block = nullptr;
+    };
+    for (;;) {
+        if (!block && !(block = ahead.Fill()))
+            return;
         QString line;
         qint64 count = 0;
         bool hasNul = false;
         TTextFileReader::TResult r = reader.ReadLine(line, count, &hasNul);
         if (r == TTextFileReader::End)
-            break;
+            return handOver(true, 0);
         ++lineNumber;
-        if (r == TTextFileReader::TooLong) {
-            request.lastError = QStringLiteral("Line %1 holds more than %2 bytes; the import stopped there after %3 rows.")
-                                    .arg(lineNumber)
-                                    .arg(TTextFileReader::MaxLineBytes)
-                                    .arg(run.Inserted());
-            LogError(request.lastError);
-            break;
-        }
+        if (r == TTextFileReader::TooLong)
+            return handOver(true, lineNumber);
         const qint64 firstLine = lineNumber;
-        QStringList values;
+        if (line.trimmed().isEmpty() || lineNumber < request.firstRowToImport)
+            continue;
+        TImportRecord &record = block->records[block->count];
+        QStringList &values = record.values;
+        values.clear();
         values.reserve(fieldCount + 1);
+        record.notes.clear();
         TRowOutcome outcome;
         if (hasNul)
             outcome = {false, QStringLiteral("Line %1 holds a NUL character.").arg(firstLine)};
-        if (line.trimmed().isEmpty() || lineNumber < request.firstRowToImport)
-            continue;
+        bool tooLong = false;
         if (request.isDelimited) {
             QList<bool> quoted;
             quoted.reserve(fieldCount + 1);
@@ -622,8 +654,7 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
                                       : reader.ReadLine(more, count, &nul);
                 if (next != TTextFileReader::Line) {
                     outcome = {false, QStringLiteral("Line %1: a quoted value is not closed.").arg(firstLine)};
-                    if (next == TTextFileReader::TooLong)
-                        ended = true;
+                    tooLong = next == TTextFileReader::TooLong;
                     break;
                 }
                 ++lineNumber;
@@ -650,20 +681,90 @@ qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
             while (values.size() < fieldCount)
                 values.append(QString());
         }
-        if (!run.Insert(std::move(values), firstLine, std::move(outcome)))
+        outcome = run.Convert(values, firstLine, std::move(outcome), record.notes);
+        record.line = firstLine;
+        record.position = reader.Position();
+        record.ok = outcome.ok;
+        record.error = std::move(outcome.error);
+        ++block->count;
+        // The record whose quote never closed before a line too long is the
+        // run's last.
+        if (tooLong)
+            return handOver(true, 0);
+        if (block->count == block->records.size())
+            handOver(false, 0);
+    }
+}
+} // namespace
+
+qint64 ImportTextFile(TTextImporter &request, const TImportProgress &progress)
+{
+    const auto fail = [&](const QString &text) { return FailImport(request, text); };
+    if (!ImportCanStart(request))
+        return -1;
+    TTextFileReader reader(request.sourceFileName);
+    if (!reader.IsOpen())
+        return fail(QStringLiteral("Unable to open the file ") + request.sourceFileName + QStringLiteral("."));
+    TImportRun run(request);
+    if (!run.Start())
+        return -1;
+    if (request.linesToSkip > 0) {
+        if (progress)
+            progress(-2, request.linesToSkip);
+        reader.SkipLines(request.linesToSkip);
+    }
+    if (progress)
+        progress(-1, 0);
+    const qint64 size = reader.Size();
+    // The file is read, split and converted on a second thread meanwhile.
+    TImportReadAhead ahead(kImportBlockRecords, 4);
+    ahead.Start([&] { ReadRecords(request, reader, run, ahead); });
+    int lastPercent = -1;
+    qint64 position = 0;
+    bool ended = false;
+    while (!ended) {
+        TImportReadAhead::Block *block = ahead.Take();
+        if (!block)
             break;
-        if (progress) {
-            const qint64 bytes = reader.Position();
-            const int percent = size > 0 ? int(bytes * 100 / size) : 0;
-            if (percent > lastPercent || run.Inserted() % 100 == 0) {
-                progress(percent, run.Inserted());
-                lastPercent = percent;
+        for (size_t k = 0; k < block->count && !ended; ++k) {
+            if (request.stopRequested) {
+                ended = true;
+                break;
+            }
+            TImportRecord &record = block->records[k];
+            for (const QString &note : record.notes)
+                LogError(note);
+            if (!run.Send(record.values, record.line, {record.ok, record.error})) {
+                ended = true;
+                break;
+            }
+            position = record.position;
+            if (progress) {
+                const int percent = size > 0 ? int(position * 100 / size) : 0;
+                if (percent > lastPercent || run.Inserted() % 100 == 0) {
+                    progress(percent, run.Inserted());
+                    lastPercent = percent;
+                }
             }
         }
+        if (!ended && block->last) {
+            ended = true;
+            position = block->position;
+            if (block->tooLongLine > 0) {
+                request.lastError =
+                    QStringLiteral("Line %1 holds more than %2 bytes; the import stopped there after %3 rows.")
+                        .arg(block->tooLongLine)
+                        .arg(TTextFileReader::MaxLineBytes)
+                        .arg(run.Inserted());
+                LogError(request.lastError);
+            }
+        }
+        ahead.Give(block);
     }
+    ahead.End();
     run.Finish();
     if (progress)
-        progress(size > 0 ? int(reader.Position() * 100 / size) : 100, run.Inserted());
+        progress(size > 0 ? int(position * 100 / size) : 100, run.Inserted());
     return run.Inserted();
 }
 

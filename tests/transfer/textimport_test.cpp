@@ -360,7 +360,11 @@ void CheckFailuresInsideArrays(TDirectDB *db, const std::function<QString(const 
         for (int i = 1; i <= count; ++i) {
             // Line i + 1 holds row i; a duplicate repeats row 1's key.
             const int key = duplicatesAt.contains(i + 1) ? 1 : i;
-            content += QByteArray("4,") + QByteArray::number(key) + ",x," + QByteArray::number(i) + ".25,2024-01-01,n\n";
+            // Notes in turn: text beyond ASCII, an empty text, NULL (they
+            // must come back alike when a failed batch is sent again).
+            const QByteArray note = i % 3 == 0 ? QByteArray("Grüße 数据") : QByteArray(i % 3 == 1 ? "\"\"" : "");
+            content += QByteArray("4,") + QByteArray::number(key) + ",x," + QByteArray::number(i) + ".25,2024-01-01,"
+                       + note + "\n";
         }
         return content;
     };
@@ -379,6 +383,12 @@ void CheckFailuresInsideArrays(TDirectDB *db, const std::function<QString(const 
                   QStringLiteral("4"));
         EXPECT_EQ(query("select sum(amount) from \"my table\" where \"Line No\" between 1499 and 1502"),
                   QStringLiteral("4502.75")); // 1499.25 + 1501.25 + 1502.25 (1500's line failed)
+        // Rows 1500, 2000 and 2500 failed: of the rest, 832 hold the text,
+        // 833 an empty text and 832 NULL.
+        EXPECT_EQ(query(QStringLiteral("select count(*) from \"my table\" where note = 'Grüße 数据'")),
+                  QStringLiteral("832"));
+        EXPECT_EQ(query("select count(*) from \"my table\" where note = ''"), QStringLiteral("833"));
+        EXPECT_EQ(query("select count(*) from \"my table\" where note is null"), QStringLiteral("832"));
         exec("delete from \"my table\"");
     }
     {
