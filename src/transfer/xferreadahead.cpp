@@ -1,5 +1,7 @@
 #include "transfer/xferreadahead.h"
 
+#include "app/threadpriority.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -33,6 +35,7 @@ TXFerReadAhead::~TXFerReadAhead()
 void TXFerReadAhead::Start(std::function<void()> reader)
 {
     thread = std::thread([this, reader = std::move(reader)] {
+        LowerCurrentThreadPriority(kReadAheadPriorityStep);
         reader();
         std::lock_guard lock(mutex);
         readerDone = true;
