@@ -1,8 +1,8 @@
 #include "app/threadpriority.h"
-#include <algorithm>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
