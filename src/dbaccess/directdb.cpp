@@ -65,6 +65,14 @@ bool TOdbcLink::IsSqliteDriver(const QString &driverFileName)
     return sqliteDriver.match(driverFileName).hasMatch();
 }
 
+bool TOdbcLink::RunsArraysAsText(const QString &driverFileName)
+{
+    // psqlodbcw.so, psqlodbca.so, psqlodbc35w.dll
+    static const QRegularExpression postgresDriver(QStringLiteral("(^|[/\\\\])psqlodbc"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+    return postgresDriver.match(driverFileName).hasMatch();
+}
+
 bool TOdbcLink::CancelClosesTheCursor(const QString &driverFileName)
 {
     // The SQLite driver's SQLCancel interrupts the database and then frees the

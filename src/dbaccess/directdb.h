@@ -48,6 +48,10 @@ public:
     static bool CancelClosesTheCursor(const QString &driverFileName);
     // True for the SQLite ODBC driver, by its file name (SQL_DRIVER_NAME).
     static bool IsSqliteDriver(const QString &driverFileName);
+    // True for drivers that run an array of parameters as statements written
+    // out as text (psqlODBC), by the file name of the driver: running the
+    // prepared statement once per element costs their server less.
+    static bool RunsArraysAsText(const QString &driverFileName);
 
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;

@@ -227,6 +227,7 @@ public:
         // driver may compile the statement again for each element, and larger
         // statements cost less per row), a whole number of them per commit
         // so that no batch needs the one-row statement for its last rows.
+        m_oneByOne = TOdbcLink::RunsArraysAsText(m_db->driverName);
         if (m_arrays) {
             m_perStatement = RowsPerMultiRowInsert(ImportCommitRows, m_fieldCount);
             while (ImportCommitRows % m_perStatement != 0)
@@ -445,7 +446,14 @@ private:
         if (m_perStatement > 1 && rows >= m_perStatement && !PrepareRows(m_perStatement))
             m_perStatement = 1;
         const qint64 full = m_perStatement > 1 ? rows / m_perStatement : 0;
-        bool ok = full == 0 || RunParamArray(m_query.get(), m_db, m_columns, 0, m_perStatement, full);
+        // As one array of them, or one after another where the driver would
+        // write the array out as text.
+        bool ok = true;
+        if (m_oneByOne)
+            for (qint64 e = 0; ok && e < full; ++e)
+                ok = RunParamArray(m_query.get(), m_db, m_columns, e * m_perStatement, m_perStatement, 1);
+        else
+            ok = full == 0 || RunParamArray(m_query.get(), m_db, m_columns, 0, m_perStatement, full);
         if (ok && rows > full * m_perStatement)
             ok = PrepareRows(1)
                  && RunParamArray(m_query.get(), m_db, m_columns, full * m_perStatement, 1, rows - full * m_perStatement);
@@ -564,6 +572,7 @@ private:
     QString m_sql;              // the INSERT of one row
     qint64 m_preparedRows = 1;  // rows of the statement m_query holds
     qint64 m_perStatement = 1;  // rows of one statement in an array
+    bool m_oneByOne = false;    // the array's statements run one by one
     std::vector<qint64> m_staged; // lines of the rows in m_columns, not sent yet
     bool m_started = false;
     bool m_serials = false;

@@ -221,6 +221,25 @@ TEST(Connection, DriversWhoseCancelClosesTheCursor)
         EXPECT_EQ(TOdbcLink::CancelClosesTheCursor(QString::fromLatin1(c.file)), c.closes) << c.file;
 }
 
+TEST(Connection, DriversThatRunArraysAsText)
+{
+    const struct
+    {
+        const char *file;
+        bool asText;
+    } cases[] = {
+        {"psqlodbcw.so", true},
+        {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", true},
+        {"C:\\Program Files\\psqlODBC\\bin\\PSQLODBC35W.DLL", true},
+        {"libsqlite3odbc.so", false},
+        {"libmyodbc8w.so", false},
+        {"notpsqlodbc.so", false},
+        {"", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TOdbcLink::RunsArraysAsText(QString::fromLatin1(c.file)), c.asText) << c.file;
+}
+
 TEST(Connection, OverlongTextsAreCutToTheirFields)
 {
     BoxRecorder boxes;

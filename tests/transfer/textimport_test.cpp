@@ -407,6 +407,22 @@ void CheckFailuresInsideArrays(TDirectDB *db, const std::function<QString(const 
         EXPECT_EQ(query("select max(\"Line No\") from \"my table\""), QStringLiteral("699"));
         exec("delete from \"my table\"");
     }
+    {
+        // Without a key nothing fails, so no replay hides rows sent twice or
+        // not at all: every line arrives once.
+        exec("drop table \"my table\"");
+        exec("create table \"my table\" (\"id a\" integer, \"Line No\" integer, name varchar(10), "
+             "amount numeric(10,2), born date, note text)");
+        MessageLog log;
+        TTextImporter request;
+        EXPECT_EQ(RunCsv(db, rowsOf(2500, {}), request), 2500) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        EXPECT_EQ(query("select count(*) from \"my table\""), QStringLiteral("2500"));
+        EXPECT_EQ(query("select count(distinct \"Line No\") from \"my table\""), QStringLiteral("2500"));
+        EXPECT_EQ(query("select count(*) from \"my table\" where amount = \"Line No\" + 0.25"), QStringLiteral("2500"));
+        exec("drop table \"my table\"");
+        exec(kMyTable);
+    }
 }
 } // namespace
 
