@@ -200,44 +200,33 @@ TEST_P(ConnectionDb, SpareCancelStatementOnlyForTheSqliteDriver)
     EXPECT_EQ(link->cancelStmt != SQL_NULL_HSTMT, !IsPostgres());
 }
 
-TEST(Connection, DriversWhoseCancelClosesTheCursor)
+// Driver quirks go by the driver's file name: whose cancel closes the cursor
+// (the SQLite driver), who runs arrays of parameters as text (psqlODBC).
+TEST(Connection, DriverQuirksByFileName)
 {
     const struct
     {
         const char *file;
         bool closes;
-    } cases[] = {
-        {"libsqlite3odbc.so", true},
-        {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", true},
-        {"SQLITE3ODBC.DLL", true},
-        {"C:\\Windows\\System32\\sqlite3odbc.dll", true},
-        {"libsqliteodbc.so", true},
-        {"psqlodbcw.so", false},
-        {"libmyodbc8w.so", false},
-        {"mysqlite3odbc.so", false},
-        {"", false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(TOdbcLink::CancelClosesTheCursor(QString::fromLatin1(c.file)), c.closes) << c.file;
-}
-
-TEST(Connection, DriversThatRunArraysAsText)
-{
-    const struct
-    {
-        const char *file;
         bool asText;
     } cases[] = {
-        {"psqlodbcw.so", true},
-        {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", true},
-        {"C:\\Program Files\\psqlODBC\\bin\\PSQLODBC35W.DLL", true},
-        {"libsqlite3odbc.so", false},
-        {"libmyodbc8w.so", false},
-        {"notpsqlodbc.so", false},
-        {"", false},
+        {"libsqlite3odbc.so", true, false},
+        {"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so", true, false},
+        {"SQLITE3ODBC.DLL", true, false},
+        {"C:\\Windows\\System32\\sqlite3odbc.dll", true, false},
+        {"libsqliteodbc.so", true, false},
+        {"psqlodbcw.so", false, true},
+        {"/usr/lib/x86_64-linux-gnu/odbc/psqlodbca.so", false, true},
+        {"C:\\Program Files\\psqlODBC\\bin\\PSQLODBC35W.DLL", false, true},
+        {"libmyodbc8w.so", false, false},
+        {"mysqlite3odbc.so", false, false},
+        {"notpsqlodbc.so", false, false},
+        {"", false, false},
     };
-    for (const auto &c : cases)
+    for (const auto &c : cases) {
+        EXPECT_EQ(TOdbcLink::CancelClosesTheCursor(QString::fromLatin1(c.file)), c.closes) << c.file;
         EXPECT_EQ(TOdbcLink::RunsArraysAsText(QString::fromLatin1(c.file)), c.asText) << c.file;
+    }
 }
 
 TEST(Connection, OverlongTextsAreCutToTheirFields)
