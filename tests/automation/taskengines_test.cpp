@@ -94,6 +94,16 @@ protected:
         return QStringLiteral("qzsFunc_AutoLogin(\"%1\", \"%2\", \"\")\r\n").arg(Dsn(), User());
     }
 
+    // Writes the rows of src into the DataBag file `bag` over `db`.
+    void WriteSourceBag(TDirectDB *db, const QString &bag)
+    {
+        TDBTable table(db);
+        table.OpenByQualifiedName(nullptr, Table(QStringLiteral("src")), true);
+        ASSERT_TRUE(table.IsFound());
+        TDataBag writer;
+        ASSERT_TRUE(writer.WriteFromTable(db, nullptr, &table, bag, -1)) << writer.GetLastError().toStdString();
+    }
+
     std::unique_ptr<TestSettingsFile> settings;
     QString folder;
 };
@@ -307,11 +317,7 @@ TEST_P(TaskEngines, ExportDataBagLoadsOverTheLoginOrItsOwnConnection)
     {
         auto db = Open();
         ASSERT_TRUE(db->connected);
-        TDBTable table(db.get());
-        table.OpenByQualifiedName(nullptr, Table(QStringLiteral("src")), true);
-        ASSERT_TRUE(table.IsFound());
-        TDataBag writer;
-        ASSERT_TRUE(writer.WriteFromTable(db.get(), nullptr, &table, bag, -1)) << writer.GetLastError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(WriteSourceBag(db.get(), bag));
     }
     // Over the script's login (the data source arguments are not used).
     const TRun run = RunTask(Login() + QStringLiteral("qzsFunc_ExportDataBag(\"%1\", \"nowhere\", \"\", \"\", \"dst\")").arg(bag));
@@ -351,13 +357,7 @@ TEST_P(TaskEngines, TheDataBagWizardsPlanRunsThroughTheRunner)
     const QString bag = folder + QStringLiteral("/plan.dbag");
     auto db = Open();
     ASSERT_TRUE(db->connected);
-    {
-        TDBTable table(db.get());
-        table.OpenByQualifiedName(nullptr, Table(QStringLiteral("src")), true);
-        ASSERT_TRUE(table.IsFound());
-        TDataBag writer;
-        ASSERT_TRUE(writer.WriteFromTable(db.get(), nullptr, &table, bag, -1)) << writer.GetLastError().toStdString();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteSourceBag(db.get(), bag));
     struct Case {
         const char *name;
         QString pre;

@@ -24,6 +24,21 @@ QString NewPath(const QString &name)
     return testenv::NewFolder() + QLatin1Char('/') + name;
 }
 
+// `request` set for a worksheet run: `fields` columns of `sheet` in `file`
+// into `table` over `db`, past `skip` rows, from row `first`.
+void AskForSheet(TTextImporter &request, TDirectDB *db, const QString &file, const QString &sheet, int fields,
+                 int skip, int first, const QString &table)
+{
+    request.connection = db;
+    request.sourceFileName = file;
+    request.textQualifier = sheet;
+    request.isDelimited = true;
+    request.fieldCount = fields;
+    request.linesToSkip = skip;
+    request.firstRowToImport = first;
+    request.targetTableName = table;
+}
+
 // A zip archive of stored members, written as any zip tool does.
 bool WriteZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &members)
 {
@@ -367,14 +382,7 @@ TEST(ExcelWorkbook, AnXlsWorkbookReadsAndImports)
     ASSERT_TRUE(db.connected);
     MessageLog log;
     TTextImporter request;
-    request.connection = &db;
-    request.sourceFileName = path;
-    request.textQualifier = QStringLiteral("Data");
-    request.isDelimited = true;
-    request.fieldCount = 5;
-    request.linesToSkip = 2;
-    request.firstRowToImport = 4;
-    request.targetTableName = QStringLiteral("x");
+    AskForSheet(request, &db, path, QStringLiteral("Data"), 5, 2, 4, QStringLiteral("x"));
     EXPECT_EQ(ImportWorksheet(request, excel), 4) << log.Text().toStdString();
     EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select group_concat(id, ',') from x"),
@@ -423,14 +431,7 @@ TEST(ExcelWorkbook, XlsBooleansErrorsAndFormulaResults)
     ASSERT_TRUE(db.connected);
     MessageLog log;
     TTextImporter request;
-    request.connection = &db;
-    request.sourceFileName = path;
-    request.textQualifier = sheet;
-    request.isDelimited = true;
-    request.fieldCount = 6;
-    request.linesToSkip = -1;
-    request.firstRowToImport = 1;
-    request.targetTableName = QStringLiteral("k");
+    AskForSheet(request, &db, path, sheet, 6, -1, 1, QStringLiteral("k"));
     EXPECT_EQ(ImportWorksheet(request, excel), 3) << log.Text().toStdString();
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select group_concat(c, ',') from k"),
               QStringLiteral("#DIV/0!,TRUE"));
@@ -480,14 +481,9 @@ void CheckWorksheetRun(TDirectDB *db, const std::function<QString(const QString 
     ASSERT_TRUE(excel.OpenWorkbook(false, WriteWorkbook(false)));
     MessageLog log;
     TTextImporter request;
-    request.connection = db;
-    request.sourceFileName = QStringLiteral("book.xlsx");
-    request.textQualifier = QStringLiteral("my table");
-    request.isDelimited = true;
-    request.fieldCount = 6;
-    request.linesToSkip = 2; // names in row 3
-    request.firstRowToImport = 4;
-    request.targetTableName = QStringLiteral("my table");
+    // Names in row 3.
+    AskForSheet(request, db, QStringLiteral("book.xlsx"), QStringLiteral("my table"), 6, 2, 4,
+                QStringLiteral("my table"));
     std::vector<std::pair<int, qint64>> progress;
     const qint64 rows = ImportWorksheet(request, excel, [&](int code, qint64 n) { progress.emplace_back(code, n); });
     EXPECT_EQ(rows, 4) << log.Text().toStdString();

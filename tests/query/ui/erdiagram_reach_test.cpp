@@ -25,10 +25,10 @@ using uitest::Child;
 
 namespace {
 
-class ErDiagramReach : public ::testing::Test
+class ErDiagramReach : public MainFormWindowTest
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
         TABRIX_REQUIRE_POSTGRES();
         ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
@@ -37,37 +37,11 @@ protected:
                                 "\"sales dept\".customers (id))",
                                 "create table elsewhere (x integer)"})
             ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
-        saved = QueryToolServices();
-        QueryToolServices() = TQueryToolServices();
         InstallDesignTools();
-        form = NewMainForm(pg.ConnectionString());
-        form->show();
-        menu = TMainMenu::Of(form);
-        ASSERT_TRUE(menu);
-        menu->FileNew();
-        window = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
-        ASSERT_TRUE(window && window->connected);
     }
-    void TearDown() override
-    {
-        if (form) {
-            if (window)
-                window->txtQuery->setModified(false);
-            delete form.data();
-        }
-        QueryToolServices() = saved;
-        CloseSettingsStore();
-        SetProgramPathOverride(QString());
-    }
-    QAction *Entry(const char *name) { return form->menuBar()->findChild<QAction *>(QString::fromLatin1(name)); }
+    QString Connection() override { return pg.ConnectionString(); }
 
-    BoxRecorder boxes;
-    StartupValuesGuard values;
     FreshPostgresDb pg;
-    TQueryToolServices saved;
-    QPointer<TMainForm> form;
-    TMainMenu *menu = nullptr;
-    QPointer<TfrmWork> window;
 };
 
 } // namespace

@@ -177,20 +177,22 @@ inline TMainForm *NewMainForm(const QString &connectionString)
     return form;
 }
 
-// A main window on a fresh SQLite file with one query window open and
-// connected. `Prepare` (run first) fills the file and installs the tools the
-// test reaches; everything is undone when the test ends.
+// A main window on a fresh SQLite file (or the database `Connection` names)
+// with one query window open and connected. `Prepare` (run first) fills the
+// database and installs the tools the test reaches; everything is undone
+// when the test ends.
 class MainFormWindowTest : public ::testing::Test
 {
 protected:
     virtual void Prepare() {}
+    virtual QString Connection() { return db.ConnectionString(); }
     void SetUp() override
     {
         QueryToolServices() = TQueryToolServices();
         Prepare();
-        if (HasFatalFailure())
+        if (HasFatalFailure() || IsSkipped())
             return;
-        form = NewMainForm(db.ConnectionString());
+        form = NewMainForm(Connection());
         form->show();
         menu = TMainMenu::Of(form);
         ASSERT_TRUE(menu);
