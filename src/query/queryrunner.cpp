@@ -15,6 +15,9 @@
 #include <QLoggingCategory>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 // The statements as they pass, for a developer's trace; off unless switched
 // on with QT_LOGGING_RULES="tabrix.queryrun.debug=true".
@@ -491,15 +494,40 @@ void TQueryRunner::CancelRunningStatement()
 {
     const quint64 run = m_cancelGeneration.load();
     if (m_cancelConnection && run != 0 && run == m_activeGeneration.load()) {
-        if (m_cancelSentGeneration.exchange(run) != run)
+        if (m_cancelSentGeneration.exchange(run) != run) {
             m_cancelConnection->Cancel();
-        else
+            RepeatCancelWhileExecuting(run);
+        } else
             DebugLog(QStringLiteral("A cancel was already sent for this run; nothing sent again"));
     } else if (m_cancelConnection) {
         DebugLog(QStringLiteral("Cancel request arrived after its run had ended; nothing sent"));
     }
     // The status text and the cursor belong to the user-interface thread.
     QMetaObject::invokeMethod(this, [this] { CleanUpCancel(); }, Qt::QueuedConnection);
+}
+
+void TQueryRunner::RepeatCancelWhileExecuting(quint64 run)
+{
+    // A cancel is lost when it reaches the driver before the statement does:
+    // the worker had looked at the cancel flag just before the Stop and was on
+    // its way into the driver, or had entered the call but not yet sent the
+    // statement to the server. While this run's statement is still executing
+    // the cancel goes out again; once the run ends, or moves on to a fetch
+    // (which looks at the flag itself), there is nothing left to send.
+    constexpr int kRepeats = 10;
+    constexpr auto kPause = std::chrono::milliseconds(500);
+    for (int i = 0; i < kRepeats; ++i) {
+        std::this_thread::sleep_for(kPause);
+        if (run != m_activeGeneration.load())
+            return;
+        const int state = m_cancelConnection->statementState.load();
+        if (state == 0) {
+            DebugLog(QStringLiteral("The statement is still executing after the cancel; sending it again"));
+            m_cancelConnection->Cancel();
+        } else if (state != -1) {
+            return;
+        }
+    }
 }
 
 void TQueryRunner::CleanUpCancel()

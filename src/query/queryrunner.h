@@ -142,6 +142,7 @@ private:
     // The window gets the connection back: the last step of an ended run.
     void FinishRun();
     void PruneRetired(bool wait);
+    void RepeatCancelWhileExecuting(quint64 run);
     void CleanUpCancel();
     // An exception stopped part of the run: the run stops (the statements
     // left do not run) and ends, and the host hears why.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 // Every record arrives once, in the order read, and the ring ends with the
 // reader's last block.
@@ -62,8 +64,12 @@ TEST(ImportReadAhead, EndingEarlyReleasesBothSides)
         TImportReadAhead::Block *first = ahead.Take();
         ASSERT_NE(first, nullptr);
         ahead.Give(first);
+        // Once both blocks are handed the reader can only wait for a free one;
+        // End must let it go from there.
+        for (int waited = 0; handed.load() < 2 && waited < 10'000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GE(handed.load(), 2);
         ahead.End(); // the reader waits for a free block here
-        EXPECT_GE(handed.load(), 2);
     }
     {
         TImportReadAhead ahead(4, 2);
