@@ -5,6 +5,7 @@
 #include "app/ui/mainform.h"
 #include "app/ui/sharedwindows.h"
 #include "app/ui/widgetboxes.h"
+#include "app/ui/wizardkeys.h"
 #include "assist/ui/codeassist.h"
 #include "compare/batchdatadiff.h"
 #include "compare/batchschemadiff.h"
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
         // Result store files that ended (or killed) runs of the program left.
         storefiles::RemoveDeadProcessFolders(QDir::tempPath());
         InstallWidgetBoxes();
+        InstallWizardKeys();
         InstallDataSourceWindows();
         InstallDriverInstallerWindow();
         InstallQueryWindow();

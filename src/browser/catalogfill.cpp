@@ -1,7 +1,10 @@
 #include "browser/catalogfill.h"
 
 #include "catalog/dbtablecollection.h"
+#include "catalog/systemschema.h"
 #include "dbaccess/typeinfo.h"
+
+#include <algorithm>
 
 namespace CatalogFill {
 
@@ -88,9 +91,19 @@ QList<TCatalogNodeSpec> ExtendedTableNodes(const TDBTableCollection &list, const
 
 QList<TCatalogNodeSpec> ProcedureNodes(const TDBProcCollection &list, bool plugin)
 {
+    // By qualified name, the user's before those of the system's schemas
+    // (as system tables stand apart from tables), so that type-ahead finds one.
+    QList<const TDBProcs *> sorted;
+    for (int i = 0; i < list.Count(); ++i)
+        sorted.append(list.Get(i));
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TDBProcs *a, const TDBProcs *b) {
+        const bool systemA = IsSystemSchema(a->Owner), systemB = IsSystemSchema(b->Owner);
+        if (systemA != systemB)
+            return systemB;
+        return a->GetQualifiedName().compare(b->GetQualifiedName(), Qt::CaseInsensitive) < 0;
+    });
     QList<TCatalogNodeSpec> nodes;
-    for (int i = 0; i < list.Count(); ++i) {
-        const TDBProcs *p = list.Get(i);
+    for (const TDBProcs *p : sorted) {
         TCatalogNodeSpec spec{p->GetQualifiedName(), TCatalogNodeKind::Procedure, kIconProcedure, p->Owner, p->Name, {}};
         if (plugin)
             spec.children.append({QStringLiteral("Procedure Script"), TCatalogNodeKind::ProcedureScript, kIconScript,

@@ -87,7 +87,8 @@ public:
         MultiInsert,
         TextImportWizard,
         ProcedureWizard,
-        DropTargets
+        DropTargets,
+        ERDiagram
     };
     virtual bool ToolAvailable(Tool tool) const = 0;
     virtual void ShowNewTableDesigner() = 0;
@@ -97,6 +98,8 @@ public:
     virtual void ShowDataBagExport(const QString &file) = 0;
     virtual void ShowDataBagCreator(TDBTable *table, const QString &folder) = 0;
     virtual void ShowDataScriptingWizard(const QString &sql, const QString &table) = 0;
+    // The E/R diagram window on the window's connection.
+    virtual void ShowERDiagram() = 0;
     // "Generate INSERT INTO Statements" for several tables.
     virtual void ShowMultipleTableInserts() = 0;
     // The procedure wizard on a procedure of the catalog's lists.

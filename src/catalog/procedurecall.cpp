@@ -247,9 +247,13 @@ void TProcedureCall::ReadResults(TProcedureResult *result, QStringList *notes)
         }
         while (columns > 0 && m_connection->Fetch()) {
             QStringList row;
-            for (int c = 1; c <= columns; ++c)
+            QList<bool> nulls;
+            for (int c = 1; c <= columns; ++c) {
                 row.append(m_connection->GetDataAsWideText(c, kResultValueChars, QString()));
+                nulls.append(m_connection->LastValueWasNull());
+            }
             result->rows.append(row);
+            result->nulls.append(nulls);
         }
     }
     // Outputs are complete only once the results are read.
@@ -269,6 +273,7 @@ void TProcedureCall::ReadResults(TProcedureResult *result, QStringList *notes)
         }
         entry.value = value;
         entry.returned = true;
+        entry.isNull = indicator == SQL_NULL_DATA;
         if (m_procedure && m_procedure->fields && bound->entry < m_procedure->fields->size())
             m_procedure->fields->at(bound->entry)->value = value;
     }

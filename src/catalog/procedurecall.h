@@ -23,6 +23,7 @@ struct SPGridContent {
     qint16 sqlType = 0;
     QString value;
     bool returned = false; // the value came back from the last call
+    bool isNull = false;   // what came back is NULL (the value is then empty)
 };
 
 // The first result set of a call: header texts, column widths in pixels and
@@ -31,6 +32,7 @@ struct TProcedureResult {
     QStringList headers;
     QList<int> widths;
     QList<QStringList> rows;
+    QList<QList<bool>> nulls; // per row and column: the value is NULL (its text empty)
     bool empty() const { return rows.isEmpty(); }
 };
 

@@ -6,6 +6,7 @@
 #include "catalog/dbplugin.h"
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
+#include "catalog/systemschema.h"
 #include "databag/filetar.h"
 #include "dbaccess/directdb.h"
 
@@ -18,16 +19,6 @@
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-
-// The DBMS's own schemas: what they hold comes with the target itself and
-// cannot be created there.
-bool IsSystemSchema(const QString &owner)
-{
-    return owner.compare(QStringLiteral("pg_catalog"), Qt::CaseInsensitive) == 0
-           || owner.compare(QStringLiteral("information_schema"), Qt::CaseInsensitive) == 0
-           || owner.startsWith(QStringLiteral("pg_toast"), Qt::CaseInsensitive)
-           || owner.startsWith(QStringLiteral("pg_temp"), Qt::CaseInsensitive);
-}
 
 bool SaveText(const QString &path, const QString &text, QString *error)
 {

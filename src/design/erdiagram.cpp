@@ -15,11 +15,26 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
 
 const char kCrLf[] = "\r\n";
+
+// The section after the relations that keeps each relation's kind, and the
+// bits of one relation's kind.
+constexpr qint32 kTagRelationKinds = 590;
+constexpr qint32 kKeyOnlyInModel = 1;
+constexpr qint32 kForeignKeyOnlyInModel = 2;
+
+// Diagram files carry a small version number with one decimal (3.7 today);
+// anything else in the first eight bytes is not a diagram file at all.
+bool PlausibleVersion(double version)
+{
+    return std::isfinite(version) && version >= 1 && version < 100
+           && std::abs(version * 10 - std::round(version * 10)) < 1e-6;
+}
 
 QString Status(bool onlyInModel)
 {
@@ -142,7 +157,16 @@ TRelationLineCollection *TERDiagram::RelationAt(const QPoint &p) const
     return nullptr;
 }
 
-QPoint TERDiagram::FindFreePosition(const QRect &visible) const
+bool TERDiagram::AreaIsFree(const QRect &area) const
+{
+    for (const TTableRect *box : m_boxes) {
+        if (box->Footprint().intersects(area))
+            return false;
+    }
+    return true;
+}
+
+QPoint TERDiagram::FindFreePosition(const QRect &visible, const TTableRect *newBox) const
 {
     // The candidates follow the visible area: tested and placed with its offset.
     const int w = 2 * visible.width();
@@ -153,8 +177,13 @@ QPoint TERDiagram::FindFreePosition(const QRect &visible) const
                 for (int c = 0; c < 20; ++c) {
                     const int x = visible.left() + 250 + (w - 250) * c / 20 + w * q;
                     const int y = visible.top() + 250 + (h - 250) * r / 6 + h * p;
-                    if (!TableAt(QPoint(x + 20, y + 20)) && !TableAt(QPoint(x - 20, y - 20)))
-                        return QPoint(x - 25, y - 25);
+                    if (TableAt(QPoint(x + 20, y + 20)) || TableAt(QPoint(x - 20, y - 20)))
+                        continue;
+                    // The whole new box, with its title above and its shadow
+                    // below, must clear every box already placed.
+                    if (newBox && !AreaIsFree(newBox->Footprint().translated(x - 25 - newBox->left, y - 25 - newBox->top)))
+                        continue;
+                    return QPoint(x - 25, y - 25);
                 }
             }
         }
@@ -168,15 +197,16 @@ TTableRect *TERDiagram::AddTable(const QString &owner, const QString &name, cons
 {
     if (FindTable(owner, name))
         return nullptr;
-    const QPoint at = FindFreePosition(visible);
-    auto *box = new TTableRect(connection, at.x(), at.y());
+    auto *box = new TTableRect(connection, 0, 0);
     box->LoadTable(owner, name, plugin);
     DebugLog(QStringLiteral("Received a message to add ") + QualifyName(owner, name) + QStringLiteral(" and added ")
              + box->GetTable()->GetQualifiedName());
-    // Measured at once, so that the next free place sees this box's size.
+    // Measured before it is placed, so that the place fits its real size.
     box->CalculateCoordForTableRect(DrawOptions(), measure ? measure : [](const QString &text, bool) {
         return QSize(static_cast<int>(text.size()) * 70, 140);
     });
+    const QPoint at = FindFreePosition(visible, box);
+    box->MoveTo(at.x(), at.y());
     AppendBox(box);
     return box;
 }
@@ -561,6 +591,23 @@ int TERDiagram::Write(QIODevice &device) const
         bytes += WriteInt32ToFile(device, 552) + WriteStringToFile(device, r->GetChildRect()->GetTable()->GetQualifiedName());
         bytes += r->Write(device);
     }
+    // Which relations exist only in the diagram: the catalog copies above do
+    // not carry that mark, and without it a relation drawn by hand would come
+    // back as one of the database. Readers that stop after the relations
+    // never see this section; a file without it reads as before, and a
+    // diagram of database relations alone is written without it.
+    QList<qint32> kinds;
+    bool anyLocal = false;
+    for (const TRelationLineCollection *r : m_relations) {
+        kinds.append((r->GetPrimaryKey() && r->GetPrimaryKey()->onlyInModel ? kKeyOnlyInModel : 0)
+                     | (r->GetForeignKey() && r->GetForeignKey()->onlyInModel ? kForeignKeyOnlyInModel : 0));
+        anyLocal = anyLocal || kinds.last() != 0;
+    }
+    if (!anyLocal)
+        return bytes;
+    bytes += WriteInt32ToFile(device, kTagRelationKinds) + WriteInt32ToFile(device, static_cast<qint32>(kinds.size()));
+    for (const qint32 kind : kinds)
+        bytes += WriteInt32ToFile(device, kind);
     return bytes;
 }
 
@@ -612,7 +659,10 @@ void TERDiagram::ReadBody(QIODevice &device, int *bytes, QStringList *skipped)
     ReadWhole(device, bytes, 4, count, ReadInt32FromFile);
     if (count < 0)
         throw TFileFormatError();
+    // The relations as the file lists them, null where one was left out.
+    QList<TRelationLineCollection *> listed;
     for (qint32 i = 0; i < count; ++i) {
+        listed.append(nullptr);
         QString parentName, childName;
         SkipTag(device, bytes);
         ReadWhole(device, bytes, -1, parentName, ReadStringFromFile);
@@ -637,7 +687,31 @@ void TERDiagram::ReadBody(QIODevice &device, int *bytes, QStringList *skipped)
             continue;
         }
         m_relations.append(relation);
+        listed.last() = relation;
         *bytes += relation->Read(device);
+    }
+    ReadRelationKinds(device, bytes, listed);
+}
+
+void TERDiagram::ReadRelationKinds(QIODevice &device, int *bytes, const QList<TRelationLineCollection *> &listed)
+{
+    // Files written before the section existed end after the relations.
+    qint32 tag = 0, count = 0;
+    if (device.atEnd() || ReadInt32FromFile(device, tag) != 4 || tag != kTagRelationKinds)
+        return;
+    *bytes += 4;
+    ReadWhole(device, bytes, 4, count, ReadInt32FromFile);
+    if (count != listed.size())
+        throw TFileFormatError();
+    for (TRelationLineCollection *relation : listed) {
+        qint32 kind = 0;
+        ReadWhole(device, bytes, 4, kind, ReadInt32FromFile);
+        if (!relation)
+            continue;
+        if (TPKField *key = relation->GetPrimaryKey())
+            key->onlyInModel = kind & kKeyOnlyInModel;
+        if (TFKField *fk = relation->GetForeignKey())
+            fk->onlyInModel = kind & kForeignKeyOnlyInModel;
     }
 }
 
@@ -677,6 +751,10 @@ bool TERDiagram::Open(const QString &path, const ConnectionCheck &check, qint64 
     TDiagramFileHeader h;
     try {
         ReadWhole(file, &count, 8, h.version, ReadDoubleFromFile);
+        if (!PlausibleVersion(h.version)) {
+            *error = QStringLiteral("The file %1 is not an E/R diagram file.").arg(QFileInfo(path).fileName());
+            return false;
+        }
         if (h.version > 3.7) {
             *error = QStringLiteral("The file version of this .QER file is incompatible with this version of Tabrix.");
             return false;

@@ -77,8 +77,10 @@ public:
     TTableRect *FindTable(const QString &owner, const QString &name) const;
     TTableRect *TableAt(const QPoint &p) const;
     TRelationLineCollection *RelationAt(const QPoint &p) const;
-    // The first free place of the candidate grid over the visible area.
-    QPoint FindFreePosition(const QRect &visible) const;
+    // The first free place of the candidate grid over the visible area; with
+    // `newBox` (measured) a place where all of it clears the boxes there.
+    QPoint FindFreePosition(const QRect &visible, const TTableRect *newBox = nullptr) const;
+    bool AreaIsFree(const QRect &area) const;
     // Loads the table into a new box at a free place and links it to the
     // boxes already there; null when the table already has a box.
     TTableRect *AddTable(const QString &owner, const QString &name, const QRect &visible);
@@ -139,6 +141,7 @@ private:
     void TakeContent(TERDiagram &other);
     void RebuildOrphans();
     void ReadBody(QIODevice &device, int *bytes, QStringList *skipped);
+    void ReadRelationKinds(QIODevice &device, int *bytes, const QList<TRelationLineCollection *> &listed);
 
     QList<TTableRect *> m_boxes;                   // owned, drawing order
     QList<TRelationLineCollection *> m_relations;  // owned

@@ -7,6 +7,10 @@
 struct TTableNameMessage {
     QString Owner;
     QString Name;
+    // Where the table stands among those sent together ("Add All"): the
+    // 1-based place and the count; 0 and 0 for a table sent alone.
+    int Place = 0;
+    int Count = 0;
     // Owner, ".", name; the name alone without an owner.
     QString QualifiedName() const { return Owner.trimmed().isEmpty() ? Name : Owner + QLatin1Char('.') + Name; }
 };

@@ -55,6 +55,12 @@ bool TTableRect::ContainsPoint(int x, int y) const
     return PointStrictlyInRect(left, top, right, bottom, x, y);
 }
 
+QRect TTableRect::Footprint() const
+{
+    constexpr int kShadow = 40, kRoom = 25;
+    return QRect(QPoint(left - kRoom, top - 25 - lineHeight - kRoom), QPoint(right + kShadow + kRoom, bottom + kShadow + kRoom));
+}
+
 void TTableRect::MoveTo(int l, int t)
 {
     const int w = right - left, h = bottom - top;

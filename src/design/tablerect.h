@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -68,6 +69,9 @@ public:
     void SetBounds(int l, int t, int r, int b);
     QPoint GetCenter() const;
     bool ContainsPoint(int x, int y) const;
+    // What the box covers when drawn: its title line above the outline, the
+    // outline, and its shadow below and to the right, with a little room.
+    QRect Footprint() const;
     void MoveTo(int l, int t);
 
     // The column lines shown (keys only: key and foreign-key columns).

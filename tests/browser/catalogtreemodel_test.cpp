@@ -1,8 +1,13 @@
 // The catalog tree's model: folders known by kind, lookups and categories.
 #include "browser/catalogfill.h"
 #include "browser/catalogtreemodel.h"
+#include "catalog/dbtablecollection.h"
+#include "browsertestsupport.h"
+#include "dbaccess/directdb.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 using Kind = TCatalogNodeKind;
@@ -136,4 +141,37 @@ TEST(CatalogTreeModel, PathsFindTheSameNodeAfterARefill)
     EXPECT_EQ(model.NodeAt(fieldsOfB), tables->Child(1)->ChildByKind(Kind::Fields));
     // Kinds tell a table named "Fields" from a "Fields" folder.
     EXPECT_EQ(model.NodeAt(tableNamedFields), tables->Child(2));
+}
+
+// The Procedures folder lists the user's procedures by qualified name, and
+// those of PostgreSQL's own schemas after them, also by name.
+TEST(CatalogTreeModel, ProceduresStandByQualifiedNameTheSystemsLast)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    for (const char *sql : {"create schema zeta", "create function zeta.first() returns integer language sql as $$ select 1 $$",
+                            "create function public.mult() returns integer language sql as $$ select 2 $$",
+                            "create function public.add_and_mult() returns integer language sql as $$ select 3 $$",
+                            "create function \"Zeta\"() returns integer language sql as $$ select 4 $$"})
+        ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
+    TDirectDB db(nullptr, qEnvironmentVariable("TABRIX_PG_USER", QStringLiteral("postgres")), QString(), pg.Dsn(), true,
+                 false);
+    ASSERT_TRUE(db.connected);
+    TDBProcCollection procs;
+    ASSERT_TRUE(db.getListOfProcs(&procs, QString()));
+    ASSERT_GT(procs.Count(), 100); // the system's functions too
+    QStringList names;
+    for (const TCatalogNodeSpec &spec : CatalogFill::ProcedureNodes(procs, false))
+        names << spec.text;
+    ASSERT_EQ(names.size(), procs.Count());
+    EXPECT_EQ(names.mid(0, 4), (QStringList{QStringLiteral("public.add_and_mult"), QStringLiteral("public.mult"),
+                                            QStringLiteral("public.Zeta"), QStringLiteral("zeta.first")}));
+    EXPECT_TRUE(names.at(4).startsWith(QLatin1String("information_schema.")) || names.at(4).startsWith(QLatin1String("pg_catalog.")))
+        << names.at(4).toStdString();
+    QStringList system = names.mid(4);
+    QStringList sorted = system;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(system, sorted);
 }

@@ -340,6 +340,10 @@ TEST_P(ErDiagramTest, FileRoundTripKeepsTheDiagramAndDamageChangesNothing)
          "The file version of this .QER file is incompatible with this version of Tabrix."},
         {"version 3.6", withVersion(3.6), false, nullptr, "This file is either corrupted or is was created with the BETA version"},
         {"tag 199", tag199, false, "ERROR: Expected field is TABLE_RECT_COORD but read 199"},
+        // Bytes of another kind of file: no version a diagram file has.
+        {"not a diagram", QByteArray("PK\x03\x04 this is a zip file, or anything else").repeated(4), false, nullptr,
+         "The file damaged.qer is not an E/R diagram file."},
+        {"huge version", withVersion(1e300), false, nullptr, "The file damaged.qer is not an E/R diagram file."},
         {"cut", bytes.left(bytes.size() - 30), false, nullptr},
     };
     for (const Case &c : cases) {

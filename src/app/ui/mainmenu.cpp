@@ -460,7 +460,8 @@ void TMainMenu::build()
     forward(query, "ToggleCommitMode1", "Toggle Commit Mode", nullptr, [](W *w) { w->ToggleAutoCommit(); });
 
     // ---- Tools --------------------------------------------------------------
-    QMenu *tools = topMenu(nullptr, "Tools1", "&Tools");
+    // Alt+T is the New Table Wizard's key, so the menu's access key is L.
+    QMenu *tools = topMenu(nullptr, "Tools1", "Too&ls");
     QMenu *wizard = topMenu(tools, "QueryWizard1", "SQL Query Wizard");
     forward(wizard, "mnuNewQueryWizard", "New ...", "Shift+Alt+W", [](W *w) { w->ShowQueryWizard(true); });
     forward(wizard, "mnuExistingQueryWizard", "Existing ...", nullptr, [](W *w) { w->ShowQueryWizard(false); });

@@ -287,6 +287,7 @@ void TCatalogTab::BuildCatalogActions()
     ppmAdditionalTasks->addSeparator();
     add(ppmAdditionalTasks, "GenerateCREATETABLEstatement2", QStringLiteral("Generate CREATE TABLE statement..."),
         [this] { ShowCreateTableScript(); });
+    add(ppmAdditionalTasks, "DrawERDiagram2", QStringLiteral("Draw E/R Diagram..."), [this] { m_host->ShowERDiagram(); });
     grdCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         ppmAdditionalTasksPopup();
@@ -344,6 +345,7 @@ void TCatalogTab::ppmMainPopup()
 void TCatalogTab::ppmAdditionalTasksPopup()
 {
     TCatalogNode *tableNode = GetTableNodeOf(SelectedCatalogNode());
+    CatalogAction(QStringLiteral("DrawERDiagram2"))->setEnabled(m_host->ToolAvailable(ICatalogTabHost::Tool::ERDiagram));
     for (const char *name : {"Updaterecord1", "Insertnewrecord1", "Deletecurrentrecord1", "ppmApplyFilter", "ppmClearFilter"})
         CatalogAction(QLatin1String(name))->setVisible(tableNode != nullptr);
     if (!tableNode)

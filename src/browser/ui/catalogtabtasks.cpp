@@ -77,6 +77,8 @@ void TCatalogTab::BuildCatalogTasks()
     connect(AddItem(ppmAdminTask, ppmAdminTask, "GenerateCREATETABLEstatement1",
                     QStringLiteral("Generate CREATE TABLE statement")),
             &QAction::triggered, this, &TCatalogTab::ShowCreateTableScript);
+    connect(AddItem(ppmAdminTask, ppmAdminTask, "DrawERDiagram3", QStringLiteral("Draw E/R Diagram...")),
+            &QAction::triggered, this, [this] { m_host->ShowERDiagram(); });
     mnuAdminAdditionalTasks = ppmAdminTask->addMenu(QStringLiteral("Additional Tasks"));
     mnuAdminAdditionalTasks->setObjectName(QStringLiteral("AdditionalTask2"));
     mnuAdminAdditionalTasks->menuAction()->setObjectName(QStringLiteral("AdditionalTasks2"));
@@ -160,6 +162,7 @@ void TCatalogTab::ppmAdminTaskPopup()
     testData->setVisible(table);
     SetAvailable(testData, m_host->ToolAvailable(Tool::TestDataWizard));
     AdminTaskAction(QStringLiteral("GenerateCREATETABLEstatement1"))->setVisible(table);
+    SetAvailable(AdminTaskAction(QStringLiteral("DrawERDiagram3")), m_host->ToolAvailable(Tool::ERDiagram));
     FillAdditionalTasksMenu(mnuAdminAdditionalTasks);
     mnuAdminAdditionalTasks->menuAction()->setVisible(Plugin() && Plugin()->CountCustomAdminTasks() > 0);
 }

@@ -14,6 +14,7 @@
 #include "design/ui/frmpicktables.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -216,6 +217,39 @@ TfrmERDiagram::TfrmERDiagram(QWidget *owner, TDBPlugin *plugin, TDirectDB *conne
     measuring.setBold(true);
     model.measure = FontMeasure(measuring);
     SetCaption();
+    m_savedState = State();
+}
+
+QByteArray TfrmERDiagram::State() const
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    model.Write(buffer);
+    return bytes;
+}
+
+bool TfrmERDiagram::IsModified() const
+{
+    return State() != m_savedState;
+}
+
+void TfrmERDiagram::done(int result)
+{
+    if (IsModified()) {
+        BoxRequest box;
+        box.kind = BoxKind::Confirmation;
+        box.text = QStringLiteral("The diagram has changed. Would you like to save it before closing?");
+        box.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")};
+        box.escapeButton = 2;
+        box.unattendedButton = 1;
+        const int answer = ShowBox(box);
+        if (answer == 2 || answer < 0)
+            return;
+        if (answer == 0 && !SaveToFile())
+            return;
+    }
+    QDialog::done(result);
 }
 
 TfrmERDiagram::~TfrmERDiagram()
@@ -410,14 +444,22 @@ void TfrmERDiagram::AddTableClick()
     ShowPicker();
 }
 
-void TfrmERDiagram::AddTableByName(const QString &owner, const QString &name)
+void TfrmERDiagram::AddTableByName(const QString &owner, const QString &name, int place, int count)
 {
     if (Busy())
         return;
+    // Tables sent together count up in the status bar, which is painted
+    // before each table loads.
+    if (count > 0) {
+        SetStatus(2, QStringLiteral("Adding table %1 of %2: %3").arg(place).arg(count).arg(QualifyName(owner, name)));
+        stbPanels[2]->repaint();
+    }
     SetBusyCursor(true);
     if (model.AddTable(owner, name, VisibleArea()))
         scrMain->viewport()->update();
     SetBusyCursor(false);
+    if (count > 0 && place >= count)
+        SetStatus(2, QStringLiteral("%1 tables added").arg(count));
 }
 
 bool TfrmERDiagram::event(QEvent *event)
@@ -425,7 +467,7 @@ bool TfrmERDiagram::event(QEvent *event)
     if (WindowMessageEvent::MessageOf(event) == 3031) {
         const auto *message = reinterpret_cast<const TTableNameMessage *>(static_cast<WindowMessageEvent *>(event)->LParam());
         if (message)
-            AddTableByName(message->Owner, message->Name);
+            AddTableByName(message->Owner, message->Name, message->Place, message->Count);
         return true;
     }
     if (WindowMessageEvent::MessageOf(event) == 2024) {
@@ -579,6 +621,7 @@ bool TfrmERDiagram::SaveAs(const QString &path)
     fileName = path;
     SetCaption();
     SetStatus(2, QStringLiteral("File successfully saved. Total bytes written: %1").arg(bytes));
+    m_savedState = State();
     return true;
 }
 
@@ -622,8 +665,9 @@ bool TfrmERDiagram::OpenFile(const QString &path)
     mnuShowFieldNamesforRelationships->setChecked(model.showFieldNames);
     pnlBackColor->setStyleSheet(QStringLiteral("background: %1").arg(FromColourRef(model.background).name()));
     SetStatus(1, model.ZoomStatus());
-    SetStatus(2, QStringLiteral("Total bytes read: %1").arg(bytes));
     SetAddRelation(false);
+    SetStatus(2, QStringLiteral("Total bytes read: %1").arg(bytes));
+    m_savedState = State();
     if (!skipped.isEmpty())
         ShowInfo(QStringLiteral("These relations were left out, as their tables' keys no longer link them:\n")
                  + skipped.join(QLatin1Char('\n')));

@@ -73,7 +73,13 @@ public:
     // The whole diagram from its origin, 10 pixels to spare.
     QImage DiagramImage();
 
-    void AddTableByName(const QString &owner, const QString &name);
+    // `place` of `count` when the table is one of several sent together.
+    void AddTableByName(const QString &owner, const QString &name, int place = 0, int count = 0);
+    // Whether the diagram differs from what was last saved or opened (a new
+    // window: from the empty diagram).
+    bool IsModified() const;
+    // Closing a changed diagram asks first whether to save it.
+    void done(int result) override;
     bool SaveToFile();
     bool SaveAs(const QString &path);
     bool OpenFromFile();
@@ -108,6 +114,8 @@ private:
     // Makes `db` the window's own connection. One the window owned before is
     // kept until the window closes: boxes read or added on it still use it.
     void AdoptConnection(TDirectDB *db);
+    QByteArray State() const;
     bool m_ownsConnection = false;
+    QByteArray m_savedState;
     QList<TDirectDB *> m_retired;
 };

@@ -171,12 +171,13 @@ QString TfrmPickTables::PickOneTable(TDirectDB *connection, QString *owner, QStr
     return item->text();
 }
 
-void TfrmPickTables::SendTableName(int row)
+void TfrmPickTables::SendTableName(int row, int count)
 {
     QListWidgetItem *item = lstMain->item(row);
     if (!item || m_target.isNull())
         return;
-    TTableNameMessage message{item->data(kOwnerRole).toString(), item->data(kNameRole).toString()};
+    TTableNameMessage message{item->data(kOwnerRole).toString(), item->data(kNameRole).toString(),
+                              count > 0 ? row + 1 : 0, count};
     SendWindowMessage(m_target.data(), 3031, 0, reinterpret_cast<qintptr>(&message));
 }
 
@@ -189,8 +190,9 @@ void TfrmPickTables::btnAddClick()
 
 void TfrmPickTables::btnAddAllClick()
 {
-    for (int i = 0; i < lstMain->count(); ++i)
-        SendTableName(i);
+    const int count = lstMain->count();
+    for (int i = 0; i < count; ++i)
+        SendTableName(i, count);
 }
 
 void TfrmPickTables::cmbUsersClick(int index)

@@ -36,7 +36,8 @@ public:
 private:
     void Fill(TDirectDB *connection, const QString &owner);
     void AddItem(const QString &owner, const QString &name);
-    void SendTableName(int row);
+    // `count` > 0: the row is one of that many sent together.
+    void SendTableName(int row, int count = 0);
     void btnAddClick();
     void btnAddAllClick();
     void cmbUsersClick(int index);

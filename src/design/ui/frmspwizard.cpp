@@ -11,6 +11,7 @@
 #include "dbaccess/directdb.h"
 #include "dbaccess/mthreads.h"
 #include "design/spthreadtwo.h"
+#include "results/resultcells.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,6 +26,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -52,6 +54,17 @@ QString KindText(qint16 colType)
 
 bool IsEditable(qint16 colType) { return colType == 1 || colType == 2; }
 
+// A NULL is shown as the result grids show it, and told apart from a text
+// by its look.
+void MarkNull(QTableWidgetItem *item)
+{
+    QFont font = item->font();
+    font.setItalic(true);
+    item->setFont(font);
+    item->setForeground(Qt::gray);
+    item->setData(Qt::UserRole, true);
+}
+
 // The rows of a result as the Result grid shows them: the header row, then
 // one row per fetched row; a call without rows gives one empty cell.
 void FillResultGrid(QTableWidget *grid, const TProcedureResult &result)
@@ -64,14 +77,23 @@ void FillResultGrid(QTableWidget *grid, const TProcedureResult &result)
     }
     grid->setColumnCount(int(result.headers.size()));
     grid->setRowCount(int(result.rows.size()) + 1);
+    // A column is as wide as its values' display size says, and never
+    // narrower than its header.
+    const QFontMetrics metrics(grid->font());
+    const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 8;
     for (int c = 0; c < result.headers.size(); ++c) {
         grid->setItem(0, c, new QTableWidgetItem(result.headers.at(c)));
-        grid->setColumnWidth(c, result.widths.value(c, 80));
+        grid->setColumnWidth(c, qMax(result.widths.value(c, 80), metrics.horizontalAdvance(result.headers.at(c)) + padding));
     }
     for (int r = 0; r < result.rows.size(); ++r) {
         const QStringList &row = result.rows.at(r);
-        for (int c = 0; c < row.size(); ++c)
-            grid->setItem(r + 1, c, new QTableWidgetItem(row.at(c)));
+        for (int c = 0; c < row.size(); ++c) {
+            const bool isNull = result.nulls.value(r).value(c, false);
+            auto *item = new QTableWidgetItem(isNull ? GridNullText() : row.at(c));
+            if (isNull)
+                MarkNull(item);
+            grid->setItem(r + 1, c, item);
+        }
     }
 }
 } // namespace
@@ -117,6 +139,7 @@ void TfrmSPWizard::BuildForm()
     grdMain->setSelectionMode(QAbstractItemView::SingleSelection);
     grdMain->setEditTriggers(QAbstractItemView::AllEditTriggers);
     grdMain->setContextMenuPolicy(Qt::CustomContextMenu);
+    grdMain->viewport()->installEventFilter(this);
     connect(grdMain, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (m_filling || !m_call || item->column() != 2 || item->row() >= m_call->Entries().size())
             return;
@@ -232,10 +255,13 @@ void TfrmSPWizard::FillGrid()
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         auto *kind = new QTableWidgetItem(KindText(entry.colType));
         kind->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        auto *value = new QTableWidgetItem(entry.value);
+        const bool returnedNull = entry.returned && entry.isNull;
+        auto *value = new QTableWidgetItem(returnedNull ? GridNullText() : entry.value);
         value->setFlags(IsEditable(entry.colType) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable
                                                   : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        if (entry.returned)
+        if (returnedNull)
+            MarkNull(value);
+        else if (entry.returned)
             value->setForeground(Qt::red);
         grdMain->setItem(r, 0, name);
         grdMain->setItem(r, 1, kind);
@@ -258,6 +284,15 @@ void TfrmSPWizard::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
     LayoutParameterGrid();
+}
+
+bool TfrmSPWizard::eventFilter(QObject *watched, QEvent *event)
+{
+    // The grid's columns share its visible width: laid out again whenever
+    // that width is known or changes (the dialog's own size arrives first).
+    if (watched == grdMain->viewport() && event->type() == QEvent::Resize)
+        LayoutParameterGrid();
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmSPWizard::SetRunning(bool running)

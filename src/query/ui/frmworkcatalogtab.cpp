@@ -137,10 +137,13 @@ public:
             return bool(tools.procedureWizard);
         case Tool::DropTargets:
             return bool(tools.showDropTarget);
+        case Tool::ERDiagram:
+            return bool(tools.erDiagram);
         }
         return false;
     }
     void ShowNewTableDesigner() override { m_window->ShowNewTableDesigner(true); }
+    void ShowERDiagram() override { m_window->ShowERDiagram(); }
     void ShowTestDataWizard() override { m_window->ShowTestDataWizard(); }
     void ShowTextImportWizard(const QString &file) override { m_window->ShowTextImportWizard(file); }
     void ShowExcelImporter(const QString &file) override { m_window->ShowExcelImporter(file); }

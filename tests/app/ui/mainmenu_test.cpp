@@ -161,7 +161,7 @@ TEST_F(MainMenu, TreeOrderCaptionsAndShortcuts)
     QStringList tops;
     for (QAction *a : bar->actions())
         tops << a->objectName() + "=" + a->text();
-    EXPECT_EQ(tops, (QStringList{"FileMenu=&File", "EditMenu=&Edit", "View1=&View", "Query1=&Query", "Tools1=&Tools",
+    EXPECT_EQ(tops, (QStringList{"FileMenu=&File", "EditMenu=&Edit", "View1=&View", "Query1=&Query", "Tools1=Too&ls",
                                  "WindowMenu=&Window", "HelpMenu=&Help"}));
 
     auto menu = [&](const char *name) { return form->findChild<QMenu *>(QString::fromLatin1(name)); };

@@ -384,6 +384,112 @@ TEST_F(ErWindowTest, HoverPaintsTheColumnRedAndClicksDrawAHandRelation)
     const QImage drawn = w->Render();
     const QRect around = QRect(seg.StartPoint, seg.EndPoint).normalized().adjusted(-20, -20, 20, 20);
     EXPECT_GT(CountPixels(*w, drawn, around, Red), 5);
+
+    // Saved and opened again, the relation is still one of the diagram
+    // alone, drawn red; the status bar says what was read.
+    const QString path = File("hand.qer");
+    ASSERT_TRUE(w->SaveAs(path));
+    auto again = Window(db.get());
+    ASSERT_TRUE(again->OpenFile(path));
+    EXPECT_EQ(again->StatusText(2), QStringLiteral("Total bytes read: %1").arg(QFileInfo(path).size()));
+    ASSERT_EQ(again->model.Relations().size(), 1);
+    EXPECT_TRUE(again->model.Relations()[0]->IsLocal());
+    const TRelationLine &back = again->model.Relations()[0]->Segment(0);
+    const QRect aroundBack = QRect(back.StartPoint, back.EndPoint).normalized().adjusted(-20, -20, 20, 20);
+    EXPECT_GT(CountPixels(*again, again->Render(), aroundBack, Red), 5);
+}
+
+// Closing a diagram that changed since it was opened or saved asks first:
+// Cancel keeps the window, Yes saves, No closes without saving; an unchanged
+// diagram closes without a question.
+TEST_F(ErWindowTest, ClosingAChangedDiagramAsksToSaveIt)
+{
+    const QString question = QStringLiteral("The diagram has changed. Would you like to save it before closing?");
+    {
+        BoxRecorder boxes;
+        auto w = Window(db.get());
+        w->btnExit->click();
+        EXPECT_EQ(boxes.Count(), 0);
+        EXPECT_FALSE(w->isVisible());
+    }
+    auto w = Window(db.get());
+    AddByMessage(*w, QString(), QStringLiteral("customers"));
+    ASSERT_TRUE(w->IsModified());
+    {
+        BoxRecorder boxes;
+        boxes.QueueAnswer(2);
+        w->btnExit->click();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Requests()[0].text, question);
+        EXPECT_TRUE(w->isVisible());
+    }
+    // Yes with a file name already chosen saves there and closes.
+    const QString path = File("closing.qer");
+    ASSERT_TRUE(w->SaveAs(path));
+    EXPECT_FALSE(w->IsModified());
+    w->model.Boxes()[0]->MoveTo(3000, 3000);
+    ASSERT_TRUE(w->IsModified());
+    {
+        BoxRecorder boxes;
+        boxes.QueueAnswer(0);
+        w->btnExit->click();
+        EXPECT_EQ(boxes.Count(), 1);
+        EXPECT_FALSE(w->isVisible());
+    }
+    auto back = Window(db.get());
+    ASSERT_TRUE(back->OpenFile(path));
+    EXPECT_FALSE(back->IsModified());
+    ASSERT_EQ(back->model.Boxes().size(), 1);
+    EXPECT_EQ(back->model.Boxes()[0]->left, 3000);
+    // No closes and leaves the file as it was.
+    back->model.Boxes()[0]->MoveTo(100, 100);
+    {
+        BoxRecorder boxes;
+        boxes.QueueAnswer(1);
+        back->btnExit->click();
+        EXPECT_EQ(boxes.Count(), 1);
+        EXPECT_FALSE(back->isVisible());
+    }
+    auto third = Window(db.get());
+    ASSERT_TRUE(third->OpenFile(path));
+    EXPECT_EQ(third->model.Boxes()[0]->left, 3000);
+}
+
+// Tables added together are placed where neither their titles nor their
+// shadows touch another box, and the status bar counts them as they come.
+TEST_F(ErWindowTest, AddedTablesNeverOverlapAndAddAllCountsInTheStatusBar)
+{
+    // Tall and short tables in turn: a short one must not land with its
+    // title on the last rows of a tall one above it.
+    for (int t = 0; t < 24; ++t) {
+        QString sql = QStringLiteral("create table t%1 (id integer primary key").arg(t, 3, 10, QLatin1Char('0'));
+        for (int c = 0; c < (t % 3 == 0 ? 14 : 1); ++c)
+            sql += QStringLiteral(", col%1 integer").arg(c);
+        ASSERT_EQ(lite.Exec(sql + QLatin1Char(')')), QString()) << sql.toStdString();
+    }
+    auto w = Window(db.get());
+    w->resize(700, 500);
+    QStringList shown;
+    for (int t = 0; t < 24; ++t) {
+        TTableNameMessage message{QString(), QStringLiteral("t%1").arg(t, 3, 10, QLatin1Char('0')), t + 1, 24};
+        SendWindowMessage(w.get(), 3031, 0, reinterpret_cast<qintptr>(&message));
+        if (t == 0)
+            shown << w->StatusText(2);
+    }
+    EXPECT_EQ(shown.value(0), QStringLiteral("Adding table 1 of 24: t000"));
+    EXPECT_EQ(w->StatusText(2), QStringLiteral("24 tables added"));
+    ASSERT_EQ(w->model.Boxes().size(), 24);
+    w->Render(); // sized as drawn
+    const QList<TTableRect *> &boxes = w->model.Boxes();
+    for (int i = 0; i < boxes.size(); ++i) {
+        for (int j = i + 1; j < boxes.size(); ++j) {
+            // The title line stands above the outline.
+            const QRect a(QPoint(boxes[i]->left, boxes[i]->top - 25 - boxes[i]->lineHeight), QPoint(boxes[i]->right, boxes[i]->bottom));
+            const QRect b(QPoint(boxes[j]->left, boxes[j]->top - 25 - boxes[j]->lineHeight), QPoint(boxes[j]->right, boxes[j]->bottom));
+            EXPECT_FALSE(a.intersects(b)) << boxes[i]->GetTable()->GetName().toStdString() << " and "
+                                          << boxes[j]->GetTable()->GetName().toStdString();
+        }
+    }
 }
 
 TEST_F(ErWindowTest, DataTypesWidenTheBoxesInThePicture)

@@ -5,6 +5,7 @@
 #include "boxes.h"
 #include "startupguard.h"
 #include "uiwait.h"
+#include "app/tabrixconfig.h"
 #include "catalog/dbtablecollection.h"
 #include "catalog/procedurecall.h"
 #include "dbaccess/mthreads.h"
@@ -48,6 +49,9 @@ protected:
                  "create function slow() returns integer language sql as $$ select 1 from pg_sleep(2) $$",
                  "create function pairs(n integer) returns table (k integer, v text) language sql as "
                  "$$ select g, 'v' || g from generate_series(1, n) g $$",
+                 "create function nothing(inout n integer) language sql as $$ select null::integer $$",
+                 "create function wide() returns table (item_description text, counted integer) language sql as "
+                 "$$ select null::text, 1 union all select '', 2 $$",
              })
             ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
         db = std::make_unique<TDirectDB>(nullptr, qEnvironmentVariable("TABRIX_PG_USER", QStringLiteral("postgres")),
@@ -141,6 +145,52 @@ TEST_F(SPWizardWindow, ResultRowsFillTheResultGridAndTheSilentGrid)
     ASSERT_EQ(silent.columnCount(), 2);
     EXPECT_EQ(silent.item(2, 1)->text(), QStringLiteral("v2"));
     EXPECT_FALSE(TfrmSPWizard::runSilently(db.get(), nullptr, &silent));
+}
+
+// The parameter grid shares its width among its columns once it is shown,
+// the result grid's columns are at least as wide as their headers, and a
+// NULL, returned or in a row, is shown as the result grids show it: apart
+// from an empty text.
+TEST_F(SPWizardWindow, ColumnsFitTheirContentAndNullsShowAsInResultGrids)
+{
+    const bool was = TabrixConfiguration::Instance()->GetDisplayExplicitNulls();
+    TabrixConfiguration::Instance()->SetDisplayExplicitNulls(true);
+    TDBProcs *nothing = Proc("nothing");
+    ASSERT_NE(nothing, nullptr);
+    TfrmSPWizard wizard(nullptr);
+    wizard.Open(db.get(), nullptr, nothing);
+    wizard.show();
+    QApplication::processEvents();
+    auto *grid = Child<QTableWidget>(&wizard, "grdMain");
+    const int width = grid->viewport()->width();
+    EXPECT_GE(grid->columnWidth(0), width * 30 / 100 - 1);
+    EXPECT_GE(grid->columnWidth(1), width * 15 / 100 - 1);
+    EXPECT_GT(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(QStringLiteral("Input/Output")));
+    const int n = Row(grid, QStringLiteral("n"));
+    ASSERT_GE(n, 0);
+    grid->item(n, 2)->setText(QStringLiteral("5"));
+    Child<QPushButton>(&wizard, "btnExecute")->click();
+    ASSERT_TRUE(WaitFor([&] { return !wizard.CallRunning(); }));
+    EXPECT_EQ(grid->item(n, 2)->text(), QStringLiteral("NULL"));
+    EXPECT_TRUE(grid->item(n, 2)->font().italic());
+
+    TDBProcs *wide = Proc("wide");
+    ASSERT_NE(wide, nullptr);
+    TfrmSPWizard rows(nullptr);
+    rows.Open(db.get(), nullptr, wide);
+    rows.show();
+    Child<QPushButton>(&rows, "btnExecute")->click();
+    ASSERT_TRUE(WaitFor([&] { return !rows.CallRunning(); }));
+    auto *result = Child<QTableWidget>(&rows, "grdResult");
+    ASSERT_EQ(result->rowCount(), 3);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_GT(result->columnWidth(c), result->fontMetrics().horizontalAdvance(result->item(0, c)->text()))
+            << result->item(0, c)->text().toStdString();
+    EXPECT_EQ(result->item(1, 0)->text(), QStringLiteral("NULL"));
+    EXPECT_TRUE(result->item(1, 0)->font().italic());
+    EXPECT_EQ(result->item(2, 0)->text(), QString());
+    EXPECT_FALSE(result->item(2, 0)->font().italic());
+    TabrixConfiguration::Instance()->SetDisplayExplicitNulls(was);
 }
 
 TEST_F(SPWizardWindow, CloseDuringACallWaitsForIt)

@@ -2,10 +2,11 @@
 // Diagram" of the main window opens the diagram modal over the query window
 // and, half a second later, the table picker on the owner last chosen for
 // the data source with "Add All"; while a query run holds the connection the
-// entry refuses.
+// entry refuses. The catalog's pop-ups open the same diagram.
 #include "query/ui/querywindow_support.h"
 
 #include "app/ui/mainmenu.h"
+#include "browser/ui/catalogtab.h"
 #include "dbaccess/directdb.h"
 #include "design/ui/frmerdiagram.h"
 #include "design/ui/frmpicktables.h"
@@ -78,6 +79,8 @@ TEST_F(ErDiagramReach, MenuEntryOpensTheDiagramAndThePickerHalfASecondLater)
         }
         Child<QPushButton>(picker, "btnClose")->click();
     });
+    // Closing the diagram of two new tables asks whether to save it: No.
+    boxes.QueueAnswer(1);
     clock.start();
     entry->trigger();
     EXPECT_GE(pickerAfter, 500);
@@ -89,13 +92,39 @@ TEST_F(ErDiagramReach, MenuEntryOpensTheDiagramAndThePickerHalfASecondLater)
     EXPECT_EQ(added, 2);
     EXPECT_EQ(relations, 1);
     EXPECT_EQ(uitest::FindVisibleWindow(QStringLiteral("frmERDiagram")), nullptr);
-    EXPECT_EQ(boxes.Count(), 0);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("The diagram has changed. Would you like to save it before closing?"));
 
     // While a run holds the connection the entry opens nothing.
     {
         const TConnectionBusyHold hold(connection);
         entry->trigger();
     }
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Requests()[0].text, TDirectDB::BusyText());
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Requests()[1].text, TDirectDB::BusyText());
+}
+
+// The catalog grid's pop-up and the "Admin Tasks" menu open the same diagram.
+TEST_F(ErDiagramReach, CatalogPopupsOpenTheDiagram)
+{
+    TCatalogTab *catalog = window->CatalogTab();
+    ASSERT_TRUE(catalog);
+    catalog->ppmAdditionalTasksPopup();
+    catalog->ppmAdminTaskPopup();
+    for (QAction *entry : {catalog->CatalogAction(QStringLiteral("DrawERDiagram2")),
+                           catalog->AdminTaskAction(QStringLiteral("DrawERDiagram3"))}) {
+        ASSERT_TRUE(entry);
+        EXPECT_EQ(entry->text(), QStringLiteral("Draw E/R Diagram..."));
+        ASSERT_TRUE(entry->isEnabled());
+        bool opened = false;
+        uitest::WhenVisible(QStringLiteral("frmERDiagram"), [&](QWidget *w) {
+            auto *diagram = static_cast<TfrmERDiagram *>(w);
+            diagram->tmrMain->stop();
+            opened = diagram->Connection() == window->GetConnection();
+            diagram->btnExit->click();
+        });
+        entry->trigger();
+        EXPECT_TRUE(opened) << entry->objectName().toStdString();
+    }
+    EXPECT_EQ(boxes.Count(), 0);
 }

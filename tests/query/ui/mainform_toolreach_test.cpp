@@ -20,6 +20,8 @@
 #include "uiwait.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -28,7 +30,9 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -266,4 +270,51 @@ TEST_F(MainFormToolReach, CheckSyntaxRunsFromTheEditorPopupInDebugMode)
     const QString output = window->activeTextResult->toPlainText();
     EXPECT_TRUE(output.contains(QStringLiteral("Field Name:      name"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("Total number of fields:  2"))) << output.toStdString();
+}
+
+// Every key the menus and the query window show does one thing: no two
+// entries, and no entry and a menu's access key, share a key. Alt+T opens the
+// table designer, not the Tools menu.
+TEST_F(MainFormToolReach, EveryShortcutIsItsOwnAndAltTOpensTheTableDesigner)
+{
+    QMap<QString, QStringList> owners;
+    for (QAction *top : form->menuBar()->actions()) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(top->text());
+        if (!mnemonic.isEmpty())
+            owners[mnemonic.toString()] << QStringLiteral("menu ") + top->objectName();
+    }
+    // A dialog's keys (the file dialogs the windows keep) act in its own window.
+    auto inDialog = [](const QObject *object) {
+        for (const QObject *o = object->parent(); o; o = o->parent())
+            if (qobject_cast<const QDialog *>(o))
+                return true;
+        return false;
+    };
+    for (QAction *a : form->findChildren<QAction *>()) {
+        // A hidden entry's key is held by a QShortcut of its own, counted below.
+        if (!a->isVisible() || inDialog(a))
+            continue;
+        for (const QKeySequence &key : a->shortcuts())
+            owners[key.toString()] << a->objectName();
+    }
+    for (QShortcut *s : form->findChildren<QShortcut *>()) {
+        if (s->isEnabled() && !s->key().isEmpty() && !inDialog(s))
+            owners[s->key().toString()] << s->objectName();
+    }
+    QStringList clashes;
+    for (auto it = owners.cbegin(); it != owners.cend(); ++it)
+        if (it->size() > 1)
+            clashes << it.key() + QStringLiteral(": ") + it->join(QStringLiteral(", "));
+    EXPECT_TRUE(clashes.isEmpty()) << clashes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(owners.value(QStringLiteral("Alt+T")), QStringList{QStringLiteral("NewTableWizard1")});
+
+    int designers = 0;
+    QueryToolServices().newTableDesigner = [&designers](TfrmWork *) {
+        ++designers;
+        return false;
+    };
+    QApplication::setActiveWindow(form);
+    window->txtQuery->setFocus();
+    QTest::keyClick(window->txtQuery, Qt::Key_T, Qt::AltModifier);
+    EXPECT_EQ(designers, 1);
 }

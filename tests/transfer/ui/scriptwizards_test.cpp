@@ -7,6 +7,7 @@
 #include "transfer/ui/scripttools.h"
 
 #include "app/settingsstore.h"
+#include "app/ui/wizardkeys.h"
 #include "boxes.h"
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -277,6 +279,45 @@ TEST_F(ScriptWizard, FinishCopyAndSave)
     const QString file = m_folder + QStringLiteral("/out.sql");
     ASSERT_TRUE(w.SaveTo(file));
     EXPECT_EQ(ReadBytes(file), text.toUtf8());
+}
+
+// Enter goes on to the next page (or finishes) unless a control takes it;
+// Esc closes a wizard at once only while nothing was entered, and asks
+// first once something was.
+TEST_F(ScriptWizard, EnterGoesOnAndEscAsksOnceSomethingWasEntered)
+{
+    InstallWizardKeys();
+    {
+        TfrmExportToScriptDlg w;
+        w.Prepare(m_db.get(), QStringLiteral("select * from t order by id"), QString());
+        w.show();
+        QApplication::setActiveWindow(&w);
+        const int asked = m_boxes.Count();
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(m_boxes.Count(), asked);
+    }
+    TfrmExportToScriptDlg w;
+    w.Prepare(m_db.get(), QStringLiteral("select * from t order by id"), QString());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QTest::keyClick(&w, Qt::Key_Return);
+    ASSERT_EQ(w.pgcMain->currentWidget(), w.tbOptions);
+    w.txtTableName->setFocus();
+    QTest::keyClicks(w.txtTableName, QStringLiteral("copy"));
+    const int asked = m_boxes.Count();
+    m_boxes.QueueAnswer(1); // No: the wizard stays with what was typed
+    QTest::keyClick(w.txtTableName, Qt::Key_Escape);
+    ASSERT_EQ(m_boxes.Count(), asked + 1);
+    EXPECT_EQ(m_boxes.Requests().last().text, QStringLiteral("Close the wizard? What you have entered will be lost."));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.txtTableName->text(), QStringLiteral("copy"));
+    // Enter in the name goes on: the script is made.
+    QTest::keyClick(w.txtTableName, Qt::Key_Return);
+    ASSERT_EQ(w.pgcMain->currentWidget(), w.tbResults);
+    m_boxes.QueueAnswer(0);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(ScriptWizard, TemplatesAndStop)
