@@ -1,4 +1,10 @@
 #pragma once
+// The task scheduler binding. On Linux no scheduler service takes work items,
+// so this class keeps the scheduler's operations (create, enumerate, read,
+// run now, edit, delete, with work-item status codes) and carries them out on
+// the user's crontab: one tagged line per trigger starts the program on the
+// task's script. It keeps its name because the scheduler window and the task
+// scripts speak to it as to the scheduler.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>

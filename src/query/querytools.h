@@ -11,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QTableView;
 class QWidget;
 class TDBPlugin;
 class TDBProcCollection;
@@ -78,8 +77,6 @@ struct TQueryToolServices {
     // is the wizard's default.
     std::function<void(TfrmWork *, TDBTable *table, const QString &folder)> dataBagCreator;
     std::function<void(TfrmWork *)> erDiagram;
-    // The grid print wizard; `dialog`: show the printer dialog.
-    std::function<void(TfrmWork *, QTableView *grid, bool dialog, const QString &title)> printResultGrid;
     std::function<void(TfrmWork *, const QString &sql, const QString &table)> dataScriptingWizard;
     std::function<void(TfrmWork *, const QString &text)> htmlPublisher;
     std::function<void(TfrmWork *, const QString &text)> exportWizard;

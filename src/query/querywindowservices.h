@@ -27,9 +27,6 @@ struct TQueryWindowServices {
     // `terminate` is set when the script ends the program: the main window's
     // close is then on its way, and the window starts nothing more.
     std::function<QString(TfrmWork *window, const QString &script, bool *terminate)> runTaskScript;
-    // After a run that was not cancelled: the checks of the catalog browser
-    // (server output, changed current database).
-    std::function<void(TfrmWork *window)> afterRun;
     // Window messages of the insight pop-up (3038, 3039, 3041), of the
     // catalog browser (3042, 3046), of the history (3033) and of the DataBag
     // drop target (3044): the message number and its parameters.

@@ -1,4 +1,8 @@
 #pragma once
+// The worksheet reader. It keeps the name and the operations of an Excel
+// automation wrapper, which the import wizards and task scripts call, but no
+// spreadsheet program runs on Linux: the class reads .xlsx and .xls files
+// itself, as described below.
 #include <QHash>
 #include <QString>
 #include <QStringList>

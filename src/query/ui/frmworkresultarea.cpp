@@ -53,14 +53,6 @@ public:
     }
 
     QPrinter &Printer() override { return m_window->CurrentPrinter(); }
-    bool PrintWithTool(QTableView *grid, bool showDialog, const QString &title) override
-    {
-        const auto &tool = QueryToolServices().printResultGrid;
-        if (!tool)
-            return false;
-        tool(m_window, grid, showDialog, title);
-        return true;
-    }
 
 private:
     TfrmWork *m_window;

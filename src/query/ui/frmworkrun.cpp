@@ -222,8 +222,6 @@ void TfrmWork::FinishQueryRun()
         // Lines that stored code left in an Oracle-type server's output buffer.
         if (plugin && !plugin->IsGenericOdbc() && IsOracleTypeServer(connection->GetDBMSName()))
             ShowServerOutput(GetServerOutput(connection.get(), plugin));
-        if (const auto &after = QueryWindowServices().afterRun)
-            after(this);
     }
     if (m_closeAfterRun) {
         // Closing was asked for while the run went on on this thread.

@@ -5,7 +5,6 @@
 class QPlainTextEdit;
 class QPrinter;
 class QTabWidget;
-class QTableView;
 class QWidget;
 class TDBPlugin;
 class TDBTableCollection;
@@ -63,7 +62,4 @@ public:
     // ---- printing ---------------------------------------------------------
     // The printer chosen by Print Setup.
     virtual QPrinter &Printer() = 0;
-    // Prints a result grid with the installed grid print tool; false when
-    // none is installed.
-    virtual bool PrintWithTool(QTableView *grid, bool showDialog, const QString &title) = 0;
 };

@@ -88,11 +88,8 @@ void TResultArea::PrintResultGrid(bool showDialog)
         if (!statementCell.isNull())
             grid->SetCell(0, 0, QStringLiteral("Rec. #"));
         ShowErrorOnException([&] {
-            // The grid print wizard when it is installed, else the plain print.
-            if (!m_host->PrintWithTool(grid, showDialog, title)) {
-                TVirtualGridCellSource source(grid);
-                PrintGrid(source, title, showDialog);
-            }
+            TVirtualGridCellSource source(grid);
+            PrintGrid(source, title, showDialog);
         });
     }
     if (!statementCell.isNull())
