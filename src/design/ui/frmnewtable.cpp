@@ -137,11 +137,13 @@ TfrmNewTable::TfrmNewTable(QWidget *owner) : QDialog(owner)
     connect(grdMain, &QTableWidget::currentCellChanged, this, &TfrmNewTable::grdMainSelectCell);
     connect(grdMain, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { ppmMain->popup(grdMain->viewport()->mapToGlobal(p)); });
-    // A typed value rebuilds the script once the grid has taken it.
-    connect(grdMain, &QTableWidget::cellChanged, this, [this](int, int column) {
-        if (column >= ntcSize && !m_selecting)
+    // Any change of a cell or of the table name rebuilds the script once the
+    // grid has taken it, so that "Create table" runs what the grid shows.
+    connect(grdMain, &QTableWidget::cellChanged, this, [this] {
+        if (!m_selecting)
             PostWindowMessage(this, kRebuildMessage);
     });
+    connect(txtTableName, &QLineEdit::textEdited, this, [this] { PostWindowMessage(this, kRebuildMessage); });
     connect(cmbDataTypes, &QComboBox::activated, this, [this] { cmbDataTypesExit(); });
     connect(cmbNull, &QComboBox::activated, this, [this] { cmbNullExit(); });
 
@@ -256,7 +258,8 @@ void TfrmNewTable::BuildScript()
     const QList<TSQLTypeInfo> noTypes;
     const TNewTableScript script = BuildNewTableScript(
         txtTableName->text(), rows, m_connection ? m_connection->TypeInfoList() : noTypes,
-        [this](const QString &name) { return m_connection ? m_connection->QuoteIdentifier(name) : name; });
+        [this](const QString &name) { return m_connection ? m_connection->QuoteIdentifier(name) : name; },
+        m_connection ? m_connection->identifierQuote : QString());
     switch (script.outcome) {
     case TNewTableScript::Outcome::NameEmpty:
         SetStatusText(script.statusText);
@@ -468,11 +471,14 @@ void TfrmNewTable::btnCreateTableClick()
     m_scriptComplete = false;
     m_tableCreated = true;
     if (m_diagram) {
-        // The catalog holds the name as the server stored it: an unquoted
-        // part folded as the driver folds identifiers.
+        // The catalog holds the name as the server stored it: a name the
+        // script quoted is stored as typed; in one typed with quotes, an
+        // unquoted part is folded as the driver folds identifiers.
         QString owner, name;
-        SplitTypedTableName(typed, m_connection->hasSchemaTerm, m_connection->identifierCase,
-                            m_connection->identifierQuote, &owner, &name);
+        const bool typedQuoted = TableNameTypedQuoted(typed, m_connection->identifierQuote);
+        SplitTypedTableName(typed, m_connection->hasSchemaTerm,
+                            typedQuoted ? m_connection->identifierCase : quint16(SQL_IC_MIXED),
+                            typedQuoted ? m_connection->identifierQuote : QString(), &owner, &name);
         TDBTable table(m_connection);
         table.Open(m_plugin, owner, name, true);
         if (table.IsFound()) {

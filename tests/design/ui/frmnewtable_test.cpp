@@ -175,9 +175,24 @@ TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
     select(0, ntcFieldName);
     const QString q = db->identifierQuote;
     EXPECT_EQ(form->txtMain->text(),
-              QStringLiteral("create table t(\r\n\t%1name%1\t%2(40),\r\n\t%1n%1\t%3,\r\n\t%1amount%1\t%4(10, 2)\r\n)\r\n")
+              QStringLiteral("create table %1t%1(\r\n\t%1name%1\t%2(40),\r\n\t%1n%1\t%3,\r\n\t%1amount%1\t%4(10, 2)\r\n)\r\n")
                   .arg(q, LengthType(), IntegerType(), DecimalType()));
     EXPECT_TRUE(form->ScriptComplete());
+
+    // Any change rebuilds the script at once, with no cell selected: the
+    // name as typed (quoted), a default typed into a cell.
+    form->txtTableName->selectAll();
+    QTest::keyClicks(form->txtTableName, QStringLiteral("Trial Items"));
+    pump();
+    EXPECT_TRUE(form->txtMain->text().startsWith(QStringLiteral("create table %1Trial Items%1(\r\n").arg(q)))
+        << form->txtMain->text().toStdString();
+    type(0, ntcDefault, QStringLiteral("it's"));
+    EXPECT_TRUE(form->txtMain->text().contains(QStringLiteral("(40) default 'it''s',\r\n")))
+        << form->txtMain->text().toStdString();
+    type(0, ntcDefault, QString());
+    form->txtTableName->selectAll();
+    QTest::keyClicks(form->txtTableName, QStringLiteral("t"));
+    pump();
     EXPECT_TRUE(SaveWidgetPng(form.get(), testenv::TempRoot() + QStringLiteral("/newtable-three-rows.png")));
 
     // Copy puts the whole script on the clipboard and the caret back.
@@ -203,7 +218,7 @@ TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
     for (int c = 0; c < ntcColumnCount; ++c)
         EXPECT_EQ(cell(1, c), QString());
     select(0, ntcFieldName);
-    EXPECT_EQ(form->txtMain->text(), QStringLiteral("create table t(\r\n\t%1name%1\t%2(40)\r\n)\r\n").arg(q, LengthType()));
+    EXPECT_EQ(form->txtMain->text(), QStringLiteral("create table %1t%1(\r\n\t%1name%1\t%2(40)\r\n)\r\n").arg(q, LengthType()));
     // "Delete all rows" starts over with ten rows.
     form->Startover1Click();
     EXPECT_EQ(form->grdMain->rowCount(), 9);
@@ -284,7 +299,8 @@ TEST_P(NewTableWindow, CreatesTheTableAndTellsTheDiagram)
     EXPECT_EQ(diagram.tables.size(), 1);
 
     if (IsPostgres()) {
-        // Unquoted names arrive as the server folded them; quoted ones as typed.
+        // A name typed without quotes is quoted as typed; one typed with
+        // quotes is written as typed.
         ASSERT_EQ(Exec(QStringLiteral("create schema \"sales dept\"")), QString());
         for (const QString &name : {QStringLiteral("NewOrders"), QStringLiteral("\"sales dept\".t2")}) {
             form->txtTableName->setText(name);
@@ -295,7 +311,7 @@ TEST_P(NewTableWindow, CreatesTheTableAndTellsTheDiagram)
             form->btnCreateTableClick();
             EXPECT_EQ(ok.Count(), 1);
         }
-        EXPECT_EQ(diagram.tables, QStringList({QStringLiteral("public|my table"), QStringLiteral("public|neworders"),
+        EXPECT_EQ(diagram.tables, QStringList({QStringLiteral("public|my table"), QStringLiteral("public|NewOrders"),
                                                QStringLiteral("sales dept|t2")}));
     }
 }
