@@ -178,6 +178,30 @@ TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTa
     return script;
 }
 
+QString NewTableMissingText(const QString &tableName, const QList<TNewTableRow> &rows,
+                            const QList<TSQLTypeInfo> &types)
+{
+    if (IsBlankCell(tableName))
+        return QStringLiteral("Type the table name in \"Table Name\".");
+    int named = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        const TNewTableRow &row = rows[r];
+        if (IsBlankCell(row[ntcFieldName]))
+            break;
+        ++named;
+        const QString column = row[ntcFieldName].trimmed();
+        if (IsBlankCell(row[ntcDataType]))
+            return QStringLiteral("Row %1 (%2) has no \"Data Type\".").arg(r + 1).arg(column);
+        if (!FindTypeInfo(types, row[ntcDataType]))
+            return QStringLiteral("Row %1 (%2): the \"Data Type\" %3 is not one of the types the driver reports.")
+                .arg(r + 1)
+                .arg(column, row[ntcDataType]);
+    }
+    if (named == 0)
+        return QStringLiteral("Type at least one column in \"Field Name\", from the first row on.");
+    return QString();
+}
+
 void SplitTypedTableName(const QString &typed, bool hasSchemaTerm, quint16 identifierCase, const QString &quote,
                          QString *owner, QString *name)
 {

@@ -63,6 +63,12 @@ bool TableNameTypedQuoted(const QString &typed, const QString &identifierQuote);
 // has none), its quote characters doubled.
 QString DefaultValueSql(const QString &typed, const TSQLTypeInfo &type);
 
+// What keeps the grid from making a script, in words that name the cell:
+// the table name, a named row without a data type or with one that is not in
+// the type list, or no named row at all. Empty when nothing is missing.
+QString NewTableMissingText(const QString &tableName, const QList<TNewTableRow> &rows,
+                            const QList<TSQLTypeInfo> &types);
+
 // Builds "create table <name>(", one line per named row up to the first row
 // without a field name, and ")". `quote` encloses a name in the
 // connection's identifier quotes (`identifierQuote`): the field names

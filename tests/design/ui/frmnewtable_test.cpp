@@ -117,11 +117,13 @@ protected:
 
 TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
 {
-    // The type list is the driver's type names, sorted.
+    // The type list is the driver's type names, sorted, each once (PostgreSQL's
+    // driver names text, bytea, varchar... once per SQL type they serve).
     QStringList names;
     for (const TSQLTypeInfo &t : db->TypeInfoList())
         names << t.typeName;
     names.sort();
+    names.removeDuplicates();
     QStringList listed;
     for (int i = 0; i < form->cmbDataTypes->count(); ++i)
         listed << form->cmbDataTypes->itemText(i);
@@ -230,13 +232,72 @@ TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
     BoxRecorder boxes;
     form->btnCreateTableClick();
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("More information required."));
+    EXPECT_EQ(boxes.Requests()[0].text,
+              QStringLiteral("More information required.\nType at least one column in \"Field Name\", from the first row on."));
     // A blank name is told on the status bar and leaves the editor.
     const QString before = form->txtMain->text();
     form->txtTableName->clear();
     select(0, ntcDefault);
     EXPECT_EQ(form->stBar->currentMessage(), QStringLiteral("Table Name is empty. Cannot proceed"));
     EXPECT_EQ(form->txtMain->text(), before);
+}
+
+// A type is typed into its list, completed as it is typed and taken on Enter
+// or Tab; a row the user tabs through takes nothing of the row before; what
+// keeps Create from running is named with its row and cell.
+TEST_P(NewTableWindow, TypedTypesCompleteAndCellsHoldOnlyWhatWasChosen)
+{
+    const QString longType = IsPostgres() ? QStringLiteral("timestamptz") : QStringLiteral("timestamp");
+    ASSERT_GE(form->cmbDataTypes->findText(longType), 0) << longType.toStdString();
+    form->txtTableName->setText(QStringLiteral("t"));
+    type(0, ntcFieldName, QStringLiteral("at"));
+    select(0, ntcDataType);
+    ASSERT_TRUE(form->cmbDataTypes->isVisible());
+    QLineEdit *typeEdit = form->cmbDataTypes->lineEdit();
+    // Each letter goes into the list; nothing is chosen until Enter.
+    QTest::keyClicks(typeEdit, longType);
+    pump();
+    EXPECT_EQ(cell(0, ntcDataType), QString());
+    EXPECT_TRUE(form->cmbDataTypes->isVisible());
+    QTest::keyClick(typeEdit, Qt::Key_Return);
+    pump();
+    EXPECT_EQ(cell(0, ntcDataType), longType);
+    EXPECT_EQ(cell(0, ntcDefault), QString());
+    EXPECT_FALSE(form->cmbDataTypes->isVisible());
+
+    // A beginning is completed, and Tab takes the completion.
+    type(1, ntcFieldName, QStringLiteral("b"));
+    select(1, ntcDataType);
+    QTest::keyClicks(typeEdit, longType.left(6));
+    QTest::keyClick(typeEdit, Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(cell(1, ntcDataType), longType);
+
+    // Null of row 1: typed in full, taken on Enter.
+    select(1, ntcNull);
+    ASSERT_TRUE(form->cmbNull->isVisible());
+    QTest::keyClicks(form->cmbNull->lineEdit(), QStringLiteral("not null"));
+    QTest::keyClick(form->cmbNull->lineEdit(), Qt::Key_Return);
+    pump();
+    EXPECT_EQ(cell(1, ntcNull), QStringLiteral("not null"));
+
+    // Row 2 tabbed through: its type and Null stay empty.
+    type(2, ntcFieldName, QStringLiteral("c"));
+    select(2, ntcDataType);
+    EXPECT_EQ(form->cmbDataTypes->currentText(), QString());
+    QTest::keyClick(typeEdit, Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(cell(2, ntcDataType), QString());
+    select(2, ntcNull);
+    EXPECT_EQ(form->cmbNull->currentText(), QString());
+    QTest::keyClick(form->cmbNull->lineEdit(), Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(cell(2, ntcNull), QString());
+
+    BoxRecorder boxes;
+    form->btnCreateTableClick();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("More information required.\nRow 3 (c) has no \"Data Type\"."));
 }
 
 TEST_P(NewTableWindow, CreatesTheTableAndTellsTheDiagram)
