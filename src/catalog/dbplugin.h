@@ -140,6 +140,11 @@ public:
     static QString BindParameters(const TDOMElement *sqlString, const TBindValues &values, const TBindTarget &target);
 
     virtual QString GetParameter(const QString &name);
+    // True for an owner the plug-in's "SystemSchemas" parameter names: a
+    // comma-separated list of LIKE patterns ("%", "_", "\" escaping), matched
+    // without regard to letter case. Lists of the user's objects leave such
+    // owners out; no owner is a system one without the parameter.
+    bool IsSystemSchema(const QString &owner);
     virtual QString GetTriggerQuery(const QString &schema, const QString &tableName, TDirectDB *connection,
                                     QString *postProcessor);
     virtual QString GetRecordCountQuery(const QString &schema, const QString &tableName, TDirectDB *connection,

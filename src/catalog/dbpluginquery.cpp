@@ -12,6 +12,8 @@
 #include "app/textutil.h"
 #include "dbaccess/directdb.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace {
@@ -611,6 +613,33 @@ QString TDBPlugin::PostProcess(const QString &text, const QString &postProcessor
 }
 
 // ---- settings and table types ---------------------------------------------------------------
+
+bool TDBPlugin::IsSystemSchema(const QString &owner)
+{
+    if (owner.isEmpty())
+        return false;
+    const QStringList patterns = GetParameter(QStringLiteral("SystemSchemas")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &like : patterns) {
+        QString expression;
+        const QString pattern = like.trimmed();
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern.at(i);
+            if (c == QLatin1Char('\\') && i + 1 < pattern.size())
+                expression += QRegularExpression::escape(QString(pattern.at(++i)));
+            else if (c == QLatin1Char('%'))
+                expression += QStringLiteral(".*");
+            else if (c == QLatin1Char('_'))
+                expression += QLatin1Char('.');
+            else
+                expression += QRegularExpression::escape(QString(c));
+        }
+        const QRegularExpression re(QRegularExpression::anchoredPattern(expression),
+                                    QRegularExpression::CaseInsensitiveOption);
+        if (!pattern.isEmpty() && re.match(owner).hasMatch())
+            return true;
+    }
+    return false;
+}
 
 QString TDBPlugin::GetParameter(const QString &name)
 {

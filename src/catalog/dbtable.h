@@ -89,6 +89,9 @@ public:
     // CREATE TABLE with its key and, when "CreateIndexInDDL" is "1", the
     // index scripts; the plug-in's create-table text replaces the own one.
     QString GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header);
+    // The same statements for copying into any SQL tool: no terminator
+    // lines, each statement ended by ";" and followed by an empty line.
+    QString GetCreateTableStatements(TDirectDB *db, TDBPlugin *plugin);
     // One column line of CREATE TABLE; "ERROR" (after a box and a log line)
     // when the driver lists no such type.
     QString GetColumnDefinition(const TDBFields &field) const;

@@ -197,10 +197,44 @@ QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool he
         lines.append(GetAddPrimaryKeyScript());
     }
     if (ReadSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("1")) == QLatin1String("1")) {
+        const QString indexes = GetCreateIndexScript(db, plugin, header);
+        // The plug-in's text comes without the terminator: the index
+        // statements that follow must not run in its batch.
+        if (usePlugin && !indexes.isEmpty() && !GlobalQueryTerminator.isEmpty()
+            && !pluginText.trimmed().endsWith(GlobalQueryTerminator))
+            lines.append(GlobalQueryTerminator);
         lines.append(QString());
-        return JoinLines(lines) + GetCreateIndexScript(db, plugin, header);
+        return JoinLines(lines) + indexes;
     }
     return usePlugin ? pluginText : JoinLines(lines);
+}
+
+QString TDBTable::GetCreateTableStatements(TDirectDB *db, TDBPlugin *plugin)
+{
+    const QString terminator = GlobalQueryTerminator.trimmed();
+    QStringList statements;
+    QString current;
+    const auto flush = [&] {
+        QString statement = current.trimmed();
+        current.clear();
+        if (statement.isEmpty())
+            return;
+        if (!statement.endsWith(QLatin1Char(';')))
+            statement += QLatin1Char(';');
+        statements.append(statement);
+    };
+    QString script = GetCreateTableScript(db, plugin, false);
+    for (const QString &line : script.replace(kCrLf, QStringLiteral("\n")).split(QLatin1Char('\n'))) {
+        if (!terminator.isEmpty() && line.trimmed().compare(terminator, Qt::CaseInsensitive) == 0)
+            flush();
+        else
+            current += line + kCrLf;
+    }
+    flush();
+    QString text;
+    for (const QString &statement : statements)
+        text += statement + kCrLf + kCrLf;
+    return text;
 }
 
 QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool header)

@@ -245,6 +245,28 @@ void TDirectDB::WriteLog(const QString &text)
     WriteLogBytes(text.toUtf8() + "\r\n");
 }
 
+namespace {
+// The statement without the comment lines before it: they carry nothing the
+// server needs, and SQLite's driver takes a statement that starts with one
+// for several statements (refusing CREATE TRIGGER ... BEGIN ...; END). A
+// text of comments alone is left as it is.
+QString WithoutLeadingCommentLines(const QString &sql)
+{
+    qsizetype at = 0;
+    for (;;) {
+        while (at < sql.size() && sql.at(at).isSpace())
+            ++at;
+        if (!QStringView(sql).mid(at).startsWith(QLatin1String("--")))
+            break;
+        const qsizetype end = sql.indexOf(QLatin1Char('\n'), at);
+        if (end < 0)
+            return sql;
+        at = end + 1;
+    }
+    return at >= sql.size() ? sql : sql.mid(at);
+}
+} // namespace
+
 bool TDirectDB::ExecuteToLog(const QString &sql)
 {
     const TOdbcLinkPtr link = Link();
@@ -265,7 +287,8 @@ bool TDirectDB::ExecuteToLog(const QString &sql)
     // While the driver runs the statement a Cancel from another thread sends
     // SQLCancel (the batch script runner's Abort).
     statementState = 0;
-    SQLRETURN rc = ODBC_CALL(SQLExecDirectW, stmt, Wide(sql), odbctext::WideLength(sql));
+    const QString text = WithoutLeadingCommentLines(sql);
+    SQLRETURN rc = ODBC_CALL(SQLExecDirectW, stmt, Wide(text), odbctext::WideLength(text));
     int running = 0;
     statementState.compare_exchange_strong(running, -1);
     // An UPDATE or DELETE that touched no row answers SQL_NO_DATA under ODBC 3: not a failure.

@@ -12,6 +12,7 @@
 
 #include <QLocale>
 #include <QSaveFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -22,6 +23,32 @@ const QString kCrLf = QStringLiteral("\r\n");
 QString ProcedureCaption(const TDBProcs *proc)
 {
     return proc->Owner.isEmpty() ? proc->Name : proc->Owner + QLatin1Char('.') + proc->Name;
+}
+
+// `ids` in an order where each comes after those it depends on, otherwise
+// keeping their order; a cycle is broken at its first member in `ids`.
+QList<int> DependencyOrder(QList<int> ids, const std::function<bool(int, int)> &dependsOn)
+{
+    QList<int> ordered;
+    while (!ids.isEmpty()) {
+        qsizetype ready = 0;
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            const bool waits = std::any_of(ids.cbegin(), ids.cend(), [&](int other) {
+                return other != ids.at(i) && dependsOn(ids.at(i), other);
+            });
+            if (!waits) {
+                ready = i;
+                break;
+            }
+        }
+        ordered.append(ids.takeAt(ready));
+    }
+    return ordered;
+}
+
+QString TableKey(const QString &owner, const QString &name)
+{
+    return (owner.isEmpty() ? name : owner + QLatin1Char('.') + name).toLower();
 }
 
 // The reason the connection gives for its last failure, or `fallback`.
@@ -45,19 +72,25 @@ QList<TScriptItem> TDDLScriptWriter::ListObjects(bool tables, bool views, bool p
         for (int i = 0; i < m_tables->Count(); ++i) {
             const TDBTable *table = m_tables->Get(i);
             const bool isView = table->GetHolder()->Type == 1;
-            if (isView ? views : tables)
+            if ((isView ? views : tables) && !IsSystemObject(table->GetHolder()->Owner))
                 items.append({table->GetQualifiedName(),
                               TScriptListObject(isView ? TScriptListObject::View : TScriptListObject::Table, i)});
         }
     }
     if (procedures && m_procedures) {
         for (int i = 0; i < m_procedures->Count(); ++i)
-            items.append({ProcedureCaption(m_procedures->Get(i)), TScriptListObject(TScriptListObject::Procedure, i)});
+            if (!IsSystemObject(m_procedures->Get(i)->Owner))
+                items.append({ProcedureCaption(m_procedures->Get(i)), TScriptListObject(TScriptListObject::Procedure, i)});
     }
     std::stable_sort(items.begin(), items.end(), [](const TScriptItem &a, const TScriptItem &b) {
         return a.caption.compare(b.caption, Qt::CaseInsensitive) < 0;
     });
     return items;
+}
+
+bool TDDLScriptWriter::IsSystemObject(const QString &owner) const
+{
+    return m_plugin && m_plugin->IsSystemSchema(owner);
 }
 
 TScriptCounts TDDLScriptWriter::Count(const QList<TScriptItem> &items)
@@ -94,9 +127,11 @@ QString TDDLScriptWriter::Header(const TScriptCounts &counts, const QDateTime &n
            + QStringLiteral("-- Total Procedures: ") + QString::number(counts.procedures) + kCrLf + kCrLf;
 }
 
-bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QString *error)
+bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QString *error, QString *triggers)
 {
     block->clear();
+    if (triggers)
+        triggers->clear();
     if (m_connection && m_connection->IsBusy()) {
         *error = TDirectDB::BusyText();
         return false;
@@ -155,14 +190,15 @@ bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QS
                 return false;
             }
             QSet<QString> seen;
-            const QList<TTrigger *> triggers =
+            QString &triggerText = triggers ? *triggers : text;
+            const QList<TTrigger *> list =
                 table->GetHolder()->triggers ? *table->GetHolder()->triggers : QList<TTrigger *>();
-            for (const TTrigger *trigger : triggers) {
+            for (const TTrigger *trigger : list) {
                 const QString key = trigger->Name.toLower();
                 if (seen.contains(key))
                     continue;
                 seen.insert(key);
-                text += kCrLf + QStringLiteral("--Object: Table Trigger: ") + name + QStringLiteral(" - Script Date: ")
+                triggerText += kCrLf + QStringLiteral("--Object: Table Trigger: ") + name + QStringLiteral(" - Script Date: ")
                         + ScriptDateTime() + kCrLf + trigger->text + kCrLf + terminator + kCrLf;
             }
         }
@@ -190,24 +226,56 @@ TScriptOutcome TDDLScriptWriter::Write(const QString &path, const QList<TScriptI
                                        const std::function<bool(int, int, const QString &)> &progress)
 {
     TScriptOutcome outcome;
-    QString script = Header(Count(items), QDateTime::currentDateTime());
     const int total = int(items.size());
+    QStringList blocks(total);
+    QStringList triggers(total);
+    QList<int> tables, views, procedures;
     for (int i = 0; i < total; ++i) {
         const TScriptItem &item = items.at(i);
         if (progress && !progress(i, total, item.caption))
             break;
-        QString block, error;
-        if (!Block(item.object, &block, &error)) {
+        QString &block = blocks[i];
+        QString error;
+        if (!Block(item.object, &block, &error, &triggers[i])) {
             DebugLog(QStringLiteral("Error occurred while generating DDL. ") + item.caption + QStringLiteral(": ")
                      + error);
             outcome.failedObject = item.caption;
             outcome.failureReason = error;
             break;
         }
-        script += block;
+        if (item.object.kind == TScriptListObject::Table)
+            tables.append(i);
+        else if (item.object.kind == TScriptListObject::View)
+            views.append(i);
+        else
+            procedures.append(i);
         if (progress)
             progress(i + 1, total, item.caption);
     }
+    // A table after the tables its foreign keys reference.
+    const auto tableOf = [&](int i) { return m_tables->Get(items.at(i).object.index); };
+    tables = DependencyOrder(tables, [&](int child, int parent) {
+        const TDBTableHolder *holder = tableOf(child)->GetHolder();
+        if (!holder->fkFields)
+            return false;
+        const QString key = TableKey(tableOf(parent)->GetOwner(), tableOf(parent)->GetName());
+        return std::any_of(holder->fkFields->cbegin(), holder->fkFields->cend(),
+                           [&](const TFKField *fk) { return TableKey(fk->tableOwner, fk->tableName) == key; });
+    });
+    // A view after the views its text names.
+    views = DependencyOrder(views, [&](int view, int other) {
+        const QString text = blocks.at(view).mid(blocks.at(view).indexOf(kCrLf));
+        const QRegularExpression name(QStringLiteral("(?<![\\w$])") + QRegularExpression::escape(tableOf(other)->GetName())
+                                          + QStringLiteral("(?![\\w$])"),
+                                      QRegularExpression::CaseInsensitiveOption);
+        return name.match(text).hasMatch();
+    });
+    QString script = Header(Count(items), QDateTime::currentDateTime());
+    for (const QList<int> &group : {tables, views, procedures})
+        for (int i : group)
+            script += blocks.at(i);
+    for (int i : tables)
+        script += triggers.at(i);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         outcome.writeError = file.errorString();

@@ -45,7 +45,8 @@ public:
 
     // The objects of the catalog: tables and views by their qualified name,
     // procedures by owner and name (the bare name for a blank owner),
-    // sorted by caption without regard to letter case.
+    // sorted by caption without regard to letter case. Objects of the
+    // plug-in's system schemas are left out.
     QList<TScriptItem> ListObjects(bool tables, bool views, bool procedures) const;
 
     static TScriptCounts Count(const QList<TScriptItem> &items);
@@ -53,13 +54,17 @@ public:
     static QString Header(const TScriptCounts &counts, const QDateTime &now);
 
     // One object's block; false, with `error` set, when its DDL cannot be
-    // read. Views and procedures give nothing without a plug-in.
-    bool Block(const TScriptListObject &object, QString *block, QString *error);
+    // read. Views and procedures give nothing without a plug-in. A table's
+    // trigger blocks go to `triggers` (with the table's block when null).
+    bool Block(const TScriptListObject &object, QString *block, QString *error, QString *triggers = nullptr);
 
     // Writes the header and the blocks of `items` to `path` in UTF-8 and
-    // replaces the file only when the whole text is on disk. `progress`
-    // (optional) is told before each object and after it, with the number
-    // done; it returns false to stop.
+    // replaces the file only when the whole text is on disk. The blocks are
+    // written in an order that runs: tables, a table after the tables it
+    // references, each with its indexes; views, a view after the views its
+    // text names; procedures; then the triggers. `progress` (optional) is
+    // told before each object and after it, with the number done; it
+    // returns false to stop.
     TScriptOutcome Write(const QString &path, const QList<TScriptItem> &items,
                          const std::function<bool(int done, int total, const QString &caption)> &progress = {});
 
@@ -67,6 +72,8 @@ public:
     bool scriptTriggers = false;
 
 private:
+    bool IsSystemObject(const QString &owner) const;
+
     TDirectDB *m_connection;
     TDBPlugin *m_plugin;
     TDBTableCollection *m_tables;

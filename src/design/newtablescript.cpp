@@ -2,6 +2,8 @@
 
 #include "app/debuglog.h"
 
+#include <QRegularExpression>
+
 #include <sqlext.h>
 
 namespace {
@@ -62,9 +64,73 @@ bool TypeTakesPrecision(const TSQLTypeInfo &type)
     return type.createParams.toLower().contains(QStringLiteral("prec"));
 }
 
+bool TableNameTypedQuoted(const QString &typed, const QString &identifierQuote)
+{
+    const QString q = identifierQuote.trimmed();
+    if (q.isEmpty())
+        return false;
+    const QString text = typed.trimmed();
+    return text.startsWith(q) || text.contains(QLatin1Char('.') + q);
+}
+
+namespace {
+// True when the parentheses and single quotes of `text` pair up.
+bool Balanced(const QString &text)
+{
+    int depth = 0;
+    bool inQuotes = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\''))
+            inQuotes = !inQuotes;
+        else if (!inQuotes && c == QLatin1Char('('))
+            ++depth;
+        else if (!inQuotes && c == QLatin1Char(')') && --depth < 0)
+            return false;
+    }
+    return depth == 0 && !inQuotes;
+}
+
+bool IsExpression(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
+    static const QRegularExpression literal(QStringLiteral("^[A-Za-z]?'([^']|'')*'(\\s*::\\s*\\w[\\w ]*)?$"));
+    static const QRegularExpression call(QStringLiteral("^[A-Za-z_][\\w.]*\\s*\\(.*\\)(\\s*::\\s*\\w[\\w ]*)?$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QStringList keywords{
+        QStringLiteral("null"),           QStringLiteral("true"),          QStringLiteral("false"),
+        QStringLiteral("current_timestamp"), QStringLiteral("current_date"), QStringLiteral("current_time"),
+        QStringLiteral("localtime"),      QStringLiteral("localtimestamp"), QStringLiteral("current_user"),
+        QStringLiteral("session_user"),   QStringLiteral("system_user"),   QStringLiteral("current_role"),
+        QStringLiteral("user"),           QStringLiteral("sysdate"),       QStringLiteral("systimestamp"),
+    };
+    if (number.match(text).hasMatch() || literal.match(text).hasMatch())
+        return true;
+    if (keywords.contains(text.toLower()))
+        return true;
+    if ((call.match(text).hasMatch() || (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')'))))
+        && Balanced(text))
+        return true;
+    return false;
+}
+} // namespace
+
+QString DefaultValueSql(const QString &typed, const TSQLTypeInfo &type)
+{
+    const QString text = typed.trimmed();
+    if (IsExpression(text))
+        return text;
+    const bool ownQuotes = !IsBlankCell(type.literalPrefix) && !IsBlankCell(type.literalSuffix);
+    const QString prefix = ownQuotes ? type.literalPrefix : QStringLiteral("'");
+    const QString suffix = ownQuotes ? type.literalSuffix : QStringLiteral("'");
+    QString inner = typed;
+    inner.replace(suffix, suffix + suffix);
+    return prefix + inner + suffix;
+}
+
 TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTableRow> &rows,
                                     const QList<TSQLTypeInfo> &types,
-                                    const std::function<QString(const QString &)> &quote)
+                                    const std::function<QString(const QString &)> &quote,
+                                    const QString &identifierQuote)
 {
     TNewTableScript script;
     if (IsBlankCell(tableName)) {
@@ -72,7 +138,9 @@ TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTa
         script.statusText = QStringLiteral("Table Name is empty. Cannot proceed");
         return script;
     }
-    script.lines << QStringLiteral("create table ") + tableName + QStringLiteral("(");
+    const QString name = tableName.trimmed();
+    script.lines << QStringLiteral("create table ")
+                        + (TableNameTypedQuoted(name, identifierQuote) ? name : quote(name)) + QStringLiteral("(");
     int columns = 0;
     for (int r = 0; r < rows.size(); ++r) {
         const TNewTableRow &row = rows[r];
@@ -96,12 +164,8 @@ TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTa
         } else if (!IsBlankCell(row[ntcPrecision]) && !IsBlankCell(row[ntcScale]) && !TypeTakesLength(*type)) {
             line += QStringLiteral("(") + row[ntcPrecision] + QStringLiteral(", ") + row[ntcScale] + QStringLiteral(")");
         }
-        if (!IsBlankCell(row[ntcDefault])) {
-            QString value = row[ntcDefault];
-            if (!IsBlankCell(type->literalPrefix) && !value.contains(type->literalPrefix))
-                value = type->literalPrefix + value + type->literalSuffix;
-            line += QStringLiteral(" default ") + value;
-        }
+        if (!IsBlankCell(row[ntcDefault]))
+            line += QStringLiteral(" default ") + DefaultValueSql(row[ntcDefault], *type);
         if (!IsBlankCell(row[ntcNull]))
             line += QStringLiteral(" ") + row[ntcNull];
         if (r + 1 < rows.size() && !IsBlankCell(rows[r + 1][ntcFieldName]))
@@ -112,6 +176,30 @@ TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTa
     script.lines << QStringLiteral(")");
     script.complete = columns > 0;
     return script;
+}
+
+QString NewTableMissingText(const QString &tableName, const QList<TNewTableRow> &rows,
+                            const QList<TSQLTypeInfo> &types)
+{
+    if (IsBlankCell(tableName))
+        return QStringLiteral("Type the table name in \"Table Name\".");
+    int named = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        const TNewTableRow &row = rows[r];
+        if (IsBlankCell(row[ntcFieldName]))
+            break;
+        ++named;
+        const QString column = row[ntcFieldName].trimmed();
+        if (IsBlankCell(row[ntcDataType]))
+            return QStringLiteral("Row %1 (%2) has no \"Data Type\".").arg(r + 1).arg(column);
+        if (!FindTypeInfo(types, row[ntcDataType]))
+            return QStringLiteral("Row %1 (%2): the \"Data Type\" %3 is not one of the types the driver reports.")
+                .arg(r + 1)
+                .arg(column, row[ntcDataType]);
+    }
+    if (named == 0)
+        return QStringLiteral("Type at least one column in \"Field Name\", from the first row on.");
+    return QString();
 }
 
 void SplitTypedTableName(const QString &typed, bool hasSchemaTerm, quint16 identifierCase, const QString &quote,

@@ -4,6 +4,9 @@
 #include "dbaccess/dbtestsupport.h"
 #include "app/batchtasks.h"
 #include "app/msgmanager.h"
+#include "catalog/dbtablecollection.h"
+#include "catalog/plugincollection.h"
+#include "design/ddlscriptwriter.h"
 #include "design/gendata.h"
 
 #include <QDir>
@@ -287,6 +290,136 @@ TEST_P(BatchDb, ExportTemplatesRunWithTheExportSwitch)
     EXPECT_EQ(ReadFileText(textFile), QStringLiteral("id,name\r\n1,one\r\n2,NULL\r\n"));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("2"));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst where name is null")), QStringLiteral("1"));
+}
+
+namespace {
+// The DDL statements of the bundled sample (the rows left out).
+QStringList SampleDdl()
+{
+    QFile f(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/sample/sample.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList statements;
+    QString current;
+    bool inTrigger = false;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("INSERT")) || line.startsWith(QLatin1String("WITH")))
+            break;
+        if (line.startsWith(QLatin1String("--")) || line.startsWith(QLatin1String("PRAGMA")) || line.trimmed().isEmpty())
+            continue;
+        current += line + QLatin1Char('\n');
+        inTrigger = inTrigger || line.startsWith(QLatin1String("CREATE TRIGGER"));
+        if (line.trimmed().endsWith(QLatin1Char(';')) && (!inTrigger || line.trimmed() == QLatin1String("END;"))) {
+            statements << current.trimmed();
+            current.clear();
+            inTrigger = false;
+        }
+    }
+    return statements;
+}
+
+// The user's objects of a database, one line each, sorted: names, columns,
+// keys, index, view, function and trigger definitions.
+QString CatalogSnapshot(bool postgres, const QString &connectionString)
+{
+    // The script's lines end in CR LF; SQLite keeps a statement's text as it came.
+    if (!postgres)
+        return odbctest::QueryScalar(
+                   connectionString,
+                   QStringLiteral("select group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || "
+                                  "replace(coalesce(sql, ''), char(13), ''), char(10)) "
+                                  "from (select * from sqlite_master order by type, name)"));
+    return odbctest::QueryScalar(
+        connectionString,
+        QStringLiteral(
+            "select string_agg(x, E'\\n' order by x) from ("
+            "select 'rel ' || c.relkind || ' ' || c.relname from pg_class c where c.relnamespace = 'public'::regnamespace "
+            "union all select 'col ' || table_name || '.' || column_name || ' ' || data_type || ' ' "
+            "|| coalesce(column_default, '') || ' ' || is_nullable from information_schema.columns "
+            "where table_schema = 'public' "
+            "union all select 'con ' || conrelid::regclass::text || ' ' || pg_get_constraintdef(oid) from pg_constraint "
+            "where connamespace = 'public'::regnamespace "
+            "union all select 'idx ' || indexdef from pg_indexes where schemaname = 'public' "
+            "union all select 'view ' || viewname || ' ' || definition from pg_views where schemaname = 'public' "
+            "union all select 'fn ' || pg_get_functiondef(oid) from pg_proc where pronamespace = 'public'::regnamespace "
+            "union all select 'trg ' || pg_get_triggerdef(oid) from pg_trigger where not tgisinternal) s(x)"));
+}
+} // namespace
+
+// The DDL script of every object (tables, views, procedures, indexes and
+// triggers ticked) runs into a fresh database and gives the same catalog:
+// a child table listed before its parent, a view before the view it reads,
+// a function and a trigger, names with blanks and quotes.
+TEST_P(BatchDb, GeneratedDdlScriptRebuildsTheDatabase)
+{
+    QStringList ddl;
+    if (IsPostgres()) {
+        ddl = QStringList{
+            "create table customers (id integer primary key, name varchar(40) not null)",
+            "create table orders (id integer primary key, customer_id integer references customers (id), "
+            "total numeric(10,2) default 0, made timestamp default now(), note varchar(20) default 'it''s')",
+            "create table \"order lines\" (order_id integer references orders (id), \"line \"\"no\"\"\" integer, "
+            "qty integer not null default 1, primary key (order_id, \"line \"\"no\"\"\"))",
+            "create index \"ix orders total\" on orders (total)",
+            "create unique index ix_lines_qty on \"order lines\" (order_id, qty)",
+            "create view v_sales as select o.id, o.total, c.name from orders o join customers c on c.id = o.customer_id",
+            "create view a_top as select id, name from v_sales where total > 10",
+            "create function a_total(p integer) returns numeric language sql as $$ select total from orders where id = p $$",
+            "create function f_touch() returns trigger language plpgsql as "
+            "$$ begin new.total := coalesce(new.total, 0); return new; end $$",
+            "create trigger \"trg touch\" before insert on orders for each row execute function f_touch()",
+        };
+    } else {
+        ddl = SampleDdl();
+        ASSERT_GE(ddl.size(), 10);
+        ddl << QStringLiteral("create view a_best as select name, revenue from customer_sales where revenue > 100");
+    }
+    for (const QString &sql : ddl)
+        ASSERT_EQ(Exec(sql), QString()) << sql.toStdString();
+
+    const auto db = Open();
+    ASSERT_TRUE(db->connected);
+    TDBTableCollection tables;
+    TDBProcCollection procedures;
+    ASSERT_TRUE(db->getListOfTables3(4, QString(), &tables, QString(), QString()));
+    if (IsPostgres()) {
+        ASSERT_TRUE(db->getListOfProcs(&procedures, QString()));
+    }
+    TDBPluginCollection plugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+    TDBPlugin *plugin = plugins.FindByDBMSName(db->GetDBMSName());
+    ASSERT_TRUE(plugin);
+    TDDLScriptWriter writer(db.get(), plugin, &tables, &procedures);
+    writer.scriptIndexes = true;
+    writer.scriptTriggers = true;
+    const QList<TScriptItem> items = writer.ListObjects(true, true, true);
+    QStringList captions;
+    for (const TScriptItem &item : items)
+        captions << item.caption;
+    // The system schemas' objects are not offered.
+    EXPECT_EQ(captions.filter(QRegularExpression(QStringLiteral("^(pg_catalog|information_schema)\\."))), QStringList());
+    EXPECT_EQ(items.size(), IsPostgres() ? 7 : 7) << captions.join(QLatin1Char(',')).toStdString();
+    const QString script = Folder() + QStringLiteral("/ddl.sql");
+    const TScriptOutcome outcome = writer.Write(script, items);
+    ASSERT_TRUE(outcome.complete()) << outcome.failureReason.toStdString();
+
+    std::unique_ptr<FreshSqliteDb> lite;
+    std::unique_ptr<FreshPostgresDb> pg;
+    QString dsn, target;
+    if (IsPostgres()) {
+        pg = std::make_unique<FreshPostgresDb>();
+        ASSERT_TRUE(pg->Ok());
+        dsn = pg->Dsn();
+        target = pg->ConnectionString();
+    } else {
+        lite = std::make_unique<FreshSqliteDb>();
+        dsn = lite->Dsn();
+        target = lite->ConnectionString();
+    }
+    const ProgramRun run = RunTabrix({"-d" + dsn, "-u" + User(), "-q" + script, "-o" + Out(), "-a"});
+    EXPECT_EQ(run.exitCode, 0) << ReadFileText(Out()).toStdString() << ReadFileText(script).toStdString();
+    const QString before = CatalogSnapshot(IsPostgres(), ConnectionString());
+    EXPECT_FALSE(before.isEmpty());
+    EXPECT_EQ(CatalogSnapshot(IsPostgres(), target).toStdString(), before.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, BatchDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);

@@ -575,7 +575,8 @@ void TfrmERDiagram::CreateNewTable()
     if (!model.connection && !Reconnect(QStringLiteral("0"), QStringLiteral("0")))
         return;
     TfrmNewTable designer(this);
-    designer.Execute(model.connection, model.plugin, this);
+    if (designer.Execute(model.connection, model.plugin, this))
+        tablesCreated = true;
 }
 
 bool TfrmERDiagram::Reconnect(const QString &dataSource, const QString &user)

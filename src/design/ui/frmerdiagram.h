@@ -47,6 +47,8 @@ public:
 
     TERDiagram model;
     QString fileName;
+    // A table was created in the database from this window ("Create New Table...").
+    bool tablesCreated = false;
 
     TDiagramScrollArea *scrMain = nullptr;
     QToolButton *btnExit = nullptr, *btnSave = nullptr, *btnOpen = nullptr, *btnPrint = nullptr, *btnCopy = nullptr;

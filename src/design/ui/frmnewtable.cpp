@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,14 +113,22 @@ TfrmNewTable::TfrmNewTable(QWidget *owner) : QDialog(owner)
     stBar->setSizeGripEnabled(false);
     layout->addWidget(stBar);
 
-    cmbDataTypes = new QComboBox(grdMain);
-    cmbDataTypes->setObjectName(QStringLiteral("cmbDataTypes"));
-    cmbDataTypes->hide();
-    cmbDataTypes->installEventFilter(this);
-    cmbNull = new QComboBox(grdMain);
-    cmbNull->setObjectName(QStringLiteral("cmbNull"));
-    cmbNull->hide();
-    cmbNull->installEventFilter(this);
+    // The lists complete what is typed into them and take it on Enter, Tab
+    // or a click in their drop-down: typing a letter chooses nothing yet.
+    const auto makeList = [this](const char *name) {
+        auto *list = new QComboBox(grdMain);
+        list->setObjectName(QString::fromLatin1(name));
+        list->setEditable(true);
+        list->setInsertPolicy(QComboBox::NoInsert);
+        list->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        list->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        list->hide();
+        list->installEventFilter(this);
+        list->lineEdit()->installEventFilter(this);
+        return list;
+    };
+    cmbDataTypes = makeList("cmbDataTypes");
+    cmbNull = makeList("cmbNull");
 
     ppmMain = new QMenu(this);
     ppmMain->setObjectName(QStringLiteral("ppmMain"));
@@ -137,11 +146,13 @@ TfrmNewTable::TfrmNewTable(QWidget *owner) : QDialog(owner)
     connect(grdMain, &QTableWidget::currentCellChanged, this, &TfrmNewTable::grdMainSelectCell);
     connect(grdMain, &QTableWidget::customContextMenuRequested, this,
             [this](const QPoint &p) { ppmMain->popup(grdMain->viewport()->mapToGlobal(p)); });
-    // A typed value rebuilds the script once the grid has taken it.
-    connect(grdMain, &QTableWidget::cellChanged, this, [this](int, int column) {
-        if (column >= ntcSize && !m_selecting)
+    // Any change of a cell or of the table name rebuilds the script once the
+    // grid has taken it, so that "Create table" runs what the grid shows.
+    connect(grdMain, &QTableWidget::cellChanged, this, [this] {
+        if (!m_selecting)
             PostWindowMessage(this, kRebuildMessage);
     });
+    connect(txtTableName, &QLineEdit::textEdited, this, [this] { PostWindowMessage(this, kRebuildMessage); });
     connect(cmbDataTypes, &QComboBox::activated, this, [this] { cmbDataTypesExit(); });
     connect(cmbNull, &QComboBox::activated, this, [this] { cmbNullExit(); });
 
@@ -187,7 +198,10 @@ void TfrmNewTable::FillTypeList()
         for (const TSQLTypeInfo &t : m_connection->TypeInfoList())
             names << t.typeName;
     }
+    // A driver reports a name once per SQL type it serves (PostgreSQL's
+    // text, bytea, varchar...): the list shows each name once.
     names.sort();
+    names.removeDuplicates();
     cmbDataTypes->clear();
     cmbDataTypes->addItems(names);
 }
@@ -246,17 +260,12 @@ void TfrmNewTable::BuildScript()
 {
     if (grdMain->currentRow() == grdMain->rowCount() - 1)
         addRow();
-    QList<TNewTableRow> rows;
-    for (int r = 0; r < grdMain->rowCount(); ++r) {
-        TNewTableRow row;
-        for (int c = 0; c < ntcColumnCount; ++c)
-            row[c] = cell(r, c);
-        rows << row;
-    }
+    const QList<TNewTableRow> rows = Rows();
     const QList<TSQLTypeInfo> noTypes;
     const TNewTableScript script = BuildNewTableScript(
         txtTableName->text(), rows, m_connection ? m_connection->TypeInfoList() : noTypes,
-        [this](const QString &name) { return m_connection ? m_connection->QuoteIdentifier(name) : name; });
+        [this](const QString &name) { return m_connection ? m_connection->QuoteIdentifier(name) : name; },
+        m_connection ? m_connection->identifierQuote : QString());
     switch (script.outcome) {
     case TNewTableScript::Outcome::NameEmpty:
         SetStatusText(script.statusText);
@@ -272,6 +281,18 @@ void TfrmNewTable::BuildScript()
     }
     m_scriptComplete = script.complete;
     txtMain->setText(script.Text());
+}
+
+QList<TNewTableRow> TfrmNewTable::Rows() const
+{
+    QList<TNewTableRow> rows;
+    for (int r = 0; r < grdMain->rowCount(); ++r) {
+        TNewTableRow row;
+        for (int c = 0; c < ntcColumnCount; ++c)
+            row[c] = cell(r, c);
+        rows << row;
+    }
+    return rows;
 }
 
 void TfrmNewTable::hideLists()
@@ -291,9 +312,10 @@ void TfrmNewTable::placeOver(QComboBox *list, int row, int column)
     const QRect r = grdMain->visualRect(grdMain->model()->index(row, column));
     list->setGeometry(r.left() + grdMain->viewport()->x(), r.top() + grdMain->viewport()->y(), r.width() + 2,
                       r.height() + 2);
-    const int at = list->findText(cell(row, column));
-    if (at >= 0)
-        list->setCurrentIndex(at);
+    // The list starts from the cell's own text, never from the row before.
+    const QString text = cell(row, column);
+    list->setCurrentIndex(list->findText(text));
+    list->setEditText(text);
     list->show();
     list->raise();
     // Focused once the grid has finished the key or click that chose the
@@ -362,9 +384,9 @@ void TfrmNewTable::cmbDataTypesExit()
         grdMain->setFocus();
         return;
     }
-    setCell(row, ntcDataType, cmbDataTypes->currentText());
-    const TSQLTypeInfo *type =
-        m_connection ? FindTypeInfo(m_connection->TypeInfoList(), cmbDataTypes->currentText()) : nullptr;
+    const QString chosen = ListChoice(cmbDataTypes);
+    setCell(row, ntcDataType, chosen);
+    const TSQLTypeInfo *type = m_connection ? FindTypeInfo(m_connection->TypeInfoList(), chosen) : nullptr;
     if (!type) {
         grdMain->setFocus();
         return;
@@ -377,6 +399,20 @@ void TfrmNewTable::cmbDataTypesExit()
         goToCell(row, ntcDefault);
 }
 
+QString TfrmNewTable::ListChoice(const QComboBox *list)
+{
+    // What the user typed, as the list spells it when it names an entry
+    // (letter case aside); a text of no entry stays as typed.
+    const QString typed = list->currentText().trimmed();
+    if (typed.isEmpty())
+        return QString();
+    const int exact = list->findText(typed, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (exact >= 0)
+        return list->itemText(exact);
+    const int other = list->findText(typed, Qt::MatchFixedString);
+    return other >= 0 ? list->itemText(other) : typed;
+}
+
 void TfrmNewTable::cmbNullExit()
 {
     if (!cmbNull->isVisible() || m_leavingList)
@@ -385,7 +421,7 @@ void TfrmNewTable::cmbNullExit()
     const int row = grdMain->currentRow();
     if (row < 0)
         return;
-    setCell(row, ntcNull, IsBlankCell(cell(row, ntcFieldName)) ? QString() : cmbNull->currentText());
+    setCell(row, ntcNull, IsBlankCell(cell(row, ntcFieldName)) ? QString() : ListChoice(cmbNull));
     if (row + 1 >= grdMain->rowCount())
         addRow();
     goToCell(row + 1, ntcFieldName);
@@ -400,23 +436,27 @@ bool TfrmNewTable::eventFilter(QObject *watched, QEvent *e)
         if (key->key() == Qt::Key_Down && grdMain->currentRow() == grdMain->rowCount() - 1)
             addRow();
     }
-    if ((watched == cmbDataTypes || watched == cmbNull) && e->type() == QEvent::KeyPress) {
+    // A list and its line edit are one control.
+    QComboBox *list = nullptr;
+    for (QComboBox *candidate : {cmbDataTypes, cmbNull})
+        if (candidate && (watched == candidate || watched == candidate->lineEdit()))
+            list = candidate;
+    if (list && e->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(e);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab) {
-            if (watched == cmbDataTypes)
+            if (list == cmbDataTypes)
                 cmbDataTypesExit();
             else
                 cmbNullExit();
             return true;
         }
     }
-    if ((watched == cmbDataTypes || watched == cmbNull) && e->type() == QEvent::FocusOut) {
-        auto *list = static_cast<QComboBox *>(watched);
+    if (list && e->type() == QEvent::FocusOut && !(list->hasFocus() || list->lineEdit()->hasFocus())) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
         // The list's own pop-up takes the focus while it is open, and another
         // window's taking it leaves the choice open.
         if (!list->view()->isVisible() && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
-            if (watched == cmbDataTypes)
+            if (list == cmbDataTypes)
                 cmbDataTypesExit();
             else
                 cmbNullExit();
@@ -444,7 +484,10 @@ bool TfrmNewTable::event(QEvent *e)
 void TfrmNewTable::btnCreateTableClick()
 {
     if (!m_scriptComplete) {
-        ShowError(QStringLiteral("More information required."));
+        const QString missing = NewTableMissingText(txtTableName->text(), Rows(),
+                                                    m_connection ? m_connection->TypeInfoList() : QList<TSQLTypeInfo>());
+        ShowError(QStringLiteral("More information required.")
+                  + (missing.isEmpty() ? QString() : QStringLiteral("\n") + missing));
         return;
     }
     if (!m_connection)
@@ -468,11 +511,14 @@ void TfrmNewTable::btnCreateTableClick()
     m_scriptComplete = false;
     m_tableCreated = true;
     if (m_diagram) {
-        // The catalog holds the name as the server stored it: an unquoted
-        // part folded as the driver folds identifiers.
+        // The catalog holds the name as the server stored it: a name the
+        // script quoted is stored as typed; in one typed with quotes, an
+        // unquoted part is folded as the driver folds identifiers.
         QString owner, name;
-        SplitTypedTableName(typed, m_connection->hasSchemaTerm, m_connection->identifierCase,
-                            m_connection->identifierQuote, &owner, &name);
+        const bool typedQuoted = TableNameTypedQuoted(typed, m_connection->identifierQuote);
+        SplitTypedTableName(typed, m_connection->hasSchemaTerm,
+                            typedQuoted ? m_connection->identifierCase : quint16(SQL_IC_MIXED),
+                            typedQuoted ? m_connection->identifierQuote : QString(), &owner, &name);
         TDBTable table(m_connection);
         table.Open(m_plugin, owner, name, true);
         if (table.IsFound()) {

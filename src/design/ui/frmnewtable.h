@@ -49,6 +49,10 @@ public:
     void Executescript1Click() { btnCreateTableClick(); }
     void cmbDataTypesExit();
     void cmbNullExit();
+    // The entry a list's text names (its own spelling), else the text as typed.
+    static QString ListChoice(const QComboBox *list);
+    // The grid's rows as the script builder takes them.
+    QList<TNewTableRow> Rows() const;
 
     QToolButton *btnClose = nullptr;
     QToolButton *btnCreateTable = nullptr;

@@ -52,6 +52,9 @@ void InstallDesignTools()
         }
         TfrmERDiagram diagram(window, window->plugin, connection);
         diagram.exec();
+        // Tables the diagram created show in the window's catalog at once.
+        if (diagram.tablesCreated)
+            window->CatalogTab()->RefreshCatalog(true);
     };
 
     // The stored-procedure wizard: one window per run, over the window's

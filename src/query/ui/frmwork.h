@@ -245,8 +245,8 @@ public:
     void ShowScheduler() override;
     void ShowDatabaseSearch() override;
     void ShowQueryWizard(bool newQuery) override;
-    void ShowNewTableDesigner() override { ShowNewTableDesigner(false); }
-    void ShowNewTableDesigner(bool askRefresh);
+    // The designer; a table it created shows in the catalog at once.
+    void ShowNewTableDesigner() override;
     void ShowTestDataWizard();
     void ShowScripter() override;
     void ShowBackupWizard() override;

@@ -142,7 +142,7 @@ public:
         }
         return false;
     }
-    void ShowNewTableDesigner() override { m_window->ShowNewTableDesigner(true); }
+    void ShowNewTableDesigner() override { m_window->ShowNewTableDesigner(); }
     void ShowERDiagram() override { m_window->ShowERDiagram(); }
     void ShowTestDataWizard() override { m_window->ShowTestDataWizard(); }
     void ShowTextImportWizard(const QString &file) override { m_window->ShowTextImportWizard(file); }

@@ -287,14 +287,14 @@ void TfrmWork::ShowQueryWizard(bool newQuery)
         txtQuery->replaceSelectedText(sql);
 }
 
-void TfrmWork::ShowNewTableDesigner(bool askRefresh)
+void TfrmWork::ShowNewTableDesigner()
 {
     const TQueryToolServices &tools = QueryToolServices();
     if (!tools.newTableDesigner)
         return notAvailable();
     bool created = false;
     ShowErrorOnException([&] { created = tools.newTableDesigner(this); });
-    if (created && askRefresh && AskYesNo(QStringLiteral("Would you like to refresh the catalog listing?")))
+    if (created)
         CatalogTab()->RefreshCatalog(true);
 }
 

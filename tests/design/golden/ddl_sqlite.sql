@@ -13,6 +13,7 @@ GO
 
 --Object: Table: Grüße - Script Date: <time>
 CREATE TABLE "Grüße" (id integer primary key, wort varchar(20));
+GO
 
 
 --Object: Index: ix_wort - Script Date: <time>
@@ -22,11 +23,11 @@ GO
 --Object: Table: orders - Script Date: <time>
 CREATE TABLE orders (id integer primary key, customer_id integer references customers (id), total numeric(10,2));
 GO
-
---Object: Table Trigger: orders - Script Date: <time>
-CREATE TRIGGER trg_orders after insert on orders begin update orders set total = 0 where total is null and id = new.id; end;
-GO
 --Object: View: v_orders - Script Date: <time>
 CREATE VIEW v_orders as select id, total from orders
 
+GO
+
+--Object: Table Trigger: orders - Script Date: <time>
+CREATE TRIGGER trg_orders after insert on orders begin update orders set total = 0 where total is null and id = new.id; end;
 GO

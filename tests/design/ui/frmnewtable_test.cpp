@@ -117,11 +117,13 @@ protected:
 
 TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
 {
-    // The type list is the driver's type names, sorted.
+    // The type list is the driver's type names, sorted, each once (PostgreSQL's
+    // driver names text, bytea, varchar... once per SQL type they serve).
     QStringList names;
     for (const TSQLTypeInfo &t : db->TypeInfoList())
         names << t.typeName;
     names.sort();
+    names.removeDuplicates();
     QStringList listed;
     for (int i = 0; i < form->cmbDataTypes->count(); ++i)
         listed << form->cmbDataTypes->itemText(i);
@@ -175,9 +177,24 @@ TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
     select(0, ntcFieldName);
     const QString q = db->identifierQuote;
     EXPECT_EQ(form->txtMain->text(),
-              QStringLiteral("create table t(\r\n\t%1name%1\t%2(40),\r\n\t%1n%1\t%3,\r\n\t%1amount%1\t%4(10, 2)\r\n)\r\n")
+              QStringLiteral("create table %1t%1(\r\n\t%1name%1\t%2(40),\r\n\t%1n%1\t%3,\r\n\t%1amount%1\t%4(10, 2)\r\n)\r\n")
                   .arg(q, LengthType(), IntegerType(), DecimalType()));
     EXPECT_TRUE(form->ScriptComplete());
+
+    // Any change rebuilds the script at once, with no cell selected: the
+    // name as typed (quoted), a default typed into a cell.
+    form->txtTableName->selectAll();
+    QTest::keyClicks(form->txtTableName, QStringLiteral("Trial Items"));
+    pump();
+    EXPECT_TRUE(form->txtMain->text().startsWith(QStringLiteral("create table %1Trial Items%1(\r\n").arg(q)))
+        << form->txtMain->text().toStdString();
+    type(0, ntcDefault, QStringLiteral("it's"));
+    EXPECT_TRUE(form->txtMain->text().contains(QStringLiteral("(40) default 'it''s',\r\n")))
+        << form->txtMain->text().toStdString();
+    type(0, ntcDefault, QString());
+    form->txtTableName->selectAll();
+    QTest::keyClicks(form->txtTableName, QStringLiteral("t"));
+    pump();
     EXPECT_TRUE(SaveWidgetPng(form.get(), testenv::TempRoot() + QStringLiteral("/newtable-three-rows.png")));
 
     // Copy puts the whole script on the clipboard and the caret back.
@@ -203,7 +220,7 @@ TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
     for (int c = 0; c < ntcColumnCount; ++c)
         EXPECT_EQ(cell(1, c), QString());
     select(0, ntcFieldName);
-    EXPECT_EQ(form->txtMain->text(), QStringLiteral("create table t(\r\n\t%1name%1\t%2(40)\r\n)\r\n").arg(q, LengthType()));
+    EXPECT_EQ(form->txtMain->text(), QStringLiteral("create table %1t%1(\r\n\t%1name%1\t%2(40)\r\n)\r\n").arg(q, LengthType()));
     // "Delete all rows" starts over with ten rows.
     form->Startover1Click();
     EXPECT_EQ(form->grdMain->rowCount(), 9);
@@ -215,13 +232,72 @@ TEST_P(NewTableWindow, CellsFollowTheTypeAndTheScriptFollowsTheCells)
     BoxRecorder boxes;
     form->btnCreateTableClick();
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("More information required."));
+    EXPECT_EQ(boxes.Requests()[0].text,
+              QStringLiteral("More information required.\nType at least one column in \"Field Name\", from the first row on."));
     // A blank name is told on the status bar and leaves the editor.
     const QString before = form->txtMain->text();
     form->txtTableName->clear();
     select(0, ntcDefault);
     EXPECT_EQ(form->stBar->currentMessage(), QStringLiteral("Table Name is empty. Cannot proceed"));
     EXPECT_EQ(form->txtMain->text(), before);
+}
+
+// A type is typed into its list, completed as it is typed and taken on Enter
+// or Tab; a row the user tabs through takes nothing of the row before; what
+// keeps Create from running is named with its row and cell.
+TEST_P(NewTableWindow, TypedTypesCompleteAndCellsHoldOnlyWhatWasChosen)
+{
+    const QString longType = IsPostgres() ? QStringLiteral("timestamptz") : QStringLiteral("timestamp");
+    ASSERT_GE(form->cmbDataTypes->findText(longType), 0) << longType.toStdString();
+    form->txtTableName->setText(QStringLiteral("t"));
+    type(0, ntcFieldName, QStringLiteral("at"));
+    select(0, ntcDataType);
+    ASSERT_TRUE(form->cmbDataTypes->isVisible());
+    QLineEdit *typeEdit = form->cmbDataTypes->lineEdit();
+    // Each letter goes into the list; nothing is chosen until Enter.
+    QTest::keyClicks(typeEdit, longType);
+    pump();
+    EXPECT_EQ(cell(0, ntcDataType), QString());
+    EXPECT_TRUE(form->cmbDataTypes->isVisible());
+    QTest::keyClick(typeEdit, Qt::Key_Return);
+    pump();
+    EXPECT_EQ(cell(0, ntcDataType), longType);
+    EXPECT_EQ(cell(0, ntcDefault), QString());
+    EXPECT_FALSE(form->cmbDataTypes->isVisible());
+
+    // A beginning is completed, and Tab takes the completion.
+    type(1, ntcFieldName, QStringLiteral("b"));
+    select(1, ntcDataType);
+    QTest::keyClicks(typeEdit, longType.left(6));
+    QTest::keyClick(typeEdit, Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(cell(1, ntcDataType), longType);
+
+    // Null of row 1: typed in full, taken on Enter.
+    select(1, ntcNull);
+    ASSERT_TRUE(form->cmbNull->isVisible());
+    QTest::keyClicks(form->cmbNull->lineEdit(), QStringLiteral("not null"));
+    QTest::keyClick(form->cmbNull->lineEdit(), Qt::Key_Return);
+    pump();
+    EXPECT_EQ(cell(1, ntcNull), QStringLiteral("not null"));
+
+    // Row 2 tabbed through: its type and Null stay empty.
+    type(2, ntcFieldName, QStringLiteral("c"));
+    select(2, ntcDataType);
+    EXPECT_EQ(form->cmbDataTypes->currentText(), QString());
+    QTest::keyClick(typeEdit, Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(cell(2, ntcDataType), QString());
+    select(2, ntcNull);
+    EXPECT_EQ(form->cmbNull->currentText(), QString());
+    QTest::keyClick(form->cmbNull->lineEdit(), Qt::Key_Tab);
+    pump();
+    EXPECT_EQ(cell(2, ntcNull), QString());
+
+    BoxRecorder boxes;
+    form->btnCreateTableClick();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("More information required.\nRow 3 (c) has no \"Data Type\"."));
 }
 
 TEST_P(NewTableWindow, CreatesTheTableAndTellsTheDiagram)
@@ -284,7 +360,8 @@ TEST_P(NewTableWindow, CreatesTheTableAndTellsTheDiagram)
     EXPECT_EQ(diagram.tables.size(), 1);
 
     if (IsPostgres()) {
-        // Unquoted names arrive as the server folded them; quoted ones as typed.
+        // A name typed without quotes is quoted as typed; one typed with
+        // quotes is written as typed.
         ASSERT_EQ(Exec(QStringLiteral("create schema \"sales dept\"")), QString());
         for (const QString &name : {QStringLiteral("NewOrders"), QStringLiteral("\"sales dept\".t2")}) {
             form->txtTableName->setText(name);
@@ -295,7 +372,7 @@ TEST_P(NewTableWindow, CreatesTheTableAndTellsTheDiagram)
             form->btnCreateTableClick();
             EXPECT_EQ(ok.Count(), 1);
         }
-        EXPECT_EQ(diagram.tables, QStringList({QStringLiteral("public|my table"), QStringLiteral("public|neworders"),
+        EXPECT_EQ(diagram.tables, QStringList({QStringLiteral("public|my table"), QStringLiteral("public|NewOrders"),
                                                QStringLiteral("sales dept|t2")}));
     }
 }

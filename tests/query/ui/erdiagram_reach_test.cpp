@@ -9,6 +9,7 @@
 #include "browser/ui/catalogtab.h"
 #include "dbaccess/directdb.h"
 #include "design/ui/frmerdiagram.h"
+#include "design/ui/frmnewtable.h"
 #include "design/ui/frmpicktables.h"
 #include "query/querytools.h"
 #include "query/ui/designtools.h"
@@ -19,6 +20,8 @@
 #include <QElapsedTimer>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QLineEdit>
 #include <QToolButton>
 
 using namespace querytest;
@@ -127,4 +130,33 @@ TEST_F(ErDiagramReach, CatalogPopupsOpenTheDiagram)
         EXPECT_TRUE(opened) << entry->objectName().toStdString();
     }
     EXPECT_EQ(boxes.Count(), 0);
+}
+
+// A table created from the diagram ("Create New Table...") is in the query
+// window's catalog once the diagram closes, without a refresh by hand.
+TEST_F(ErDiagramReach, ATableCreatedFromTheDiagramReachesTheCatalog)
+{
+    ASSERT_EQ(window->CatalogTab()->TableList.FindByName(QStringLiteral("from_diagram"), false), nullptr);
+    boxes.QueueAnswer(0); // "Table successfully created"
+    boxes.QueueAnswer(1); // No: the diagram is not saved
+    uitest::WhenVisible(QStringLiteral("frmERDiagram"), [&](QWidget *w) {
+        auto *diagram = static_cast<TfrmERDiagram *>(w);
+        diagram->tmrMain->stop();
+        uitest::WhenVisible(QStringLiteral("frmNewTable"), [](QWidget *d) {
+            auto *designer = static_cast<TfrmNewTable *>(d);
+            designer->txtTableName->setText(QStringLiteral("from_diagram"));
+            designer->grdMain->setItem(0, ntcFieldName, new QTableWidgetItem(QStringLiteral("id")));
+            designer->grdMain->setCurrentCell(0, ntcDataType);
+            designer->cmbDataTypes->setCurrentIndex(designer->cmbDataTypes->findText(QStringLiteral("int4")));
+            designer->cmbDataTypesExit();
+            designer->grdMain->setCurrentCell(1, ntcFieldName);
+            designer->btnCreateTableClick();
+            designer->close();
+        });
+        diagram->CreateNewTable1->trigger();
+        EXPECT_TRUE(diagram->tablesCreated);
+        diagram->btnExit->click();
+    });
+    Entry("DrawERDiagram1")->trigger();
+    EXPECT_NE(window->CatalogTab()->TableList.FindByName(QStringLiteral("from_diagram"), false), nullptr);
 }

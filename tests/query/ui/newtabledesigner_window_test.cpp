@@ -40,7 +40,7 @@ protected:
 
 } // namespace
 
-TEST_F(NewTableDesignerReach, TheEntriesOpenItAndTheCatalogOffersARefresh)
+TEST_F(NewTableDesignerReach, TheEntriesOpenItAndTheCatalogShowsTheNewTable)
 {
     form->ActiveFormChanged();
     EXPECT_FALSE(Entry("NewTableWizard1")->isEnabled());
@@ -50,17 +50,16 @@ TEST_F(NewTableDesignerReach, TheEntriesOpenItAndTheCatalogOffersARefresh)
     window->CatalogTab()->ppmAdminTaskPopup();
     EXPECT_TRUE(window->CatalogTab()->AdminTaskAction(QStringLiteral("CreateNewTable1"))->isEnabled());
 
-    // The main menu's entry asks nothing after a creation.
+    // From the main menu and from the catalog alike, a created table is in
+    // the catalog at once, without a question.
     uitest::WhenVisible(QStringLiteral("frmNewTable"), [](QWidget *w) { CreateTable(w, QStringLiteral("first_t")); });
     Entry("NewTableWizard1")->trigger();
     QStringList texts;
     for (const BoxRequest &r : boxes.Requests())
         texts << r.text;
     EXPECT_EQ(texts, QStringList{QStringLiteral("Table successfully created")});
+    EXPECT_NE(window->CatalogTab()->TableList.FindByName(QStringLiteral("first_t"), false), nullptr);
 
-    // The catalog's "New Table..." asks to refresh; Yes brings the table into the tree.
-    boxes.QueueAnswer(0); // the information box
-    boxes.QueueAnswer(0); // Yes, refresh
     uitest::WhenVisible(QStringLiteral("frmNewTable"), [](QWidget *w) { CreateTable(w, QStringLiteral("second_t")); });
     QAction *admin = window->CatalogTab()->AdminTaskAction(QStringLiteral("CreateNewTable1"));
     ASSERT_TRUE(admin->isEnabled());
@@ -68,7 +67,6 @@ TEST_F(NewTableDesignerReach, TheEntriesOpenItAndTheCatalogOffersARefresh)
     texts.clear();
     for (const BoxRequest &r : boxes.Requests())
         texts << r.text;
-    EXPECT_EQ(texts.mid(1), QStringList({QStringLiteral("Table successfully created"),
-                                         QStringLiteral("Would you like to refresh the catalog listing?")}));
+    EXPECT_EQ(texts.mid(1), QStringList{QStringLiteral("Table successfully created")});
     EXPECT_NE(window->CatalogTab()->TableList.FindByName(QStringLiteral("second_t"), false), nullptr);
 }
