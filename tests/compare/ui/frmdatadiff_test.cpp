@@ -12,6 +12,7 @@
 #include "odbcfixture.h"
 #include "snapshot.h"
 #include "testenv.h"
+#include "wizardtemplatecases.h"
 #include "uiwait.h"
 
 #include <QAction>
@@ -229,41 +230,9 @@ TEST_F(DataDiffWizard, SelectAllAndToggleKeepTheChosenTable)
 // template page with the reason; the other kind is not read at all.
 TEST_F(DataDiffWizard, UnreachableSourceOrWrongKindStopsOnTheTemplatePage)
 {
-    auto write = [&](const QString &name, const QString &text) {
-        const QString file = folder + QLatin1Char('/') + name;
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        return file;
-    };
-    const QString unreachable = write(QStringLiteral("bad.ddt"),
-                                      QStringLiteral("<?xml version=\"1.0\"?><TabrixDataDiff><dsnA>nowhere_dsn</dsnA>"
-                                                     "<dsnB>%1</dsnB></TabrixDataDiff>")
-                                          .arg(b.Dsn()));
-    const QString schema = write(QStringLiteral("schema.qdt"),
-                                 QStringLiteral("<?xml version=\"1.0\"?><TabrixSchemaDiff><dsnA>%1</dsnA><dsnB>%2</dsnB>"
-                                                "<outputFileName>%3/s.htm</outputFileName></TabrixSchemaDiff>")
-                                     .arg(a.Dsn(), b.Dsn(), folder));
-    struct Case {
-        QString file;
-        QString reason;
-    } cases[] = {
-        {unreachable, QStringLiteral("Connection to nowhere_dsn failed.")},
-        {schema, schema + QStringLiteral(" is not a data-diff template (it is a schema-diff template)")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file.toStdString());
-        BoxRecorder boxes;
-        TfrmDataDiff w(nullptr);
-        w.ShowWithTemplate(c.file, true);
-        Get<QToolButton>(&w, "btnExistingTemplate")->click();
-        Get<QPushButton>(&w, "btnNext")->click();
-        EXPECT_EQ(PageName(w), QStringLiteral("tbTemplate"));
-        EXPECT_EQ(Texts(boxes), (QStringList{QStringLiteral("Error - cannot proceed. Reason: ") + c.reason}));
-        if (c.file != unreachable) {
-            EXPECT_EQ(w.Engine()->ConnectionA(), nullptr) << "nothing of the other kind is read";
-        }
-    }
+    wizardtest::ExpectTemplatesStopOnTheTemplatePage<TfrmDataDiff>(
+        folder, a.Dsn(), b.Dsn(), {QStringLiteral("TabrixDataDiff"), QStringLiteral("data-diff")},
+        {QStringLiteral("TabrixSchemaDiff"), QStringLiteral("schema-diff")});
 }
 
 // Stop during the run: the button reads "&Close" again, no browser question,

@@ -16,6 +16,7 @@
 #include "snapshot.h"
 #include "testenv.h"
 #include "uiwait.h"
+#include "wizardtemplatecases.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -197,43 +198,10 @@ TEST_F(SchemaDiffWizard, ProgressLinesAndATemplateThatCannotConnect)
         EXPECT_EQ(label->text(), QString::fromLatin1(c.label)) << c.line;
     }
 
-    // A template that cannot connect, or one of another kind (not read at
-    // all), stops on the template page with the reason.
-    auto write = [&](const QString &name, const QString &text) {
-        const QString file = folder + QLatin1Char('/') + name;
-        QFile f(file);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text.toUtf8());
-        return file;
-    };
-    const QString unreachable = write(QStringLiteral("bad.qdt"),
-                                      QStringLiteral("<?xml version=\"1.0\"?><TabrixSchemaDiff><dsnA>nowhere_dsn</dsnA>"
-                                                     "<dsnB>%1</dsnB></TabrixSchemaDiff>")
-                                          .arg(b.Dsn()));
-    const QString data = write(QStringLiteral("data.ddt"),
-                               QStringLiteral("<?xml version=\"1.0\"?><TabrixDataDiff><dsnA>%1</dsnA><dsnB>%2</dsnB>"
-                                              "<outputFileName>%3/d.htm</outputFileName></TabrixDataDiff>")
-                                   .arg(a.Dsn(), b.Dsn(), folder));
-    struct TemplateCase {
-        QString file;
-        QString reason;
-    } templates[] = {
-        {unreachable, QStringLiteral("Connection to nowhere_dsn failed.")},
-        {data, data + QStringLiteral(" is not a schema-diff template (it is a data-diff template)")},
-    };
-    for (const TemplateCase &c : templates) {
-        SCOPED_TRACE(c.file.toStdString());
-        BoxRecorder boxes;
-        TfrmDBDiff wizard(nullptr);
-        wizard.ShowWithTemplate(c.file, true);
-        Get<QToolButton>(&wizard, "btnExistingTemplate")->click();
-        Get<QPushButton>(&wizard, "btnNext")->click();
-        EXPECT_EQ(PageName(wizard), QStringLiteral("tbTemplate"));
-        EXPECT_EQ(Texts(boxes), (QStringList{QStringLiteral("Error - cannot proceed. Reason: ") + c.reason}));
-        if (c.file != unreachable) {
-            EXPECT_EQ(wizard.Engine()->ConnectionA(), nullptr) << "nothing of the other kind is read";
-        }
-    }
+    // A template that cannot connect, or one of the data comparison's.
+    wizardtest::ExpectTemplatesStopOnTheTemplatePage<TfrmDBDiff>(
+        folder, a.Dsn(), b.Dsn(), {QStringLiteral("TabrixSchemaDiff"), QStringLiteral("schema-diff")},
+        {QStringLiteral("TabrixDataDiff"), QStringLiteral("data-diff")});
 }
 
 // Stop during a run: the button reads "&Close" again, no browser question
