@@ -258,23 +258,33 @@ void TDifferentiator::WriteObjectSummary(QStringList &lines)
 
 QStringList TDifferentiator::ChecksNotMade()
 {
+    static const QString generic = QStringLiteral("Generic ODBC");
     QStringList notMade;
-    auto withoutPlugin = [&](TDBPlugin *plugin, const QString &nick, bool sideA) {
-        if (plugin)
-            return;
-        QStringList checks = {QStringLiteral("triggers"), QStringLiteral("the DDL of views"),
-                              QStringLiteral("the scripts of stored procedures")};
-        if (sideA)
+    auto side = [&](TDBPlugin *plugin, const QString &nick, bool sideA) {
+        const bool genericOnly = !plugin || plugin->GetAlias() == generic;
+        QStringList checks;
+        if (!plugin || !plugin->SupportsTriggers())
+            checks << QStringLiteral("triggers");
+        if (!plugin || !plugin->SupportsViews())
+            checks << QStringLiteral("the DDL of views");
+        if (!plugin || !plugin->SupportsStoredProcedures())
+            checks << QStringLiteral("the scripts of stored procedures");
+        if (!plugin && sideA)
             checks << QStringLiteral("the suggested CREATE TABLE statements");
-        if (IsOptionSelected(kExtensions, QString()))
+        if (genericOnly && IsOptionSelected(kExtensions, QString()))
             checks << QStringLiteral("database specific extensions");
+        if (checks.isEmpty())
+            return;
         const QString last = checks.takeLast();
-        notMade << nick + QStringLiteral(" is read through Generic ODBC (no database plug-in): ")
-                       + checks.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last
-                       + QStringLiteral(" could not be compared.");
+        const QString list = checks.isEmpty() ? last : checks.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        notMade << nick
+                       + (genericOnly ? QStringLiteral(" is read through Generic ODBC (no plug-in for its database type): ")
+                                      : QStringLiteral(" is read through the plug-in ") + plugin->GetAlias()
+                                            + QStringLiteral(": "))
+                       + list + QStringLiteral(" could not be compared.");
     };
-    withoutPlugin(PluginA(), nickNameA, true);
-    withoutPlugin(PluginB(), nickNameB, false);
+    side(PluginA(), nickNameA, true);
+    side(PluginB(), nickNameB, false);
     if (PluginA() && PluginB() && PluginA()->GetDBName() != PluginB()->GetDBName()
         && IsOptionSelected(kTables, QStringLiteral("Triggers")))
         notMade << QStringLiteral("Triggers could not be compared: the two databases are of different types (")

@@ -392,20 +392,28 @@ TEST_F(SchemaDiffTest, ReportNamesTheChecksAPluginlessSideCouldNotMake)
     for (const FreshSqliteDb *db : {&a, &b})
         ASSERT_EQ(db->Exec(QStringLiteral("create table t (x integer)")), QString());
     const QString sqlite = QStringLiteral("SQLite");
+    const QString generic = QStringLiteral("Generic ODBC");
     struct Case {
         QString pluginA, pluginB;
         QStringList sentences;
     } cases[] = {
         {sqlite, QString(),
-         {QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no database plug-in): triggers, the DDL of "
-                         "views, the scripts of stored procedures and database specific extensions could not be "
-                         "compared.")}},
-        {QString(), QString(),
-         {QStringLiteral("Shop A is read through Generic ODBC (no database plug-in): triggers, the DDL of views, the "
-                         "scripts of stored procedures, the suggested CREATE TABLE statements and database specific "
-                         "extensions could not be compared."),
-          QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no database plug-in)")}},
-        {sqlite, sqlite, {}},
+         {QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no plug-in for its database type): triggers, "
+                         "the DDL of views, the scripts of stored procedures and database specific extensions could "
+                         "not be compared.")}},
+        {QString(), generic,
+         {QStringLiteral("Shop A is read through Generic ODBC (no plug-in for its database type): triggers, the DDL of "
+                         "views, the scripts of stored procedures, the suggested CREATE TABLE statements and database "
+                         "specific extensions could not be compared."),
+          QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no plug-in for its database type): triggers, "
+                         "the DDL of views, the scripts of stored procedures and database specific extensions could "
+                         "not be compared.")}},
+        // A plug-in names what it cannot read (SQLite has no stored procedures).
+        {sqlite, sqlite,
+         {QStringLiteral("Shop A is read through the plug-in SQLite: the scripts of stored procedures could not be "
+                         "compared."),
+          QStringLiteral("Shop &lt;B&gt; is read through the plug-in SQLite: the scripts of stored procedures could "
+                         "not be compared.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.pluginA + "/" + c.pluginB).toStdString());
