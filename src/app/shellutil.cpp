@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QSysInfo>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 
 #include <cstdlib>
@@ -27,6 +28,12 @@ UrlOpener &Opener()
 {
     static UrlOpener opener;
     return opener;
+}
+
+QString &LaunchError()
+{
+    static QString error;
+    return error;
 }
 
 struct XdgMimeSetting {
@@ -333,17 +340,76 @@ QString WriteDesktopEntry(const QString &program, const QString &mime)
 
 void SetUrlOpener(UrlOpener opener) { Opener() = std::move(opener); }
 
+QString LastLaunchError()
+{
+    return LaunchError();
+}
+
+bool LaunchWithDesktop(const QUrl &url)
+{
+    LaunchError().clear();
+    const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
+    QStringList command;
+    if (const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !xdgOpen.isEmpty())
+        command = {xdgOpen, target};
+    else if (const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio")); !gio.isEmpty())
+        command = {gio, QStringLiteral("open"), target};
+    if (command.isEmpty()) {
+        if (QDesktopServices::openUrl(url))
+            return true;
+        LaunchError() = QStringLiteral("no program that opens files and addresses (xdg-open) is installed");
+        return false;
+    }
+    // The launcher's messages go to a file: an application it runs in the
+    // foreground must never block on a full pipe.
+    QTemporaryFile messages(QDir::tempPath() + QStringLiteral("/tabrix-open-XXXXXX"));
+    messages.open();
+    auto *launcher = new QProcess;
+    launcher->setProgram(command.takeFirst());
+    launcher->setArguments(command);
+    launcher->setStandardInputFile(QProcess::nullDevice());
+    launcher->setStandardOutputFile(QProcess::nullDevice());
+    launcher->setStandardErrorFile(messages.fileName());
+    QObject::connect(launcher, &QProcess::finished, launcher, &QObject::deleteLater);
+    launcher->start();
+    if (!launcher->waitForStarted(5000)) {
+        LaunchError() = launcher->program() + QStringLiteral(": ") + launcher->errorString();
+        delete launcher;
+        return false;
+    }
+    // A launcher that is still busy after a moment runs the application
+    // itself; it is left running (and deletes itself when it ends).
+    constexpr int kLauncherVerdictMs = 3000;
+    if (!launcher->waitForFinished(kLauncherVerdictMs))
+        return true;
+    if (launcher->exitStatus() == QProcess::NormalExit && launcher->exitCode() == 0)
+        return true;
+    LaunchError() = QString::fromLocal8Bit(messages.readAll()).trimmed();
+    if (LaunchError().isEmpty())
+        LaunchError() = QFileInfo(launcher->program()).fileName() + QStringLiteral(" ended with exit code ")
+                        + QString::number(launcher->exitCode());
+    return false;
+}
+
+namespace {
+bool HandOver(const QUrl &url)
+{
+    LaunchError().clear();
+    const UrlOpener &opener = Opener();
+    return url.isValid() && (opener ? opener(url) : LaunchWithDesktop(url));
+}
+} // namespace
+
 void OpenUrl(const QString &address)
 {
     const QUrl url = QUrl::fromUserInput(address);
-    const UrlOpener &opener = Opener();
-    const bool opened = url.isValid() && (opener ? opener(url) : QDesktopServices::openUrl(url));
-    if (opened)
+    if (HandOver(url))
         return;
     const QString error = GetShellErrorText(31);
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(address);
-    DebugLog(QStringLiteral("Unable to execute ") + address + QStringLiteral(". Error ID: ") + error);
+    DebugLog(QStringLiteral("Unable to execute ") + address + QStringLiteral(". Error ID: ") + error
+             + (LaunchError().isEmpty() ? QString() : QStringLiteral(" (") + LaunchError() + QLatin1Char(')')));
     ShowError(QStringLiteral("Unable to open an external URL in your browser\r\n") + address
               + QStringLiteral("\r\n\r\nThe URL has been copied to your clipboard. We recommend you manually open "
                                "your browser and paste the URL in the address bar.\r\n\r\nError Message: ")
@@ -352,9 +418,19 @@ void OpenUrl(const QString &address)
 
 bool OpenLocalFile(const QString &path)
 {
-    const QUrl url = QUrl::fromLocalFile(path);
-    const UrlOpener &opener = Opener();
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (HandOver(QUrl::fromLocalFile(path)))
+        return true;
+    const QString reason = LaunchError().isEmpty() ? GetShellErrorText(31) : LaunchError();
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(path);
+    DebugLog(QStringLiteral("Unable to open ") + path + QStringLiteral(": ") + reason);
+    const bool folder = QFileInfo(path).isDir();
+    ShowError(QStringLiteral("No application on this desktop could open the ") + QLatin1String(folder ? "folder" : "file")
+              + QStringLiteral("\r\n") + path
+              + QStringLiteral("\r\n\r\nIts path has been copied to your clipboard: open it from your file manager "
+                               "or with the program of your choice.\r\n\r\nReason: ")
+              + reason);
+    return false;
 }
 
 QString GetShellErrorText(int code)

@@ -9,19 +9,32 @@
 // the description of the system, file-type associations and the version of
 // the program.
 
-// What opens a web address; true when it was handed to a browser. The
-// default is QDesktopServices::openUrl; tests put their own in its place.
+// What hands a web address or a local file to the desktop; true when an
+// application took it. The default is LaunchWithDesktop; tests put their
+// own in its place.
 using UrlOpener = std::function<bool(const QUrl &)>;
 // Installs `opener`; an empty one restores the default.
 void SetUrlOpener(UrlOpener opener);
+
+// Hands `url` to the desktop's launcher (xdg-open, else gio's "open", else
+// Qt's own search for a browser) and watches it briefly: false when the
+// launcher cannot start or ends with a failure (nothing opens the file or
+// address), true when it succeeds or is still running (the application it
+// started runs in its place). Reports nothing; LastLaunchError says why.
+bool LaunchWithDesktop(const QUrl &url);
+// The reason the last LaunchWithDesktop failed, in the launcher's words.
+QString LastLaunchError();
 
 // Opens `address` in the user's browser. When that fails the address goes to
 // the clipboard, the debug log gets a line and an error box tells the user to
 // paste it into a browser.
 void OpenUrl(const QString &address);
 
-// Opens a local file with the desktop's default application through the
-// same opener as OpenUrl; false when nothing took it. Reports nothing.
+// Every hand-off of a local file or folder to the desktop: opens `path`
+// with the desktop's default application through the same opener as
+// OpenUrl. When nothing takes it, the path goes to the clipboard, the debug
+// log gets a line and an error box names the path and the reason. False
+// when nothing opened it.
 bool OpenLocalFile(const QString &path);
 
 // The message text of a shell open error code (0 to 32), "Unknown error

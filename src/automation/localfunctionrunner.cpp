@@ -138,7 +138,7 @@ QString TLocalFunctionRunner::TaskNameOf(const QString &script, bool *found)
     for (const QString &raw : SplitTextLines(script)) {
         const QString line = TrimW(raw);
         if (line.startsWith(marker)) {
-            name = line.mid(marker.size()).left(500);
+            name = TrimW(line.mid(marker.size())).left(500);
             any = true;
         }
     }
@@ -512,6 +512,7 @@ void TLocalFunctionRunner::SendStatusEmail(const QStringList &arguments)
     TStatusMail mail;
     mail.attachments = arguments.at(1);
     mail.recipients = arguments.size() == 5 ? arguments.at(2) : QString();
+    mail.senderName = arguments.size() == 5 ? arguments.at(3) : QString();
     mail.senderAddress = arguments.size() == 5 ? arguments.at(4) : QString();
     Status(QStringLiteral("Sending status email..."));
     QString error;

@@ -99,12 +99,35 @@ bool DeleteTaskEverywhere(TTaskManager *manager, TSchedTask *task, const QString
     return problems.isEmpty();
 }
 
-bool RunTaskNow(const QString &scriptFile, QString *error)
+bool RunTaskNow(const QString &scriptFile, QString *error, const QString &logFile, QObject *context,
+                std::function<void(int exitCode)> ended)
 {
     const QString program = GetProgramFolder() + GetProgramFileName();
-    if (!QProcess::startDetached(program, {QStringLiteral("-a"), scriptFile}, QFileInfo(scriptFile).absolutePath())) {
+    // No parent: closing the window that started the run does not end it.
+    auto *run = new QProcess;
+    run->setProgram(program);
+    run->setArguments({QStringLiteral("-a"), scriptFile});
+    run->setWorkingDirectory(QFileInfo(scriptFile).absolutePath());
+    run->setStandardInputFile(QProcess::nullDevice());
+    if (logFile.isEmpty()) {
+        run->setStandardOutputFile(QProcess::nullDevice());
+        run->setStandardErrorFile(QProcess::nullDevice());
+    } else {
+        QDir().mkpath(QFileInfo(logFile).absolutePath());
+        run->setStandardOutputFile(logFile, QIODevice::Append);
+        run->setStandardErrorFile(logFile, QIODevice::Append);
+    }
+    QObject::connect(run, &QProcess::finished, run, &QObject::deleteLater);
+    if (ended && context) {
+        QObject::connect(run, &QProcess::finished, context, [ended](int code, QProcess::ExitStatus status) {
+            ended(status == QProcess::NormalExit ? code : -1);
+        });
+    }
+    run->start();
+    if (!run->waitForStarted(10000)) {
         if (error)
-            *error = QStringLiteral("Cannot start %1 on %2.").arg(program, scriptFile);
+            *error = QStringLiteral("Cannot start %1 on %2: %3").arg(program, scriptFile, run->errorString());
+        delete run;
         return false;
     }
     return true;

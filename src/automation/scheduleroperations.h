@@ -1,6 +1,9 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class TSchedTask;
 class TTaskManager;
 struct TTaskParams;
@@ -28,9 +31,14 @@ QString ScheduleDetailsText(const QString &taskName, const TTaskParams &params);
 // saved or the script not deleted; *error also names a schedule failure.
 bool DeleteTaskEverywhere(TTaskManager *manager, TSchedTask *task, const QString &folder, QString *error);
 
-// Starts this program on the task's script, detached; false with *error when
-// it could not be started.
-bool RunTaskNow(const QString &scriptFile, QString *error);
+// Runs a task's script now as its crontab line does: this program with "-a"
+// on the script, in the script's folder, its output appended to `logFile`
+// (none: discarded). The run goes on by itself, also after `context` has
+// gone; while `context` lives `ended` gets the run's exit code (-1: it did
+// not end normally) on its thread. False with *error when it could not
+// start.
+bool RunTaskNow(const QString &scriptFile, QString *error, const QString &logFile = QString(),
+                QObject *context = nullptr, std::function<void(int exitCode)> ended = {});
 
 // Why the task editor cannot accept `candidate` (the task with the dialog's
 // values), naming the field; empty when it can. A new task's name must be

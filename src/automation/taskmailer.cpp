@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -65,6 +66,25 @@ QString TTaskMailer::HeaderValue(const QString &text)
     out.remove(QLatin1Char('\r'));
     out.remove(QLatin1Char('\n'));
     return out;
+}
+
+QString TTaskMailer::NamedAddress(const QString &name, const QString &address)
+{
+    QString display = TrimW(HeaderValue(name));
+    display.remove(QLatin1Char('<'));
+    display.remove(QLatin1Char('>'));
+    if (display.isEmpty())
+        return address;
+    const QByteArray encoded = EncodedWord(display);
+    if (encoded != display.toLatin1()) // beyond ASCII: an encoded word needs no quotes
+        return QString::fromLatin1(encoded) + QStringLiteral(" <") + address + QLatin1Char('>');
+    static const QString specials = QStringLiteral("()[]:;@\\,.\"");
+    if (std::any_of(display.begin(), display.end(), [](QChar c) { return specials.contains(c); })) {
+        display.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        display.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        display = QLatin1Char('"') + display + QLatin1Char('"');
+    }
+    return display + QStringLiteral(" <") + address + QLatin1Char('>');
 }
 
 QString TTaskMailer::AddressPart(const QString &text)
@@ -238,6 +258,15 @@ bool TTaskMailer::SendMail(const QString &sender, const QString &recipients, con
     const CURLcode rc = curl_easy_perform(c);
     if (rc == CURLE_OK)
         return true;
+    if (rc == CURLE_USE_SSL_FAILED && login && !implicitTls) {
+        *error = QStringLiteral("The mail server %1:%2 offers no encryption (STARTTLS), so the password of %3 was "
+                                "not sent and neither was the mail. Use a server or port that offers encryption, "
+                                "or set SmtpRequireTls to No to allow sending the password unencrypted.")
+                     .arg(host)
+                     .arg(port)
+                     .arg(TrimW(user));
+        return false;
+    }
     long reply = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
     *error = QString::fromUtf8(curl_easy_strerror(rc));
@@ -289,8 +318,10 @@ bool SendStatusMail(const TStatusMail &mail, QString *error)
     }
     const QString recipients =
         mail.recipients.isEmpty() ? ReadSetting(QStringLiteral("SmtpRecipient"), QString()) : mail.recipients;
-    const QString sender =
+    QString sender =
         mail.senderAddress.isEmpty() ? ReadSetting(QStringLiteral("SmtpSenderEmail"), QString()) : mail.senderAddress;
+    if (!TrimW(mail.senderName).isEmpty())
+        sender = TTaskMailer::NamedAddress(mail.senderName, TTaskMailer::AddressPart(sender));
     TTaskMailer mailer;
     const bool sent = mailer.SendMail(sender, recipients, ReadSetting(QStringLiteral("SmtpHost"), QString()), subject,
                                       body, ReadSetting(QStringLiteral("SmtpUserId"), QString()),

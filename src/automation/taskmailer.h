@@ -7,6 +7,7 @@
 struct TStatusMail {
     QString attachments; // file names joined by "|||"; "$FILE_ATTACHMENTS": the last export's files
     QString recipients;
+    QString senderName; // empty: the From header is the sender address as given
     QString senderAddress;
 };
 
@@ -40,4 +41,8 @@ public:
     static QString AddressPart(const QString &text);
     // A header value with CR and LF removed.
     static QString HeaderValue(const QString &text);
+    // The From text for a display name and an address: `name <address>`, the
+    // name quoted where it holds characters a mail address gives meaning to,
+    // and in RFC 2047 form when it holds anything beyond ASCII.
+    static QString NamedAddress(const QString &name, const QString &address);
 };

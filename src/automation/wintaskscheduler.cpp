@@ -320,6 +320,11 @@ QString TWinTaskScheduler::GetStatusText(quint32 status)
     }
 }
 
+QString TWinTaskScheduler::TaskLogFile(const QString &name)
+{
+    return GetDataFolder() + QStringLiteral("logs/task-") + SafeName(name) + QStringLiteral(".log");
+}
+
 QString TWinTaskScheduler::CrontabLine(const QString &trigger, const QString &name, const TTaskParams &params, QString *error)
 {
     const QString folder = params.workingDirectory;
@@ -347,7 +352,7 @@ QString TWinTaskScheduler::CrontabLine(const QString &trigger, const QString &na
     return trigger.simplified() + QStringLiteral(" cd ") + Quote(folder) + QStringLiteral(" && ")
         + (env.isEmpty() ? QString() : env.join(QLatin1Char(' ')) + QLatin1Char(' ')) + QStringLiteral("exec ") + timeout
         + Quote(program) + QStringLiteral(" -a ") + Quote(script) + QStringLiteral(" >>")
-        + Quote(dataFolder + QStringLiteral("logs/task-") + SafeName(name) + QStringLiteral(".log"))
+        + Quote(TaskLogFile(name))
         + QStringLiteral(" 2>&1 ") + Tag(name, folder);
 }
 

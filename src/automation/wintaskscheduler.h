@@ -72,6 +72,8 @@ public:
     static QString SafeName(const QString &name);
     // The item's lock: held while a run of its script goes on.
     static QString LockFileName(const QString &name);
+    // The log a task's runs append their output to (its crontab line's).
+    static QString TaskLogFile(const QString &name);
     // The crontab line of one trigger; empty with *error when a path cannot
     // stand on a crontab line.
     static QString CrontabLine(const QString &trigger, const QString &name, const TTaskParams &params, QString *error);

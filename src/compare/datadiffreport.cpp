@@ -96,7 +96,7 @@ bool TDataDifferentiator::RunReport()
         QStringList frames;
         WriteFrameset(frames, pivotA, pivotB);
         QString error;
-        if (!SavePage(frames, outputFileName, &error)) {
+        if (!SaveRunPage(frames, outputFileName, &error)) {
             Fail(QStringLiteral("Unable to save report file ") + outputFileName + QStringLiteral(": ") + error);
             m_reportFailed = true;
         }
@@ -104,7 +104,7 @@ bool TDataDifferentiator::RunReport()
         Log(QStringLiteral("Starting one-way DBDiff report"));
         WriteReport(outputFileName);
     }
-    return !m_reportFailed;
+    return FinishRun(!m_reportFailed);
 }
 
 bool TDataDifferentiator::WriteReport(const QString &pageFile)
@@ -154,7 +154,7 @@ bool TDataDifferentiator::SaveReportFile(QStringList &lines, const QString &file
 {
     lines << QStringLiteral("</body></html>");
     QString error;
-    if (SavePage(lines, fileName, &error))
+    if (SaveRunPage(lines, fileName, &error))
         return true;
     Fail(QStringLiteral("Unable to save report file ") + fileName + QStringLiteral(": ") + error);
     m_reportFailed = true;

@@ -78,7 +78,9 @@ bool TDataDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     BinaryTemplate t;
-    if (!t.Read(buffer))
+    // Every byte belongs to the template: one of the other kind reads
+    // differently and leaves bytes over (or runs short).
+    if (!t.Read(buffer) || !buffer.atEnd())
         return TemplateCorrupted(fileName, error);
     ApplyTemplateSettings(t.s);
     outputTableName = t.outputTableName;
@@ -91,7 +93,7 @@ bool TDataDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *
 bool TDataDifferentiator::LoadTemplate(const QString &fileName, QString *error)
 {
     return LoadTemplateFile(
-        error, [&](QString *err) { return ReadTemplateXml(fileName, err); },
+        fileName, {QStringLiteral("TabrixDataDiff"), QStringLiteral("data-diff")}, error, [&](QString *err) { return ReadTemplateXml(fileName, err); },
         [&](QString *err) { return ApplyBinaryTemplate(fileName, err); });
 }
 

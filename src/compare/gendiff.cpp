@@ -17,7 +17,19 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
 namespace {
+// The root element's name of an XML file; empty when the file is not XML.
+QString XmlRootName(const QString &fileName)
+{
+    TXMLAdapter xml(nullptr, fileName);
+    return xml.IsActive() ? xml.Document().documentElement().tagName() : QString();
+}
+
 QString &assetFolderOverride()
 {
     static QString folder;
@@ -73,6 +85,7 @@ void TGenericDifferentiator::Fail(const QString &text)
 
 void TGenericDifferentiator::BeginRun()
 {
+    DiscardRunPages();
     m_stop = false;
     m_secondPivot = false;
     m_lastError.clear();
@@ -127,7 +140,8 @@ void TGenericDifferentiator::CopyReportAssets()
 bool TGenericDifferentiator::PrepareOutputFile()
 {
     CopyReportAssets();
-    if (outputFileName.isEmpty() || !QFileInfo::exists(outputFileName) || QFile::remove(outputFileName))
+    const QFileInfo old(outputFileName);
+    if (outputFileName.isEmpty() || !old.exists() || (old.isFile() && QFileInfo(old.absolutePath()).isWritable()))
         return true;
     Fail(QStringLiteral("Could not overwrite the data file. Make sure it is not opened by any other application: ")
          + outputFileName);
@@ -267,6 +281,49 @@ bool TGenericDifferentiator::SavePage(const QStringList &lines, const QString &f
     return true;
 }
 
+QString TGenericDifferentiator::RunPageName(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+}
+
+bool TGenericDifferentiator::SaveRunPage(const QStringList &lines, const QString &fileName, QString *error)
+{
+    if (!SavePage(lines, RunPageName(fileName), error))
+        return false;
+    if (!m_runPages.contains(fileName))
+        m_runPages << fileName;
+    return true;
+}
+
+void TGenericDifferentiator::DiscardRunPages()
+{
+    for (const QString &page : std::exchange(m_runPages, {}))
+        QFile::remove(RunPageName(page));
+}
+
+bool TGenericDifferentiator::FinishRun(bool ok)
+{
+    if (!ok || StopRequested()) {
+        if (StopRequested() && !m_runPages.isEmpty())
+            Log(QStringLiteral("The run was stopped: the report was not replaced"));
+        DiscardRunPages();
+        return ok;
+    }
+    // rename() replaces each page in one step: a reader sees the old page or
+    // the new one, never a part.
+    for (const QString &page : m_runPages) {
+        if (std::rename(QFile::encodeName(RunPageName(page)).constData(), QFile::encodeName(page).constData()) != 0) {
+            Fail(QStringLiteral("The report page ") + page + QStringLiteral(" could not be saved: ")
+                 + QString::fromLocal8Bit(std::strerror(errno)));
+            DiscardRunPages();
+            return false;
+        }
+    }
+    m_runPages.clear();
+    return true;
+}
+
 bool CheckReportOutputName(const QString &output)
 {
     if (output.isEmpty()) {
@@ -355,13 +412,22 @@ bool TGenericDifferentiator::RunTemplate(const QString &templateFile, QString *e
     return false;
 }
 
-bool TGenericDifferentiator::LoadTemplateFile(QString *error,
+bool TGenericDifferentiator::LoadTemplateFile(const QString &fileName, const TTemplateKind &kind, QString *error,
                                               const std::function<int(QString *)> &readXml,
                                               const std::function<bool(QString *)> &readBinary)
 {
     QString local;
     QString *err = error ? error : &local;
     err->clear();
+    const QString root = XmlRootName(fileName);
+    if (!root.isEmpty() && root != kind.rootName) {
+        *err = fileName + QStringLiteral(" is not a ") + kind.kindName + QStringLiteral(" template");
+        if (root == QLatin1String("TabrixDataDiff") || root == QLatin1String("TabrixSchemaDiff"))
+            *err += root == QLatin1String("TabrixDataDiff") ? QStringLiteral(" (it is a data-diff template)")
+                                                            : QStringLiteral(" (it is a schema-diff template)");
+        Log(*err);
+        return false;
+    }
     const int xml = readXml(err);
     if (xml == 2)
         return true;

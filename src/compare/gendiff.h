@@ -96,8 +96,9 @@ public:
     // Kind 2: the folder, "A" and the bare name; kind 3 the same with "B";
     // any other kind the name unchanged. Empty for an empty name.
     static QString GetPivotFileName(const QString &fileName, int kind);
-    // Copies the report assets beside the report and removes an old report
-    // file; false (LastError) when that file cannot be removed.
+    // Copies the report assets beside the report; false (LastError) when an
+    // old report file is there that cannot be replaced. The old report stays
+    // until the run completes (SaveRunPage).
     bool PrepareOutputFile();
     // Copies the images and the style sheet shipped beside the program into
     // the report's folder; a missing asset is logged and skipped.
@@ -122,12 +123,24 @@ public:
     static QString HtmlText(const QString &text);
     // The lines as one UTF-8 page; false with the reason on failure.
     static bool SavePage(const QStringList &lines, const QString &fileName, QString *error);
+    // The temporary name a run writes `fileName` under until it completes.
+    static QString RunPageName(const QString &fileName);
 
 protected:
     // ---- templates: the frame both engines' files share -----------------------
+    // What an engine's templates are: the root of their XML form and the
+    // words that name the kind in messages ("data-diff").
+    struct TTemplateKind {
+        QString rootName;
+        QString kindName;
+    };
     // The XML form first (`readXml`: 0 not a template of this kind, 1 read
-    // but failed, 2 loaded), else the older binary form (`readBinary`).
-    bool LoadTemplateFile(QString *error, const std::function<int(QString *)> &readXml,
+    // but failed, 2 loaded), else the older binary form (`readBinary`). An
+    // XML document with another root (the other engine's template, or any
+    // other XML file) is refused before anything is read or connected:
+    // "<file> is not a <kind> template".
+    bool LoadTemplateFile(const QString &fileName, const TTemplateKind &kind, QString *error,
+                          const std::function<int(QString *)> &readXml,
                           const std::function<bool(QString *)> &readBinary);
     // The sides of an XML template; false when the file holds none.
     static bool ReadTemplateSides(TXMLAdapter &xml, TTemplateSides *sides);
@@ -156,6 +169,15 @@ protected:
     // Connects the sides of a template (each engine sets up its plug-ins).
     virtual bool ConnectSides(const TTemplateSides &sides, QString *error) { return OpenSides(sides, error); }
 
+    // A page of this run: written under its temporary name (RunPageName);
+    // the pages take their own names at the end of a run that completed
+    // (FinishRun), so a stopped or failed run keeps the last report whole.
+    bool SaveRunPage(const QStringList &lines, const QString &fileName, QString *error);
+    // Ends a run: a run that completed (`ok`, not stopped) renames its pages
+    // to their names, any other removes them. Returns `ok`, false when a page
+    // could not take its name (LastError).
+    bool FinishRun(bool ok);
+
     void ReportStatus(const QString &text) const;
     void ReportDetail(const QString &text) const;
     // Writes to the debug log and to the run log.
@@ -175,6 +197,8 @@ private:
     TDBPlugin *m_pluginA = nullptr;
     TDBPlugin *m_pluginB = nullptr;
     TDiffProgressSink m_progress;
+    QStringList m_runPages; // the pages this run wrote, by their own names
+    void DiscardRunPages();
 };
 
 // The checks both comparison wizards make before a run writes its report.

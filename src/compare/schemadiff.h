@@ -133,6 +133,10 @@ private:
     void AppendGrid(QString &reportText, const TReportGrid &grid, const QString &caption) const;
     bool WriteReport(QStringList &lines, bool secondPivot);
     void WriteObjectSummary(QStringList &lines);
+    // The checks a side's plug-in (or the lack of one: Generic ODBC) kept
+    // this comparison from making, one sentence each; empty when none.
+    QStringList ChecksNotMade();
+    void WriteChecksNotMade(QStringList &lines);
     bool WriteTableSummary(QStringList &lines);
     bool WriteViewSummary(QStringList &lines);
     bool WriteProcedureSummary(QStringList &lines);

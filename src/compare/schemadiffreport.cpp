@@ -19,6 +19,7 @@ namespace {
 const QString kTables = QStringLiteral("Tables");
 const QString kViews = QStringLiteral("Views");
 const QString kProcs = QStringLiteral("Stored Procedures");
+const QString kExtensions = QStringLiteral("Database Specific Extensions");
 
 QString Stem(const QString &outputFileName)
 {
@@ -78,7 +79,7 @@ void TDifferentiator::WriteGoToTop(QStringList &lines)
 bool TDifferentiator::SaveReportPage(const QStringList &lines, const QString &fileName)
 {
     QString error;
-    if (SavePage(lines, fileName, &error))
+    if (SaveRunPage(lines, fileName, &error))
         return true;
     m_failed = true;
     Fail(QStringLiteral("The report page ") + fileName + QStringLiteral(" could not be saved: ") + error);
@@ -105,7 +106,7 @@ bool TDifferentiator::RunReport()
         Log(QStringLiteral("Starting one-way DBDiff report"));
         const bool ok = WriteReport(lines, false);
         SaveReportPage(lines, outputFileName);
-        return ok && !m_failed;
+        return FinishRun(ok && !m_failed);
     }
     const QString first = GetPivotFileName(outputFileName, 2);
     const QString second = GetPivotFileName(outputFileName, 3);
@@ -132,7 +133,7 @@ bool TDifferentiator::RunReport()
     }
     WriteFrameset(lines, first, second);
     SaveReportPage(lines, outputFileName);
-    return ok && !m_failed;
+    return FinishRun(ok && !m_failed);
 }
 
 bool TDifferentiator::WriteReport(QStringList &lines, bool secondPivot)
@@ -193,6 +194,7 @@ bool TDifferentiator::WriteReport(QStringList &lines, bool secondPivot)
     }
 
     WriteObjectSummary(lines);
+    WriteChecksNotMade(lines);
     if (!WriteTableSummary(lines) || !WriteViewSummary(lines) || !WriteProcedureSummary(lines)
         || !CompareExtensions(lines))
         return false;
@@ -252,6 +254,55 @@ void TDifferentiator::WriteObjectSummary(QStringList &lines)
     row(QStringLiteral("Number of stored procedures in "), nickNameA, m_procsA->Count());
     row(QStringLiteral("Number of stored procedures in "), nickNameB, m_procsB->Count());
     lines << QStringLiteral("</table>");
+}
+
+QStringList TDifferentiator::ChecksNotMade()
+{
+    static const QString generic = QStringLiteral("Generic ODBC");
+    QStringList notMade;
+    auto side = [&](TDBPlugin *plugin, const QString &nick, bool sideA) {
+        const bool genericOnly = !plugin || plugin->GetAlias() == generic;
+        QStringList checks;
+        if (!plugin || !plugin->SupportsTriggers())
+            checks << QStringLiteral("triggers");
+        if (!plugin || !plugin->SupportsViews())
+            checks << QStringLiteral("the DDL of views");
+        if (!plugin || !plugin->SupportsStoredProcedures())
+            checks << QStringLiteral("the scripts of stored procedures");
+        if (!plugin && sideA)
+            checks << QStringLiteral("the suggested CREATE TABLE statements");
+        if (genericOnly && IsOptionSelected(kExtensions, QString()))
+            checks << QStringLiteral("database specific extensions");
+        if (checks.isEmpty())
+            return;
+        const QString last = checks.takeLast();
+        const QString list = checks.isEmpty() ? last : checks.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+        notMade << nick
+                       + (genericOnly ? QStringLiteral(" is read through Generic ODBC (no plug-in for its database type): ")
+                                      : QStringLiteral(" is read through the plug-in ") + plugin->GetAlias()
+                                            + QStringLiteral(": "))
+                       + list + QStringLiteral(" could not be compared.");
+    };
+    side(PluginA(), nickNameA, true);
+    side(PluginB(), nickNameB, false);
+    if (PluginA() && PluginB() && PluginA()->GetDBName() != PluginB()->GetDBName()
+        && IsOptionSelected(kTables, QStringLiteral("Triggers")))
+        notMade << QStringLiteral("Triggers could not be compared: the two databases are of different types (")
+                       + PluginA()->GetAlias() + QStringLiteral(", ") + PluginB()->GetAlias() + QStringLiteral(").");
+    return notMade;
+}
+
+void TDifferentiator::WriteChecksNotMade(QStringList &lines)
+{
+    const QStringList notMade = ChecksNotMade();
+    if (notMade.isEmpty())
+        return;
+    lines << QStringLiteral("<br><table class=\"fadingBar\" width=\"95%\" ><tr><td class=\"fadingBar\">Checks not "
+                            "made</td></tr></table>")
+          << QStringLiteral("<ul class=\"checksNotMade\">");
+    for (const QString &sentence : notMade)
+        lines << QStringLiteral("\t<li>") + HtmlText(sentence) + QStringLiteral("</li>");
+    lines << QStringLiteral("</ul>");
 }
 
 namespace {

@@ -170,7 +170,9 @@ bool TDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *erro
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
     BinaryTemplate t;
-    if (!t.Read(buffer))
+    // Every byte belongs to the template: one of the other kind reads
+    // differently and leaves bytes over (or runs short).
+    if (!t.Read(buffer) || !buffer.atEnd())
         return TemplateCorrupted(fileName, error);
     ApplyTemplateSettings(t.s);
     htmlFooter = t.htmlFooter;
@@ -187,7 +189,7 @@ bool TDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *erro
 bool TDifferentiator::LoadTemplate(const QString &fileName, QString *error)
 {
     return LoadTemplateFile(
-        error, [&](QString *err) { return ReadTemplateXml(fileName, err); },
+        fileName, {QStringLiteral("TabrixSchemaDiff"), QStringLiteral("schema-diff")}, error, [&](QString *err) { return ReadTemplateXml(fileName, err); },
         [&](QString *err) { return ApplyBinaryTemplate(fileName, err); });
 }
 

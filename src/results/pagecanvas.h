@@ -52,8 +52,13 @@ public:
     virtual QRect MeasureWrapped(const QRect &rect, const QString &text) = 0;
     // One line with its top-left corner at (x, y), not clipped.
     virtual void TextOut(int x, int y, const QString &text) = 0;
-    // The text wrapped at words inside the rectangle and clipped to it.
+    // The text wrapped inside the rectangle (at words; a word wider than the
+    // rectangle where it must) and clipped to it; a text taller than the
+    // rectangle ends its last line shown in an ellipsis.
     virtual void DrawWrapped(const QRect &rect, const QString &text) = 0;
+    // One line of `text` within `width`: the text itself when it fits, else
+    // cut with an ellipsis at its end.
+    virtual QString ElidedText(const QString &text, int width) = 0;
     // A rectangle outlined with the pen and filled with the brush.
     virtual void Rectangle(const QRect &rect) = 0;
     virtual void Line(int x1, int y1, int x2, int y2) = 0;

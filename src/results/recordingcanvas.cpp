@@ -88,6 +88,14 @@ void TRecordingCanvas::TextOut(int x, int y, const QString &text)
     Record(Kind::Text, QRect(QPoint(x, y), TextExtent(text)), text);
 }
 
+QString TRecordingCanvas::ElidedText(const QString &text, int width)
+{
+    const int charWidth = std::max(CharWidth(m_font.points), 1);
+    if (text.size() * charWidth <= width)
+        return text;
+    return text.left(std::max(width / charWidth - 1, 0)) + QChar(0x2026);
+}
+
 void TRecordingCanvas::DrawWrapped(const QRect &rect, const QString &text)
 {
     Record(Kind::Wrapped, rect, text);

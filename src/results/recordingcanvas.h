@@ -53,6 +53,8 @@ public:
     QRect MeasureWrapped(const QRect &rect, const QString &text) override;
     void TextOut(int x, int y, const QString &text) override;
     void DrawWrapped(const QRect &rect, const QString &text) override;
+    // Cut to whole characters of the fixed width, the last one an ellipsis.
+    QString ElidedText(const QString &text, int width) override;
     void Rectangle(const QRect &rect) override;
     void Line(int x1, int y1, int x2, int y2) override;
     bool NewPage() override;

@@ -150,7 +150,10 @@ void TStringGridPrinter::DrawHeaderCell(int left, int top, int right, int bottom
     m_canvas->SetPenColor(PrintColors::Black);
     DrawRectangle(*m_canvas, left, top, right, bottom);
     m_canvas->SetFontColor(PrintColors::White);
-    DrawTextInRect(*m_canvas, left, top, right, bottom, 0, 1, text, false);
+    // The name starts a hundredth of the cell's left edge in (see
+    // DrawTextInRect) and is cut with a mark at the cell's right edge.
+    DrawTextInRect(*m_canvas, left, top, right, bottom, 0, 1, m_canvas->ElidedText(text, right - left - left / 100),
+                   false);
     m_canvas->SetBrushColor(brush);
     m_canvas->SetFontColor(fontColor);
 }

@@ -63,6 +63,46 @@ TEST(Shell, OpenUrlFailureCopiesTheAddressAndSaysSo)
               "extension.");
 }
 
+// On a desktop where nothing opens files, folders or addresses, every hand-off
+// says so: a file and a folder in a box that names the path (which goes to
+// the clipboard) with the launcher's reason, an address as OpenUrl always
+// did. The real launcher runs: nothing here replaces it.
+TEST(Shell, HandOffThatNothingTakesSaysSoAndNamesTheTarget)
+{
+    testenv::DesktopWithoutHandlers desktop;
+    const QString folder = testenv::NewFolder(QStringLiteral("handoff"));
+    const QString file = folder + QStringLiteral("/report 1.htm");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<html></html>");
+    f.close();
+    struct Case {
+        QString path;
+        const char *kind;
+    } cases[] = {{file, "file"}, {folder, "folder"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind);
+        BoxRecorder boxes;
+        QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+        EXPECT_FALSE(OpenLocalFile(c.path));
+        ASSERT_EQ(boxes.Count(), 1);
+        const BoxRequest box = boxes.Requests().first();
+        EXPECT_EQ(box.kind, BoxKind::Error);
+        const QString head = QStringLiteral("No application on this desktop could open the ") + QLatin1String(c.kind)
+                             + QStringLiteral("\r\n") + c.path + QStringLiteral("\r\n\r\nIts path has been copied");
+        EXPECT_TRUE(box.text.startsWith(head)) << S(box.text);
+        EXPECT_FALSE(LastLaunchError().isEmpty());
+        EXPECT_TRUE(box.text.endsWith(QStringLiteral("Reason: ") + LastLaunchError())) << S(box.text);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.path);
+    }
+    BoxRecorder boxes;
+    OpenUrl(QStringLiteral("https://example.org/help"));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().first().text.startsWith(
+        QStringLiteral("Unable to open an external URL in your browser\r\nhttps://example.org/help\r\n")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.org/help"));
+}
+
 TEST(Shell, ErrorTextsAndFolders)
 {
     EXPECT_EQ(S(GetShellErrorText(2)), "The specified file was not found.");

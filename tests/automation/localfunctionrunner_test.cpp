@@ -122,7 +122,8 @@ TEST(TaskRunner, TaskNames)
     };
     const Case cases[] = {
         {"qzsFunc_AutoTerminate()", "No name"},
-        {"  -- Task name: nightly  \r\nx", " nightly"},
+        // The blank after the colon is no part of the name (the task editor writes one).
+        {"  -- Task name: nightly  \r\nx", "nightly"},
         {"-- Task name:first\n-- Task name:second\n", "second"},
         {"-- task name: lower\n", "No name"},
         {"-- Task name:a\r\nb\r\n", "a"},
@@ -132,7 +133,7 @@ TEST(TaskRunner, TaskNames)
     EXPECT_EQ(TLocalFunctionRunner::TaskNameOf(QStringLiteral("-- Task name:") + QString(600, QLatin1Char('n'))).size(),
               500);
     RunScript(QStringLiteral("-- Task name: weekly\r\nqzsFunc_SwitchDatabase(\"\")"));
-    EXPECT_EQ(TMessageManager::GetInstance()->Slot(0), QStringLiteral(" weekly"));
+    EXPECT_EQ(TMessageManager::GetInstance()->Slot(0), QStringLiteral("weekly"));
 }
 
 TEST(TaskRunner, ParseFailureRunsNothingAndTerminateStopsTheScript)

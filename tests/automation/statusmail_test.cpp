@@ -309,6 +309,37 @@ TEST_F(StatusMail, OptionsDecideWhetherToSend)
     }
 }
 
+// The subject names the task as the script's "-- Task name:" line gives it
+// (the blank after the colon is no part of the name), and the sender's name
+// of the five-argument call stands in From: before the address, quoted or
+// encoded where mail needs it.
+TEST_F(StatusMail, SubjectAndFromAsWritten)
+{
+    struct Case {
+        const char *name;
+        QByteArray from;
+    } cases[] = {
+        {"", "From: me@x.test\r\n"},
+        {"Nightly Ops", "From: Nightly Ops <me@x.test>\r\n"},
+        {"Doe, J. (Ops)", "From: \"Doe, J. (Ops)\" <me@x.test>\r\n"},
+        {"J\u00fcrgen", "From: =?UTF-8?B?SsO8cmdlbg==?= <me@x.test>\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpSink sink;
+        Configure(sink);
+        const MailRun run = RunMail(QStringLiteral("-- Task name: Trial export with mail\r\n"
+                                                   "qzsFunc_SendStatusEmail(\"3\", \"\", \"ops@x.test\", \"%1\", "
+                                                   "\"me@x.test\")")
+                                        .arg(QString::fromUtf8(c.name)));
+        EXPECT_EQ(run.runFailures, 0) << run.log.toStdString();
+        const QByteArray data = sink.RawData();
+        EXPECT_TRUE(data.contains("\r\nSubject: Task 'Trial export with mail' ran successfully\r\n")) << data.toStdString();
+        EXPECT_TRUE(data.startsWith(c.from) || data.contains("\r\n" + c.from)) << data.toStdString();
+        EXPECT_TRUE(sink.Commands().contains(QStringLiteral("MAIL FROM:<me@x.test>")));
+    }
+}
+
 TEST_F(StatusMail, RecipientsAndRefusal)
 {
     SmtpSink sink;
@@ -344,6 +375,11 @@ TEST_F(StatusMail, LoginNeedsEncryption)
     Configure(sink, QStringLiteral("mailer"));
     MailRun run = RunMail(QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\")"));
     EXPECT_EQ(run.runFailures, 1);
+    EXPECT_TRUE(run.log.contains(QStringLiteral("Error occurred while sending message. The mail server 127.0.0.1:%1 "
+                                                "offers no encryption (STARTTLS), so the password of mailer was not "
+                                                "sent and neither was the mail.")
+                                     .arg(sink.Port())))
+        << run.log.toStdString();
     EXPECT_FALSE(sink.Commands().join('|').contains(QStringLiteral("AUTH")));
     EXPECT_FALSE(sink.Commands().contains(QStringLiteral("DATA")));
 

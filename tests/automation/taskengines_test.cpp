@@ -308,6 +308,19 @@ TEST_P(TaskEngines, SchemaDiffAndDataDiffWriteTheirReports)
         RunTask(QStringLiteral("qzsFunc_SchemaDiff(\"%1\")\r\nqzsFunc_DataDiff(\"%1\")").arg(garbage));
     EXPECT_EQ(failed.errors, 2) << failed.log.toStdString();
     EXPECT_EQ(failed.log.count(QStringLiteral("Failed to read template file.")), 2) << failed.log.toStdString();
+
+    // Each call given the other's template: refused by name, and neither
+    // report is written over.
+    const QByteArray schemaBytes = ReadBytes(schemaReport), dataBytes = ReadBytes(dataReport);
+    const TRun crossed = RunTask(QStringLiteral("qzsFunc_SchemaDiff(\"%1\")\r\nqzsFunc_DataDiff(\"%2\")")
+                                     .arg(dataTemplate, schemaTemplate));
+    EXPECT_EQ(crossed.errors, 2) << crossed.log.toStdString();
+    EXPECT_TRUE(crossed.log.contains(dataTemplate + QStringLiteral(" is not a schema-diff template")))
+        << crossed.log.toStdString();
+    EXPECT_TRUE(crossed.log.contains(schemaTemplate + QStringLiteral(" is not a data-diff template")))
+        << crossed.log.toStdString();
+    EXPECT_EQ(ReadBytes(schemaReport), schemaBytes);
+    EXPECT_EQ(ReadBytes(dataReport), dataBytes);
 }
 
 TEST_P(TaskEngines, ExportDataBagLoadsOverTheLoginOrItsOwnConnection)

@@ -354,8 +354,8 @@ TEST_F(DataDiffTest, ProgressStopAndFailures)
     EXPECT_EQ(seen.at(1), qMakePair(1, QStringLiteral("Processing records from: order lines in Lite")));
     EXPECT_EQ(seen.at(2), qMakePair(2, QStringLiteral("Records processed so far: 0")));
     EXPECT_EQ(seen.at(3), qMakePair(2, QStringLiteral("Records processed so far: 100")));
-    EXPECT_EQ(engine->GetTablePairs().first().totalRecords, 200) << "the rows so far are kept";
-    EXPECT_TRUE(ReadPage(engine->outputFileName).contains(Counts(200, 0, 200)));
+    EXPECT_EQ(engine->GetTablePairs().first().totalRecords, 200) << "the rows so far are counted";
+    EXPECT_FALSE(QFileInfo::exists(engine->outputFileName)) << "a stopped run writes no report";
 
     // A stop in the second direction: the sides are exchanged back.
     engine->bothDb = true;
@@ -366,7 +366,8 @@ TEST_F(DataDiffTest, ProgressStopAndFailures)
     ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
     EXPECT_EQ(engine->nickNameA, QStringLiteral("Lite"));
     EXPECT_EQ(engine->ConnectionA()->DataSource(), a.Dsn());
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/Breport.htm")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/Breport.htm")));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     engine->bothDb = false;
 
     // B's table is gone: the run fails and names it.

@@ -348,7 +348,10 @@ TEST_F(SchemaDiffTest, OptionsNamesAndFailures)
         << "a failed read is no missing table";
 }
 
-TEST_F(SchemaDiffTest, StopDuringPairingEndsThePageEarly)
+// A stop during a run writes no page: the last report (frameset and both
+// pivots) keeps its bytes, and no temporary page is left; the next run
+// that completes replaces them all.
+TEST_F(SchemaDiffTest, StopDuringPairingKeepsTheLastReport)
 {
     FreshSqliteDb a, b;
     for (const FreshSqliteDb *db : {&a, &b})
@@ -356,16 +359,72 @@ TEST_F(SchemaDiffTest, StopDuringPairingEndsThePageEarly)
             ASSERT_EQ(db->Exec(QStringLiteral("create table t%1 (x integer)").arg(i)), QString());
     auto engine = Engine(a.Dsn(), b.Dsn(), QString(), QString());
     engine->bothDb = true;
+    const QStringList pages = {engine->outputFileName, folder + QStringLiteral("/ADbDiffReport.htm"),
+                               folder + QStringLiteral("/BDbDiffReport.htm")};
+    for (const QString &page : pages) {
+        QFile old(page);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("last good report");
+    }
     engine->SetProgressSink([&](int kind, const QString &text) {
         if (kind == 2 && text.contains(QStringLiteral("Fetching info for t1")))
             engine->RequestStop();
     });
     ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
-    const QString page = ReadPage(folder + QStringLiteral("/ADbDiffReport.htm"));
-    EXPECT_FALSE(page.contains(QStringLiteral("Tables summary")));
-    EXPECT_FALSE(page.contains(QStringLiteral("</html>")));
-    EXPECT_TRUE(QFileInfo::exists(engine->outputFileName));
+    for (const QString &page : pages)
+        EXPECT_EQ(ReadPage(page), QStringLiteral("last good report")) << page.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     EXPECT_EQ(engine->nickNameA, QStringLiteral("Shop A"));
+
+    engine->SetProgressSink({});
+    ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
+    EXPECT_TRUE(ReadPage(pages.at(1)).contains(QStringLiteral("Tables summary")));
+    EXPECT_TRUE(ReadPage(pages.at(0)).contains(QStringLiteral("<frameset")));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A side read through Generic ODBC (no plug-in) cannot have its triggers,
+// view and procedure DDL or extensions compared: the report says which
+// checks were not made, and for which side.
+TEST_F(SchemaDiffTest, ReportNamesTheChecksAPluginlessSideCouldNotMake)
+{
+    FreshSqliteDb a, b;
+    for (const FreshSqliteDb *db : {&a, &b})
+        ASSERT_EQ(db->Exec(QStringLiteral("create table t (x integer)")), QString());
+    const QString sqlite = QStringLiteral("SQLite");
+    const QString generic = QStringLiteral("Generic ODBC");
+    struct Case {
+        QString pluginA, pluginB;
+        QStringList sentences;
+    } cases[] = {
+        {sqlite, QString(),
+         {QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no plug-in for its database type): triggers, "
+                         "the DDL of views, the scripts of stored procedures and database specific extensions could "
+                         "not be compared.")}},
+        {QString(), generic,
+         {QStringLiteral("Shop A is read through Generic ODBC (no plug-in for its database type): triggers, the DDL of "
+                         "views, the scripts of stored procedures, the suggested CREATE TABLE statements and database "
+                         "specific extensions could not be compared."),
+          QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no plug-in for its database type): triggers, "
+                         "the DDL of views, the scripts of stored procedures and database specific extensions could "
+                         "not be compared.")}},
+        // A plug-in names what it cannot read (SQLite has no stored procedures).
+        {sqlite, sqlite,
+         {QStringLiteral("Shop A is read through the plug-in SQLite: the scripts of stored procedures could not be "
+                         "compared."),
+          QStringLiteral("Shop &lt;B&gt; is read through the plug-in SQLite: the scripts of stored procedures could "
+                         "not be compared.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.pluginA + "/" + c.pluginB).toStdString());
+        auto engine = Engine(a.Dsn(), b.Dsn(), c.pluginA, c.pluginB);
+        engine->generateReportInMultipleFiles = false;
+        ASSERT_TRUE(engine->RunReport()) << engine->LastError().toStdString();
+        const QString page = ReadPage(engine->outputFileName);
+        EXPECT_EQ(page.contains(QStringLiteral("Checks not made")), !c.sentences.isEmpty());
+        for (const QString &sentence : c.sentences)
+            EXPECT_TRUE(page.contains(sentence)) << page.toStdString();
+    }
 }
 
 TEST_F(SchemaDiffTest, TemplatesRoundTripDefaultsAndBinaryForm)
@@ -403,7 +462,8 @@ TEST_F(SchemaDiffTest, TemplatesRoundTripDefaultsAndBinaryForm)
     {
         QFile f(copy);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("<?xml version=\"1.0\"?><X><dsnA>%1</dsnA><dsnB>%2</dsnB><primaryObjects/></X>")
+        f.write(QStringLiteral("<?xml version=\"1.0\"?><TabrixSchemaDiff><dsnA>%1</dsnA><dsnB>%2</dsnB><primaryObjects/>"
+                               "</TabrixSchemaDiff>")
                     .arg(a.Dsn(), b.Dsn())
                     .toUtf8());
     }

@@ -635,8 +635,7 @@ TEST(Batch, TemplatesThatCannotRunAreFailures)
     const ProgramRun run = RunTabrix({"-x" + folder + QStringLiteral("/missing.qet"), "-k" + existing, "-o" + out, "-a"});
     EXPECT_EQ(run.exitCode, 2) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Tabrix export template file not found"))) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("does not seem to be in the expected format. It is corrupted")))
-        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(existing + QStringLiteral(" is not a schema-diff template"))) << run.errors.toStdString();
     const QString log = ReadFileText(out);
     EXPECT_TRUE(log.contains(QStringLiteral("missing.qet")));
     EXPECT_TRUE(log.contains(existing));
@@ -963,5 +962,55 @@ TEST(Batch, SchemaDiffTemplateRunsHeadlessWithATruthfulExitCode)
         EXPECT_TRUE(run.errors.contains(c.reason)) << run.errors.toStdString();
         EXPECT_TRUE(ReadFileText(out).contains(c.reason)) << ReadFileText(out).toStdString();
         EXPECT_FALSE(run.errors.contains(QStringLiteral("Secret-42")));
+    }
+}
+
+// A template of the other kind, or of no kind, is refused by either switch:
+// one line on standard error, exit code 1, and every report the template
+// names keeps its bytes (the other engine would write an empty report of
+// its own kind over it).
+TEST(Batch, TemplateOfTheWrongKindIsRefusedAndTouchesNoReport)
+{
+    auto ReadFileBytes = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+    };
+    FreshSqliteDb a, b;
+    const QString folder = testenv::NewFolder(QStringLiteral("wrongkind"));
+    const QString dataReport = folder + QStringLiteral("/d.htm");
+    const QString schemaReport = folder + QStringLiteral("/s.htm");
+    const QByteArray oldPage("<html>the last good report</html>");
+    const QStringList reports = {dataReport, schemaReport, folder + QStringLiteral("/As.htm"),
+                                 folder + QStringLiteral("/Bs.htm")};
+    for (const QString &r : reports)
+        WriteFile(folder, QFileInfo(r).fileName(), QString::fromLatin1(oldPage));
+    const QString dataTemplate = DataDiffTemplate(folder, a.Dsn(), b.Dsn(), "t", dataReport);
+    const QString schemaTemplate = SchemaDiffTemplate(folder, a.Dsn(), b.Dsn(), schemaReport);
+    const QString otherXml = WriteFile(folder, QStringLiteral("other.ddt"),
+                                       QStringLiteral("<?xml version=\"1.0\"?><TabrixExport><dsnA>%1</dsnA>"
+                                                      "<outputFileName>%2</outputFileName></TabrixExport>")
+                                           .arg(a.Dsn(), dataReport));
+    const QString text = WriteFile(folder, QStringLiteral("notes.qdt"), QStringLiteral("just some notes"));
+    struct Case {
+        const char *sw;
+        QString templateFile;
+        QString line;
+    } cases[] = {
+        {"-l", schemaTemplate, schemaTemplate + QStringLiteral(" is not a data-diff template (it is a schema-diff template)")},
+        {"-k", dataTemplate, dataTemplate + QStringLiteral(" is not a schema-diff template (it is a data-diff template)")},
+        {"-l", otherXml, otherXml + QStringLiteral(" is not a data-diff template")},
+        {"-k", otherXml, otherXml + QStringLiteral(" is not a schema-diff template")},
+        {"-k", text, QStringLiteral("The input template file (") + text + QStringLiteral(") does not seem to be in the expected format")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.sw) + " " + c.templateFile.toStdString());
+        const QByteArray templateBytes = ReadFileBytes(c.templateFile);
+        const ProgramRun run = RunTabrix({QString::fromLatin1(c.sw) + c.templateFile, "-a"}, {}, true);
+        EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
+        EXPECT_EQ(TabrixLines(run.errors).size(), 1) << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(c.line)) << run.errors.toStdString();
+        for (const QString &r : reports)
+            EXPECT_EQ(ReadFileBytes(r), oldPage) << r.toStdString();
+        EXPECT_EQ(ReadFileBytes(c.templateFile), templateBytes);
     }
 }

@@ -80,3 +80,33 @@ bool DatabasesRequired()
 }
 
 } // namespace testenv
+
+namespace testenv {
+DesktopWithoutHandlers::DesktopWithoutHandlers()
+{
+    const QString empty = NewFolder(QStringLiteral("nodesktop"));
+    const QList<QPair<const char *, QString>> values = {
+        {"XDG_DATA_DIRS", empty},
+        {"XDG_CONFIG_DIRS", empty},
+        {"XDG_CURRENT_DESKTOP", QString()},
+        {"BROWSER", QString()},
+    };
+    for (const auto &[name, value] : values) {
+        m_saved << Saved{name, qgetenv(name), qEnvironmentVariableIsSet(name)};
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value.toLocal8Bit());
+    }
+}
+
+DesktopWithoutHandlers::~DesktopWithoutHandlers()
+{
+    for (const Saved &s : m_saved) {
+        if (s.set)
+            qputenv(s.name.constData(), s.value);
+        else
+            qunsetenv(s.name.constData());
+    }
+}
+} // namespace testenv

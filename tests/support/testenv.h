@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
 // Each test process runs in a private world: HOME, XDG_DATA_HOME and
@@ -13,4 +15,25 @@ QString TempRoot();
 QString NewFolder(const QString &hint = QStringLiteral("t"));
 // True when the run must not skip database tests (CI, or TABRIX_REQUIRE_PG=1).
 bool DatabasesRequired();
+
+// For its lifetime the process (and every program it starts) sees a desktop
+// on which nothing opens files, folders or addresses: the system's XDG
+// search folders for data and configuration are replaced by an empty
+// private one (the process's own XDG folders are private already), no
+// desktop is named and BROWSER is unset.
+class DesktopWithoutHandlers
+{
+public:
+    DesktopWithoutHandlers();
+    ~DesktopWithoutHandlers();
+    DesktopWithoutHandlers(const DesktopWithoutHandlers &) = delete;
+    DesktopWithoutHandlers &operator=(const DesktopWithoutHandlers &) = delete;
+
+private:
+    struct Saved {
+        QByteArray name, value;
+        bool set;
+    };
+    QList<Saved> m_saved;
+};
 } // namespace testenv

@@ -17,7 +17,6 @@
 #include "app/startupsettings.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -703,7 +702,7 @@ void TMainMenu::OpenODBCManager1Click()
 
 void TMainMenu::OpenDataFolder1Click()
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(GetDataFolder()));
+    OpenLocalFile(GetDataFolder());
 }
 
 // ---- recent files ---------------------------------------------------------------

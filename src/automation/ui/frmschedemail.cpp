@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 TfrmSchedEmail::TfrmSchedEmail(QWidget *owner)
@@ -22,6 +23,10 @@ TfrmSchedEmail::TfrmSchedEmail(QWidget *owner)
         auto *e = new QLineEdit(group);
         e->setObjectName(QLatin1String(name));
         e->setToolTip(QLatin1String(hint));
+        // Two addresses side by side in the font in use.
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("first.person@example.com, "
+                                                                              "second.person@example.org"))
+                           + 2 * e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
         return e;
     };
     txtEmailRecipient = edit("txtEmailRecipient", "Email address of the recipient. Separate multiple addresses by a comma");
@@ -60,6 +65,7 @@ TfrmSchedEmail::TfrmSchedEmail(QWidget *owner)
     layout->addWidget(note);
     layout->addStretch(1);
     layout->addLayout(buttons);
+    resize(size().expandedTo(sizeHint()));
 }
 
 bool TfrmSchedEmail::Execute(TSchedTask *task)

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,6 +93,19 @@ TfrmScheduler::TfrmScheduler(QWidget *owner)
     txtSchedule->setReadOnly(true);
     txtSchedule->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     txtSchedule->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtSchedule->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Room for every line of the details (nine) and a scroll bar beneath.
+    {
+        const QFontMetrics metrics(txtSchedule->font());
+        const int frame = 2 * txtSchedule->frameWidth() + 2 * int(txtSchedule->document()->documentMargin());
+        txtSchedule->setMinimumHeight(9 * metrics.lineSpacing() + frame
+                                      + txtSchedule->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    }
+    lblRunStatus = new QLabel(this);
+    lblRunStatus->setObjectName(QStringLiteral("lblRunStatus"));
+    lblRunStatus->setWordWrap(true);
+    lblRunStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRunStatus->hide();
     btnShowVideo = NewButton(this, "btnShowVideo", "Guide Me");
     btnShowVideo->setToolTip(QStringLiteral("Run a video tutorial showing how to use this feature in Tabrix"));
     btnShowVideo->setVisible(!SchedulerTutorialAddress().isEmpty());
@@ -130,7 +144,9 @@ TfrmScheduler::TfrmScheduler(QWidget *owner)
     layout->addLayout(upper, 1);
     layout->addWidget(Label2);
     layout->addWidget(txtSchedule, 1);
+    layout->addWidget(lblRunStatus);
     layout->addLayout(bottom);
+    resize(size().expandedTo(sizeHint()));
 
     connect(btnAdd, &QPushButton::clicked, this, &TfrmScheduler::AddTask);
     connect(btnModify, &QPushButton::clicked, this, &TfrmScheduler::ModifyTask);
@@ -411,9 +427,32 @@ void TfrmScheduler::RunNow()
         ShowError(QStringLiteral("Invalid task selected"));
         return;
     }
+    // As the task's crontab line runs it: this program on the script, its
+    // output appended to the task's log.
+    const QString name = task->TaskName;
+    const QString log = TWinTaskScheduler::TaskLogFile(name);
     QString error;
-    if (!RunTaskNow(GetScriptsFolder() + task->GetScriptFileName(), &error))
+    const bool started = RunTaskNow(GetScriptsFolder() + task->GetScriptFileName(), &error, log, this,
+                                    [this, name, log](int exitCode) {
+                                        lblRunStatus->setText(
+                                            exitCode == 0
+                                                ? QStringLiteral("The task '%1' finished at %2 without errors.")
+                                                      .arg(name, QTime::currentTime().toString())
+                                                : QStringLiteral("The task '%1' ended at %2 with exit code %3: see "
+                                                                 "its log %4")
+                                                      .arg(name, QTime::currentTime().toString())
+                                                      .arg(exitCode)
+                                                      .arg(log));
+                                        ShowScheduleDetails();
+                                    });
+    if (!started) {
         ShowError(error);
+        return;
+    }
+    lblRunStatus->setText(QStringLiteral("The task '%1' started at %2; its output goes to %3")
+                              .arg(name, QTime::currentTime().toString(), log));
+    lblRunStatus->show();
+    ShowScheduleDetails();
 }
 
 void TfrmScheduler::ViewScript()

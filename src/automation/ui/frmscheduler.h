@@ -51,6 +51,8 @@ public:
     QPushButton *btnDeleteSchedule = nullptr;
     QLabel *Label2 = nullptr;
     QPlainTextEdit *txtSchedule = nullptr;
+    // What Run Now started and how it ended.
+    QLabel *lblRunStatus = nullptr;
     QPushButton *btnShowVideo = nullptr;
     QPushButton *btnClose = nullptr;
     QTimer *tmrMain = nullptr;

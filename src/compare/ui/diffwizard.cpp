@@ -4,6 +4,8 @@
 #include "app/shellutil.h"
 #include "app/tabrixconfig.h"
 #include "app/textutil.h"
+#include "catalog/dbplugin.h"
+#include "catalog/plugincollection.h"
 #include "compare/gendiff.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
@@ -183,16 +185,21 @@ QWidget *TDiffWizard::BuildConnectPage()
             Named(new QPushButton(a ? QStringLiteral("Connect to the first DB") : QStringLiteral("Connect to the second DB")),
                   a ? "btnConnA" : "btnConnB");
         QComboBox *users = Named(new QComboBox, a ? "cmbUsersA" : "cmbUsersB");
+        QLabel *plugin = Named(new QLabel(QStringLiteral("-")), a ? "lblPluginA" : "lblPluginB");
+        plugin->setWordWrap(true);
         grid->addWidget(new QLabel(QStringLiteral("Friendly Name:")), 0, 0);
         grid->addWidget(nick, 0, 1);
         grid->addWidget(new QLabel(QStringLiteral("Status:")), 1, 0);
         grid->addWidget(status, 1, 1);
         grid->addWidget(button, 2, 1);
-        grid->addWidget(new QLabel(QStringLiteral("Schema Name:")), 3, 0);
-        grid->addWidget(users, 3, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Plug-in:")), 3, 0);
+        grid->addWidget(plugin, 3, 1);
+        grid->addWidget(new QLabel(QStringLiteral("Schema Name:")), 4, 0);
+        grid->addWidget(users, 4, 1);
         layout->addWidget(box);
         (a ? txtNickNameA : txtNickNameB) = nick;
         (a ? lblStatusA : lblStatusB) = status;
+        (a ? lblPluginA : lblPluginB) = plugin;
         (a ? btnConnA : btnConnB) = button;
         (a ? cmbUsersA : cmbUsersB) = users;
         connect(button, &QPushButton::clicked, this, [this, a] { ToggleConnection(a); });
@@ -341,6 +348,7 @@ void TDiffWizard::ToggleConnection(bool sideA)
         button->setText(QStringLiteral("Establish connection"));
         status->setText(QStringLiteral("Not connected"));
         users->clear();
+        ShowPlugin(nullptr, sideA);
     } else {
         status->setText(QStringLiteral("Connecting..."));
         QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -351,6 +359,7 @@ void TDiffWizard::ToggleConnection(bool sideA)
             return;
         }
         TDirectDB *db = connection.get();
+        TakeDatabaseTypePlugin(db);
         if (sideA)
             m_engine->SetConnectionA(std::move(connection));
         else
@@ -360,10 +369,46 @@ void TDiffWizard::ToggleConnection(bool sideA)
     ConnectionsChanged();
 }
 
+namespace {
+const QString kGenericOdbc = QStringLiteral("Generic ODBC");
+
+// The plug-in a connection's alias names; null for Generic ODBC.
+TDBPlugin *PluginOf(TDirectDB *connection)
+{
+    TDBPluginCollection *plugins = GetPluginCollection();
+    const QString alias = connection ? connection->options.pluginAlias.trimmed() : QString();
+    return plugins && !alias.isEmpty() && alias != kGenericOdbc ? plugins->FindByAlias(alias) : nullptr;
+}
+} // namespace
+
+void TDiffWizard::TakeDatabaseTypePlugin(TDirectDB *connection)
+{
+    TDBPluginCollection *plugins = GetPluginCollection();
+    if (!connection || !plugins || PluginOf(connection))
+        return;
+    QString dbms;
+    RunBusy([&] { dbms = connection->GetDBMSName(); });
+    if (TDBPlugin *match = plugins->FindByDBMSName(dbms))
+        connection->options.pluginAlias = match->GetAlias();
+}
+
+void TDiffWizard::ShowPlugin(TDirectDB *connection, bool sideA)
+{
+    QLabel *label = sideA ? lblPluginA : lblPluginB;
+    if (!connection) {
+        label->setText(QStringLiteral("-"));
+        return;
+    }
+    TDBPlugin *plugin = PluginOf(connection);
+    label->setText(plugin ? plugin->GetAlias()
+                          : kGenericOdbc + QStringLiteral(" (no plug-in for this database type)"));
+}
+
 void TDiffWizard::ShowConnected(TDirectDB *connection, bool sideA)
 {
     if (!connection)
         return;
+    ShowPlugin(connection, sideA);
     // The comparison runs on a worker thread: its connections show no boxes
     // and have no owner window; their errors go to the log.
     connection->quiet = true;
@@ -438,6 +483,12 @@ void TDiffWizard::RunAndSaveReport(const std::function<bool(const QString &file,
     RunBusy([&] { ok = run(); });
     const bool stopped = btnCancel->text() != QLatin1String("Stop!");
     btnCancel->setText(QStringLiteral("&Close"));
+    // Progress lines still queued from the run come first; the end of the
+    // run is the last thing the page says.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    if (stopped)
+        lblProgress->setText(QStringLiteral("Stopped by the user. No report was written: the earlier report, if "
+                                            "any, is unchanged."));
     if (ok) {
         if (!stopped) {
             if (AskYesNo(QStringLiteral("Done generating report. Would you like open a browser to view the result "

@@ -88,8 +88,15 @@ protected:
 
     // Connects or disconnects one side from its button.
     void ToggleConnection(bool sideA);
-    // Shows a side as connected and lists its owners.
+    // Shows a side as connected (with the plug-in that reads it) and lists
+    // its owners.
     void ShowConnected(TDirectDB *connection, bool sideA);
+    // A side connected without a plug-in of its own (Generic ODBC, as a data
+    // source used for the first time has it) takes the plug-in of its
+    // database type, as a query window offers it.
+    void TakeDatabaseTypePlugin(TDirectDB *connection);
+    // "Plug-in: ..." for a side (null: not connected).
+    void ShowPlugin(TDirectDB *connection, bool sideA);
     // After a side changed: the engine's plug-ins follow the connections.
     virtual void ConnectionsChanged() = 0;
     // The connect page's Next: false (with the box) unless both sides are
@@ -118,6 +125,7 @@ protected:
     QPushButton *btnBrowseTemplate = nullptr;
     QLineEdit *txtNickNameA = nullptr, *txtNickNameB = nullptr;
     QLabel *lblStatusA = nullptr, *lblStatusB = nullptr;
+    QLabel *lblPluginA = nullptr, *lblPluginB = nullptr;
     QPushButton *btnConnA = nullptr, *btnConnB = nullptr;
     QComboBox *cmbUsersA = nullptr, *cmbUsersB = nullptr;
     QPlainTextEdit *txtSummary = nullptr;

@@ -101,6 +101,7 @@ void TfrmWork::SaveResultsToExecutable()
     done.exec();
     if (done.chkOpenFolder->isChecked() && TfrmExeConf::openFolder)
         TfrmExeConf::openFolder(QFileInfo(target).absolutePath());
-    if (done.chkRunNow->isChecked() && TfrmExeConf::startReport)
-        TfrmExeConf::startReport(QFileInfo(target).absoluteFilePath());
+    if (done.chkRunNow->isChecked() && TfrmExeConf::startReport
+        && !TfrmExeConf::startReport(QFileInfo(target).absoluteFilePath()))
+        ShowError(QStringLiteral("The report could not be started:\r\n") + QFileInfo(target).absoluteFilePath());
 }

@@ -1,6 +1,7 @@
 #include "results/ui/frmgridsearch.h"
 
 #include "app/msgbox.h"
+#include "app/ui/screenplacement.h"
 #include "results/ui/gridcells.h"
 
 #include <QCheckBox>
@@ -108,6 +109,9 @@ void TfrmGridSearch::ShowForGrid(QTableView *grid)
             item->setData(Qt::UserRole, c);
         }
     }
+    // First shown centred; later where the user left it, inside the screen.
+    PlaceOnScreen(this, !m_placed);
+    m_placed = true;
     show();
     raise();
 }

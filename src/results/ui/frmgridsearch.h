@@ -41,4 +41,5 @@ public:
 
 private:
     QPointer<QTableView> m_grid;
+    bool m_placed = false;
 };

@@ -249,8 +249,6 @@ bool TfrmZoom::Launch()
     SetBusyCursor(false);
     if (!saved)
         return false;
-    const bool opened = opener ? opener(path) : OpenLocalFile(path);
-    if (!opened)
-        ShowError(QStringLiteral("No application opened ") + path);
-    return opened;
+    // The opener says itself when no application takes the file.
+    return opener ? opener(path) : OpenLocalFile(path);
 }

@@ -39,7 +39,8 @@ public:
     // The extension of a launch-list entry ("" for short entries).
     static QString ExtensionOfItem(const QString &item);
 
-    // Opens launched files (default: the desktop's default application).
+    // Opens launched files (default: the desktop's default application) and
+    // says so when nothing opens them.
     std::function<bool(const QString &path)> opener;
 
     QTabWidget *pgcMain = nullptr;

@@ -175,6 +175,11 @@ void TGridCellPainter::paint(QPainter *p, const QStyleOptionViewItem &option, co
     const bool alignRight = (index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight) != 0;
     const int align = (alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine;
     const QRect textArea = r.adjusted(offset, 2, alignRight ? -3 : -1, 0);
+    // A text wider than its cell ends in an ellipsis, as Qt's item views
+    // show it: a cut value never passes for a shorter one.
+    const auto drawFitted = [p](const QRect &area, int flags, const QString &value) {
+        p->drawText(area, flags, p->fontMetrics().elidedText(value, Qt::ElideRight, area.width(), Qt::TextSingleLine));
+    };
     if (drillDown) {
         const QRect box(r.left() + 1, r.top() + 1, 10, 10);
         p->fillRect(box, ButtonFace());
@@ -186,19 +191,19 @@ void TGridCellPainter::paint(QPainter *p, const QStyleOptionViewItem &option, co
         font.setBold(true);
         p->setFont(font);
         p->setPen(children ? Qt::red : Qt::blue);
-        p->drawText(textArea.adjusted(12, 0, 0, 0), align, text);
+        drawFitted(textArea.adjusted(12, 0, 0, 0), align, text);
     } else if (longData) {
         p->fillRect(QRect(r.left(), r.top(), 16, r.height()), Qt::white);
         const QIcon zoom = QApplication::style()->standardIcon(QStyle::SP_FileDialogContentsView);
         zoom.paint(p, QRect(r.left() + 1, r.top() + 1, 14, 14));
         p->setPen(cut ? QColor(192, 0, 0) : QColor(0, 128, 0));
-        p->drawText(textArea.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+        drawFitted(textArea.adjusted(18, 0, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     } else {
         if (GlobalResultsetFontBold) {
             font.setBold(true);
             p->setFont(font);
         }
-        p->drawText(textArea, align, text);
+        drawFitted(textArea, align, text);
     }
     p->restore();
 }

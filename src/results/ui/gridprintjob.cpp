@@ -153,6 +153,10 @@ TStringGridPrinter::Outcome PrintOn(QPrinter &printer, QWidget *parent, IGridCel
 {
     if (TStringGridPrinter::LogIfEmpty(grid))
         return TStringGridPrinter::Outcome::NothingToPrint;
+    // The typed title names the document (the title of a PDF, the job's
+    // name on a printer).
+    if (!title.trimmed().isEmpty())
+        printer.setDocName(title.trimmed());
     TPainterPageCanvas canvas(&printer);
     if (!canvas.Begin()) {
         ReportFailure(canvas);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -22,7 +23,7 @@ QString normalised(const QString &text)
     return copy;
 }
 
-constexpr int kWrapFlags = Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop;
+constexpr QChar kEllipsis(0x2026);
 } // namespace
 
 TPainterPageCanvas::TPainterPageCanvas(QPrinter *printer)
@@ -149,6 +150,57 @@ QSize TPainterPageCanvas::TextExtent(const QString &text)
     return QSize(m_metrics->horizontalAdvance(text), m_metrics->height());
 }
 
+QList<TPainterPageCanvas::TextLine> TPainterPageCanvas::WrappedLines(const QString &text, int width) const
+{
+    QList<TextLine> lines;
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    qsizetype offset = 0;
+    for (const QString &paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, m_qfont);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        bool any = false;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            lines << TextLine{offset + line.textStart(), line.textLength()};
+            any = true;
+        }
+        layout.endLayout();
+        if (!any)
+            lines << TextLine{offset, 0};
+        offset += paragraph.size() + 1;
+    }
+    return lines;
+}
+
+QStringList TPainterPageCanvas::FittedLines(const QRect &rect, const QString &source) const
+{
+    const QString text = normalised(source);
+    if (!text.contains(QLatin1Char('\n')) && m_metrics->horizontalAdvance(text) <= rect.width())
+        return {text};
+    const QList<TextLine> wrapped = WrappedLines(text, rect.width());
+    const int room = std::max(1, (rect.height() + m_metrics->leading()) / std::max(m_metrics->lineSpacing(), 1));
+    QStringList lines;
+    for (qsizetype i = 0; i < wrapped.size() && i < room - 1; ++i)
+        lines << text.mid(wrapped.at(i).start, wrapped.at(i).length);
+    if (wrapped.size() <= room) {
+        if (wrapped.size() == room)
+            lines << text.mid(wrapped.last().start, wrapped.last().length);
+        return lines;
+    }
+    // The last line shown carries the rest of the text, cut with a mark.
+    QString rest = text.mid(wrapped.at(room - 1).start);
+    rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString last = m_metrics->elidedText(rest, Qt::ElideRight, rect.width(), Qt::TextSingleLine);
+    if (!last.endsWith(kEllipsis))
+        last = m_metrics->elidedText(rest + kEllipsis, Qt::ElideRight, rect.width(), Qt::TextSingleLine);
+    if (!last.endsWith(kEllipsis))
+        last += kEllipsis; // narrower than the ellipsis itself: the mark still shows
+    lines << last;
+    return lines;
+}
+
 QRect TPainterPageCanvas::MeasureWrapped(const QRect &rect, const QString &source)
 {
     const QString text = normalised(source);
@@ -157,11 +209,9 @@ QRect TPainterPageCanvas::MeasureWrapped(const QRect &rect, const QString &sourc
         if (advance <= rect.width())
             return QRect(rect.left(), rect.top(), advance, m_metrics->height());
     }
-    const QRect bound = m_metrics->boundingRect(QRect(rect.left(), rect.top(), rect.width(), 1 << 24), kWrapFlags, text);
-    QRect result(rect.left(), rect.top(), rect.width(), bound.height());
-    if (!text.contains(QLatin1Char('\n')) && bound.height() <= m_metrics->height())
-        result.setWidth(bound.width());
-    return result;
+    const qsizetype lines = WrappedLines(text, rect.width()).size();
+    return QRect(rect.left(), rect.top(), rect.width(),
+                 int(lines) * m_metrics->lineSpacing() - m_metrics->leading());
 }
 
 void TPainterPageCanvas::UseTextPen()
@@ -177,23 +227,33 @@ void TPainterPageCanvas::TextOut(int x, int y, const QString &text)
     m_painter.drawText(QPoint(x, y + m_metrics->ascent()), normalised(text));
 }
 
+QString TPainterPageCanvas::ElidedText(const QString &text, int width)
+{
+    const QString line = normalised(text);
+    if (m_metrics->horizontalAdvance(line) <= width)
+        return line;
+    const QString elided = m_metrics->elidedText(line, Qt::ElideRight, width, Qt::TextSingleLine);
+    return elided.endsWith(kEllipsis) ? elided : QString(kEllipsis);
+}
+
 void TPainterPageCanvas::DrawWrapped(const QRect &rect, const QString &source)
 {
     if (!IsOk())
         return;
-    const QString text = normalised(source);
     UseTextPen();
-    // Clipping costs: only a text that may run out of the box is clipped.
-    const bool fits = !text.contains(QLatin1Char('\n')) && m_metrics->horizontalAdvance(text) <= rect.width()
-                      && m_metrics->height() <= rect.height();
-    if (fits) {
-        m_painter.drawText(QPoint(rect.left(), rect.top() + m_metrics->ascent()), text);
-        return;
+    const QStringList lines = FittedLines(rect, source);
+    const bool clip = lines.size() > 1 || m_metrics->height() > rect.height();
+    if (clip) {
+        m_painter.save();
+        m_painter.setClipRect(rect);
     }
-    m_painter.save();
-    m_painter.setClipRect(rect);
-    m_painter.drawText(rect, kWrapFlags, text);
-    m_painter.restore();
+    int y = rect.top() + m_metrics->ascent();
+    for (const QString &line : lines) {
+        m_painter.drawText(QPoint(rect.left(), y), line);
+        y += m_metrics->lineSpacing();
+    }
+    if (clip)
+        m_painter.restore();
 }
 
 void TPainterPageCanvas::Rectangle(const QRect &rect)

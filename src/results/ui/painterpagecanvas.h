@@ -55,12 +55,25 @@ public:
     int PageNumber() const override { return m_page; }
     bool IsOk() const override { return m_ok && m_begun; }
 
+    QString ElidedText(const QString &text, int width) override;
+
     static QFont ToQFont(const TPrintFont &font);
+    // The lines DrawWrapped draws for `text` in `rect`: broken at words (a
+    // word wider than the box where it must, so nothing runs off its right
+    // edge), as many as the box's height holds (at least one); when lines
+    // are left over, the last one shown ends in an ellipsis.
+    QStringList FittedLines(const QRect &rect, const QString &text) const;
 
 private:
     void Fail(const QString &reason);
     void RemovePartialFile();
     void UseTextPen();
+    // Every line of `text` wrapped to `width` (see FittedLines), as the
+    // stretch of `text` it shows.
+    struct TextLine {
+        qsizetype start, length;
+    };
+    QList<TextLine> WrappedLines(const QString &text, int width) const;
 
     QPrinter *m_printer;
     QPainter m_painter;

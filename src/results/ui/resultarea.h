@@ -153,7 +153,8 @@ public:
     // data row of an editable result (grid, column, row).
     std::function<bool(TVirtualStringGrid *, const QMap<int, QString> &, int)> SaveFormRecord;
     std::function<void(TVirtualStringGrid *, int, int)> UpdateResultRow;
-    // Opens a file with the desktop's default application (tests replace it).
+    // Opens a file or folder with the desktop's default application and says
+    // so when nothing opens it (OpenLocalFile; tests replace it).
     std::function<bool(const QString &path)> openFileHook;
 
     // ---- printing and export (resultareaprint.cpp) ------------------------

@@ -342,10 +342,8 @@ void TResultArea::OpeninMSExcel1Click()
         ShowError(error);
         return;
     }
-    const bool opened = openFileHook(path);
-    if (!opened)
-        ShowError(QStringLiteral("Unable to open the workbook with the default application: ") + path);
-    else
+    // The hook says itself when nothing opens the workbook.
+    if (openFileHook(path))
         DebugLog(QStringLiteral("Data transfer complete"));
 }
 

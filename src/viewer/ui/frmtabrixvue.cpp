@@ -4,6 +4,7 @@
 #include "app/startupsettings.h"
 #include "app/textutil.h"
 #include "app/ui/frmstatusmessage.h"
+#include "app/ui/screenplacement.h"
 #include "dbaccess/connstring.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/ui/frmlogin.h"
@@ -176,6 +177,8 @@ TfrmTabrixvue::TfrmTabrixvue(const QStringList &arguments, QWidget *parent)
 
     devMode = reportgrids::IsDevMode(arguments);
     mnuDebug->setVisible(reportgrids::HasDebugSwitch(arguments));
+    // The viewer keeps no settings: it opens centred, within the screen.
+    PlaceOnScreen(this, true);
 }
 
 TfrmTabrixvue::~TfrmTabrixvue() = default;
@@ -747,15 +750,14 @@ void TfrmTabrixvue::PrintGrid(TVirtualStringGrid *grid, const QString &statement
     SetBusyCursor(true);
     TVirtualGridCellSource source(grid);
     const QString sql = dialog.chkPrintSQL->isChecked() ? statement : QString();
-    GridPrinting::PrintOn(Printer(), this, source, 4000, dialog.ChosenFontName(), dialog.ChosenFontSize(),
-                          dialog.chkAltText->isChecked(), dialog.GetTitle(), sql, dialog.GetPrintFormat(),
-                          [this](int total, int done) {
-                              SetStatusText(QStringLiteral("Printing %1 of %2 records").arg(done).arg(total));
-                              ProcessPendingMessages();
-                              return true;
-                          });
-    SetStatusText(QString());
+    // The progress window (with Cancel) of every grid print.
+    const auto outcome =
+        GridPrinting::PrintOn(Printer(), this, source, 4000, dialog.ChosenFontName(), dialog.ChosenFontSize(),
+                              dialog.chkAltText->isChecked(), dialog.GetTitle(), sql, dialog.GetPrintFormat());
     SetBusyCursor(false);
+    SetStatusText(outcome == TStringGridPrinter::Outcome::Cancelled
+                      ? QStringLiteral("Printing was cancelled: nothing was printed")
+                      : QString());
 }
 
 void TfrmTabrixvue::PrintSetup1Click()

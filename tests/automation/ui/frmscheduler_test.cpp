@@ -23,12 +23,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QThread>
@@ -310,6 +313,79 @@ TEST_F(SchedulerWindow, RowsScriptsAndFailuresShown)
         QThread::msleep(50);
     EXPECT_EQ(QString::fromUtf8(ReadBytes(out)).toStdString(), (QStringLiteral("-a ") + started + QLatin1Char('\n')).toStdString());
     ASSERT_TRUE(scheduler.DeleteWorkItem(QStringLiteral("Alpha")));
+}
+
+// Run Now runs the task as its crontab line does: the real program on the
+// task's script with "-a", its output appended to the task's log. The
+// window says that the task started, and when it has ended it says how and
+// shows the run in the details ("Last ran at", "Last result").
+TEST_F(SchedulerWindow, RunNowRunsTheTaskAndShowsWhenItRan)
+{
+    // The program and this test share the data folder (it follows the name).
+    SetProgramPathOverride(QStringLiteral(TABRIX_TEST_BINARY_DIR "/bin/tabrix"));
+    struct Restore {
+        ~Restore() { SetProgramPathOverride(QString()); }
+    } restore;
+    folder = ::GetScriptsFolder();
+    BoxRecorder boxes;
+    TSchedTask *task = AddSaved(QStringLiteral("Nightly run"));
+    QString error;
+    ASSERT_TRUE(CreateSchedule(*task, folder, &error)) << error.toStdString();
+    const QString log = TWinTaskScheduler::TaskLogFile(task->TaskName);
+    QFile::remove(log);
+    window->Prepare(nullptr, nullptr);
+    window->show();
+    Select(task->TaskName);
+    EXPECT_EQ(Details().value(4), QStringLiteral("Last ran at    : Never"));
+
+    window->RunNow();
+    EXPECT_EQ(boxes.Count(), 0) << boxes.Requests().value(0).text.toStdString();
+    auto *status = window->findChild<QLabel *>(QStringLiteral("lblRunStatus"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("The task 'Nightly run' started at "))) << status->text().toStdString();
+    EXPECT_TRUE(status->text().endsWith(log));
+    QElapsedTimer clock;
+    clock.start();
+    while (status->text().contains(QStringLiteral("started")) && clock.elapsed() < 60000)
+        QTest::qWait(50);
+    // The task's data source does not exist here: the run fails, and says so.
+    static const QRegularExpression ended(
+        QStringLiteral("^The task 'Nightly run' ended at .* with exit code (\\d+): see its log (.*)$"));
+    const QRegularExpressionMatch match = ended.match(status->text());
+    ASSERT_TRUE(match.hasMatch()) << status->text().toStdString();
+    EXPECT_NE(match.captured(1), QStringLiteral("0"));
+    EXPECT_EQ(match.captured(2), log);
+    const QStringList details = Details();
+    EXPECT_TRUE(details.value(4).startsWith(QStringLiteral("Last ran at    : "))) << details.join('|').toStdString();
+    EXPECT_NE(details.value(4), QStringLiteral("Last ran at    : Never"));
+    EXPECT_EQ(details.value(8), QStringLiteral("Last result    : ") + match.captured(1)) << details.join('|').toStdString();
+    EXPECT_TRUE(QString::fromUtf8(ReadBytes(log)).contains(QStringLiteral("Unable to establish connection to database")))
+        << ReadBytes(log).toStdString();
+    // All nine lines in view: the details box has room for them.
+    QApplication::processEvents();
+    EXPECT_EQ(window->txtSchedule->verticalScrollBar()->maximum(), 0) << details.size();
+    EXPECT_TRUE(SaveWidgetPng(window.get(), Png(QStringLiteral("runnow"))));
+    TWinTaskScheduler scheduler;
+    scheduler.DeleteWorkItem(task->TaskName);
+}
+
+// The e-mail dialog's three edits hold two addresses side by side in the
+// font in use, and the dialog is as large as they need.
+TEST(SchedEmailDialog, EditsHoldTwoAddresses)
+{
+    TfrmSchedEmail dialog;
+    dialog.show();
+    QApplication::processEvents();
+    for (QLineEdit *edit : {dialog.txtEmailRecipient, dialog.txtEmailSenderName, dialog.txtEmailSenderAddress}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        const QString two = QStringLiteral("first.person@example.com, second.person@example.org");
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(two)) << edit->width();
+        EXPECT_TRUE(dialog.rect().contains(edit->geometry()));
+    }
+    EXPECT_GE(dialog.width(), dialog.sizeHint().width());
+    EXPECT_GE(dialog.height(), dialog.sizeHint().height());
+    EXPECT_TRUE(SaveWidgetPng(&dialog, Png(QStringLiteral("email"))));
 }
 
 // The ".qxf" association: registered without asking when no program has it;

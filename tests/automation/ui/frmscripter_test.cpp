@@ -86,15 +86,25 @@ TEST(Scripter, DroppedFilesAndARun)
     ASSERT_EQ(w.lstFiles->count(), 2);
     EXPECT_EQ(w.lblTotalFiles->text(), QStringLiteral("2"));
 
-    boxes.QueueAnswer(1); // do not open the log
-    w.btnExecute->click();
+    // Yes to the log on a desktop where nothing opens it: a box says so and
+    // names the log.
+    boxes.QueueAnswer(0);
+    {
+        testenv::DesktopWithoutHandlers desktop;
+        w.btnExecute->click();
+    }
     EXPECT_EQ(w.btnExecute->text(), QStringLiteral("E&xecute"));
     EXPECT_EQ(w.lblSuccessCount->text(), QStringLiteral("3"));
     EXPECT_EQ(w.lblErrorCount->text(), QStringLiteral("1"));
     EXPECT_TRUE(w.btnClose->isEnabled());
-    ASSERT_EQ(boxes.Count(), 3);
-    EXPECT_TRUE(boxes.Requests().last().text.startsWith(QStringLiteral("Query execution completed in ")));
-    EXPECT_TRUE(boxes.Requests().last().text.contains(w.LastLogPath()));
+    ASSERT_EQ(boxes.Count(), 4);
+    const QString question = boxes.Requests().at(2).text;
+    EXPECT_TRUE(question.startsWith(QStringLiteral("Query execution completed in ")));
+    EXPECT_TRUE(question.contains(w.LastLogPath()));
+    EXPECT_TRUE(boxes.Requests().last().text.startsWith(QStringLiteral("No application on this desktop could open the "
+                                                                        "file\r\n")
+                                                         + w.LastLogPath() + QStringLiteral("\r\n")))
+        << boxes.Requests().last().text.toStdString();
     EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("select count(*) from s1")), QStringLiteral("2"));
 }
 

@@ -12,11 +12,13 @@
 #include "odbcfixture.h"
 #include "snapshot.h"
 #include "testenv.h"
+#include "wizardtemplatecases.h"
 #include "uiwait.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -161,11 +163,20 @@ TEST_F(DataDiffWizard, NewComparisonRunSavedAndOpenedAgain)
         Get<QToolButton>(&w, "btnRunAndSave")->click();
         Get<QLineEdit>(&w, "txtSaveTemplate")->setText(templateFile);
         const int before = boxes.Count();
-        boxes.QueueAnswer(1); // no browser
-        Get<QPushButton>(&w, "btnFinish")->click();
+        // Yes to the browser on a desktop that has none: a box says so and
+        // names the report.
+        boxes.QueueAnswer(0);
+        {
+            testenv::DesktopWithoutHandlers desktop;
+            Get<QPushButton>(&w, "btnFinish")->click();
+        }
         const QStringList asked = Texts(boxes).mid(before);
-        EXPECT_EQ(asked, (QStringList{"Done generating report. Would you like open a browser to view the result "
-                                      "file?"}));
+        ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(asked.first(), QStringLiteral("Done generating report. Would you like open a browser to view the "
+                                                "result file?"));
+        EXPECT_TRUE(asked.last().startsWith(QStringLiteral("No application on this desktop could open the file\r\n")
+                                            + folder + QStringLiteral("/report.htm\r\n")))
+            << asked.last().toStdString();
         EXPECT_EQ(Get<QLineEdit>(&w, "txtSaveTemplate")->text(), templateFile + QStringLiteral(".ddt"));
         EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/report.htm")).isFile());
         const QString pairPage = folder + QStringLiteral("/ln_report_htmt1_b.htm");
@@ -215,28 +226,18 @@ TEST_F(DataDiffWizard, SelectAllAndToggleKeepTheChosenTable)
                                          "table"}));
 }
 
-TEST_F(DataDiffWizard, UnreachableSourceStopsOnTheTemplatePage)
+// A template that cannot connect, or one of another kind, stops on the
+// template page with the reason; the other kind is not read at all.
+TEST_F(DataDiffWizard, UnreachableSourceOrWrongKindStopsOnTheTemplatePage)
 {
-    const QString file = folder + QStringLiteral("/bad.ddt");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("<?xml version=\"1.0\"?><TabrixDataDiff><dsnA>nowhere_dsn</dsnA><dsnB>%1</dsnB>"
-                           "</TabrixDataDiff>")
-                .arg(b.Dsn())
-                .toUtf8());
-    f.close();
-    BoxRecorder boxes;
-    TfrmDataDiff w(nullptr);
-    w.ShowWithTemplate(file, true);
-    Get<QToolButton>(&w, "btnExistingTemplate")->click();
-    Get<QPushButton>(&w, "btnNext")->click();
-    EXPECT_EQ(PageName(w), QStringLiteral("tbTemplate"));
-    EXPECT_EQ(Texts(boxes),
-              (QStringList{"Error - cannot proceed. Reason: Connection to nowhere_dsn failed."}));
+    wizardtest::ExpectTemplatesStopOnTheTemplatePage<TfrmDataDiff>(
+        folder, a.Dsn(), b.Dsn(), {QStringLiteral("TabrixDataDiff"), QStringLiteral("data-diff")},
+        {QStringLiteral("TabrixSchemaDiff"), QStringLiteral("schema-diff")});
 }
 
 // Stop during the run: the button reads "&Close" again, no browser question,
-// the wizard stays open, and the rows so far are in the report.
+// the wizard stays open and says that it stopped, the rows so far were
+// counted, and the last report keeps its bytes.
 TEST_F(DataDiffWizard, StopKeepsTheWizardOpen)
 {
     for (const FreshSqliteDb *db : {&a, &b}) {
@@ -254,6 +255,11 @@ TEST_F(DataDiffWizard, StopKeepsTheWizardOpen)
     ASSERT_TRUE(seed.FillTableFields(pair));
     seed.GetTablePairs() << pair;
     seed.outputFileName = folder + QStringLiteral("/big.htm");
+    {
+        QFile old(seed.outputFileName);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the last good report");
+    }
     const QString file = folder + QStringLiteral("/big.ddt");
     ASSERT_TRUE(seed.SaveTemplate(file, nullptr));
 
@@ -275,13 +281,19 @@ TEST_F(DataDiffWizard, StopKeepsTheWizardOpen)
         }
     });
     stopper.start(1);
+    boxes.QueueAnswer(0); // overwrite the last report
     Get<QPushButton>(&w, "btnFinish")->click();
     EXPECT_EQ(cancel->text(), QStringLiteral("&Close"));
-    EXPECT_TRUE(Texts(boxes).isEmpty()) << Texts(boxes).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Texts(boxes), QStringList{seed.outputFileName + QStringLiteral(" already exist. Do you wish to overwrite it?")});
     EXPECT_EQ(w.result(), 0);
     const qint64 total = w.Engine()->GetTablePairs().first().totalRecords;
     EXPECT_GT(total, 0);
     EXPECT_LT(total, 300000);
+    EXPECT_TRUE(Get<QLabel>(&w, "lblProgress")->text().startsWith(QStringLiteral("Stopped by the user.")));
+    QFile page(folder + QStringLiteral("/big.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_EQ(page.readAll(), QByteArray("the last good report"));
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 // "Data Diff ..." of the main window opens the wizard; the command line's

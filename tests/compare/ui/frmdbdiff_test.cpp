@@ -16,9 +16,11 @@
 #include "snapshot.h"
 #include "testenv.h"
 #include "uiwait.h"
+#include "wizardtemplatecases.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -102,12 +104,20 @@ TEST_F(SchemaDiffWizard, NewComparisonOptionsRunAndSave)
     next->click();
     EXPECT_EQ(Texts(boxes),
               (QStringList{"You must establish database connection to both databases before proceeding"}));
-    plugin = QStringLiteral("SQLite");
+    // Data sources used for the first time come as "Generic ODBC" from the
+    // login: each side takes the plug-in of its database type, and the page
+    // names it.
+    plugin = QStringLiteral("Generic ODBC");
     prompts << a.Dsn() << b.Dsn();
+    EXPECT_EQ(Get<QLabel>(&w, "lblPluginA")->text(), QStringLiteral("-"));
     Get<QPushButton>(&w, "btnConnA")->click();
     Get<QPushButton>(&w, "btnConnB")->click();
     EXPECT_EQ(Get<QLabel>(&w, "lblStatusB")->text(), QStringLiteral("Connected to ") + b.Dsn());
     ASSERT_NE(w.Engine()->PluginA(), nullptr);
+    ASSERT_NE(w.Engine()->PluginB(), nullptr);
+    EXPECT_EQ(w.Engine()->PluginA(), GetPluginCollection()->FindByAlias(QStringLiteral("SQLite")));
+    EXPECT_EQ(Get<QLabel>(&w, "lblPluginA")->text(), w.Engine()->PluginA()->GetAlias());
+    EXPECT_EQ(Get<QLabel>(&w, "lblPluginB")->text(), w.Engine()->PluginB()->GetAlias());
     next->click();
     ASSERT_EQ(PageName(w), QStringLiteral("tbSelectOptions"));
 
@@ -188,24 +198,15 @@ TEST_F(SchemaDiffWizard, ProgressLinesAndATemplateThatCannotConnect)
         EXPECT_EQ(label->text(), QString::fromLatin1(c.label)) << c.line;
     }
 
-    const QString file = folder + QStringLiteral("/bad.qdt");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("<?xml version=\"1.0\"?><TabrixSchemaDiff><dsnA>nowhere_dsn</dsnA><dsnB>%1</dsnB>"
-                           "</TabrixSchemaDiff>")
-                .arg(b.Dsn())
-                .toUtf8());
-    f.close();
-    BoxRecorder boxes;
-    w.ShowWithTemplate(file, true);
-    Get<QToolButton>(&w, "btnExistingTemplate")->click();
-    Get<QPushButton>(&w, "btnNext")->click();
-    EXPECT_EQ(PageName(w), QStringLiteral("tbTemplate"));
-    EXPECT_EQ(Texts(boxes), (QStringList{"Error - cannot proceed. Reason: Connection to nowhere_dsn failed."}));
+    // A template that cannot connect, or one of the data comparison's.
+    wizardtest::ExpectTemplatesStopOnTheTemplatePage<TfrmDBDiff>(
+        folder, a.Dsn(), b.Dsn(), {QStringLiteral("TabrixSchemaDiff"), QStringLiteral("schema-diff")},
+        {QStringLiteral("TabrixDataDiff"), QStringLiteral("data-diff")});
 }
 
 // Stop during a run: the button reads "&Close" again, no browser question
-// follows, the wizard stays open and the page ends early.
+// follows, the wizard stays open and says that the run stopped, and the
+// last report (both pivots and the frameset) keeps its bytes.
 TEST_F(SchemaDiffWizard, StopKeepsTheWizardOpen)
 {
     for (int i = 0; i < 150; ++i)
@@ -217,7 +218,15 @@ TEST_F(SchemaDiffWizard, StopKeepsTheWizardOpen)
     seed.PrimaryObjects() = TDifferentiator::DefaultPrimaryObjects(nullptr);
     seed.outputFileName = folder + QStringLiteral("/stop.htm");
     seed.generateReportInMultipleFiles = false;
+    seed.bothDb = true;
     const QString file = folder + QStringLiteral("/stop.qdt");
+    const QStringList pages = {folder + QStringLiteral("/stop.htm"), folder + QStringLiteral("/Astop.htm"),
+                               folder + QStringLiteral("/Bstop.htm")};
+    for (const QString &page : pages) {
+        QFile old(page);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the last good report of " + page.toUtf8());
+    }
     ASSERT_TRUE(seed.SaveTemplate(file, nullptr));
 
     BoxRecorder boxes;
@@ -233,15 +242,20 @@ TEST_F(SchemaDiffWizard, StopKeepsTheWizardOpen)
         if (value > 20 && cancel->text() == QLatin1String("Stop!"))
             cancel->click();
     });
-    const int before = boxes.Count();
+    boxes.QueueAnswer(0); // overwrite the last report
+    const int before = boxes.Count() + 1;
     Get<QPushButton>(&w, "btnFinish")->click();
     EXPECT_EQ(cancel->text(), QStringLiteral("&Close"));
     EXPECT_EQ(boxes.Count(), before) << "no browser question after a stop";
     EXPECT_NE(w.result(), int(QDialog::Accepted));
     EXPECT_LT(bar->value(), 100);
-    QFile page(folder + QStringLiteral("/stop.htm"));
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(QString::fromUtf8(page.readAll()).contains(QStringLiteral("</html>")));
+    EXPECT_TRUE(Get<QLabel>(&w, "lblProgress")->text().startsWith(QStringLiteral("Stopped by the user.")));
+    for (const QString &name : pages) {
+        QFile page(name);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_EQ(page.readAll(), "the last good report of " + name.toUtf8());
+    }
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(SchemaDiffWizardEntry, MenuEntryAndTemplateSwitchOpenTheWizard)

@@ -354,3 +354,33 @@ TEST_F(PrintingTest, CatalogPopupsPrintTheWindowsGridAndList)
         EXPECT_TRUE(text.contains(list->headerItem()->text(0)));
     }
 }
+
+// A printed cell shows its whole value: a word wider than the column breaks
+// where it must instead of running off under the next column; a value taller
+// than its box (a record cut at the page's end) ends in an ellipsis, and so
+// does a header name wider than its column.
+TEST(PrintedCells, WrapWholeOrEndInAnEllipsis)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    TPainterPageCanvas canvas(&printer);
+    const QFontMetrics metrics(TPainterPageCanvas::ToQFont(TPrintFont()));
+    const int narrow = metrics.horizontalAdvance(QStringLiteral("row 1000"));
+    const QRect tall(0, 0, narrow, metrics.lineSpacing() * 10);
+    const QStringList whole = canvas.FittedLines(tall, QStringLiteral("row 100000"));
+    EXPECT_GE(whole.size(), 2);
+    EXPECT_EQ(whole.join(QString()).remove(QLatin1Char(' ')), QStringLiteral("row100000"));
+    for (const QString &line : whole)
+        EXPECT_LE(metrics.horizontalAdvance(line.trimmed()), narrow) << line.toStdString();
+    EXPECT_EQ(canvas.FittedLines(tall, QStringLiteral("row 1")), QStringList{QStringLiteral("row 1")});
+
+    const QRect oneLine(0, 0, narrow * 2, metrics.height());
+    const QStringList cut = canvas.FittedLines(oneLine, QStringLiteral("alpha beta gamma delta epsilon zeta eta"));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_TRUE(cut.first().endsWith(QChar(0x2026))) << cut.first().toStdString();
+    EXPECT_TRUE(QStringLiteral("alpha beta gamma delta epsilon zeta eta").startsWith(cut.first().chopped(1).trimmed()));
+
+    EXPECT_EQ(canvas.ElidedText(QStringLiteral("row 1"), narrow), QStringLiteral("row 1"));
+    const QString header = canvas.ElidedText(QStringLiteral("row 100000 and more"), narrow);
+    EXPECT_TRUE(header.endsWith(QChar(0x2026))) << header.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(header), narrow);
+}

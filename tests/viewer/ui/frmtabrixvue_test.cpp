@@ -27,12 +27,72 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
+#include <QTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// A paint device that keeps the texts drawn on it, as they were drawn.
+class TextRecorder : public QPaintDevice
+{
+public:
+    QStringList texts;
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+        case PdmHeight: return 4000;
+        case PdmWidthMM:
+        case PdmHeightMM: return 1000;
+        case PdmNumColors: return 1 << 24;
+        case PdmDepth: return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine
+    {
+    public:
+        explicit Engine(QStringList *texts) : QPaintEngine(AllFeatures), m_texts(texts) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { *m_texts << item.text(); }
+        Type type() const override { return User; }
+
+    private:
+        QStringList *m_texts;
+    };
+    mutable Engine m_engine{&texts};
+};
+
+// The PDF's document title as Qt writes it (UTF-16, big-endian, with a mark).
+QByteArray PdfTitleBytes(const QString &title)
+{
+    QByteArray bytes("/Title (\xfe\xff");
+    for (QChar c : title)
+        bytes += char(c.unicode() >> 8), bytes += char(c.unicode() & 0xff);
+    return bytes + ')';
+}
 
 bool WaitUntil(const std::function<bool()> &done, int ms = 30000)
 {
@@ -364,6 +424,9 @@ TEST_F(ViewerWindow, DamagedReportKeepsEarlierGrids)
 
 // Printing to a PDF file: the progress on the status bar, the corner cell
 // back afterwards.
+// Printing: the typed title is the PDF's title; a long print shows the
+// progress window, whose Cancel stops it (no partial PDF stays, and the
+// status bar says that nothing was printed).
 TEST_F(ViewerWindow, PrintsToPdf)
 {
     auto grid = reportkit::MakeGrid({QStringLiteral("a"), QStringLiteral("b")}, 30, QStringLiteral("select a, b from t"),
@@ -376,16 +439,99 @@ TEST_F(ViewerWindow, PrintsToPdf)
         printer.setOutputFileName(pdf);
         return true;
     });
-    QStringList statusTexts;
-    QObject::connect(w.stbMain, &QStatusBar::messageChanged, [&](const QString &text) { statusTexts << text; });
     uitest::WhenVisible(QStringLiteral("frmGridPrintWizard"), [](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("txtTitle"))->setText(QStringLiteral("Sales 2026"));
         dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
     });
     w.Print1->trigger();
-    PrintDialogs::SetPrinterHandler({});
-    EXPECT_GT(QFileInfo(pdf).size(), 0);
-    EXPECT_TRUE(statusTexts.contains(QStringLiteral("Printing 30 of 30 records"))) << statusTexts.join(QLatin1Char('|')).toStdString();
+    QFile written(pdf);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    written.close();
+    EXPECT_TRUE(bytes.contains(PdfTitleBytes(QStringLiteral("Sales 2026"))));
     EXPECT_EQ(reportgrids::CornerStatement(Grid(1)->GridModel()), QStringLiteral("select a, b from t"));
+
+    auto many = reportkit::MakeGrid({QStringLiteral("a"), QStringLiteral("b")}, 60000, QStringLiteral("select a, b from t"),
+                                    [](int c, int r) { return QStringLiteral("%1/%2").arg(c).arg(r); });
+    TfrmTabrixvue &big = Open(Write({many.get()}));
+    big.pgcActiveAnswer->setCurrentIndex(0);
+    QFile::remove(pdf);
+    bool progressShown = false;
+    uitest::WhenVisible(QStringLiteral("frmGridPrintWizard"), [](QWidget *dialog) {
+        dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+    });
+    QTimer canceller;
+    QObject::connect(&canceller, &QTimer::timeout, [&] {
+        if (QWidget *progress = uitest::FindVisibleWindow(QStringLiteral("dlgPrintProgress"))) {
+            progressShown = true;
+            if (auto *cancel = progress->findChild<QPushButton *>())
+                cancel->click();
+            canceller.stop();
+        }
+    });
+    canceller.start(20);
+    big.Print1->trigger();
+    canceller.stop();
+    PrintDialogs::SetPrinterHandler({});
+    EXPECT_TRUE(progressShown);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    EXPECT_EQ(big.stbMain->currentMessage(), QStringLiteral("Printing was cancelled: nothing was printed"));
+}
+
+// The window opens on the screen, centred and never larger than the
+// screen's available area; so does its Search window.
+TEST_F(ViewerWindow, OpensWithinTheScreen)
+{
+    auto grid = reportkit::MakeGrid({QStringLiteral("a")}, 3, QStringLiteral("select a from t"),
+                                    [](int, int r) { return QString::number(r); });
+    TfrmTabrixvue &w = Open(Write({grid.get()}));
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(w.frameGeometry())) << area.width() << "x" << area.height();
+    // Centred: the frame the window manager adds is guessed before showing.
+    EXPECT_LE(std::abs(w.frameGeometry().center().x() - area.center().x()), 24);
+    EXPECT_LE(std::abs(w.frameGeometry().center().y() - area.center().y()), 24);
+    w.pgcActiveAnswer->setCurrentIndex(0);
+    w.Search2->trigger();
+    QWidget *search = uitest::FindVisibleWindow(QStringLiteral("frmGridSearch"));
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(area.contains(search->frameGeometry()));
+    // Moved partly off the screen, it comes back inside when shown again.
+    search->hide();
+    search->move(area.right() - 20, area.bottom() - 20);
+    w.Search2->trigger();
+    EXPECT_TRUE(area.contains(search->frameGeometry()));
+    search->hide();
+}
+
+// A text wider than its column ends in an ellipsis on the screen (and the
+// printout wraps it whole): a cut value never passes for a shorter one.
+TEST_F(ViewerWindow, CutCellsEndInAnEllipsis)
+{
+    // The column is as wide as the first rows need; the last row is longer.
+    auto grid = reportkit::MakeGrid({QStringLiteral("label")}, 150, QStringLiteral("select label from t"),
+                                    [](int, int r) { return r < 150 ? QStringLiteral("row %1").arg(r) : QStringLiteral("row 100000"); });
+    TfrmTabrixvue &w = Open(Write({grid.get()}));
+    TVirtualStringGrid *g = Grid(1);
+    ASSERT_TRUE(g);
+    const QModelIndex last = g->model()->index(g->model()->rowCount() - 1, 0);
+    ASSERT_EQ(last.data().toString(), QStringLiteral("row 100000"));
+    const QModelIndex first = g->model()->index(0, 0);
+    auto shown = [&](const QModelIndex &index) {
+        TextRecorder recorder;
+        QStyleOptionViewItem option;
+        option.initFrom(g);
+        option.rect = QRect(0, 0, g->columnWidth(0), g->rowHeight(0));
+        option.font = g->font();
+        option.widget = g;
+        QPainter painter(&recorder);
+        g->itemDelegateForIndex(index)->paint(&painter, option, index);
+        return recorder.texts.join(QString());
+    };
+    EXPECT_EQ(shown(first), first.data().toString());
+    const QString cut = shown(last);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    EXPECT_TRUE(QStringLiteral("row 100000").startsWith(cut.chopped(1))) << cut.toStdString();
+    (void)w;
 }
 
 // A dynamic report on SQLite: fresh rows for both grids, a failing statement
