@@ -97,8 +97,9 @@ public:
     QString GetColumnDefinition(const TDBFields &field) const;
     // ALTER TABLE ... ADD PRIMARY KEY for a key of two or more columns, else "".
     QString GetAddPrimaryKeyScript() const;
-    // One CREATE INDEX script per index that is not the primary key.
-    QString GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool header);
+    // One CREATE INDEX script per index that is not the primary key; with
+    // `onlyIndex`, that index's alone.
+    QString GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool header, const QString &onlyIndex = QString());
     QString GetDropTableScript(bool header) const;
     // The column list of an INSERT template; the value templates, the
     // columns left out and the number taken through the out arguments.

@@ -1,4 +1,5 @@
 #include "catalog/dbtablecollection.h"
+#include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/namequoting.h"
 #include "app/cachefilename.h"
@@ -374,6 +375,16 @@ void TDBProcCollection::DeleteAll()
     for (TDBProcs *proc : m_procs)
         delete proc;
     m_procs.clear();
+}
+
+void TDBProcCollection::RemoveSystemProcedures(TDBPlugin *plugin)
+{
+    if (!plugin)
+        return;
+    for (qsizetype i = m_procs.size() - 1; i >= 0; --i) {
+        if (plugin->IsSystemSchema(m_procs.at(i)->Owner))
+            delete m_procs.takeAt(i);
+    }
 }
 
 int TDBProcCollection::Add(TDBProcs *proc)

@@ -80,6 +80,9 @@ public:
     int Count() const { return static_cast<int>(m_procs.size()); }
     TDBProcs *Find(const QString &owner, const QString &name) const;
     TDBProcs *FindByQualifiedName(const QString &text) const;
+    // Frees and drops the procedures of the plug-in's system schemas
+    // (nothing without a plug-in).
+    void RemoveSystemProcedures(TDBPlugin *plugin);
 
     void AddListedProc(TDBProcs *proc) override { Add(proc); }
     int ProcCount() const override { return Count(); }

@@ -237,14 +237,14 @@ QString TDBTable::GetCreateTableStatements(TDirectDB *db, TDBPlugin *plugin)
     return text;
 }
 
-QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool header)
+QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool header, const QString &onlyIndex)
 {
     if (!holder->indexes)
         return QString();
     MarkPrimaryKeyIndexes();
     QStringList lines;
     for (const TDBIndex *index : *holder->indexes) {
-        if (index->IsPk == 1)
+        if (index->IsPk == 1 || (!onlyIndex.isEmpty() && index->Name != onlyIndex))
             continue;
         if (header)
             lines.append(kCrLf + QStringLiteral("--Object: Index: ") + index->Name

@@ -249,6 +249,12 @@ bool TDifferentiator::FetchProcedures()
                        ConnectionB());
         return false;
     }
+    // Every owner asked for: the system schemas are left out, as the tables
+    // of every owner are listed without the system tables.
+    if (schemaA.trimmed().isEmpty())
+        m_procsA->RemoveSystemProcedures(PluginA());
+    if (schemaB.trimmed().isEmpty())
+        m_procsB->RemoveSystemProcedures(PluginB());
     return true;
 }
 

@@ -411,7 +411,7 @@ bool TDifferentiator::WriteTableSummary(QStringList &lines)
                     return false;
                 }
                 a->diffReport += QStringLiteral("<p>Suggested CREATE TABLE statement\n<pre>")
-                                 + HtmlText(a->GetCreateTableScript(ConnectionA(), PluginA(), false))
+                                 + HtmlText(a->GetCreateTableStatements(ConnectionA(), PluginA()))
                                  + QStringLiteral("\n</pre></p>");
             }
         }

@@ -186,6 +186,9 @@ bool TDBSearch::Run(const TDBSearchRequest &request, TDBSearchResult *result, QS
     if (request.kinds.contains(TSearchKind::Procedures) && (!m_proceduresLoaded || m_proceduresOwner != request.owner)) {
         m_procedures.DeleteAll();
         m_connection->getListOfProcs(&m_procedures, request.owner);
+        // Every owner: the system schemas' procedures are not the user's.
+        if (request.owner.isEmpty())
+            m_procedures.RemoveSystemProcedures(m_plugin);
         m_proceduresLoaded = true;
         m_proceduresOwner = request.owner;
     }
@@ -197,12 +200,15 @@ bool TDBSearch::Run(const TDBSearchRequest &request, TDBSearchResult *result, QS
             break;
         Status(KindStatus(kind));
         QStringList &found = result->Of(kind);
-        if (RunPluginSearch(kind, request, &found)) {
-            if (onProgress)
-                onProgress(Progress(step + 1, kinds, 0, 1));
-            continue;
+        // The plug-in's queries match names: the objects' definitions are
+        // searched as well, and what they add follows the names found.
+        RunPluginSearch(kind, request, &found);
+        QStringList own;
+        OwnSearch(kind, pattern, step, kinds, &own);
+        for (const QString &entry : std::as_const(own)) {
+            if (!found.contains(entry) && !found.contains(PluginTriggerEntry(kind, entry)))
+                found.append(entry);
         }
-        OwnSearch(kind, pattern, step, kinds, &found);
         if (!m_busyError.isEmpty()) {
             *error = m_busyError;
             m_busyError.clear();
@@ -306,6 +312,41 @@ void TDBSearch::OwnSearch(TSearchKind kind, const QRegularExpression &pattern, i
     }
 }
 
+QString TDBSearch::PluginTriggerEntry(TSearchKind kind, const QString &entry) const
+{
+    QString tableName;
+    int position = -1;
+    if (kind != TSearchKind::Triggers || !SplitTriggerEntry(entry, &tableName, &position))
+        return QString();
+    const TDBTable *table = m_tables.FindByQualifiedName(tableName);
+    const QList<TTrigger *> *triggers = table ? table->GetHolder()->triggers : nullptr;
+    if (!triggers || position < 0 || position >= triggers->size())
+        return QString();
+    return tableName + QLatin1Char('.') + triggers->at(position)->Name;
+}
+
+TDBTable *TDBSearch::TableOfNamedObject(const QString &entry, QString *objectName)
+{
+    // "table.object" (SQLite's, and a trigger's) or "owner.object" (an
+    // index of PostgreSQL's): the table by its qualified name, else the
+    // tables of that owner.
+    const qsizetype dot = entry.lastIndexOf(QLatin1Char('.'));
+    *objectName = dot < 0 ? entry : entry.mid(dot + 1);
+    const QString prefix = dot < 0 ? QString() : entry.left(dot);
+    if (TDBTable *table = m_tables.FindByQualifiedName(prefix); table && table->GetQualifiedName() == prefix)
+        return table;
+    for (int i = 0; i < m_tables.Count(); ++i) {
+        TDBTable *table = m_tables.Get(i);
+        if (table->GetOwner() != prefix)
+            continue;
+        if (!table->GetHolder()->indexes)
+            table->LoadDetails(m_plugin, false);
+        if (table->GetHolder()->indexes && table->FindIndex(*objectName))
+            return table;
+    }
+    return nullptr;
+}
+
 QString TDBSearch::EntryCaption(TSearchKind kind, const QString &entry) const
 {
     QString tableName;
@@ -327,13 +368,19 @@ QString TDBSearch::ObjectScript(TSearchKind kind, const QString &entry)
     case TSearchKind::Tables:
     case TSearchKind::Indexes: {
         TDBTable *table = m_tables.FindByQualifiedName(entry);
-        if (!table || table->GetQualifiedName() != entry)
+        QString indexName;
+        if (table && table->GetQualifiedName() != entry)
+            table = nullptr;
+        // An index by its own name (a plug-in's result): its script alone.
+        if (!table && kind == TSearchKind::Indexes)
+            table = TableOfNamedObject(entry, &indexName);
+        if (!table)
             return QString();
         if (kind == TSearchKind::Tables)
             return table->GetCreateTableScript(m_connection, m_plugin, false);
         if (!table->GetHolder()->indexes)
             table->LoadDetails(m_plugin, false);
-        return table->GetCreateIndexScript(m_connection, m_plugin, false);
+        return table->GetCreateIndexScript(m_connection, m_plugin, false, indexName);
     }
     case TSearchKind::Views:
         return m_plugin ? m_plugin->GetViewText(entry, m_connection) : QString();
@@ -344,8 +391,18 @@ QString TDBSearch::ObjectScript(TSearchKind kind, const QString &entry)
     case TSearchKind::Triggers: {
         QString tableName;
         int position = -1;
-        if (!SplitTriggerEntry(entry, &tableName, &position))
+        if (!SplitTriggerEntry(entry, &tableName, &position)) {
+            // A plug-in's result: the table's qualified name, ".", the trigger's name.
+            QString triggerName;
+            const qsizetype dot = entry.lastIndexOf(QLatin1Char('.'));
+            TDBTable *table = dot < 0 ? nullptr : m_tables.FindByQualifiedName(entry.left(dot));
+            if (!table || !table->LoadTriggers(m_plugin, false) || !table->GetHolder()->triggers)
+                return QString();
+            for (const TTrigger *trigger : *table->GetHolder()->triggers)
+                if (trigger->Name == entry.mid(dot + 1))
+                    return trigger->text;
             return QString();
+        }
         TDBTable *table = m_tables.FindByQualifiedName(tableName);
         if (!table || !table->GetHolder()->triggers || position < 0
             || position >= table->GetHolder()->triggers->size())

@@ -38,9 +38,9 @@ struct TDBSearchRequest {
 };
 
 // Finds objects of a connection whose names or definitions hold a text,
-// without any window: first through the plug-in's search query of a kind,
-// else by matching each object's DDL or source against a regular
-// expression. It reads its own object lists (for the owner of the search;
+// without any window: through the plug-in's search query of a kind (which
+// matches names) and by matching each object's DDL or source against a
+// regular expression. It reads its own object lists (for the owner of the search;
 // again when the owner changes). Long loops call `pump` after each object;
 // `Stop` (from inside the pump, say) ends the search at the next object.
 class TDBSearch
@@ -67,8 +67,8 @@ public:
     // The tree caption of a result entry ("public.orders - Insert" for an own
     // trigger entry; plug-in entries as they are).
     QString EntryCaption(TSearchKind kind, const QString &entry) const;
-    // The DDL or source text of a result entry; empty when the object is
-    // not found.
+    // The DDL or source text of a result entry (an own entry or a plug-in's
+    // name); empty when the object is not found or has none.
     QString ObjectScript(TSearchKind kind, const QString &entry);
 
     TDBTableCollection &Tables() { return m_tables; }
@@ -79,6 +79,10 @@ public:
     std::function<void()> pump;
 
 private:
+    // The plug-in's form ("table.trigger") of an own trigger entry; "" for others.
+    QString PluginTriggerEntry(TSearchKind kind, const QString &entry) const;
+    // The table of an index or trigger named in a plug-in's result; null when none.
+    TDBTable *TableOfNamedObject(const QString &entry, QString *objectName);
     bool RunPluginSearch(TSearchKind kind, const TDBSearchRequest &request, QStringList *found);
     void OwnSearch(TSearchKind kind, const QRegularExpression &pattern, int step, int kinds, QStringList *found);
     void Status(const QString &text);

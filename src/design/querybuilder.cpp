@@ -162,6 +162,27 @@ void TQueryBuilder::CloseBox(TQueryTableBox *box)
     for (TRelation *relation : box->Relations)
         relation->Deleted = true;
     box->Closed = true;
+    // The grid entries on the box's fields go with it: the statement no
+    // longer names its table.
+    const auto onBox = [box](const QString &cell) {
+        const QString text = cell.trimmed();
+        return text.contains(QLatin1Char('.')) && GetOwnerPrefix(text) == box->Alias;
+    };
+    for (TTextGrid *grid : {&Criteria, &Aggregates}) {
+        for (int c = 1; c < grid->ColumnCount(); ++c) {
+            if (!onBox(grid->Cell(c, 0)))
+                continue;
+            for (int r = 0; r < grid->RowCount(); ++r)
+                grid->SetCell(c, r, QString());
+            if (grid == &Criteria)
+                m_criteriaTypes[std::size_t(c - 1)].reset();
+        }
+    }
+    for (int r = 0; r < GroupBy.RowCount(); ++r) {
+        if (onBox(GroupBy.Cell(1, r)))
+            GroupBy.SetCell(1, r, QString());
+    }
+    CompactRows(&GroupBy);
 }
 
 void TQueryBuilder::AddForeignKeyRelations()
@@ -468,8 +489,12 @@ int TQueryBuilder::createWhereClause(QString *text, bool withRelations)
         }
     }
     for (int c = 1; c < Criteria.ColumnCount(); ++c) {
-        // A column without a field makes no condition; the ones after it still do.
-        if (Criteria.IsEmptyCell(c, 0))
+        // A column without a field, an operator or a value makes no
+        // condition; the ones after it still do.
+        bool hasValue = false;
+        for (int r = 2; r < Criteria.RowCount() && !hasValue; ++r)
+            hasValue = !Criteria.IsEmptyCell(c, r);
+        if (Criteria.IsEmptyCell(c, 0) || Criteria.IsEmptyCell(c, 1) || !hasValue)
             continue;
         QString condition = first ? QStringLiteral("where (") : QStringLiteral("\tand (");
         first = false;
@@ -533,11 +558,15 @@ void TQueryBuilder::CompactRows(TTextGrid *grid)
 
 bool TQueryBuilder::BuildSqlText(QStringList *lines)
 {
-    CompactColumns(&Aggregates, false);
-    CompactColumns(&Criteria, true);
+    // The criteria and aggregation entries stay in the columns they were
+    // typed in (empty columns are skipped); group-by rows close up.
     CompactRows(&GroupBy);
     int n = 0;
     const QString select = BuildSelectList(&n);
+    lines->clear();
+    // Nothing selected: no statement.
+    if (n == 0 && BuildAggregateList().isEmpty())
+        return false;
     QString selectLine = QStringLiteral("select ") + select;
     QString groupBy;
     const QString aggregates = BuildAggregateList();
@@ -554,7 +583,6 @@ bool TQueryBuilder::BuildSqlText(QStringList *lines)
     const QString from = sql92 && anyLive ? BuildJoinFrom() : BuildPlainFrom();
     QString where;
     const int conditions = createWhereClause(&where, !sql92);
-    lines->clear();
     *lines << selectLine << from;
     if (conditions > 0)
         *lines << where;
@@ -565,7 +593,8 @@ bool TQueryBuilder::BuildSqlText(QStringList *lines)
 QString TQueryBuilder::GenerateText(bool native)
 {
     QStringList lines;
-    BuildSqlText(&lines);
+    if (!BuildSqlText(&lines))
+        return QString();
     QString text;
     for (const QString &line : lines)
         text += line + kCrLf;

@@ -97,7 +97,8 @@ public:
     // Builds a live inner-join relation and records it with both boxes.
     TRelation *AddRelation(const QPoint &leftPoint, const QPoint &rightPoint, const QString &leftField,
                            const QString &rightField, TQueryTableBox *leftBox, TQueryTableBox *rightBox);
-    // Closes a box: its relations are deleted.
+    // Closes a box: its relations are deleted, and the criteria, aggregation
+    // and group-by entries on its fields are emptied.
     void CloseBox(TQueryTableBox *box);
     void AddForeignKeyRelations();
 
@@ -110,6 +111,8 @@ public:
                             const QString &rightField) const;
 
     // The statement's lines: SELECT, FROM, WHERE (when there is one), GROUP BY.
+    // False, with no lines, when nothing is selected (no field ticked, no
+    // aggregate).
     bool BuildSqlText(QStringList *lines);
     // The lines, each followed by CR LF; with `native`, as the driver translates them.
     QString GenerateText(bool native);

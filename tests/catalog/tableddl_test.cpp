@@ -83,6 +83,9 @@ TEST_F(SqliteCatalogFiles, TheTerminatorAndTheHeaderShapeTheScript)
         << script.toStdString();
     EXPECT_FALSE(script.contains(QStringLiteral("\r\nGO\r\n")));
     EXPECT_EQ(parent->GetAddPrimaryKeyScript(), QStringLiteral("ALTER TABLE parent ADD PRIMARY KEY (a, b)\r\n;"));
+    const QString statements = parent->GetCreateTableStatements(m_db.get(), nullptr);
+    EXPECT_TRUE(statements.endsWith(QStringLiteral("\r\n);\r\n\r\nALTER TABLE parent ADD PRIMARY KEY (a, b);\r\n\r\n")))
+        << statements.toStdString();
     EXPECT_EQ(Table("child")->GetAddPrimaryKeyScript(), QString());
 
     // The header: an empty line, then the object line with the script date.
@@ -282,8 +285,12 @@ TEST_F(SqliteCatalogFiles, APluginsRowsReplaceTheOwnScript)
     WriteSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("0"));
     EXPECT_EQ(child->GetCreateTableScript(m_db.get(), &plugin, false), QStringLiteral("create child"));
     WriteSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("1"));
+    // The index statements do not run in the table's batch.
     EXPECT_EQ(child->GetCreateTableScript(m_db.get(), &plugin, false),
-              QStringLiteral("create child\r\n\r\nIX uq_note\r\nGO\r\n"));
+              QStringLiteral("create child\r\nGO\r\n\r\nIX uq_note\r\nGO\r\n"));
+    // For copying: each statement alone, ended by ";".
+    EXPECT_EQ(child->GetCreateTableStatements(m_db.get(), &plugin),
+              QStringLiteral("create child;\r\n\r\nIX uq_note;\r\n\r\n"));
 
     // No rows: the own script, and per index the own line when the plug-in gives nothing.
     TDBPlugin empty(plugintest::WriteFile(folder, QStringLiteral("none.xml"),

@@ -238,8 +238,22 @@ TEST_F(SchemaDiffTest, TwoPostgresDatabasesOneWayThenBothWays)
     script.replace(QStringLiteral("&lt;"), QStringLiteral("<")).replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     script.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&#39;"), QStringLiteral("'"));
     script.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    // The statements alone, for psql and any other tool: no terminator lines.
+    EXPECT_FALSE(script.contains(QRegularExpression(QStringLiteral("(^|\\n)GO\\r?(\\n|$)")))) << script.toStdString();
+    EXPECT_TRUE(script.trimmed().endsWith(QLatin1Char(';'))) << script.toStdString();
     int statements = 0;
     EXPECT_GT(engine->ConnectionB()->RunScriptToLog(script, &statements, nullptr, true), 0) << script.toStdString();
+
+    // Every owner: the procedures are listed without the system schemas'.
+    engine->schemaA = engine->schemaB = QString();
+    ASSERT_TRUE(engine->FetchProcedures()) << engine->LastError().toStdString();
+    QStringList owners;
+    for (TDBProcCollection *procs : {&engine->ProcsA(), &engine->ProcsB()})
+        for (int i = 0; i < procs->Count(); ++i)
+            owners << procs->Get(i)->Owner;
+    owners.removeDuplicates();
+    EXPECT_EQ(owners, QStringList{QStringLiteral("sales")});
+    engine->schemaA = engine->schemaB = QStringLiteral("sales");
 
     // Second report, both ways, hiding what matches.
     engine->bothDb = true;

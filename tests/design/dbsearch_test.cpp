@@ -155,3 +155,80 @@ TEST_F(DBSearchTest, TriggersOfAPluginWithoutSearchEntries)
     EXPECT_EQ(search.ObjectScript(TSearchKind::Triggers, entry), QStringLiteral("create trigger trg_orders on orders"));
     EXPECT_TRUE(search.ObjectScript(TSearchKind::Tables, QStringLiteral("public.orders")).contains(QStringLiteral("ship_date")));
 }
+
+TEST_F(DBSearchTest, DefinitionsAreSearchedBesideTheNamesAndEachResultShowsItsText)
+{
+    for (const char *sql : {
+             "create table birds (id integer primary key, flamingo_note varchar(20))",
+             "create table paints (id integer primary key, colour varchar(30) default 'flamingo pink')",
+             "create table plain (id integer primary key)",
+             "create view v_birds as select flamingo_note from birds",
+         })
+        ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
+    TDBPluginCollection plugins(kPlugins);
+    TDBPlugin *plugin = plugins.FindByDBMSName(db->GetDBMSName());
+    ASSERT_TRUE(plugin);
+    TDBSearch search(db.get(), plugin);
+    TDBSearchResult result;
+    QString error;
+    // The plug-in's queries find no name with the word: the definitions do.
+    ASSERT_TRUE(search.Run(Request(QStringLiteral("flamingo"), {TSearchKind::Tables, TSearchKind::Views}, true, false,
+                                   QString()),
+                           &result, &error))
+        << error.toStdString();
+    EXPECT_EQ(result.tables, QStringList({QStringLiteral("public.birds"), QStringLiteral("public.paints")}));
+    EXPECT_EQ(result.views, QStringList{QStringLiteral("public.v_birds")});
+
+    // Results the plug-in names: an index by its own name, a trigger as
+    // table and name, found once although its text holds the name too.
+    ASSERT_TRUE(search.Run(Request(QStringLiteral("ix_ship"), {TSearchKind::Indexes}), &result, &error));
+    ASSERT_TRUE(result.indexes.contains(QStringLiteral("public.ix_ship"))) << result.indexes.join(QLatin1Char(',')).toStdString();
+    const QString index = search.ObjectScript(TSearchKind::Indexes, QStringLiteral("public.ix_ship"));
+    EXPECT_TRUE(index.startsWith(QStringLiteral("CREATE INDEX ix_ship ON public.orders"))) << index.toStdString();
+    ASSERT_TRUE(search.Run(Request(QStringLiteral("trg_orders"), {TSearchKind::Triggers}), &result, &error));
+    EXPECT_EQ(result.triggers, QStringList{QStringLiteral("public.orders.trg_orders")});
+    EXPECT_TRUE(search.ObjectScript(TSearchKind::Triggers, result.triggers.first())
+                    .startsWith(QStringLiteral("CREATE TRIGGER trg_orders BEFORE INSERT ON public.orders")));
+    EXPECT_EQ(search.ObjectScript(TSearchKind::Indexes, QStringLiteral("public.no_such_index")), QString());
+
+    // Every owner: the procedures of the system schemas are not searched.
+    ASSERT_TRUE(search.Run(Request(QStringLiteral("total"), {TSearchKind::Procedures}, true, false, QString()), &result,
+                           &error));
+    EXPECT_EQ(result.procedures, QStringList{QStringLiteral("public.f_total")});
+    EXPECT_LT(search.Procedures().Count(), 10);
+}
+
+TEST(DBSearchSqlite, TheSampleShapesAreFoundByTheirDefinitions)
+{
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshSqliteDb lite;
+    for (const char *sql : {
+             "create table orders (id integer primary key, total numeric(12,2))",
+             "create table other (id integer primary key)",
+             "create index ix_total on orders (total)",
+             "create view v_sum as select sum(total) as s from orders",
+             "create trigger trg_orders after insert on orders begin update orders set total = 0 where id = new.id; end",
+         })
+        ASSERT_EQ(lite.Exec(QLatin1String(sql)), QString()) << sql;
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    TDBPluginCollection plugins(kPlugins);
+    TDBPlugin *plugin = plugins.FindByDBMSName(db.GetDBMSName());
+    ASSERT_TRUE(plugin);
+    TDBSearch search(&db, plugin);
+    TDBSearchResult result;
+    QString error;
+    TDBSearchRequest request;
+    request.text = QStringLiteral("total");
+    request.kinds = {TSearchKind::Tables, TSearchKind::Indexes, TSearchKind::Views, TSearchKind::Triggers};
+    ASSERT_TRUE(search.Run(request, &result, &error)) << error.toStdString();
+    EXPECT_EQ(result.tables, QStringList{QStringLiteral("orders")});
+    EXPECT_EQ(result.views, QStringList{QStringLiteral("v_sum")});
+    ASSERT_TRUE(result.indexes.contains(QStringLiteral("orders.ix_total"))) << result.indexes.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(search.ObjectScript(TSearchKind::Indexes, QStringLiteral("orders.ix_total"))
+                    .startsWith(QStringLiteral("CREATE INDEX ix_total")));
+    ASSERT_EQ(result.triggers.size(), 1) << result.triggers.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(search.ObjectScript(TSearchKind::Triggers, result.triggers.first())
+                    .startsWith(QStringLiteral("CREATE TRIGGER trg_orders")));
+}

@@ -157,16 +157,20 @@ TEST_F(BuilderTest, SelectAggregateAndGroupByLines)
     GlobalEnableSQL92 = true;
     TQueryTableBox *orders = Box(QString(), QStringLiteral("Orders"), {QStringLiteral("id"), QStringLiteral("Freight"),
                                                                        QStringLiteral("ship")});
-    // Nothing ticked: the select line stands alone, and an empty GROUP BY line follows.
-    EXPECT_EQ(Lines(), QStringList({QStringLiteral("select "), QStringLiteral("from Orders Orders"), QString()}));
+    // Nothing ticked and no aggregate: no statement at all.
+    QStringList none{QStringLiteral("old")};
+    EXPECT_FALSE(builder->BuildSqlText(&none));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(builder->GenerateText(false), QString());
 
     builder->Aggregates.SetCell(3, 0, QStringLiteral("Orders.Freight"));
     builder->Aggregates.SetCell(3, 1, QStringLiteral("AVG"));
     builder->Aggregates.SetCell(5, 1, QStringLiteral("SUM")); // no field: no item
     EXPECT_EQ(Lines(), QStringList({QStringLiteral("select AVG(Orders.Freight)"), QStringLiteral("from Orders Orders"),
                                     QString()}));
-    // Compaction moved the filled column to the front.
-    EXPECT_EQ(builder->Aggregates.Cell(1, 0), QStringLiteral("Orders.Freight"));
+    // The entries stay in the columns they were typed in.
+    EXPECT_EQ(builder->Aggregates.Cell(3, 0), QStringLiteral("Orders.Freight"));
+    EXPECT_TRUE(builder->Aggregates.IsEmptyColumn(1));
 
     // With ticked fields the GROUP BY line is the select list; the group-by grid is not read.
     Tick(orders, QStringLiteral("ship"));
@@ -177,8 +181,8 @@ TEST_F(BuilderTest, SelectAggregateAndGroupByLines)
                                     QStringLiteral("Group By Orders.id, Orders.ship")}));
 
     // Without aggregates the group-by grid counts; rows a, empty, b give a and b once each.
-    builder->Aggregates.SetCell(1, 0, QString());
-    builder->Aggregates.SetCell(1, 1, QString());
+    builder->Aggregates.SetCell(3, 0, QString());
+    builder->Aggregates.SetCell(3, 1, QString());
     builder->GroupBy.SetCell(1, 0, QStringLiteral("Orders.id"));
     builder->GroupBy.SetCell(1, 1, QStringLiteral("  "));
     builder->GroupBy.SetCell(1, 2, QStringLiteral("Orders.ship"));
@@ -259,6 +263,7 @@ TEST_F(BuilderTest, RelationsInFromAndWhere)
         auto *a = Box(QString(), QStringLiteral("A"), columns);
         auto *b = Box(QString(), QStringLiteral("B"), columns);
         auto *cc = Box(QString(), QStringLiteral("C"), columns);
+        Tick(a, QStringLiteral("id"));
         c.build(t, a, b, cc);
         const QStringList lines = Lines();
         EXPECT_EQ(lines.value(1), QString::fromUtf8(c.from));
@@ -291,26 +296,34 @@ TEST_F(BuilderTest, CriteriaConditions)
         {"Equals", {QString(), QStringLiteral("b")}, Character(), "where (T.name = 'b')"},
         {"Equals", {QStringLiteral("a"), QStringLiteral(" "), QStringLiteral("b")}, Character(),
          "where (T.name = 'a' or T.name = 'b')"},
-        // A field and an operator but no value.
-        {"Equals", {}, Character(), "where ()"},
+        // A field and an operator but no value: no condition, no WHERE line.
+        {"Equals", {}, Character(), ""},
         // The value is written untrimmed.
         {"Equals", {QStringLiteral(" a ")}, Character(), "where (T.name = ' a ')"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.op) + " " + c.values.join(QLatin1Char('|')).toStdString());
         Reset();
-        Box(QString(), QStringLiteral("T"), {QStringLiteral("name")});
+        Tick(Box(QString(), QStringLiteral("T"), {QStringLiteral("name")}), QStringLiteral("name"));
         Criterion(1, QStringLiteral("T.name"), QString::fromUtf8(c.op), c.values, c.type);
         EXPECT_EQ(Lines().value(2), QString::fromUtf8(c.where));
     }
 
-    // A second criterion joins with TAB "and"; a column without a field is skipped.
+    // A second criterion joins with TAB "and"; a column without a field, one
+    // without an operator and one without a value are skipped, and every
+    // entry stays in the column it was typed in.
     Reset();
-    Box(QString(), QStringLiteral("T"), {QStringLiteral("name"), QStringLiteral("n")});
-    Criterion(1, QStringLiteral("T.name"), QStringLiteral("Equals"), {QStringLiteral("a")}, Character());
-    builder->Criteria.SetCell(2, 2, QStringLiteral("orphan value"));
-    Criterion(3, QStringLiteral("T.n"), QStringLiteral("Greater than"), {QStringLiteral("1")}, Numeric());
+    Tick(Box(QString(), QStringLiteral("T"), {QStringLiteral("name"), QStringLiteral("n")}), QStringLiteral("n"));
+    Criterion(2, QStringLiteral("T.name"), QStringLiteral("Equals"), {QStringLiteral("a")}, Character());
+    builder->Criteria.SetCell(3, 2, QStringLiteral("orphan value"));
+    Criterion(4, QStringLiteral("T.n"), QStringLiteral("Greater than"), {QStringLiteral("1")}, Numeric());
+    Criterion(5, QStringLiteral("T.n"), QString(), {QStringLiteral("2")}, Numeric());
+    Criterion(6, QStringLiteral("T.name"), QStringLiteral("Equals"), {}, Character());
     EXPECT_EQ(Lines().value(2), QStringLiteral("where (T.name = 'a')\n\tand (T.n > 1)"));
+    EXPECT_TRUE(builder->Criteria.IsEmptyColumn(1));
+    EXPECT_EQ(builder->Criteria.Cell(2, 0), QStringLiteral("T.name"));
+    EXPECT_EQ(builder->Criteria.Cell(3, 2), QStringLiteral("orphan value"));
+    EXPECT_EQ(builder->Criteria.Cell(5, 2), QStringLiteral("2"));
 }
 
 TEST_F(BuilderTest, OperatorListsFollowSearchable)
@@ -393,7 +406,7 @@ TEST_F(BuilderTest, ValuesAndNamesCannotBreakTheStatement)
     for (const char *op : {"Equals", "Contains", "Starts with", "Ends with", "Greater than"}) {
         SCOPED_TRACE(op);
         Reset();
-        Box(QString(), QStringLiteral("T"), {QStringLiteral("name")});
+        Tick(Box(QString(), QStringLiteral("T"), {QStringLiteral("name")}), QStringLiteral("name"));
         Criterion(1, QStringLiteral("T.name"), QString::fromUtf8(op), {QStringLiteral("O'Brien")}, Character());
         const QString where = Lines().value(2);
         EXPECT_TRUE(where.contains(QStringLiteral("O''Brien"))) << where.toStdString();
@@ -401,14 +414,14 @@ TEST_F(BuilderTest, ValuesAndNamesCannotBreakTheStatement)
     }
     // A date column with a text that is no date gets a quoted literal.
     Reset();
-    Box(QString(), QStringLiteral("T"), {QStringLiteral("d")});
+    Tick(Box(QString(), QStringLiteral("T"), {QStringLiteral("d")}), QStringLiteral("d"));
     Criterion(1, QStringLiteral("T.d"), QStringLiteral("Equals"), {QStringLiteral("O'Brien")}, Date());
     EXPECT_EQ(Lines().value(2), QStringLiteral("where (T.d = 'O''Brien')"));
 
     // An empty type slot, or one read for another field, no longer drops
     // the WHERE line: the type is looked up, else taken as character.
     Reset();
-    Box(QString(), QStringLiteral("T"), {QStringLiteral("name"), QStringLiteral("n")});
+    Tick(Box(QString(), QStringLiteral("T"), {QStringLiteral("name"), QStringLiteral("n")}), QStringLiteral("n"));
     builder->Criteria.SetCell(1, 0, QStringLiteral("T.name"));
     builder->Criteria.SetCell(1, 1, QStringLiteral("Equals"));
     builder->Criteria.SetCell(1, 2, QStringLiteral("x"));
@@ -445,6 +458,7 @@ TEST_F(BuilderTest, EveryOpenBoxIsInTheJoinFrom)
     auto *c = Box(QString(), QStringLiteral("C"), columns);
     auto *d = Box(QString(), QStringLiteral("D"), columns);
     Box(QString(), QStringLiteral("E"), columns);
+    Tick(a, QStringLiteral("id"));
     Relate(a, QStringLiteral("id"), b, QStringLiteral("p"));
     Relate(c, QStringLiteral("id"), d, QStringLiteral("p"), 2);
     EXPECT_EQ(Lines().value(1), QStringLiteral("from (A A INNER JOIN B B ON A.id = B.p) , {oj C C LEFT OUTER JOIN D D "
@@ -464,6 +478,7 @@ TEST_F(BuilderTest, ManyRelationsAreAllWritten)
     const QStringList columns{QStringLiteral("id"), QStringLiteral("p")};
     auto *a = Box(QString(), QStringLiteral("A"), columns);
     auto *b = Box(QString(), QStringLiteral("B"), columns);
+    Tick(a, QStringLiteral("id"));
     for (int i = 0; i < 250; ++i) {
         a->Columns << QStringLiteral("c%1").arg(i);
         b->Columns << QStringLiteral("c%1").arg(i);
@@ -473,6 +488,32 @@ TEST_F(BuilderTest, ManyRelationsAreAllWritten)
     EXPECT_EQ(from.count(QStringLiteral(" AND ")), 249);
     EXPECT_TRUE(from.contains(QStringLiteral("A.c249 = B.c249) "))) << from.right(80).toStdString();
     EXPECT_EQ(builder->Relations().last()->Id, 250);
+}
+
+TEST_F(BuilderTest, ClosingABoxTakesItsGridEntriesAlong)
+{
+    GlobalEnableSQL92 = true;
+    auto *orders = Box(QString(), QStringLiteral("orders"), {QStringLiteral("id"), QStringLiteral("total")});
+    auto *items = Box(QString(), QStringLiteral("order items"), {QStringLiteral("order id"), QStringLiteral("qty"),
+                                                                  QStringLiteral("unit price")});
+    Tick(orders, QStringLiteral("id"));
+    Relate(orders, QStringLiteral("id"), items, QStringLiteral("order id"));
+    Criterion(1, QStringLiteral("order items.qty"), QStringLiteral("Greater than or equals"), {QStringLiteral("2")},
+              Numeric());
+    Criterion(2, QStringLiteral("orders.total"), QStringLiteral("Greater than"), {QStringLiteral("9")}, Numeric());
+    builder->Aggregates.SetCell(1, 0, QStringLiteral("order items.unit price"));
+    builder->Aggregates.SetCell(1, 1, QStringLiteral("SUM"));
+    builder->GroupBy.SetCell(1, 0, QStringLiteral("order items.qty"));
+    builder->GroupBy.SetCell(1, 1, QStringLiteral("orders.id"));
+    ASSERT_TRUE(Lines().join(QLatin1Char(' ')).contains(QStringLiteral("SUM(\"order items\".\"unit price\")")));
+
+    builder->CloseBox(items);
+    EXPECT_EQ(Lines(), QStringList({QStringLiteral("select orders.id"), QStringLiteral("from orders orders"),
+                                    QStringLiteral("where (orders.total > 9)"), QStringLiteral("Group By orders.id")}));
+    EXPECT_TRUE(builder->Criteria.IsEmptyColumn(1));
+    EXPECT_FALSE(builder->CriteriaType(1).has_value());
+    EXPECT_TRUE(builder->Aggregates.IsEmptyColumn(1));
+    EXPECT_EQ(builder->GroupBy.Cell(1, 0), QStringLiteral("orders.id"));
 }
 
 TEST_F(BuilderTest, CompactingMovesTypeSlotsWithTheirColumns)

@@ -181,6 +181,8 @@ void TfrmDBSearchWiz::btnSearchClick()
         return;
     }
     trvMain->clear();
+    // The text of an earlier result goes with the earlier results.
+    txtScript->clear();
     m_searching = true;
     btnSearch->setText(QStringLiteral("Stop!"));
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -228,8 +230,10 @@ void TfrmDBSearchWiz::ShowObjectScript()
         return;
     const QString text =
         m_search->ObjectScript(TSearchKind(item->data(0, kKindRole).toInt()), item->data(0, kEntryRole).toString());
-    if (!text.isEmpty())
-        txtScript->setText(text);
+    // Never the text of the object selected before.
+    txtScript->setText(text.trimmed().isEmpty()
+                           ? QStringLiteral("-- The definition of ") + item->text(0) + QStringLiteral(" cannot be shown.")
+                           : text);
 }
 
 void TfrmDBSearchWiz::btnCopyClick()

@@ -148,6 +148,7 @@ TEST_F(WizardWindow, NewBuilderPicksTablesDrawsTheKeyAndPastesOnClose)
         }
         Wait(50);
         EXPECT_TRUE(SaveWidgetPng(wizard.get(), png));
+        wizard->Boxes().first()->List()->item(1)->setCheckState(Qt::Checked);
         Child<QPushButton>(w, "btnClose")->click();
         QTimer::singleShot(0, wizard.get(), [this] { Child<QToolButton>(wizard.get(), "btnClose")->click(); });
     });
@@ -193,8 +194,8 @@ TEST_F(WizardWindow, NewBuilderPicksTablesDrawsTheKeyAndPastesOnClose)
     }
     EXPECT_TRUE(dark) << "no line drawn at " << middle.x() << "," << middle.y() << " in " << png.toStdString();
     // The statement was pasted as the editor showed it.
-    EXPECT_EQ(pasted, QStringLiteral("select \r\nfrom (customers customers INNER JOIN orders orders ON customers.id = "
-                                     "orders.customer_id) \r\n\r\n"));
+    EXPECT_EQ(pasted, QStringLiteral("select customers.country\r\nfrom (customers customers INNER JOIN orders orders "
+                                     "ON customers.id = orders.customer_id) \r\n\r\n"));
 }
 
 TEST_F(WizardWindow, TitleBarCloseGivesNoTextAndTheBoxSavesTheSetting)
@@ -234,19 +235,21 @@ TEST_F(WizardWindow, ColumnsDroppedOnAnotherBoxMakeARelation)
     EXPECT_EQ(r->LeftField, QStringLiteral("id"));
     EXPECT_EQ(r->RightField, QStringLiteral("y"));
     EXPECT_EQ(r->JoinType, 1);
-    EXPECT_TRUE(EditorText().contains(QStringLiteral("from (a a INNER JOIN b b ON a.id = b.y) ")))
-        << EditorText().toStdString();
+    // Nothing ticked: no statement.
+    EXPECT_EQ(EditorText(), QString());
 
     // Ticking a column rebuilds the statement.
     a->List()->item(1)->setCheckState(Qt::Checked);
-    EXPECT_TRUE(EditorText().startsWith(QStringLiteral("select a.x\r\n"))) << EditorText().toStdString();
+    EXPECT_TRUE(EditorText().startsWith(QStringLiteral("select a.x\r\nfrom (a a INNER JOIN b b ON a.id = b.y) ")))
+        << EditorText().toStdString();
+    b->List()->item(1)->setCheckState(Qt::Checked);
 
     // Closing a box deletes its relations; the other box stays alone in FROM.
     a->close();
     EXPECT_TRUE(a->Box()->Closed);
     EXPECT_TRUE(r->Deleted);
     EXPECT_EQ(wizard->Boxes().size(), 2);
-    EXPECT_EQ(EditorText(), QStringLiteral("select \r\nfrom b b\r\n\r\n"));
+    EXPECT_EQ(EditorText(), QStringLiteral("select b.y\r\nfrom b b\r\n\r\n"));
 }
 
 TEST_F(WizardWindow, JoinPropertiesFollowTheSettingAndTheOpenBoxes)
@@ -352,6 +355,7 @@ TEST_F(WizardWindow, GridsAndTheirDropDowns)
         grid->item(r, 20)->setText(QString());
     EXPECT_TRUE(wizard->Model().Criteria.IsEmptyColumn(20));
 
+    wizard->Boxes().first()->List()->item(0)->setCheckState(Qt::Checked);
     // The field first: written, but the statement waits for the operator.
     grid->setCurrentCell(0, 1);
     ASSERT_TRUE(combo->isVisible());
@@ -367,13 +371,33 @@ TEST_F(WizardWindow, GridsAndTheirDropDowns)
     ASSERT_GE(combo->findText(QStringLiteral("Equals")), 0);
     combo->setCurrentIndex(combo->findText(QStringLiteral("Equals")));
     emit combo->activated(combo->currentIndex());
-    // No value yet: the condition stands empty.
-    EXPECT_TRUE(EditorText().contains(QStringLiteral("\r\nwhere ()\r\n"))) << EditorText().toStdString();
+    // No value yet: no condition.
+    EXPECT_FALSE(EditorText().contains(QStringLiteral("where"))) << EditorText().toStdString();
+    EXPECT_TRUE(EditorText().startsWith(QStringLiteral("select customers.id\r\n"))) << EditorText().toStdString();
     // A value typed under them rebuilds the statement, quotes doubled.
     grid->setCurrentCell(2, 1);
     EXPECT_FALSE(combo->isVisible());
     grid->item(2, 1)->setText(QStringLiteral("O'Brien"));
     EXPECT_TRUE(EditorText().contains(QStringLiteral("where (customers.country = 'O''Brien')")))
+        << EditorText().toStdString();
+
+    // A criterion typed in column 3 while column 2 is empty stays there,
+    // through its operator and its value.
+    grid->setCurrentCell(0, 3);
+    ASSERT_TRUE(combo->isVisible());
+    combo->setCurrentIndex(combo->findText(QStringLiteral("customers.id")));
+    emit combo->activated(combo->currentIndex());
+    grid->setCurrentCell(1, 3);
+    ASSERT_TRUE(combo->isVisible());
+    combo->setCurrentIndex(combo->findText(QStringLiteral("Greater than")));
+    emit combo->activated(combo->currentIndex());
+    EXPECT_EQ(grid->item(0, 3)->text(), QStringLiteral("customers.id"));
+    EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("Greater than"));
+    EXPECT_TRUE(wizard->Model().Criteria.IsEmptyColumn(2));
+    grid->setCurrentCell(2, 3);
+    grid->item(2, 3)->setText(QStringLiteral("5"));
+    EXPECT_EQ(grid->item(2, 3)->text(), QStringLiteral("5"));
+    EXPECT_TRUE(EditorText().contains(QStringLiteral("where (customers.country = 'O''Brien')\n\tand (customers.id > 5)")))
         << EditorText().toStdString();
 
     // Aggregation: leaving with an empty field clears the function.
@@ -390,6 +414,7 @@ TEST_F(WizardWindow, GridsAndTheirDropDowns)
     EXPECT_EQ(aggregates->item(1, 1)->text(), QString());
 
     // Group by offers the ticked fields only.
+    wizard->Boxes().first()->List()->item(0)->setCheckState(Qt::Unchecked);
     wizard->Boxes().first()->List()->item(1)->setCheckState(Qt::Checked);
     auto *groupBy = Child<QTableWidget>(wizard.get(), "grdGroupBy");
     auto *fields = Child<QComboBox>(wizard.get(), "cmbGroupBy");

@@ -18,12 +18,15 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+
+#include <Qsci/qsciscintilla.h>
 
 using namespace querytest;
 using uitest::Child;
@@ -157,17 +160,35 @@ TEST_F(ObjectWizardsReach, SearchWindowStopsOnCloseAndIsFreedAfterItsLoop)
     Child<QPushButton>(search, "btnCopy")->click();
     EXPECT_TRUE(QApplication::clipboard()->text().contains(QStringLiteral("note"))) << QApplication::clipboard()->text().toStdString();
 
+    // A result whose text cannot be read (gone from the search's lists) says
+    // so instead of keeping the text shown before.
+    auto *script = search->findChild<QsciScintilla *>(QStringLiteral("txtScript"));
+    ASSERT_TRUE(script);
+    ASSERT_TRUE(script->text().contains(QStringLiteral("note")));
+    search->Search()->Tables().DeleteAll();
+    tree->setCurrentItem(tree->topLevelItem(0));
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    EXPECT_EQ(script->text(), QStringLiteral("-- The definition of public.orders cannot be shown."));
+    // Another owner: the next search reads the lists again.
+    auto *owner = Child<QComboBox>(search, "cmbOwner");
+    ASSERT_GE(owner->findText(QStringLiteral("public")), 0);
+    owner->setCurrentIndex(owner->findText(QStringLiteral("public")));
+
     // Close while the next search pumps: it stops, hides after its loop,
     // and the query window frees it later.
     bool closedWhileSearching = false;
+    bool editorCleared = false;
     QTimer::singleShot(0, search, [&] {
         closedWhileSearching = search->Searching();
+        // A new search empties the editor.
+        editorCleared = script->text().isEmpty();
         Child<QPushButton>(search, "btnClose")->click();
         EXPECT_TRUE(search->isVisible());
     });
     Child<QLineEdit>(search, "txtSearch")->setText(QStringLiteral("id"));
     Child<QPushButton>(search, "btnSearch")->click();
     EXPECT_TRUE(closedWhileSearching);
+    EXPECT_TRUE(editorCleared);
     EXPECT_TRUE(search->Search()->Stopped());
     EXPECT_FALSE(search->isVisible());
     EXPECT_TRUE(WaitUntil([&] { return search.isNull(); }, 5000));
