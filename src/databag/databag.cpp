@@ -369,7 +369,8 @@ bool TDataBag::WriteFromTable(TDirectDB *db, TDBPlugin *plugin, TDBTable *table,
         progress(-3, 0);
     if (!table->holder->fields)
         table->LoadDetails(plugin, false);
-    if (!table->holder->fields) {
+    // A bag without columns could not be opened again.
+    if (!table->holder->fields || table->holder->fields->isEmpty()) {
         out.cancelWriting();
         return Fail(QStringLiteral("Source table field object is null. No fields found to create DataBag"));
     }
@@ -589,7 +590,9 @@ bool TDataBag::Open(const QString &path)
     qint32 count = 0;
     if (ReadIntField(m_file, count) != 4)
         return OpenFail(path, QStringLiteral("the column count is missing") + at());
-    if (count < 0 || qint64(count) * kMinColumnRecordBytes > size - m_file.pos())
+    // A bag holds at least one column: without one its rows take no bytes,
+    // and no count of them could be checked against the file.
+    if (count <= 0 || qint64(count) * kMinColumnRecordBytes > size - m_file.pos())
         return OpenFail(path, QStringLiteral("the column count ") + QString::number(count)
                                   + QStringLiteral(" does not fit the file") + at());
     for (qint32 i = 0; i < count; ++i) {
