@@ -13,6 +13,7 @@
 #include "catalog/dbtable.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "dbaccess/odbctext.h"
 #include "dbaccess/preparedquery.h"
 #include "dbaccess/sqltypeclass.h"
 
@@ -217,8 +218,7 @@ qint64 CountRows(TDirectDB *db, const QString &query)
     qint64 count = -2;
     SQLBIGINT value = 0;
     SQLLEN indicator = 0;
-    if (SQL_SUCCEEDED(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(query.utf16())),
-                                     SQL_NTS))
+    if (SQL_SUCCEEDED(SQLExecDirectW(stmt, odbctext::Wide(query), odbctext::WideLength(query)))
         && SQL_SUCCEEDED(SQLFetch(stmt))
         && SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_SBIGINT, &value, sizeof value, &indicator))
         && indicator != SQL_NULL_DATA)
@@ -429,7 +429,7 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
         }
     } guard{stmt};
     const SQLRETURN executed =
-        SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(select.utf16())), SQL_NTS);
+        SQLExecDirectW(stmt, odbctext::Wide(select), odbctext::WideLength(select));
     if (!SQL_SUCCEEDED(executed)) {
         m_lastError = db->ReportErrors(executed, SQL_HANDLE_STMT, stmt, 0, false);
         DebugLog(QStringLiteral("Failed to execute: ") + select + QStringLiteral(". Message: ") + m_lastError);
