@@ -542,6 +542,72 @@ TEST(ExcelWorkbook, XlsRecordsAreReadWithinTheirBounds)
     }
 }
 
+// Workbooks that unpack to far more than they hold or nest deeper than the
+// format does are refused at the limit, which the message names.
+TEST(ExcelWorkbook, XlsxBombsAndDeepOrWideSheetsAreRefusedAtTheirLimit)
+{
+    const QByteArray head = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    const QByteArray tail = "</sheetData></worksheet>";
+    const QByteArray good = head + R"(<row r="1"><c r="A1" t="inlineStr"><is><t>fine</t></is></c></row>)" + tail;
+    const auto sst = [](int items) {
+        QByteArray x = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+        for (int i = 0; i < items; ++i)
+            x += "<si><t/></si>";
+        return x + "</sst>";
+    };
+    QByteArray deep = head + R"(<row r="1"><c r="A1" t="inlineStr"><is>)";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<r>";
+    deep += "<t>x</t>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</r>";
+    deep += "</is></c></row>" + tail;
+    QByteArray wide = head + R"(<row r="1">)";
+    for (int i = 0; i < 20000; ++i)
+        wide += "<c><v>1</v></c>";
+    wide += "</row>" + tail;
+
+    using Members = std::vector<hostile::ZipMember>;
+    auto bomb = hostile::WorkbookMembers(good, sst(400000), true);           // 5 MB of strings, packed tightly
+    auto understated = hostile::WorkbookMembers(good, sst(1000), true);      // unpacks past what it declares
+    understated.back().declaredSize = 100;
+    auto huge = hostile::WorkbookMembers(good, sst(1), false);               // declares 300 MB of strings
+    huge.back().declaredSize = 300 << 20;
+    huge.back().declaredPacked = 4 << 20;
+    const struct {
+        const char *what;
+        Members members;
+        bool opens;
+        const char *says;
+    } cases[] = {
+        {"shared strings bomb", bomb, false, "more than 100 times its packed size"},
+        {"more than declared", understated, false, "unpacks to more than the 100 bytes it declares"},
+        {"300 MB of shared strings", huge, false, "at most 268435456 bytes of them are read"},
+        {"inline string 200,000 deep", hostile::WorkbookMembers(deep), true, "nested more than 64 levels deep"},
+        {"a row of 20,000 cells", hostile::WorkbookMembers(wide), true, "row 1 holds more than 16384 cells"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = NewPath(QStringLiteral("bomb.xlsx"));
+        ASSERT_TRUE(WriteBytes(path, hostile::Zip(c.members)));
+        TExcelOLE excel;
+        ASSERT_EQ(excel.OpenWorkbook(false, path), c.opens) << excel.GetLastError().toStdString();
+        if (c.opens) {
+            QStringList values;
+            bool failed = false;
+            excel.ReadRow(QStringLiteral("Hand"), values, 1, 2, &failed);
+            EXPECT_TRUE(failed);
+        }
+        EXPECT_TRUE(excel.GetLastError().contains(QLatin1String(c.says))) << excel.GetLastError().toStdString();
+    }
+    // The same workbook without the bombs reads.
+    const QString path = NewPath(QStringLiteral("fine.xlsx"));
+    ASSERT_TRUE(WriteBytes(path, hostile::Zip(hostile::WorkbookMembers(good, sst(3), true))));
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+    EXPECT_EQ(excel.GetCell(QStringLiteral("Hand"), 1, 1), QStringLiteral("fine"));
+}
+
 TEST(ExcelWorkbook, SerialNumbersAsDates)
 {
     struct TCase {
