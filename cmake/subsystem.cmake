@@ -86,8 +86,9 @@ function(_tabrix_test_executable exe folder main support)
     # the tests of chosen programs can be run alone.
     gtest_discover_tests(${_target}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
-                 TIMEOUT 300 LABELS ${_target} ${_extra})
+      PROPERTIES LABELS ${_target}
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
+                 TIMEOUT 300 ${_extra})
   endforeach()
 endfunction()
 
