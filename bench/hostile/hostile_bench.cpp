@@ -142,22 +142,14 @@ int main(int argc, char **argv)
     Case(
         ".xls, a DIFAT sector that links to itself",
         [](qsizetype size) {
-            return XlsOfSize(QStringLiteral("difat.xls"), size, [](QByteArray &file, quint32 extra) {
-                hostile::SetLe32(file, 0x44, extra);
-                for (int i = 0; i < 127; ++i)
-                    hostile::SetLe32(file, qsizetype(extra + 1) * 512 + 4 * i, 0);
-                hostile::SetLe32(file, qsizetype(extra + 1) * 512 + 508, extra);
-            });
+            return XlsOfSize(QStringLiteral("difat.xls"), size, hostile::SelfLinkedDifat);
         },
         [](const QString &path) { OpenWorkbook(path, "S"); });
     Case(
         ".xls, a DIFAT listing the FAT again and a directory chain on itself",
         [](qsizetype size) {
             return XlsOfSize(QStringLiteral("chain.xls"), size, [](QByteArray &file, quint32 extra) {
-                hostile::SetLe32(file, 0x44, extra);
-                for (int i = 0; i < 127; ++i)
-                    hostile::SetLe32(file, qsizetype(extra + 1) * 512 + 4 * i, 0);
-                hostile::SetLe32(file, qsizetype(extra + 1) * 512 + 508, extra);
+                hostile::SelfLinkedDifat(file, extra);
                 const quint32 dir = hostile::ReadLe32(file, 0x30);
                 hostile::SetLe32(file, 512 + 4 * qsizetype(dir), dir);
             });

@@ -21,14 +21,8 @@ sqlite3 "$work/bench.db" "create table q(a text, b text, c text); create table r
 mkdir -p "$work/files"
 status=0
 out=$("$build/bench/hostile_bench" "$work/files" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;") || status=$?
-echo "$out"
+bench_ratio_bar "$out" 15 || exit 1
 if [ "$status" -ne 0 ]; then
     echo "FAIL: the benchmark itself failed (exit $status)"
-    exit 1
-fi
-if echo "$out" | awk '/ratio/ { if ($NF > 15.0) bad = 1 } END { exit bad }'; then
-    echo "PASS: each 10 MB input in at most 15 times its 1 MB time"
-else
-    echo "FAIL: the bar is at most 15 times the 1 MB time"
     exit 1
 fi

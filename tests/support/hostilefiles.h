@@ -98,6 +98,18 @@ inline QByteArray WorkbookStream(const QString &name, const QByteArray &cells, c
     return head + bof(0x0010) + cells + Record(0x000A);
 }
 
+// Makes sector `sector` of a compound file (which must hold it) its first
+// DIFAT sector, listing the FAT's first sector 127 times and then linking
+// to itself.
+inline void SelfLinkedDifat(QByteArray &file, quint32 sector)
+{
+    SetLe32(file, 0x44, sector);
+    const qsizetype at = qsizetype(sector + 1) * 512;
+    for (int i = 0; i < 127; ++i)
+        SetLe32(file, at + 4 * i, 0);
+    SetLe32(file, at + 508, sector);
+}
+
 // A compound file of 512-byte sectors holding `stream` as its "Workbook":
 // the FAT first, then the directory, then the stream, which is padded to
 // 4,096 bytes so that it lies in sectors of its own. `firstStream` tells

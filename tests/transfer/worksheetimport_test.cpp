@@ -411,13 +411,8 @@ TEST(ExcelWorkbook, XlsSectorChainsStopAtASectorSeenBefore)
     ASSERT_EQ(golden.size(), 512 + 16 * 512);
     const auto fatEntry = [](QByteArray &file, quint32 sector, quint32 next) { hostile::SetLe32(file, 512 + 4 * sector, next); };
 
-    QByteArray difat = golden;
-    hostile::SetLe32(difat, 0x44, 16); // the DIFAT begins at the sector appended
-    QByteArray listing;
-    for (int i = 0; i < 127; ++i)
-        hostile::PutLe32(listing, 0); // sector 0, the FAT, again
-    hostile::PutLe32(listing, 16);    // then itself
-    difat += listing + QByteArray(1 << 20, '\0');
+    QByteArray difat = golden + QByteArray(512 + (1 << 20), '\0');
+    hostile::SelfLinkedDifat(difat, 16); // the sector appended
 
     QByteArray directory = golden;
     fatEntry(directory, 1, 1);
