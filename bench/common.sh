@@ -29,3 +29,15 @@ bench_prepare() {
   export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
   : > "$ODBCINI"
 }
+
+# bench_ratio_bar OUT BAR: prints OUT, then PASS when every line of OUT that
+# ends in "ratio R" has R at most BAR, else FAIL (and returns 1).
+bench_ratio_bar() {
+  echo "$1"
+  if echo "$1" | awk -v bar="$2" '/ratio/ { if ($NF > bar) bad = 1 } END { exit bad }'; then
+    echo "PASS: each 10 MB input in at most $2 times its 1 MB time"
+  else
+    echo "FAIL: the bar is at most $2 times the 1 MB time"
+    return 1
+  fi
+}

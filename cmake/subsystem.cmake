@@ -82,9 +82,12 @@ function(_tabrix_test_executable exe folder main support)
     endif()
     add_executable(${_target} ${_files} ${main})
     target_link_libraries(${_target} PRIVATE ${support} ${ARGN})
+    # Each test carries its program's name as a label (ctest -L), so that
+    # the tests of chosen programs can be run alone.
     gtest_discover_tests(${_target}
       DISCOVERY_TIMEOUT 60
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
+      PROPERTIES LABELS ${_target}
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
                  TIMEOUT 300 ${_extra})
   endforeach()
 endfunction()

@@ -18,10 +18,4 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
 bench_prepare textcost_bench textcost
 sqlite3 "$work/bench.db" "create table t(a integer);"
 out=$("$build/bench/textcost_bench" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;")
-echo "$out"
-if echo "$out" | awk '/ratio/ { if ($NF > 15.0) bad = 1 } END { exit bad }'; then
-    echo "PASS: each 10 MB input in at most 15 times its 1 MB time"
-else
-    echo "FAIL: the bar is at most 15 times the 1 MB time"
-    exit 1
-fi
+bench_ratio_bar "$out" 15 || exit 1

@@ -97,15 +97,30 @@ struct DataFree {
 
 int TRegEx::Match(const QString &subject, const QString &pattern, TRegExResult &result, int startOffset, int group)
 {
-    const qsizetype nul = subject.indexOf(QChar(u'\0'));
-    const QString whole = nul < 0 ? subject : subject.left(nul);
     m_lastEngineCode = 0;
-    if (startOffset < 0 || startOffset > whole.size()) {
+    if (startOffset < 0 || startOffset > subject.size()) {
         m_lastEngineCode = PCRE2_ERROR_BADOFFSET;
         return -24; // outside the subject
     }
-    const QString effective = whole.mid(startOffset);
+    // The text from the offset on, up to its first NUL.
+    const QStringView rest = QStringView(subject).mid(startOffset);
+    const qsizetype nul = rest.indexOf(QChar(u'\0'));
+    return MatchIn(subject, nul < 0 ? rest : rest.left(nul), pattern, result, startOffset, group);
+}
 
+int TRegEx::MatchWhole(QStringView subject, const QString &pattern, TRegExResult &result, int startOffset, int group)
+{
+    m_lastEngineCode = 0;
+    if (startOffset < 0 || startOffset > subject.size()) {
+        m_lastEngineCode = PCRE2_ERROR_BADOFFSET;
+        return -24;
+    }
+    return MatchIn(subject, subject.mid(startOffset), pattern, result, startOffset, group);
+}
+
+int TRegEx::MatchIn(QStringView subject, QStringView effective, const QString &pattern, TRegExResult &result,
+                    int startOffset, int group)
+{
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
     std::unique_ptr<pcre2_code, CodeFree> code(
@@ -123,6 +138,8 @@ int TRegEx::Match(const QString &subject, const QString &pattern, TRegExResult &
         m_lastEngineCode = PCRE2_ERROR_NOMEMORY;
         return -6;
     }
+    // Matched in place: the engine sees the effective text as the whole
+    // subject, so "^" and "\b" take its first character for the start.
     const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(effective.utf16()),
                                PCRE2_SIZE(effective.size()), 0, 0, data.get(), nullptr);
     code.reset();
@@ -144,7 +161,7 @@ int TRegEx::Match(const QString &subject, const QString &pattern, TRegExResult &
     } else {
         result.start = int(first) + startOffset;
         result.end = int(last) + startOffset;
-        result.text = last > first ? whole.mid(result.start, result.end - result.start) : QString();
+        result.text = last > first ? subject.mid(result.start, result.end - result.start).toString() : QString();
     }
     return kMatched;
 }

@@ -28,9 +28,15 @@ public:
     // match and at most 9 groups are reported; a match that sets more gives
     // -100 for every group). `result` is only written on 1.
     // Matching starts at `startOffset`, which then counts as the start of the
-    // text for "^" and "\b"; the subject counts up to its first NUL.
+    // text for "^" and "\b"; the text from there counts up to its first NUL.
     int Match(const QString &subject, const QString &pattern, TRegExResult &result, int startOffset = 0,
               int group = 0);
+    // The same on the whole of `subject`, NULs included, without looking for
+    // one: for a caller that matches one text many times from rising offsets
+    // (and has cut it at its first NUL once, if it must), so that each call
+    // costs only the part of the text the engine reads.
+    int MatchWhole(QStringView subject, const QString &pattern, TRegExResult &result, int startOffset = 0,
+                   int group = 0);
     // The whole first match, or empty (no match or a pattern error).
     QString FirstMatch(const QString &subject, const QString &pattern);
     // The message for a result of Match. The engine's limits and failures
@@ -44,6 +50,9 @@ public:
     int options = 1;
 
 private:
+    int MatchIn(QStringView subject, QStringView effective, const QString &pattern, TRegExResult &result,
+                int startOffset, int group);
+
     QString m_lastError;
     int m_lastEngineCode = 0; // the engine's code behind the last negative result of Match
 };

@@ -173,8 +173,8 @@ QString Where(const QXmlStreamReader &reader)
 
 // The checks made before a document is built: well-formed, nested at most
 // kMaxDepth levels, and every processing instruction one that can be written
-// back. One pass of the stream reader, no tree; the depth is measured to the
-// end so the message can tell it.
+// back. One pass of the stream reader, no tree; it stops where the document
+// passes the depth limit.
 bool CheckDocument(QIODevice &device, const QString &fileName, QString &error)
 {
     QXmlStreamReader reader(&device);
@@ -183,6 +183,10 @@ bool CheckDocument(QIODevice &device, const QString &fileName, QString &error)
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement:
             depth.Enter(reader);
+            if (depth.TooDeep()) {
+                error = fileName + QStringLiteral(": ") + depth.ErrorText();
+                return false;
+            }
             break;
         case QXmlStreamReader::EndElement:
             depth.Leave();
@@ -205,10 +209,6 @@ bool CheckDocument(QIODevice &device, const QString &fileName, QString &error)
         default:
             break;
         }
-    }
-    if (depth.TooDeep()) {
-        error = fileName + QStringLiteral(": ") + depth.ErrorText(reader.hasError());
-        return false;
     }
     if (reader.hasError()) {
         error = reader.errorString() + Where(reader);

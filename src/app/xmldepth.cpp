@@ -4,18 +4,16 @@
 
 void TXmlDepth::Enter(const QXmlStreamReader &reader)
 {
-    if (++m_depth > m_deepest)
-        m_deepest = m_depth;
-    if (m_depth == kMaxDepth + 1 && m_line == 0) {
+    if (++m_depth == kMaxDepth + 1 && m_line == 0) {
         m_line = reader.lineNumber();
         m_column = reader.columnNumber();
     }
 }
 
-QString TXmlDepth::ErrorText(bool cutShort) const
+QString TXmlDepth::ErrorText() const
 {
-    return QStringLiteral("elements are nested ") + QString::number(m_deepest)
-           + (cutShort ? QStringLiteral(" or more") : QString()) + QStringLiteral(" levels deep (line ")
-           + QString::number(m_line) + QStringLiteral(", column ") + QString::number(m_column)
-           + QStringLiteral("); at most ") + QString::number(kMaxDepth) + QStringLiteral(" levels are read");
+    return QStringLiteral("elements are nested more than ") + QString::number(kMaxDepth)
+           + QStringLiteral(" levels deep (line ") + QString::number(m_line) + QStringLiteral(", column ")
+           + QString::number(m_column) + QStringLiteral("); at most ") + QString::number(kMaxDepth)
+           + QStringLiteral(" levels are read");
 }

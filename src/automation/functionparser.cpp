@@ -51,11 +51,19 @@ qsizetype TFunctionParser::FindClosingParenthesis(const QString &text, qsizetype
     return -1;
 }
 
-int TFunctionParser::FindNextCall(const QString &text, qsizetype from, qsizetype *start, qsizetype *end)
+qsizetype TFunctionParser::SearchedLength(const QString &text)
+{
+    const qsizetype nul = text.indexOf(QChar(u'\0'));
+    return nul < 0 ? text.size() : nul;
+}
+
+int TFunctionParser::FindNextCall(const QString &text, qsizetype searched, qsizetype from, qsizetype *start,
+                                  qsizetype *end)
 {
     TRegEx regex;
     TRegExResult match;
-    const int code = regex.Match(text, kCallPattern, match, int(from));
+    // Matched in place from `from`: each search reads only up to the next call.
+    const int code = regex.MatchWhole(QStringView(text).left(searched), kCallPattern, match, int(from));
     if (code == TRegEx::kNoMatch)
         return 0;
     if (code != TRegEx::kMatched) {
@@ -100,11 +108,12 @@ int TFunctionParser::ParseScript(const QString &script, QString *rest)
 {
     m_errorText.clear();
     QString work = script;
+    const qsizetype searched = SearchedLength(work);
     qsizetype from = 0;
     for (int pass = 0; pass < kMaxCalls; ++pass) {
         qsizetype start = 0;
         qsizetype end = 0;
-        const int found = FindNextCall(work, from, &start, &end);
+        const int found = FindNextCall(work, searched, from, &start, &end);
         if (found < 0) {
             if (rest)
                 *rest = work;
@@ -130,11 +139,12 @@ bool TFunctionParser::ExpandInlineFunctions(const QString &sql, QString *expande
     m_fileCalls.clear();
     QString out;
     qsizetype from = 0;
+    const qsizetype searched = SearchedLength(sql);
     bool parsed = true;
     for (int pass = 0; pass < kMaxCalls; ++pass) {
         qsizetype start = 0;
         qsizetype end = 0;
-        const int found = FindNextCall(sql, from, &start, &end);
+        const int found = FindNextCall(sql, searched, from, &start, &end);
         if (found < 0) {
             parsed = false;
             break;

@@ -56,9 +56,12 @@ public:
     static qsizetype FindClosingParenthesis(const QString &text, qsizetype start);
 
 private:
-    // Finds the next call at or after `from`: 1 found (start, end past ")"),
-    // 0 none, -1 failure (error text set).
-    int FindNextCall(const QString &text, qsizetype from, qsizetype *start, qsizetype *end);
+    // Calls are looked for up to the text's first NUL.
+    static qsizetype SearchedLength(const QString &text);
+    // Finds the next call at or after `from` within the first `searched`
+    // characters: 1 found (start, end past ")"), 0 none, -1 failure (error
+    // text set).
+    int FindNextCall(const QString &text, qsizetype searched, qsizetype from, qsizetype *start, qsizetype *end);
     const TFunctionHolder &ParseCall(const QString &callText);
     QString EvaluateInlineFunction(const TFunctionHolder &call, const TInlineContext &context);
     void Count(const QString &line);

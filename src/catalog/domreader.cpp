@@ -80,18 +80,11 @@ QString ParsingError(const QString &path, const QString &detail)
            + QStringLiteral(" This file will not be loaded as plugin");
 }
 
-// A file nested deeper than the tree is built for: the rest is only counted,
-// so that the message tells how deep it goes, and the file is refused.
-[[noreturn]] void RefuseTooDeep(QXmlStreamReader &reader, TXmlDepth &depth, const QString &path)
+// A file nested deeper than the tree is built for is refused where it
+// passes the limit; the rest is not read.
+[[noreturn]] void RefuseTooDeep(const TXmlDepth &depth, const QString &path)
 {
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement)
-            depth.Enter(reader);
-        else if (token == QXmlStreamReader::EndElement)
-            depth.Leave();
-    }
-    QString detail = depth.ErrorText(reader.hasError());
+    QString detail = depth.ErrorText();
     detail[0] = detail.at(0).toUpper();
     throw TDOMLoadError(ParsingError(path, detail + QLatin1Char('.')));
 }
@@ -166,7 +159,7 @@ void TDOMDocument::LoadFromFile(const QString &path)
         case QXmlStreamReader::StartElement: {
             depth.Enter(reader);
             if (depth.TooDeep())
-                RefuseTooDeep(reader, depth, path);
+                RefuseTooDeep(depth, path);
             TDOMElement *element = createElement(reader.qualifiedName().toString());
             for (const QXmlStreamAttribute &a : reader.attributes()) {
                 TDOMAttr *attribute = createAttribute(a.qualifiedName().toString());

@@ -13,6 +13,7 @@
 #include "catalog/dbtable.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "dbaccess/odbctext.h"
 #include "dbaccess/preparedquery.h"
 #include "dbaccess/sqltypeclass.h"
 
@@ -217,8 +218,7 @@ qint64 CountRows(TDirectDB *db, const QString &query)
     qint64 count = -2;
     SQLBIGINT value = 0;
     SQLLEN indicator = 0;
-    if (SQL_SUCCEEDED(SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(query.utf16())),
-                                     SQL_NTS))
+    if (SQL_SUCCEEDED(SQLExecDirectW(stmt, odbctext::Wide(query), odbctext::WideLength(query)))
         && SQL_SUCCEEDED(SQLFetch(stmt))
         && SQL_SUCCEEDED(SQLGetData(stmt, 1, SQL_C_SBIGINT, &value, sizeof value, &indicator))
         && indicator != SQL_NULL_DATA)
@@ -369,7 +369,8 @@ bool TDataBag::WriteFromTable(TDirectDB *db, TDBPlugin *plugin, TDBTable *table,
         progress(-3, 0);
     if (!table->holder->fields)
         table->LoadDetails(plugin, false);
-    if (!table->holder->fields) {
+    // A bag without columns could not be opened again.
+    if (!table->holder->fields || table->holder->fields->isEmpty()) {
         out.cancelWriting();
         return Fail(QStringLiteral("Source table field object is null. No fields found to create DataBag"));
     }
@@ -428,7 +429,7 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
         }
     } guard{stmt};
     const SQLRETURN executed =
-        SQLExecDirectW(stmt, const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(select.utf16())), SQL_NTS);
+        SQLExecDirectW(stmt, odbctext::Wide(select), odbctext::WideLength(select));
     if (!SQL_SUCCEEDED(executed)) {
         m_lastError = db->ReportErrors(executed, SQL_HANDLE_STMT, stmt, 0, false);
         DebugLog(QStringLiteral("Failed to execute: ") + select + QStringLiteral(". Message: ") + m_lastError);
@@ -589,7 +590,9 @@ bool TDataBag::Open(const QString &path)
     qint32 count = 0;
     if (ReadIntField(m_file, count) != 4)
         return OpenFail(path, QStringLiteral("the column count is missing") + at());
-    if (count < 0 || qint64(count) * kMinColumnRecordBytes > size - m_file.pos())
+    // A bag holds at least one column: without one its rows take no bytes,
+    // and no count of them could be checked against the file.
+    if (count <= 0 || qint64(count) * kMinColumnRecordBytes > size - m_file.pos())
         return OpenFail(path, QStringLiteral("the column count ") + QString::number(count)
                                   + QStringLiteral(" does not fit the file") + at());
     for (qint32 i = 0; i < count; ++i) {

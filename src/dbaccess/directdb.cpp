@@ -516,8 +516,10 @@ bool TDirectDB::DisableAutoCommit()
 QString TDirectDB::SetCurrentCatalog(const QString &name)
 {
     const SQLHDBC dbc = ConnectionHandle();
-    const SQLRETURN rc = ODBC_CALL(SQLSetConnectAttrW, dbc, SQL_ATTR_CURRENT_CATALOG, Wide(name),
-                                   odbctext::WideLength(name) * SQLINTEGER(sizeof(SQLWCHAR)));
+    // The length of a wide text goes in characters: the driver manager reads
+    // that many of them while it converts the name for the driver.
+    const SQLRETURN rc =
+        ODBC_CALL(SQLSetConnectAttrW, dbc, SQL_ATTR_CURRENT_CATALOG, Wide(name), odbctext::WideLength(name));
     if (SQL_SUCCEEDED(rc))
         return QString();
     const QString text = ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, true);

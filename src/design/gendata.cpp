@@ -26,6 +26,7 @@ const char kTemplateHeader[] = "Tabrix Data Template File";
 const char kInterrupted[] = "Operation interrupted on user's request";
 constexpr int kMaxTextBuffer = 65536; // characters of the longest text value sent
 constexpr qint32 kMaxTemplateFields = 100000;
+constexpr qint64 kMinRuleBytes = 32 * 4; // a rule's 32 values take at least their 4-byte word each
 constexpr qint64 kMaxBatchBytes = 1 << 20; // the most one parameter's array may take
 
 bool WholeNumber(const QString &text, qint64 *value)
@@ -173,13 +174,16 @@ int TGenData::ReadTemplate(const QString &fileName, bool readRules)
     const int n = ReadIntField(file, count);
     ok = ok && n == 4 && count >= 0 && count <= kMaxTemplateFields;
     total += qMax(n, 0);
+    // The rules follow the options: a count the rest of the file cannot hold
+    // is refused before anything is set aside for it.
+    ok = ok && count * kMinRuleBytes <= file.size() - file.pos();
     TDGOptions options = m_options ? *m_options : TDGOptions();
     if (ok) {
         const int o = options.ReadFromFile(file);
         ok = o > 0;
         total += qMax(o, 0);
     }
-    QList<TTDFieldInfo> rules = m_rules ? *m_rules : QList<TTDFieldInfo>(count);
+    QList<TTDFieldInfo> rules = m_rules ? *m_rules : QList<TTDFieldInfo>(ok ? count : 0);
     bool countDiffers = false;
     if (ok && readRules) {
         countDiffers = rules.size() != count;

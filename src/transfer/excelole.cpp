@@ -17,10 +17,42 @@
 
 namespace {
 constexpr int MaxColumns = 16384;
+// No part of a workbook nests its elements this deep (a cell's rich text
+// sits 7 levels down); a deeper one is refused where it passes the limit.
+constexpr int MaxPartDepth = 64;
 
 bool Is(const QXmlStreamReader &xml, QLatin1StringView name)
 {
     return xml.name() == name;
+}
+
+// The next token of a part, with `depth` the elements open after it.
+QXmlStreamReader::TokenType Next(QXmlStreamReader &xml, int &depth)
+{
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::StartElement && ++depth > MaxPartDepth)
+        xml.raiseError(QStringLiteral("elements are nested more than %1 levels deep, deeper than a workbook part is")
+                           .arg(MaxPartDepth));
+    else if (token == QXmlStreamReader::EndElement)
+        --depth;
+    return token;
+}
+
+// Passes the element just started, its end tag included.
+void Skip(QXmlStreamReader &xml, int &depth)
+{
+    const int level = depth;
+    while (depth >= level && !xml.atEnd())
+        Next(xml, depth);
+}
+
+// The text of the element just started (one that holds no elements), its
+// end tag included.
+QString ElementText(QXmlStreamReader &xml, int &depth)
+{
+    QString text = xml.readElementText();
+    --depth;
+    return text;
 }
 
 // Texts keep characters XML cannot carry as "_xHHHH_".
@@ -43,23 +75,18 @@ QString DecodeEscapes(const QString &text)
 
 // The text of a rich or plain string element up to its end: the runs' texts
 // joined, phonetic readings left out.
-QString ReadStringItem(QXmlStreamReader &xml)
+QString ReadStringItem(QXmlStreamReader &xml, int &depth)
 {
     QString text;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            if (Is(xml, QLatin1StringView("rPh")) || Is(xml, QLatin1StringView("phoneticPr"))) {
-                xml.skipCurrentElement();
-            } else if (Is(xml, QLatin1StringView("t"))) {
-                text += xml.readElementText();
-            } else {
-                ++depth;
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            --depth;
-        }
+    const int level = depth;
+    while (depth >= level && !xml.atEnd()) {
+        const auto token = Next(xml, depth);
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (Is(xml, QLatin1StringView("rPh")) || Is(xml, QLatin1StringView("phoneticPr")))
+            Skip(xml, depth);
+        else if (Is(xml, QLatin1StringView("t")))
+            text += ElementText(xml, depth);
     }
     return DecodeEscapes(text);
 }
@@ -201,6 +228,7 @@ struct TExcelOLE::TCursor {
     int sheet = -1;
     std::unique_ptr<QIODevice> device;
     QXmlStreamReader xml;
+    int depth = 0; // elements open in the sheet's part
     int prevRow = 0; // the rows after this one and before `row` are empty
     int row = 0;     // the row `cells` belong to
     std::vector<QString> cells;
@@ -281,9 +309,10 @@ bool ReadPart(TZipReader &zip, const QString &part, QString &error, F onElement)
         return false;
     }
     QXmlStreamReader xml(device.get());
+    int depth = 0;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement)
-            onElement(xml);
+        if (Next(xml, depth) == QXmlStreamReader::StartElement)
+            onElement(xml, depth);
     }
     if (xml.hasError()) {
         error = QStringLiteral("The part %1 of the workbook is damaged: %2")
@@ -301,7 +330,7 @@ std::vector<TRelation> ReadRelations(TZipReader &zip, const QString &part, QStri
     *ok = true;
     if (!zip.Contains(part))
         return relations;
-    *ok = ReadPart(zip, part, error, [&](QXmlStreamReader &xml) {
+    *ok = ReadPart(zip, part, error, [&](QXmlStreamReader &xml, int &) {
         if (Is(xml, QLatin1StringView("Relationship"))) {
             const auto a = xml.attributes();
             relations.push_back({a.value(QLatin1String("Id")).toString(), a.value(QLatin1String("Target")).toString(),
@@ -337,7 +366,7 @@ bool TExcelOLE::LoadWorkbook()
         QString name, id;
     };
     std::vector<TSheetRef> refs;
-    ok = ReadPart(*m_zip, workbookPart, error, [&](QXmlStreamReader &xml) {
+    ok = ReadPart(*m_zip, workbookPart, error, [&](QXmlStreamReader &xml, int &) {
         if (Is(xml, QLatin1StringView("workbookPr"))) {
             const auto v = xml.attributes().value(QLatin1String("date1904"));
             m_date1904 = v == QLatin1String("1") || v == QLatin1String("true");
@@ -378,10 +407,21 @@ bool TExcelOLE::LoadWorkbook()
 
 bool TExcelOLE::LoadSharedStrings(const QString &part)
 {
+    // The shared strings are held while the workbook is open.
+    constexpr qint64 kMaxSharedStringBytes = qint64(256) << 20;
+    for (const TZipReader::TEntry &entry : m_zip->Entries())
+        if (entry.name.compare(part, Qt::CaseInsensitive) == 0 && qint64(entry.size) > kMaxSharedStringBytes) {
+            m_lastError = QStringLiteral("The workbook %1 cannot be read: its shared strings unpack to %2 "
+                                         "bytes; at most %3 bytes of them are read.")
+                              .arg(m_fileName)
+                              .arg(entry.size)
+                              .arg(kMaxSharedStringBytes);
+            return false;
+        }
     QString error;
-    const bool ok = ReadPart(*m_zip, part, error, [&](QXmlStreamReader &xml) {
+    const bool ok = ReadPart(*m_zip, part, error, [&](QXmlStreamReader &xml, int &depth) {
         if (Is(xml, QLatin1StringView("si")))
-            m_sharedStrings.push_back(ReadStringItem(xml));
+            m_sharedStrings.push_back(ReadStringItem(xml, depth));
     });
     if (!ok)
         m_lastError = QStringLiteral("The file %1 is not an .xlsx workbook. ").arg(m_fileName) + error;
@@ -400,8 +440,9 @@ bool TExcelOLE::LoadStyles(const QString &part)
         return false;
     }
     QXmlStreamReader xml(device.get());
+    int depth = 0;
     while (!xml.atEnd()) {
-        const auto token = xml.readNext();
+        const auto token = Next(xml, depth);
         if (token == QXmlStreamReader::StartElement) {
             if (Is(xml, QLatin1StringView("numFmt")))
                 formats.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
@@ -489,11 +530,12 @@ bool TExcelOLE::SeekRow(int sheet, int row)
         c->xml.setDevice(c->device.get());
     }
     QXmlStreamReader &xml = c->xml;
+    int &depth = c->depth;
     while (!c->ended && c->row < row) {
         // The next <row> of the sheet's data.
         bool found = false;
         while (!xml.atEnd()) {
-            const auto token = xml.readNext();
+            const auto token = Next(xml, depth);
             if (token == QXmlStreamReader::StartElement && Is(xml, QLatin1StringView("row"))) {
                 found = true;
                 break;
@@ -516,12 +558,19 @@ bool TExcelOLE::SeekRow(int sheet, int row)
         c->row = numbered && number > c->row ? number : c->row + 1;
         c->cells.clear();
         int column = 0;
+        int cellCount = 0;
         while (!xml.atEnd()) {
-            const auto token = xml.readNext();
+            const auto token = Next(xml, depth);
             if (token == QXmlStreamReader::EndElement && Is(xml, QLatin1StringView("row")))
                 break;
             if (token != QXmlStreamReader::StartElement || !Is(xml, QLatin1StringView("c")))
                 continue;
+            if (++cellCount > MaxColumns) {
+                xml.raiseError(QStringLiteral("row %1 holds more than %2 cells, the most a worksheet row has")
+                                   .arg(c->row)
+                                   .arg(MaxColumns));
+                break;
+            }
             const auto a = xml.attributes();
             const int at = ColumnOf(a.value(QLatin1String("r")));
             column = at > 0 ? at : column + 1;
@@ -530,18 +579,18 @@ bool TExcelOLE::SeekRow(int sheet, int row)
             QString v, inlineText;
             bool hasInline = false;
             while (!xml.atEnd()) {
-                const auto t = xml.readNext();
+                const auto t = Next(xml, depth);
                 if (t == QXmlStreamReader::EndElement && Is(xml, QLatin1StringView("c")))
                     break;
                 if (t != QXmlStreamReader::StartElement)
                     continue;
                 if (Is(xml, QLatin1StringView("v"))) {
-                    v = xml.readElementText();
+                    v = ElementText(xml, depth);
                 } else if (Is(xml, QLatin1StringView("is"))) {
-                    inlineText = ReadStringItem(xml);
+                    inlineText = ReadStringItem(xml, depth);
                     hasInline = true;
                 } else {
-                    xml.skipCurrentElement();
+                    Skip(xml, depth);
                 }
             }
             QString text;

@@ -87,8 +87,13 @@ QByteArray THTMLFmt::ToBytes()
     QString error;
     for (const TFieldPlace &f : kFields) {
         QString value = this->*(f.member);
-        if (f.member == &THTMLFmt::dataSource && value.contains(QLatin1Char('=')))
-            value = ConnectionStringWithoutPassword(value);
+        if (f.member == &THTMLFmt::dataSource && value.contains(QLatin1Char('='))) {
+            // Only a password is taken out: a connection text without one is
+            // written back as it was read.
+            const QString without = ConnectionStringWithoutPassword(value);
+            if (ParseConnectionString(without).size() != ParseConnectionString(value).size())
+                value = without;
+        }
         if (!PutField(&record, f.name, f.offset, f.width, value, &error)) {
             m_lastError = error;
             return {};

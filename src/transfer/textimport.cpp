@@ -609,6 +609,50 @@ namespace {
 // Records of a text file handed over by the read-ahead ring at a time.
 constexpr size_t kImportBlockRecords = 256;
 
+// Whether a quoted value is still open at the end of a record that grows a
+// line at a time, by the splitter's rules (a value that starts with the quote
+// runs to the matching one; a doubled quote stays inside). Each call goes on
+// from where the last one stopped, so a quote that never closes costs the
+// length of the record, not its square.
+class TOpenQuote
+{
+public:
+    TOpenQuote(const QString &delimiter, QChar quote) : m_delimiter(delimiter), m_quote(quote) {}
+    bool Open(const QString &record)
+    {
+        const QStringView text(record);
+        const qsizetype n = text.size();
+        while (m_pos < n) {
+            if (m_state == ValueStart) {
+                const bool quoted = !m_quote.isNull() && text[m_pos] == m_quote;
+                m_state = quoted ? Quoted : Plain;
+                m_pos += quoted ? 1 : 0;
+            } else if (m_state == Plain) {
+                const qsizetype d = m_delimiter.isEmpty() ? -1 : text.indexOf(m_delimiter, m_pos);
+                m_pos = d < 0 ? n : d + m_delimiter.size();
+                m_state = d < 0 ? Plain : ValueStart;
+            } else {
+                const qsizetype q = text.indexOf(m_quote, m_pos);
+                if (q < 0)
+                    m_pos = n;
+                else if (q + 1 < n && text[q + 1] == m_quote)
+                    m_pos = q + 2;
+                else {
+                    m_pos = q + 1;
+                    m_state = Plain;
+                }
+            }
+        }
+        return m_state == Quoted;
+    }
+
+private:
+    enum { ValueStart, Plain, Quoted } m_state = ValueStart;
+    QString m_delimiter;
+    QChar m_quote;
+    qsizetype m_pos = 0;
+};
+
 // The reading half of a text import, run on the read-ahead thread: each
 // record read, split and converted (or failed) in the file's order, until
 // the file ends, a line passes the line limit, or the ring ends.
@@ -654,12 +698,14 @@ void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TI
             QList<bool> quoted;
             quoted.reserve(fieldCount + 1);
             // A quoted value may hold line breaks: the record goes on over the
-            // next lines until its quote closes.
-            while (!splitter.Split(line, values, &quoted)) {
+            // next lines until its quote closes, and is split once whole. A
+            // record longer than a line may be ends the run as such a line does.
+            TOpenQuote open(request.delimiter, splitter.Qualifier());
+            while (open.Open(line)) {
                 QString more;
                 bool nul = false;
                 const auto next = line.size() > TTextFileReader::MaxLineBytes
-                                      ? TTextFileReader::End
+                                      ? TTextFileReader::TooLong
                                       : reader.ReadLine(more, count, &nul);
                 if (next != TTextFileReader::Line) {
                     outcome = {false, QStringLiteral("Line %1: a quoted value is not closed.").arg(firstLine)};
@@ -671,6 +717,7 @@ void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TI
                     outcome = {false, QStringLiteral("Line %1 holds a NUL character.").arg(lineNumber)};
                 line += QLatin1Char('\n') + more;
             }
+            splitter.Split(line, values, &quoted);
             if (outcome.ok) {
                 // Empty tokens past the last field are no mismatch.
                 qsizetype used = values.size();
@@ -699,7 +746,7 @@ void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TI
         // The record whose quote never closed before a line too long is the
         // run's last.
         if (tooLong)
-            return handOver(true, 0);
+            return handOver(true, firstLine);
         if (block->count == block->records.size())
             handOver(false, 0);
     }

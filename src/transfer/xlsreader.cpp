@@ -2,72 +2,242 @@
 #include "transfer/excelole.h"
 
 #include <QFile>
-#include <QHash>
-#include <freexl.h>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
 namespace {
-QString NumberText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
+constexpr int kMaxRows = 65536;  // the rows of a BIFF8 worksheet
+constexpr int kMaxColumns = 256; // and its columns
 
-quint16 U16(const QByteArray &b, qsizetype at)
+quint16 U16(QByteArrayView b, qsizetype at)
 {
     return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
 }
 
-quint32 U32(const QByteArray &b, qsizetype at)
+quint32 U32(QByteArrayView b, qsizetype at)
 {
     return quint32(U16(b, at)) | quint32(U16(b, at + 2)) << 16;
 }
 
-// The "Workbook" (or older "Book") stream of a compound file; empty when
-// the file is no compound file this reads.
-QByteArray WorkbookStream(const QByteArray &file)
+double F64(QByteArrayView b, qsizetype at)
+{
+    double value = 0;
+    std::memcpy(&value, b.data() + at, sizeof value);
+    return value;
+}
+
+// A BIFF8 unicode string at `at` of `data` with `count` characters: the
+// option byte (bit 0: two bytes a character), then the characters; cut
+// where the data ends.
+QString BiffChars(QByteArrayView data, qsizetype at, int count, qsizetype *end = nullptr)
+{
+    if (at >= data.size())
+        return {};
+    const bool wide = uchar(data[at]) & 1;
+    ++at;
+    const qsizetype bytes = std::min<qsizetype>(qsizetype(count) * (wide ? 2 : 1), data.size() - at);
+    if (end)
+        *end = at + bytes;
+    if (wide)
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(data.data() + at), bytes / 2);
+    return QString::fromLatin1(data.data() + at, bytes);
+}
+
+// The number of an RK value: a 30-bit integer or the high bits of a double,
+// either of them perhaps a hundred times too large.
+double RkValue(quint32 rk)
+{
+    double value = 0;
+    if (rk & 2) {
+        value = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+        std::memcpy(&value, &bits, sizeof value);
+    }
+    return rk & 1 ? value / 100 : value;
+}
+
+QString CellErrorText(uchar code)
+{
+    switch (code) {
+    case 0x00: return QStringLiteral("#NULL!");
+    case 0x07: return QStringLiteral("#DIV/0!");
+    case 0x0F: return QStringLiteral("#VALUE!");
+    case 0x17: return QStringLiteral("#REF!");
+    case 0x1D: return QStringLiteral("#NAME?");
+    case 0x24: return QStringLiteral("#NUM!");
+    case 0x2A: return QStringLiteral("#N/A");
+    default: return QStringLiteral("#ERROR!");
+    }
+}
+
+// The records of a workbook stream one after another: kind and length, 4
+// bytes, then the data.
+class TRecords
+{
+public:
+    TRecords(const QByteArray &book, qsizetype at) : m_book(book), m_at(at) {}
+    bool Next(quint16 *kind, QByteArrayView *data)
+    {
+        if (m_at < 0 || m_at + 4 > m_book.size())
+            return false;
+        *kind = U16(m_book, m_at);
+        const quint16 length = U16(m_book, m_at + 2);
+        if (m_at + 4 + length > m_book.size())
+            return false;
+        *data = QByteArrayView(m_book).sliced(m_at + 4, length);
+        m_at += 4 + length;
+        return true;
+    }
+    // The kind of the next record, 0 at the end.
+    quint16 Peek() const { return m_at >= 0 && m_at + 4 <= m_book.size() ? U16(m_book, m_at) : 0; }
+
+private:
+    const QByteArray &m_book;
+    qsizetype m_at;
+};
+
+// The shared strings, which run on from their record into CONTINUE records:
+// a text cut at a record's end goes on after an option byte of its own.
+class TStringTable
+{
+public:
+    explicit TStringTable(std::vector<QByteArrayView> parts) : m_parts(std::move(parts)) {}
+
+    bool Read(QString *text)
+    {
+        quint16 count = 0;
+        uchar flags = 0;
+        if (!Bytes(&count, 2) || !Bytes(&flags, 1))
+            return false;
+        quint16 runs = 0;
+        quint32 extra = 0;
+        if ((flags & 0x08) && !Bytes(&runs, 2))
+            return false;
+        if ((flags & 0x04) && !Bytes(&extra, 4))
+            return false;
+        bool wide = flags & 1;
+        text->clear();
+        int left = qFromLittleEndian(count);
+        while (left > 0) {
+            if (m_at == m_parts[m_part].size()) {
+                // The text goes on in the next record, after its option byte.
+                if (++m_part == m_parts.size())
+                    return false;
+                m_at = 0;
+                if (m_parts[m_part].isEmpty())
+                    continue;
+                wide = uchar(m_parts[m_part][0]) & 1;
+                m_at = 1;
+            }
+            const QByteArrayView part = m_parts[m_part];
+            const int take = int(std::min<qsizetype>(left, (part.size() - m_at) / (wide ? 2 : 1)));
+            if (take == 0)
+                return false; // half a character at the end of a record
+            *text += wide ? QString::fromUtf16(reinterpret_cast<const char16_t *>(part.data() + m_at), take)
+                          : QString::fromLatin1(part.data() + m_at, take);
+            m_at += qsizetype(take) * (wide ? 2 : 1);
+            left -= take;
+        }
+        // Formatting runs and phonetic data follow the characters.
+        return Skip(qint64(qFromLittleEndian(runs)) * 4 + qFromLittleEndian(extra));
+    }
+
+private:
+    template <typename T>
+    bool Bytes(T *value, int n)
+    {
+        char bytes[4] = {};
+        for (int i = 0; i < n; ++i) {
+            while (m_part < m_parts.size() && m_at == m_parts[m_part].size()) {
+                ++m_part;
+                m_at = 0;
+            }
+            if (m_part == m_parts.size())
+                return false;
+            bytes[i] = m_parts[m_part][m_at++];
+        }
+        std::memcpy(value, bytes, sizeof(T));
+        return true;
+    }
+    bool Skip(qint64 n)
+    {
+        while (n > 0) {
+            if (m_part == m_parts.size())
+                return false;
+            const qint64 step = std::min<qint64>(n, m_parts[m_part].size() - m_at);
+            m_at += step;
+            n -= step;
+            if (m_at == m_parts[m_part].size() && n > 0) {
+                ++m_part;
+                m_at = 0;
+            }
+        }
+        return true;
+    }
+
+    std::vector<QByteArrayView> m_parts;
+    size_t m_part = 0;
+    qsizetype m_at = 0;
+};
+} // namespace
+
+QByteArray TXlsReader::WorkbookStream(const QByteArray &file, QString *error)
 {
     constexpr quint32 End = 0xFFFFFFFE;
+    const auto fail = [&](const char *why) {
+        *error = QString::fromLatin1(why);
+        return QByteArray();
+    };
     if (file.size() < 512 || !file.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        return {};
+        return fail("it is no compound file");
     const int shift = U16(file, 0x1E), miniShift = U16(file, 0x20);
     if (shift < 7 || shift > 16 || miniShift < 2 || miniShift >= shift)
-        return {};
+        return fail("its sector size is not one a compound file has");
     const qsizetype sector = qsizetype(1) << shift;
     const quint32 sectors = quint32((file.size() - 512 + sector - 1) / sector);
     const auto at = [&](quint32 n) { return qsizetype(n + 1) << shift; };
     // The FAT: its sectors are listed in the header, then in DIFAT sectors.
+    // No list goes round: a sector seen before ends it, and the FAT is never
+    // longer than the file has sectors.
     std::vector<quint32> fatSectors;
     for (int i = 0; i < 109; ++i)
         if (const quint32 n = U32(file, 0x4C + 4 * i); n < sectors)
             fatSectors.push_back(n);
-    for (quint32 d = U32(file, 0x44), guard = 0; d < sectors && guard < sectors; ++guard) {
+    std::vector<bool> seen(sectors, false);
+    for (quint32 d = U32(file, 0x44); d < sectors && !seen[d]; d = U32(file, at(d) + sector - 4)) {
+        seen[d] = true;
         if (at(d) + sector > file.size())
-            return {};
+            return fail("its sector list is cut short");
         for (qsizetype i = 0; i + 4 < sector; i += 4)
             if (const quint32 n = U32(file, at(d) + i); n < sectors)
                 fatSectors.push_back(n);
-        d = U32(file, at(d) + sector - 4);
     }
     std::vector<quint32> fat;
     for (quint32 f : fatSectors) {
+        if (fat.size() >= sectors)
+            break;
         if (at(f) + sector > file.size())
-            return {};
+            return fail("its sector table is cut short");
         for (qsizetype i = 0; i < sector; i += 4)
             fat.push_back(U32(file, at(f) + i));
     }
-    // The bytes of the chain from `first` through `next`, `size` of them.
+    // The bytes of the chain from `first` through `next`, `size` of them (all
+    // when negative); a chain that comes back to a sector ends there.
     const auto chain = [&](quint32 first, qint64 size, const std::vector<quint32> &next, qsizetype unit,
                            const std::function<qsizetype(quint32)> &offset, const QByteArray &from) {
         QByteArray out;
-        for (quint32 n = first, guard = 0; n != End && guard <= next.size(); ++guard) {
-            if (n >= next.size() || offset(n) < 0 || offset(n) + unit > from.size())
-                return QByteArray();
+        std::vector<bool> visited(next.size(), false);
+        for (quint32 n = first; n != End; n = next[n]) {
+            if (n >= next.size() || visited[n] || offset(n) < 0 || offset(n) + unit > from.size())
+                break;
+            visited[n] = true;
             out.append(from.constData() + offset(n), unit);
             if (size >= 0 && out.size() >= size)
                 break;
-            n = next[n];
         }
         if (size >= 0) {
             if (out.size() < size)
@@ -95,248 +265,231 @@ QByteArray WorkbookStream(const QByteArray &file)
         }
     }
     if (bookSize < 0)
-        return {};
-    if (bookSize >= qint64(U32(file, 0x38)))
-        return chain(bookStart, bookSize, fat, sector, at, file);
-    // A small stream lives in the mini stream, in sectors of its own.
-    const QByteArray mini = chain(rootStart, rootSize, fat, sector, at, file);
-    const QByteArray miniFatBytes = chain(U32(file, 0x3C), -1, fat, sector, at, file);
-    std::vector<quint32> miniFat;
-    for (qsizetype i = 0; i + 4 <= miniFatBytes.size(); i += 4)
-        miniFat.push_back(U32(miniFatBytes, i));
-    const qsizetype miniSector = qsizetype(1) << miniShift;
-    return chain(bookStart, bookSize, miniFat, miniSector, [&](quint32 n) { return qsizetype(n) * miniSector; },
-                 mini);
-}
-
-// A BIFF8 unicode string at `at` of `data` with `count` characters: the
-// option byte (bit 0: two bytes a character), then the characters.
-QString BiffChars(const QByteArray &data, qsizetype at, int count, qsizetype *end = nullptr)
-{
-    if (at >= data.size())
-        return {};
-    const bool wide = uchar(data[at]) & 1;
-    ++at;
-    const qsizetype bytes = std::min<qsizetype>(qsizetype(count) * (wide ? 2 : 1), data.size() - at);
-    if (end)
-        *end = at + bytes;
-    if (wide)
-        return QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData() + at), bytes / 2);
-    return QString::fromLatin1(data.constData() + at, bytes);
-}
-
-// The text libfreexl reads for a cell of the selected sheet (1-based).
-QString FreexlText(const void *handle, int row, int column)
-{
-    FreeXL_CellValue value;
-    if (freexl_get_cell_value(handle, (unsigned int)(row - 1), (unsigned short)(column - 1), &value) != FREEXL_OK)
-        return {};
-    switch (value.type) {
-    case FREEXL_CELL_INT:
-        return QString::number(value.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return NumberText(value.value.double_value);
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT:
-    case FREEXL_CELL_DATE:
-    case FREEXL_CELL_DATETIME:
-    case FREEXL_CELL_TIME:
-        return value.value.text_value ? QString::fromUtf8(value.value.text_value) : QString();
-    default:
-        return {};
+        return fail("it holds no workbook stream");
+    QByteArray book;
+    if (bookSize >= qint64(U32(file, 0x38))) {
+        book = chain(bookStart, bookSize, fat, sector, at, file);
+    } else {
+        // A small stream lives in the mini stream, in sectors of its own.
+        const QByteArray mini = chain(rootStart, rootSize, fat, sector, at, file);
+        const QByteArray miniFatBytes = chain(U32(file, 0x3C), -1, fat, sector, at, file);
+        std::vector<quint32> miniFat;
+        for (qsizetype i = 0; i + 4 <= miniFatBytes.size(); i += 4)
+            miniFat.push_back(U32(miniFatBytes, i));
+        const qsizetype miniSector = qsizetype(1) << miniShift;
+        book = chain(bookStart, bookSize, miniFat, miniSector, [&](quint32 n) { return qsizetype(n) * miniSector; },
+                     mini);
     }
-}
-
-QString CellErrorText(uchar code)
-{
-    switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    case 0x2A: return QStringLiteral("#N/A");
-    default: return QStringLiteral("#ERROR!");
-    }
-}
-} // namespace
-
-void TXlsReader::ReadBooleansAndFormulas(const QString &fileName)
-{
-    m_ownCells.assign(size_t(m_names.size()), {});
-    m_ownRows.assign(size_t(m_names.size()), 0);
-    QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray book = WorkbookStream(f.readAll());
-    // Records: kind and length, 4 bytes, then the data.
-    const auto record = [&](qsizetype at, quint16 *kind, QByteArray *data) {
-        if (at + 4 > book.size())
-            return qsizetype(-1);
-        *kind = U16(book, at);
-        const quint16 length = U16(book, at + 2);
-        if (at + 4 + length > book.size())
-            return qsizetype(-1);
-        *data = book.mid(at + 4, length);
-        return at + 4 + length;
-    };
-    quint16 kind = 0;
-    QByteArray data;
-    qsizetype pos = record(0, &kind, &data);
-    if (pos < 0 || kind != 0x0809 || data.size() < 2 || U16(data, 0) != 0x0600)
-        return; // BIFF8 only
-    QHash<int, QString> formats;
-    std::vector<int> xfFormats;
-    QHash<QString, qsizetype> sheetStarts;
-    while (pos >= 0 && kind != 0x000A) {
-        pos = record(pos, &kind, &data);
-        if (pos < 0)
-            return;
-        if (kind == 0x041E && data.size() >= 5)
-            formats.insert(U16(data, 0), BiffChars(data, 4, U16(data, 2)));
-        else if (kind == 0x00E0 && data.size() >= 4)
-            xfFormats.push_back(U16(data, 2));
-        else if (kind == 0x0085 && data.size() >= 8)
-            sheetStarts.insert(BiffChars(data, 7, uchar(data[6])), qsizetype(U32(data, 0)));
-    }
-    const auto numberText = [&](double value, quint16 xf) {
-        const quint8 shows = xf < xfFormats.size() ? ExcelFormatKind(xfFormats[xf], formats) : 0;
-        const QString date = shows ? ExcelSerialToText(value, m_date1904, shows == 2) : QString();
-        return date.isEmpty() ? NumberText(value) : date;
-    };
-    for (qsizetype sheet = 0; sheet < m_names.size(); ++sheet) {
-        auto &cells = m_ownCells[size_t(sheet)];
-        const auto start = sheetStarts.constFind(m_names.at(sheet));
-        if (start == sheetStarts.cend())
-            continue;
-        qsizetype at = record(start.value(), &kind, &data);
-        if (at < 0 || kind != 0x0809)
-            continue;
-        int depth = 1; // charts inside a sheet have a BOF and EOF of their own
-        quint32 stringCell = 0;
-        bool wantString = false; // a formula's text result comes next
-        bool continued = false;  // the text goes on in CONTINUE records
-        QString text;
-        while (depth > 0 && (at = record(at, &kind, &data)) >= 0) {
-            if (kind == 0x0809) {
-                ++depth;
-                continue;
-            }
-            if (kind == 0x000A) {
-                --depth;
-                continue;
-            }
-            if (depth != 1)
-                continue;
-            if (continued && kind == 0x003C) {
-                // The rest of a text result: an option byte, then characters.
-                text += BiffChars(data, 0, int(data.size()));
-                cells[stringCell] = text;
-                continue;
-            }
-            continued = false;
-            if (kind == 0x0205 && data.size() >= 8) {
-                const quint32 key = quint32(U16(data, 0)) << 16 | U16(data, 2);
-                cells[key] = data[7]   ? CellErrorText(uchar(data[6]))
-                             : data[6] ? QStringLiteral("TRUE")
-                                       : QStringLiteral("FALSE");
-            } else if (kind == 0x0006 && data.size() >= 14) {
-                wantString = false;
-                const quint32 key = quint32(U16(data, 0)) << 16 | U16(data, 2);
-                if (U16(data, 12) != 0xFFFF) {
-                    double value = 0;
-                    memcpy(&value, data.constData() + 6, sizeof value);
-                    cells[key] = numberText(value, U16(data, 4));
-                } else if (data[6] == 0) {
-                    stringCell = key;
-                    wantString = true;
-                    cells[key] = QString();
-                } else if (data[6] == 1) {
-                    cells[key] = data[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (data[6] == 2) {
-                    cells[key] = CellErrorText(uchar(data[8]));
-                } else {
-                    cells[key] = QString();
-                }
-            } else if (kind == 0x0207 && data.size() >= 3 && wantString) {
-                const int count = U16(data, 0);
-                text = BiffChars(data, 2, count);
-                cells[stringCell] = text;
-                wantString = false;
-                continued = text.size() < count;
-            }
-        }
-        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
-            if (!it.value().isEmpty())
-                m_ownRows[size_t(sheet)] = std::max(m_ownRows[size_t(sheet)], int(it.key() >> 16) + 1);
-    }
-}
-
-TXlsReader::~TXlsReader()
-{
-    if (m_handle)
-        freexl_close(m_handle);
+    if (book.isEmpty())
+        return fail("its workbook stream is cut short");
+    return book;
 }
 
 bool TXlsReader::Open(const QString &fileName)
 {
-    const QByteArray path = QFile::encodeName(fileName);
-    const void *handle = nullptr;
-    const int rc = freexl_open(path.constData(), &handle);
-    if (rc != FREEXL_OK) {
-        if (handle)
-            freexl_close(handle);
-        m_error = QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (error %2).").arg(fileName).arg(rc);
+    const auto refuse = [&](const QString &why) {
+        m_error = QStringLiteral("The file %1 is not a readable Excel 97-2003 workbook (%2).").arg(fileName, why);
+        m_names.clear();
+        m_starts.clear();
         return false;
-    }
-    m_handle = handle;
-    unsigned int info = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        m_error = QStringLiteral("The workbook %1 is protected by a password.").arg(fileName);
-        return false;
-    }
-    m_date1904 = freexl_get_info(m_handle, FREEXL_BIFF_DATEMODE, &info) == FREEXL_OK && info == FREEXL_BIFF_DATEMODE_1904;
-    unsigned int count = 0;
-    if (freexl_get_info(m_handle, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK) {
-        m_error = QStringLiteral("The workbook %1 lists no worksheets.").arg(fileName);
-        return false;
-    }
-    for (unsigned int i = 0; i < count && i < 65536; ++i) {
-        const char *name = nullptr;
-        if (freexl_get_worksheet_name(m_handle, (unsigned short)i, &name) != FREEXL_OK || !name) {
-            m_error = QStringLiteral("The workbook %1 is damaged: worksheet %2 has no name.").arg(fileName).arg(i + 1);
+    };
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return refuse(f.errorString());
+    QString why;
+    m_book = WorkbookStream(f.readAll(), &why);
+    if (m_book.isEmpty())
+        return refuse(why);
+    TRecords records(m_book, 0);
+    quint16 kind = 0;
+    QByteArrayView data;
+    if (!records.Next(&kind, &data) || kind != 0x0809 || data.size() < 4)
+        return refuse(QStringLiteral("its workbook stream does not begin as one does"));
+    if (U16(data, 0) != 0x0600)
+        return refuse(QStringLiteral("it is saved in a format older than Excel 97, which is not read"));
+    std::vector<QByteArrayView> strings;
+    while (records.Next(&kind, &data) && kind != 0x000A) {
+        switch (kind) {
+        case 0x002F: // FILEPASS
+            m_error = QStringLiteral("The workbook %1 is protected by a password.").arg(fileName);
+            m_names.clear();
+            m_starts.clear();
             return false;
+        case 0x0022: // DATEMODE
+            m_date1904 = data.size() >= 2 && U16(data, 0) == 1;
+            break;
+        case 0x041E: // FORMAT
+            if (data.size() >= 5)
+                m_formats.insert(U16(data, 0), BiffChars(data, 4, U16(data, 2)));
+            break;
+        case 0x00E0: // XF
+            if (data.size() >= 4)
+                m_xfFormats.push_back(U16(data, 2));
+            break;
+        case 0x0085: // BOUNDSHEET: worksheets only (no chart or macro sheets)
+            if (data.size() >= 8 && uchar(data[5]) == 0) {
+                m_names << BiffChars(data, 7, uchar(data[6]));
+                m_starts.push_back(qsizetype(U32(data, 0)));
+            }
+            break;
+        case 0x00FC: // SST, going on in CONTINUE records
+            if (data.size() >= 8) {
+                strings.push_back(data.sliced(8));
+                while (records.Peek() == 0x003C && records.Next(&kind, &data))
+                    strings.push_back(data);
+            }
+            break;
+        default:
+            break;
         }
-        m_names << QString::fromUtf8(name);
     }
-    ReadBooleansAndFormulas(fileName);
+    if (kind != 0x000A)
+        return refuse(QStringLiteral("its workbook globals are cut short"));
+    if (!strings.empty()) {
+        TStringTable table(std::move(strings));
+        QString text;
+        while (table.Read(&text))
+            m_strings.push_back(text);
+    }
     return true;
+}
+
+QString TXlsReader::NumberText(double value, quint16 xf) const
+{
+    const quint8 shows = xf < m_xfFormats.size() ? ExcelFormatKind(m_xfFormats[xf], m_formats) : 0;
+    const QString date = shows ? ExcelSerialToText(value, m_date1904, shows == 2) : QString();
+    return date.isEmpty() ? QString::number(value, 'g', 15) : date;
 }
 
 bool TXlsReader::Select(int sheet)
 {
-    if (!m_handle || sheet < 0 || sheet >= m_names.size()) {
+    if (sheet < 0 || sheet >= m_names.size()) {
         m_error = QStringLiteral("No such worksheet.");
         return false;
     }
     if (m_selected == sheet)
         return true;
     m_selected = -1;
-    if (freexl_select_active_worksheet(m_handle, (unsigned short)sheet) != FREEXL_OK
-        || freexl_worksheet_dimensions(m_handle, &m_rows, &m_columns) != FREEXL_OK) {
+    m_cells.clear();
+    m_rows = 0;
+    TRecords records(m_book, m_starts[size_t(sheet)]);
+    quint16 kind = 0;
+    QByteArrayView data;
+    if (!records.Next(&kind, &data) || kind != 0x0809) {
         m_error = QStringLiteral("The worksheet \"%1\" is damaged.").arg(m_names.at(sheet));
         return false;
     }
+    const auto put = [&](quint32 row, quint32 column, const QString &text) {
+        if (row >= quint32(kMaxRows) || column >= quint32(kMaxColumns) || text.isEmpty())
+            return;
+        if (m_cells.size() <= row)
+            m_cells.resize(row + 1);
+        std::vector<QString> &cells = m_cells[row];
+        if (cells.size() <= column)
+            cells.resize(column + 1);
+        cells[column] = text;
+    };
+    int depth = 1; // charts inside a sheet have a BOF and EOF of their own
+    quint32 stringRow = 0, stringColumn = 0;
+    bool wantString = false; // a formula's text result comes next
+    bool continued = false;  // the text goes on in CONTINUE records
+    QString text;
+    while (depth > 0 && records.Next(&kind, &data)) {
+        if (kind == 0x0809) {
+            ++depth;
+            continue;
+        }
+        if (kind == 0x000A) {
+            --depth;
+            continue;
+        }
+        if (depth != 1)
+            continue;
+        if (continued && kind == 0x003C) {
+            // The rest of a text result: an option byte, then characters.
+            text += BiffChars(data, 0, int(data.size()));
+            put(stringRow, stringColumn, text);
+            continue;
+        }
+        continued = false;
+        if (data.size() < 6 && kind != 0x0207)
+            continue;
+        const quint32 row = data.size() >= 4 ? U16(data, 0) : 0;
+        const quint32 column = data.size() >= 4 ? U16(data, 2) : 0;
+        switch (kind) {
+        case 0x0200: // DIMENSION
+            if (data.size() >= 8)
+                m_rows = int(std::min<quint32>(U32(data, 4), kMaxRows));
+            break;
+        case 0x0203: // NUMBER
+            if (data.size() >= 14)
+                put(row, column, NumberText(F64(data, 6), U16(data, 4)));
+            break;
+        case 0x027E: // RK
+            if (data.size() >= 10)
+                put(row, column, NumberText(RkValue(U32(data, 6)), U16(data, 4)));
+            break;
+        case 0x00BD: // MULRK: columns from the first, six bytes each
+            for (qsizetype at = 4, c = column; at + 6 <= data.size() - 2; at += 6, ++c)
+                put(row, quint32(c), NumberText(RkValue(U32(data, at + 2)), U16(data, at)));
+            break;
+        case 0x00FD: // LABELSST
+            if (data.size() >= 10) {
+                const quint32 index = U32(data, 6);
+                if (index < m_strings.size())
+                    put(row, column, m_strings[index]);
+            }
+            break;
+        case 0x0204: // LABEL
+        case 0x00D6: // RSTRING
+            if (data.size() >= 9)
+                put(row, column, BiffChars(data, 8, U16(data, 6)));
+            break;
+        case 0x0205: // BOOLERR
+            if (data.size() >= 8)
+                put(row, column,
+                    data[7]   ? CellErrorText(uchar(data[6]))
+                    : data[6] ? QStringLiteral("TRUE")
+                              : QStringLiteral("FALSE"));
+            break;
+        case 0x0006: // FORMULA: its last result
+            wantString = false;
+            if (data.size() < 14)
+                break;
+            if (U16(data, 12) != 0xFFFF) {
+                put(row, column, NumberText(F64(data, 6), U16(data, 4)));
+            } else if (data[6] == 0) {
+                stringRow = row;
+                stringColumn = column;
+                wantString = true;
+            } else if (data[6] == 1) {
+                put(row, column, data[8] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            } else if (data[6] == 2) {
+                put(row, column, CellErrorText(uchar(data[8])));
+            }
+            break;
+        case 0x0207: // STRING: the text result of the formula before it
+            if (data.size() >= 3 && wantString) {
+                const int count = U16(data, 0);
+                text = BiffChars(data, 2, count);
+                put(stringRow, stringColumn, text);
+                wantString = false;
+                continued = text.size() < count;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    // The size the sheet declares, or down to its last text when that is further.
+    m_rows = std::max(m_rows, int(m_cells.size()));
     m_selected = sheet;
     return true;
 }
 
 int TXlsReader::RowCount(int sheet)
 {
-    if (!Select(sheet))
-        return -1;
-    return std::max(int(m_rows), m_ownRows[size_t(sheet)]);
+    return Select(sheet) ? m_rows : -1;
 }
 
 bool TXlsReader::ReadRow(int sheet, int row, int columns, std::vector<QString> &cells)
@@ -344,21 +497,16 @@ bool TXlsReader::ReadRow(int sheet, int row, int columns, std::vector<QString> &
     cells.clear();
     if (!Select(sheet))
         return false;
-    if (row < 1 || row > RowCount(sheet))
+    if (row < 1 || size_t(row) > m_cells.size())
         return true;
-    const QHash<quint32, QString> &own = m_ownCells[size_t(sheet)];
-    for (int column = 1; column <= std::min(columns, 256); ++column) {
-        QString text;
-        const auto mine = own.constFind(quint32(row - 1) << 16 | quint32(column - 1));
-        if (mine != own.cend())
-            text = mine.value(); // booleans, errors and formula results
-        else if ((unsigned int)row <= m_rows && column <= m_columns)
-            text = FreexlText(m_handle, row, column);
-        if (text.isEmpty())
+    const std::vector<QString> &have = m_cells[size_t(row) - 1];
+    const size_t last = std::min<size_t>(have.size(), size_t(std::clamp(columns, 0, kMaxColumns)));
+    for (size_t column = 0; column < last; ++column) {
+        if (have[column].isEmpty())
             continue;
-        if (cells.size() < size_t(column))
-            cells.resize(size_t(column));
-        cells[size_t(column) - 1] = text;
+        if (cells.size() <= column)
+            cells.resize(column + 1);
+        cells[column] = have[column];
     }
     return true;
 }

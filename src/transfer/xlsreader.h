@@ -1,21 +1,20 @@
 #pragma once
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-// Excel 97-2003 workbooks (.xls) through libfreexl: the sheet names and the
-// cell texts of one row at a time, 1-based. The library reads the whole
-// workbook when it is opened (such a workbook holds at most 65,536 rows).
+// Excel 97-2003 workbooks (.xls, BIFF8 in a compound file): the worksheet
+// names and the cell texts of one row at a time, 1-based. The workbook
+// stream is read when the workbook is opened; the cells of a sheet when it is
+// first asked for (such a sheet holds at most 65,536 rows of 256 columns).
+// Every read is bounded by the file: chains of sectors stop at a sector seen
+// before, counts never reach past the records that hold them.
 class TXlsReader
 {
 public:
-    TXlsReader() = default;
-    ~TXlsReader();
-    TXlsReader(const TXlsReader &) = delete;
-    TXlsReader &operator=(const TXlsReader &) = delete;
-
     // Opens the workbook; false with the reason in ErrorText.
     bool Open(const QString &fileName);
     QStringList SheetNames() const { return m_names; }
@@ -25,25 +24,29 @@ public:
     int RowCount(int sheet);
     // The texts of columns 1 to `columns` of `row` into `cells` (resized to
     // the last non-empty one): numbers in the C locale with up to 15
-    // significant digits, dates "yyyy-mm-dd[ hh:mm:ss]", times "hh:mm:ss".
+    // significant digits, dates "yyyy-mm-dd[ hh:mm:ss]", times "hh:mm:ss",
+    // booleans "TRUE"/"FALSE", errors as Excel shows them ("#DIV/0!"), and
+    // the last result of a formula.
     bool ReadRow(int sheet, int row, int columns, std::vector<QString> &cells);
     QString ErrorText() const { return m_error; }
 
+    // The "Workbook" (or older "Book") stream of a compound file; empty, with
+    // `error` set, when the file is no compound file this reads.
+    static QByteArray WorkbookStream(const QByteArray &file, QString *error);
+
 private:
     bool Select(int sheet);
-    // libfreexl reads booleans as the numbers 1 and 0, errors as 1 and
-    // formulas not at all: those cells are read from the workbook stream.
-    void ReadBooleansAndFormulas(const QString &fileName);
+    QString NumberText(double value, quint16 xf) const;
 
-    const void *m_handle = nullptr;
+    QByteArray m_book; // the workbook stream
     QStringList m_names;
+    std::vector<qsizetype> m_starts; // where each sheet's records begin in m_book
+    std::vector<QString> m_strings;  // the shared strings
+    QHash<int, QString> m_formats;   // number formats by id
+    std::vector<int> m_xfFormats;    // the number format of each cell format
     bool m_date1904 = false;
     int m_selected = -1;
-    unsigned int m_rows = 0;
-    unsigned short m_columns = 0;
+    int m_rows = 0;
+    std::vector<std::vector<QString>> m_cells; // the selected sheet's rows
     QString m_error;
-    // Per sheet: the texts of boolean, error and formula cells by
-    // row << 16 | column, both from 0.
-    std::vector<QHash<quint32, QString>> m_ownCells;
-    std::vector<int> m_ownRows; // per sheet: the last row holding such a cell
 };

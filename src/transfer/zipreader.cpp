@@ -78,7 +78,8 @@ protected:
             m_packedLeft -= n;
             produced = n;
         } else {
-            const uInt room = uInt(std::min<qint64>(maxSize, 1 << 30));
+            // Room for one byte more than the member declares, to see it overrun.
+            const uInt room = uInt(std::min<qint64>({maxSize, 1 << 30, qint64(m_entry.size) - m_total + 1}));
             m_zs.next_out = reinterpret_cast<Bytef *>(data);
             m_zs.avail_out = room;
             while (m_zs.avail_out == room) {
@@ -104,6 +105,10 @@ protected:
             }
             produced = qint64(reinterpret_cast<char *>(m_zs.next_out) - data);
         }
+        if (m_total + produced > qint64(m_entry.size))
+            return Fail(QStringLiteral("The member %1 unpacks to more than the %2 bytes it declares.")
+                            .arg(m_entry.name)
+                            .arg(m_entry.size));
         m_crc = crc32(m_crc, reinterpret_cast<const Bytef *>(data), uInt(produced));
         m_total += produced;
         const bool end = m_entry.method == 0 ? m_packedLeft == 0 : m_streamEnd;
@@ -238,6 +243,15 @@ std::unique_ptr<QIODevice> TZipReader::OpenEntry(const QString &name)
     }
     if (entry->size == 0xffffffffu || entry->packedSize == 0xffffffffu) {
         m_error = QStringLiteral("The member %1 is too large to be read (zip64).").arg(name);
+        return nullptr;
+    }
+    if (qint64(entry->size) > kRatioFreeBytes && qint64(entry->size) > qint64(entry->packedSize) * kMaxRatio) {
+        m_error = QStringLiteral("The member %1 unpacks to %2 bytes from %3, more than %4 times its packed size; "
+                                 "a member packed that tightly is not read.")
+                      .arg(name)
+                      .arg(entry->size)
+                      .arg(entry->packedSize)
+                      .arg(kMaxRatio);
         return nullptr;
     }
     auto device = std::make_unique<TZipEntryDevice>(m_fileName, *entry);

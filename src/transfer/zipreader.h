@@ -13,6 +13,13 @@
 class TZipReader
 {
 public:
+    // A member declared to unpack to more than kMaxRatio times its packed
+    // size (past its first kRatioFreeBytes) is refused before it is read, and
+    // one that unpacks to more than it declares is stopped there: a small
+    // archive never unpacks to much more than it holds.
+    static constexpr qint64 kMaxRatio = 100;
+    static constexpr qint64 kRatioFreeBytes = 1 << 20;
+
     struct TEntry {
         QString name;
         quint16 method = 0;

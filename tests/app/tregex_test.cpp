@@ -116,4 +116,17 @@ TEST(RegEx, EngineLimitsComeBackAsClassicCodes)
     EXPECT_EQ(S(re.ErrorText(-24)), "Regex match error: bad offset value");
     EXPECT_EQ(S(re.FirstMatch(QStringLiteral("Select * From T"), QStringLiteral("from"))), "From");
     EXPECT_EQ(S(re.FirstMatch(QStringLiteral("ab\0cd"), QStringLiteral("cd"))), "");
+    // The text counts from the offset to its next NUL; the whole-text form
+    // reads past NULs, and both give positions in the whole subject.
+    const QString nul = QStringLiteral("ab\0cd\0cd");
+    EXPECT_EQ(re.Match(nul, QStringLiteral("^cd$"), result, 3), TRegEx::kMatched);
+    EXPECT_EQ(result.start, 3);
+    EXPECT_EQ(re.Match(nul, QStringLiteral("d.c"), result, 3), TRegEx::kNoMatch);
+    EXPECT_EQ(re.MatchWhole(nul, QStringLiteral("d.c"), result, 3), TRegEx::kMatched);
+    EXPECT_EQ(result.start, 4);
+    EXPECT_EQ(re.MatchWhole(nul, QStringLiteral("cd$"), result, 3), TRegEx::kMatched);
+    EXPECT_EQ(result.start, 6);
+    EXPECT_EQ(S(result.text), "cd");
+    EXPECT_EQ(re.MatchWhole(nul, QStringLiteral("^b"), result, 1), TRegEx::kMatched);
+    EXPECT_EQ(re.MatchWhole(nul, QStringLiteral("a"), result, 9), -24);
 }

@@ -225,27 +225,17 @@ TEST(PluginDocument, DepthIsRefusedBeyond256LevelsWithWhereItWasPassed)
     ASSERT_TRUE(deepest);
     EXPECT_EQ(Data(deepest->GetFirstChild()), QStringLiteral("x"));
 
-    // One more, and the file a fuzzer found (deep enough to overflow the
-    // stack of any walk with a call per level): refused, with the depth, and
-    // the line and column of the first element too deep.
-    const struct {
-        int depth;
-        const char *message;
-    } cases[] = {
-        {257, "XML Parsing error in <path>. Elements are nested 257 levels deep (line 1, column 771); at most 256 "
-              "levels are read. This file will not be loaded as plugin"},
-        {110000, "XML Parsing error in <path>. Elements are nested 110000 levels deep (line 1, column 771); at most "
-                 "256 levels are read. This file will not be loaded as plugin"},
-    };
-    for (const auto &c : cases) {
+    // One more, the file a fuzzer found (deep enough to overflow the stack of
+    // any walk with a call per level) and one cut short while too deep:
+    // refused where the limit is passed, with its line and column.
+    const QString refused = QStringLiteral(
+        "XML Parsing error in <path>. Elements are nested more than 256 levels deep (line 1, column 771); at most 256 "
+        "levels are read. This file will not be loaded as plugin");
+    for (const QString &xml : {Nested(257), Nested(110000), Nested(300).left(300 * 3 + 10)}) {
         QString error;
-        EXPECT_FALSE(Load(Nested(c.depth), &error)) << c.depth;
-        EXPECT_EQ(error, QString::fromLatin1(c.message)) << c.depth;
+        EXPECT_FALSE(Load(xml, &error)) << xml.size();
+        EXPECT_EQ(error, refused) << xml.size();
     }
-    // Cut short while too deep: the depth is a least.
-    QString error;
-    EXPECT_FALSE(Load(Nested(300).left(300 * 3 + 10), &error));
-    EXPECT_TRUE(error.contains(QStringLiteral("nested 300 or more levels deep"))) << error.toStdString();
 }
 
 TEST(PluginDocument, ATreeOfAnyDepthIsSearchedAndDestroyed)

@@ -116,7 +116,7 @@ TEST(PluginCollection, APluginNestedTooDeepIsRefusedAndTheOthersLoad)
     const QString text = boxes.Requests().at(0).text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("Unable to read ") + folder + QStringLiteral("/qsx_deep.xml file.")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("Elements are nested 110001 levels deep (line 2, column 768); at most 256 "
+    EXPECT_TRUE(text.contains(QStringLiteral("Elements are nested more than 256 levels deep (line 2, column 768); at most 256 "
                                              "levels are read")))
         << text.toStdString();
 }

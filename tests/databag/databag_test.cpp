@@ -266,6 +266,16 @@ TEST(DataBagFile, DamagedBagsAreRefusedWhole)
         {"value length 2,000,000,000", [&] { return patchInt(firstValueAt, 2000000000); }, "has the length 2000000000"},
         {"100,000,000 columns", [&] { return patchInt(columnCountAt, 100000000); }, "column count 100000000"},
         {"negative column count", [&] { return patchInt(columnCountAt, -1); }, "column count -1"},
+        {"no columns and 1,770,000,000 rows",
+         [&] {
+             QList<RawField> fields = raw.mid(0, 7);
+             fields[6].value = 0;
+             RawField rows;
+             rows.value = 1770000000;
+             fields.append(rows);
+             return Serialize(fields);
+         },
+         "column count 0"},
         {"row count beyond the file", [&] { return patchInt(rowCountAt, 1000000); }, "row count 1000000"},
         {"one row too few", [&] { return patchInt(rowCountAt, 2); }, "follow the last value"},
         {"trailing bytes", [&] { return bytes + QByteArray("x"); }, "1 bytes follow the last value"},

@@ -306,6 +306,47 @@ TEST_F(TemplateTest, RefusesBadFilesAndKeepsTheEngine)
     EXPECT_EQ(engine.Rules(), nullptr);
 }
 
+// A field count the rest of the file cannot hold is refused before a list
+// of that size is made: the 49 bytes of a header, four empty texts and the
+// largest count, and a file cut after announcing the most fields allowed.
+TEST_F(TemplateTest, CountsBeyondTheFileAreRefusedBeforeAllocating)
+{
+    Bytes huge;
+    huge.Text(QStringLiteral("Tabrix Data Template File"));
+    for (int i = 0; i < 4; ++i)
+        huge.Text(QString());
+    huge.Int(0x7fffffff);
+    ASSERT_EQ(huge.data.size(), 49);
+
+    Bytes cut;
+    cut.Text(QStringLiteral("Tabrix Data Template File"));
+    for (int i = 0; i < 4; ++i)
+        cut.Text(QString());
+    cut.Int(100000);
+    TDGOptions options;
+    QBuffer buffer(&cut.data);
+    buffer.open(QIODevice::Append);
+    ASSERT_GT(options.WriteToFile(buffer), 0);
+    buffer.close();
+    Bytes rule;
+    WriteRule(rule, SampleRule(1));
+    cut.data.append(rule.data);
+
+    for (const auto &[name, content] : {std::pair{"largest count", huge.data}, std::pair{"cut after a rule", cut.data}}) {
+        SCOPED_TRACE(name);
+        const QString path = Path(QString::fromLatin1(name) + QStringLiteral(".tdt"));
+        WriteAll(path, content);
+        for (const bool readRules : {true, false}) {
+            TGenData engine(Sink());
+            m_events.clear();
+            EXPECT_EQ(engine.ReadTemplate(path, readRules), 0);
+            EXPECT_EQ(Errors(), QStringList{QStringLiteral(
+                                    "Invalid template file. This file does not appear to be a valid Tabrix template file.")});
+            EXPECT_EQ(engine.Rules(), nullptr);
+        }
+    }
+}
+
 // A template of 5 rules read into lists of 7 and of 3.
 TEST_F(TemplateTest, RuleListsOfAnotherSize)
 {

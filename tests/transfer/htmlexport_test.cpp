@@ -124,6 +124,21 @@ TEST(HtmlTemplateFile, PasswordsAreScrambledMarkedAndKeptFromOthers)
     THTMLFmt csBack(cs.fileName);
     ASSERT_TRUE(csBack.readFromFile());
     EXPECT_EQ(csBack.dataSource, QStringLiteral("DSN=web;UID=r;"));
+    // One without a password is written back as it was read, read and
+    // written again any number of times.
+    for (const QString &text : {QStringLiteral("Driver=SQLite3;Database=/tmp/a.db"), QStringLiteral("DSN=web;UID=r;")}) {
+        SCOPED_TRACE(text.toStdString());
+        THTMLFmt kept = GoldenTemplate();
+        kept.dataSource = text;
+        kept.SetTemplateFileName(folder + QStringLiteral("/kept.het"));
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(kept.writeToFile());
+            THTMLFmt back(kept.fileName);
+            ASSERT_TRUE(back.readFromFile());
+            EXPECT_EQ(back.dataSource, text);
+            kept = back;
+        }
+    }
 }
 
 TEST(HtmlTemplateFile, BadFilesAndValuesAreRefused)

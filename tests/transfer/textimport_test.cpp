@@ -293,6 +293,24 @@ TEST(TextImportRun, RefusalsLimitsAndProgress)
         lite.Exec("delete from \"my table\"");
     }
     {
+        // A quote that never closes: the record grows a line at a time (each
+        // looked at once) until it passes the line limit, which ends the run
+        // there as a long line does; what follows is not read as records.
+        MessageLog log;
+        QByteArray content = "h\n1,1,x,1,2024-01-01,n\n1,2,x,1,2024-01-01,\"";
+        const QByteArray line(999, 'q');
+        while (content.size() < TTextFileReader::MaxLineBytes + 4096)
+            content += line + '\n';
+        content += "\"\n1,3,x,1,2024-01-01,n\n";
+        TTextImporter request;
+        EXPECT_EQ(RunCsv(&db, content, request), 1);
+        EXPECT_EQ(request.lastError,
+                  QStringLiteral("Line 3 holds more than 1048575 bytes; the import stopped there after 1 rows."));
+        EXPECT_TRUE(log.Text().contains(QLatin1String("Line 3: a quoted value is not closed."))) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 2) << log.Text().toStdString();
+        lite.Exec("delete from \"my table\"");
+    }
+    {
         // Skip 2 lines, first row 2: the file's fourth line is the first imported.
         QByteArray content = "junk\njunk\nheader\n";
         for (int i = 1; i <= 250; ++i)

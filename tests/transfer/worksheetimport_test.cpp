@@ -10,6 +10,7 @@
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
 #include "messagelogcapture.h"
+#include "hostilefiles.h"
 #include "testenv.h"
 
 #include <QFile>
@@ -42,60 +43,10 @@ void AskForSheet(TTextImporter &request, TDirectDB *db, const QString &file, con
 // A zip archive of stored members, written as any zip tool does.
 bool WriteZip(const QString &path, const std::vector<std::pair<QString, QByteArray>> &members)
 {
-    QByteArray out, dir;
-    const auto u16 = [](QByteArray &b, quint16 v) {
-        char c[2];
-        qToLittleEndian(v, c);
-        b.append(c, 2);
-    };
-    const auto u32 = [](QByteArray &b, quint32 v) {
-        char c[4];
-        qToLittleEndian(v, c);
-        b.append(c, 4);
-    };
-    for (const auto &[name, data] : members) {
-        const QByteArray n = name.toUtf8();
-        const quint32 crc = crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size()));
-        const quint32 offset = quint32(out.size());
-        u32(out, 0x04034b50);
-        u16(out, 20);
-        u16(out, 0);
-        u16(out, 0);
-        u32(out, 0);
-        u32(out, crc);
-        u32(out, quint32(data.size()));
-        u32(out, quint32(data.size()));
-        u16(out, quint16(n.size()));
-        u16(out, 0);
-        out += n + data;
-        u32(dir, 0x02014b50);
-        u16(dir, 20);
-        u16(dir, 20);
-        u16(dir, 0);
-        u16(dir, 0);
-        u32(dir, 0);
-        u32(dir, crc);
-        u32(dir, quint32(data.size()));
-        u32(dir, quint32(data.size()));
-        u16(dir, quint16(n.size()));
-        u16(dir, 0);
-        u16(dir, 0);
-        u16(dir, 0);
-        u16(dir, 0);
-        u32(dir, 0);
-        u32(dir, offset);
-        dir += n;
-    }
-    const quint32 dirOffset = quint32(out.size());
-    out += dir;
-    u32(out, 0x06054b50);
-    u16(out, 0);
-    u16(out, 0);
-    u16(out, quint16(members.size()));
-    u16(out, quint16(members.size()));
-    u32(out, quint32(dir.size()));
-    u32(out, dirOffset);
-    u16(out, 0);
+    std::vector<hostile::ZipMember> zip;
+    for (const auto &[name, data] : members)
+        zip.push_back({name, data});
+    const QByteArray out = hostile::Zip(zip);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(out) == out.size();
 }
@@ -394,8 +345,8 @@ TEST(ExcelWorkbook, AnXlsWorkbookReadsAndImports)
     excel.CloseWorkbook(QStringLiteral("sheets.xls"));
 }
 
-// libfreexl reads booleans as 1 and 0, an error cell as 1 and formulas not
-// at all; the reader gives them as the .xlsx path does.
+// Booleans, error cells and formula results read as the .xlsx path gives
+// them.
 TEST(ExcelWorkbook, XlsBooleansErrorsAndFormulaResults)
 {
     const QString path = QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/transfer/golden/sheets.xls");
@@ -419,7 +370,7 @@ TEST(ExcelWorkbook, XlsBooleansErrorsAndFormulaResults)
     }
     EXPECT_FALSE(excel.IsPastLastRow(sheet, 3));
     EXPECT_TRUE(excel.IsPastLastRow(sheet, 4));
-    // The other sheets keep what libfreexl reads.
+    // The other sheets read as before.
     EXPECT_EQ(excel.GetCell(QStringLiteral("Data"), 4, 2), QStringLiteral("1.5"));
 
     // Into a table: the booleans and texts as they read.
@@ -448,6 +399,208 @@ TEST(ExcelWorkbook, XlsBooleansErrorsAndFormulaResults)
         small.ReadRow(QStringLiteral("Small"), values, row, 3);
         EXPECT_EQ(values.join(QLatin1Char('|')), QString::fromUtf8(cells)) << row;
     }
+}
+
+// Chains of sectors that go round: a DIFAT sector that links to itself
+// (listing the FAT's sector again and again), a directory whose chain comes
+// back to itself, and a workbook stream whose chain closes a circle before
+// the stream is whole.
+TEST(ExcelWorkbook, XlsSectorChainsStopAtASectorSeenBefore)
+{
+    const QByteArray golden = ReadBytes(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/tests/transfer/golden/sheets.xls"));
+    ASSERT_EQ(golden.size(), 512 + 16 * 512);
+    const auto fatEntry = [](QByteArray &file, quint32 sector, quint32 next) { hostile::SetLe32(file, 512 + 4 * sector, next); };
+
+    QByteArray difat = golden + QByteArray(512 + (1 << 20), '\0');
+    hostile::SelfLinkedDifat(difat, 16); // the sector appended
+
+    QByteArray directory = golden;
+    fatEntry(directory, 1, 1);
+
+    QByteArray stream = golden;
+    fatEntry(stream, 5, 3);
+
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool reads;
+    } cases[] = {
+        {"self-linked DIFAT sector", difat, true},
+        {"directory chain on itself", directory, true},
+        {"workbook chain round", stream, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = NewPath(QStringLiteral("round.xls"));
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        TExcelOLE excel;
+        ASSERT_EQ(excel.OpenWorkbook(false, path), c.reads) << excel.GetLastError().toStdString();
+        if (c.reads)
+            EXPECT_EQ(excel.GetCell(QStringLiteral("Data"), 4, 3), QStringLiteral("Grüße 数据"));
+        else
+            EXPECT_TRUE(excel.GetLastError().contains(QLatin1String("is not a readable Excel 97-2003 workbook (its "
+                                                                    "workbook stream is cut short)")))
+                << excel.GetLastError().toStdString();
+    }
+}
+
+// Records that promise more than they hold: counts past their record, a
+// shared-string index and a sheet beyond the stream, a sheet that declares
+// more rows than a sheet has; and the texts of the other record kinds: a
+// shared string that goes on in a CONTINUE record in two-byte characters,
+// RK and MULRK numbers, a LABEL.
+TEST(ExcelWorkbook, XlsRecordsAreReadWithinTheirBounds)
+{
+    using hostile::Cell;
+    using hostile::Record;
+    const auto le16 = [](quint16 v) {
+        QByteArray b;
+        hostile::PutLe16(b, v);
+        return b;
+    };
+    const auto le32 = [](quint32 v) {
+        QByteArray b;
+        hostile::PutLe32(b, v);
+        return b;
+    };
+    // The SST claims 2^31 strings; the second goes on in a CONTINUE record
+    // that switches to two-byte characters; the third is cut short.
+    const QByteArray sst = Record(0x00FC, le32(0x80000000u) + le32(3) + hostile::Text(QStringLiteral("one"))
+                                              + le16(7) + char(0) + "Gr")
+                           + Record(0x003C, QByteArray(1, char(1)) + QByteArray("\xfc\0\xdf\0e\0 \0x\0", 10)
+                                                + le16(50) + char(0) + "cut");
+    const double number = 1234.5;
+    QByteArray cells = Record(0x0200, le32(0) + le32(0xFFFFFFFFu) + le16(0) + le16(5) + le16(0));
+    cells += Record(0x00FD, Cell(0, 0, le32(0)));
+    cells += Record(0x00FD, Cell(0, 1, le32(1)));
+    cells += Record(0x00FD, Cell(0, 2, le32(2)));
+    cells += Record(0x00FD, Cell(0, 3, le32(99)));                                       // no such string
+    cells += Record(0x027E, Cell(1, 0, le32(quint32(-5) << 2 | 2)));                       // RK integer -5
+    cells += Record(0x027E, Cell(1, 1, le32(quint32(12345) << 2 | 3)));                    // RK 123.45
+    cells += Record(0x00BD, le16(1) + le16(2) + le16(0) + le32(7 << 2 | 2) + le16(0) + le32(8 << 2 | 2) + le16(3));
+    cells += Record(0x0203, Cell(2, 0, QByteArray(reinterpret_cast<const char *>(&number), 8)));
+    cells += Record(0x0204, Cell(2, 1, le16(60000) + char(0) + "short"));                // count past the record
+    cells += Record(0x0204, Cell(2, 300, hostile::Text(QStringLiteral("column 301"))));  // past the last column
+    cells += Record(0x00BD, le16(3) + le16(0));                                            // a MULRK of nothing
+    const QString path = NewPath(QStringLiteral("records.xls"));
+    ASSERT_TRUE(WriteBytes(path, hostile::CompoundFile(hostile::WorkbookStream(QStringLiteral("S"), cells, sst))));
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+    const auto row = [&](int r) {
+        QStringList values;
+        bool failed = true;
+        excel.ReadRow(QStringLiteral("S"), values, r, 5, &failed);
+        EXPECT_FALSE(failed) << r;
+        return values.join(QLatin1Char('|'));
+    };
+    EXPECT_EQ(row(1), QStringLiteral("one|Grüße x|||")) << "a string cut short is left out";
+    EXPECT_EQ(row(2), QStringLiteral("-5|123.45|7|8|"));
+    EXPECT_EQ(row(3), QStringLiteral("1234.5|short|||"));
+    EXPECT_FALSE(excel.IsPastLastRow(QStringLiteral("S"), 65536)) << "the sheet declares every row";
+    EXPECT_TRUE(excel.IsPastLastRow(QStringLiteral("S"), 65537));
+
+    // Whole workbooks refused: a sheet beyond the stream reads as damaged; a
+    // password, an older format and globals without their end say so.
+    QByteArray far = hostile::WorkbookStream(QStringLiteral("Far"), cells);
+    hostile::SetLe32(far, 16 + 4 + 4, 0x7FFFFFF0);
+    const QString farPath = NewPath(QStringLiteral("far.xls"));
+    ASSERT_TRUE(WriteBytes(farPath, hostile::CompoundFile(far)));
+    TExcelOLE farBook;
+    ASSERT_TRUE(farBook.OpenWorkbook(false, farPath)) << farBook.GetLastError().toStdString();
+    QStringList values;
+    bool failed = false;
+    farBook.ReadRow(QStringLiteral("Far"), values, 1, 2, &failed);
+    EXPECT_TRUE(failed);
+    EXPECT_TRUE(farBook.GetLastError().contains(QLatin1String("The worksheet \"Far\" is damaged")))
+        << farBook.GetLastError().toStdString();
+
+    QByteArray unended = hostile::WorkbookStream(QStringLiteral("U"), QByteArray());
+    unended.truncate(20 + 13); // the BOF and the sheet's record; no EOF
+    const struct {
+        const char *what;
+        QByteArray stream;
+        const char *says;
+    } refused[] = {
+        {"password", hostile::WorkbookStream(QStringLiteral("P"), cells, QByteArray(), Record(0x002F, le16(0))),
+         "is protected by a password"},
+        {"Excel 95", hostile::WorkbookStream(QStringLiteral("Old"), cells, QByteArray(), QByteArray(), 0x0500),
+         "saved in a format older than Excel 97"},
+        {"globals cut", unended, "its workbook globals are cut short"},
+    };
+    for (const auto &r : refused) {
+        SCOPED_TRACE(r.what);
+        const QString file = NewPath(QStringLiteral("refused.xls"));
+        ASSERT_TRUE(WriteBytes(file, hostile::CompoundFile(r.stream)));
+        TExcelOLE book;
+        EXPECT_FALSE(book.OpenWorkbook(false, file));
+        EXPECT_TRUE(book.GetLastError().contains(QLatin1String(r.says))) << book.GetLastError().toStdString();
+    }
+}
+
+// Workbooks that unpack to far more than they hold or nest deeper than the
+// format does are refused at the limit, which the message names.
+TEST(ExcelWorkbook, XlsxBombsAndDeepOrWideSheetsAreRefusedAtTheirLimit)
+{
+    const QByteArray head = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)";
+    const QByteArray tail = "</sheetData></worksheet>";
+    const QByteArray good = head + R"(<row r="1"><c r="A1" t="inlineStr"><is><t>fine</t></is></c></row>)" + tail;
+    const auto sst = [](int items) {
+        QByteArray x = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+        for (int i = 0; i < items; ++i)
+            x += "<si><t/></si>";
+        return x + "</sst>";
+    };
+    QByteArray deep = head + R"(<row r="1"><c r="A1" t="inlineStr"><is>)";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<r>";
+    deep += "<t>x</t>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</r>";
+    deep += "</is></c></row>" + tail;
+    QByteArray wide = head + R"(<row r="1">)";
+    for (int i = 0; i < 20000; ++i)
+        wide += "<c><v>1</v></c>";
+    wide += "</row>" + tail;
+
+    using Members = std::vector<hostile::ZipMember>;
+    auto bomb = hostile::WorkbookMembers(good, sst(400000), true);           // 5 MB of strings, packed tightly
+    auto understated = hostile::WorkbookMembers(good, sst(1000), true);      // unpacks past what it declares
+    understated.back().declaredSize = 100;
+    auto huge = hostile::WorkbookMembers(good, sst(1), false);               // declares 300 MB of strings
+    huge.back().declaredSize = 300 << 20;
+    huge.back().declaredPacked = 4 << 20;
+    const struct {
+        const char *what;
+        Members members;
+        bool opens;
+        const char *says;
+    } cases[] = {
+        {"shared strings bomb", bomb, false, "more than 100 times its packed size"},
+        {"more than declared", understated, false, "unpacks to more than the 100 bytes it declares"},
+        {"300 MB of shared strings", huge, false, "at most 268435456 bytes of them are read"},
+        {"inline string 200,000 deep", hostile::WorkbookMembers(deep), true, "nested more than 64 levels deep"},
+        {"a row of 20,000 cells", hostile::WorkbookMembers(wide), true, "row 1 holds more than 16384 cells"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = NewPath(QStringLiteral("bomb.xlsx"));
+        ASSERT_TRUE(WriteBytes(path, hostile::Zip(c.members)));
+        TExcelOLE excel;
+        ASSERT_EQ(excel.OpenWorkbook(false, path), c.opens) << excel.GetLastError().toStdString();
+        if (c.opens) {
+            QStringList values;
+            bool failed = false;
+            excel.ReadRow(QStringLiteral("Hand"), values, 1, 2, &failed);
+            EXPECT_TRUE(failed);
+        }
+        EXPECT_TRUE(excel.GetLastError().contains(QLatin1String(c.says))) << excel.GetLastError().toStdString();
+    }
+    // The same workbook without the bombs reads.
+    const QString path = NewPath(QStringLiteral("fine.xlsx"));
+    ASSERT_TRUE(WriteBytes(path, hostile::Zip(hostile::WorkbookMembers(good, sst(3), true))));
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+    EXPECT_EQ(excel.GetCell(QStringLiteral("Hand"), 1, 1), QStringLiteral("fine"));
 }
 
 TEST(ExcelWorkbook, SerialNumbersAsDates)

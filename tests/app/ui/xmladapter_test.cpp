@@ -193,7 +193,7 @@ TEST(XmlAdapter, DeepNestingIsRefusedAndWalksDoNotRecurse)
     TXMLAdapter refused(nullptr, deep);
     EXPECT_FALSE(refused.IsActive());
     EXPECT_TRUE(refused.GetErrorText().contains(deep)) << S(refused.GetErrorText());
-    EXPECT_TRUE(refused.GetErrorText().contains(QLatin1String("nested 20001 levels deep")))
+    EXPECT_TRUE(refused.GetErrorText().contains(QLatin1String("nested more than 256 levels deep")))
         << S(refused.GetErrorText());
     EXPECT_TRUE(refused.GetErrorText().contains(QLatin1String("at most 256"))) << S(refused.GetErrorText());
     // The limit itself loads, one more level does not.

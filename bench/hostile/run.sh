@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# File readers on the hostile inputs that cost them most, at 1 MB and 10 MB:
+# .xls sector chains that go round, .xlsx parts packed tightly, nested deep or
+# holding one wide row, text imports of a quote that never closes and of
+# quoted values over several lines (into an empty SQLite database), task
+# scripts of 10,000 calls parsed and expanded, and XML nested deep.
+#
+#   bench/hostile/run.sh        (TABRIX_BUILD_DIR: build folder, default build/)
+#
+# Bar: for each, the 10 MB input in at most 15 times the time of the 1 MB one
+# (a cost in proportion to the length gives 10; a refusal at once gives 1).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common.sh"
+top=$(cd "$here/../.." && pwd)
+build=${TABRIX_BUILD_DIR:-$top/build}
+
+command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
+bench_prepare hostile_bench hostile
+sqlite3 "$work/bench.db" "create table q(a text, b text, c text); create table r(a integer, b text);"
+mkdir -p "$work/files"
+status=0
+out=$("$build/bench/hostile_bench" "$work/files" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;") || status=$?
+bench_ratio_bar "$out" 15 || exit 1
+if [ "$status" -ne 0 ]; then
+    echo "FAIL: the benchmark itself failed (exit $status)"
+    exit 1
+fi
