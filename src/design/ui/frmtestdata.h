@@ -74,6 +74,9 @@ public:
     bool SaveFormat(int field);
     // The summary of the Final page.
     QString SummaryText() const;
+    // Whether numbers of an SQL type may carry a fraction ("Allow decimal
+    // values" is offered and proposed).
+    static bool allowsDecimals(int sqlType);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,6 +93,8 @@ private:
     void ShowOptions();
     void SaveOptions();
     bool LeaveFirstPage();
+    // The engine over this window's rules, options and connection data.
+    void MakeEngine();
     bool CheckRecordCount();
     void FillPredefinedFormats();
     void SelectPredefinedFormat(const QString &format);
@@ -97,7 +102,6 @@ private:
     void UpdateEnabling();
     void StartRun();
     bool WriteTemplateTo(const QString &fileName);
-    QString RunTime() const;
 
     TDirectDB *m_connection;
     QString m_owner;
@@ -108,9 +112,9 @@ private:
     std::unique_ptr<TGenData> m_engine;
     std::unique_ptr<TGenDataThread> m_thread;
     std::atomic<bool> m_dying{false};
+    std::atomic<qint64> m_pendingCount{-1}; // the newest count not yet shown
     bool m_running = false;
     bool m_closeAfterRun = false;
-    bool m_templateRead = false;
     bool m_selecting = false;
     int m_currentField = -1;
     qint64 m_startMark = 0;
