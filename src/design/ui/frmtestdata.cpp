@@ -39,6 +39,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -269,6 +270,11 @@ TfrmTestData::TfrmTestData(QWidget *parent, TDirectDB *connection, const QString
             m_engine->StopFlag().store(true);
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    // During a run the count is shown ten times a second: the rows never
+    // wait for the window to paint.
+    m_countTimer = new QTimer(this);
+    m_countTimer->setInterval(100);
+    connect(m_countTimer, &QTimer::timeout, this, &TfrmTestData::ShowPendingCount);
     ShowPage(kFirstPage);
     btnGenerate->setEnabled(false);
     if (!error.isEmpty())
@@ -288,18 +294,8 @@ void TfrmTestData::MakeEngine()
                 return OnGenerationProgress(event);
             if (event.code == 1) {
                 // Counts do not hold the run up: the newest one waits for the
-                // window's next turn, and one delivery at a time carries it.
-                if (m_pendingCount.exchange(event.count) < 0)
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this] {
-                            TGenDataEvent count;
-                            count.code = 1;
-                            count.count = m_pendingCount.exchange(-1);
-                            if (count.count >= 0)
-                                OnGenerationProgress(count);
-                        },
-                        Qt::QueuedConnection);
+                // window's next look (ShowPendingCount).
+                m_pendingCount.store(event.count);
                 return;
             }
             const TGenDataEvent copy = event; // texts copied before crossing threads
@@ -1379,6 +1375,8 @@ void TfrmTestData::StartRun()
     btnGenerate->setEnabled(false);
     btnClose->setEnabled(false);
     lstMain->setEnabled(false);
+    m_pendingCount.store(-1);
+    m_countTimer->start();
     m_thread = std::make_unique<TGenDataThread>(m_engine.get());
     // The run is over once its thread has ended: then it is joined, the
     // controls come back and a close asked for during the run goes ahead.
@@ -1389,6 +1387,8 @@ void TfrmTestData::StartRun()
                 return;
             m_thread->wait();
             m_thread.reset();
+            m_countTimer->stop();
+            ShowPendingCount();
             m_running = false;
             btnBack->setEnabled(true);
             btnGenerate->setEnabled(pgcMain->currentIndex() == kFinalPage);
@@ -1406,10 +1406,22 @@ void TfrmTestData::StartRun()
     m_thread->start();
 }
 
+void TfrmTestData::ShowPendingCount()
+{
+    TGenDataEvent count;
+    count.code = 1;
+    count.count = m_pendingCount.exchange(-1);
+    if (count.count >= 0)
+        OnGenerationProgress(count);
+}
+
 void TfrmTestData::OnGenerationProgress(const TGenDataEvent &event)
 {
     if (m_dying.load())
         return;
+    // What else the run says comes after the counts before it.
+    if (event.code != 1)
+        ShowPendingCount();
     switch (event.code) {
     case 1: {
         const qint64 total = m_options.numberOfRecords.toLongLong();

@@ -25,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
+class QTimer;
 class QsciScintilla;
 class TDirectDB;
 
@@ -56,7 +57,8 @@ public:
     TfrmTestData(QWidget *parent, TDirectDB *connection, const QString &owner, const QString &name);
     ~TfrmTestData() override;
 
-    // Called on the window's thread for every event of the run.
+    // Called on the window's thread for every event of the run (counts
+    // from the generating thread only by ShowPendingCount).
     void OnGenerationProgress(const TGenDataEvent &event);
     bool IsRunning() const { return m_running; }
     QList<TTDFieldInfo> &Rules() { return m_rules; }
@@ -101,6 +103,8 @@ private:
     void UpdateSources(int field);
     void UpdateEnabling();
     void StartRun();
+    // Shows the newest count the run left, if any.
+    void ShowPendingCount();
     bool WriteTemplateTo(const QString &fileName);
 
     TDirectDB *m_connection;
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<TGenDataThread> m_thread;
     std::atomic<bool> m_dying{false};
     std::atomic<qint64> m_pendingCount{-1}; // the newest count not yet shown
+    QTimer *m_countTimer = nullptr;
     bool m_running = false;
     bool m_closeAfterRun = false;
     bool m_selecting = false;
