@@ -51,6 +51,7 @@ public:
                            static_cast<QWidget *>(pgbStatus), static_cast<QWidget *>(lblStatus),
                            static_cast<QWidget *>(lblErrors)})
             layout->addWidget(w);
+        layout->addStretch(1);
         auto *buttons = new QHBoxLayout;
         buttons->addStretch(1);
         buttons->addWidget(btnCancel);
