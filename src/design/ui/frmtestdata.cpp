@@ -221,7 +221,8 @@ TfrmTestData::TfrmTestData(QWidget *parent, TDirectDB *connection, const QString
         stbPanels[i] = new QLabel(stbMain);
         stbPanels[i]->setObjectName(QStringLiteral("stbPanel%1").arg(i));
         stbPanels[i]->setMinimumWidth(widths[i]);
-        stbMain->addWidget(stbPanels[i], i == 0 ? 2 : 1);
+        // Only the first panel carries text: it takes what the others leave.
+        stbMain->addWidget(stbPanels[i], i == 0 ? 1 : 0);
     }
     layout->addWidget(stbMain);
 
