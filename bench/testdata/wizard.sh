@@ -12,7 +12,9 @@
 #                                      else scripts/pg-test-server.sh starts one)
 #
 # Bar: the wizard takes at most 1.3 times the headless run, and both keep
-# every row; the script exits 1 when that is missed.
+# every row; the script exits 1 when that is missed. The wizard's fixed cost
+# (about a tenth of a second: the window's turns around the run) counts
+# against small runs; the bar is meant for the default size.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
@@ -27,53 +29,9 @@ command -v psql >/dev/null || { echo "psql is missing" >&2; exit 1; }
 bench_prepare testdata_wizard_bench testdata-wizard
 program=$build/bench/testdata_wizard_bench
 
-own_server=0
-if [ -n "${TABRIX_PG_PORT:-}" ]; then
-  port=$TABRIX_PG_PORT
-  user=${TABRIX_PG_USER:-postgres}
-else
-  chmod 755 "$work" # the server's own user works inside it
-  read -r port user < <("$top/scripts/pg-test-server.sh" start "$work/pg")
-  own_server=1
-fi
-stop_server() {
-  [ $own_server = 1 ] && "$top/scripts/pg-test-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap stop_server EXIT
-pgdb=tdwizard_$$
-pg() { psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U "$user" "$@"; }
-pg -d postgres -c "drop database if exists $pgdb" -c "create database $pgdb"
-cat > "$ODBCINI" <<INI
-[TDLite]
-Driver=SQLite3
-Database=$work/lite.db
-StepAPI=1
-Timeout=5000
-
-[TDPg]
-Driver=PostgreSQL Unicode
-Servername=127.0.0.1
-Port=$port
-Username=$user
-Database=$pgdb
-UseDeclareFetch=1
-INI
-
-awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "%d|City %05d|region %d\n", i, i, i % 97 }' > "$work/cities.txt"
-ddl="create table p(id integer primary key);
-create table t(id integer primary key, code char(10) unique, name varchar(40), city varchar(40),
-               amount numeric(12,2), created timestamp, parent_id integer references p(id));"
-reset_lite() {
-  rm -f "$work/lite.db"
-  sqlite3 "$work/lite.db" "$ddl with recursive g(n) as (select 1 union all select n + 1 from g where n < 1000) insert into p select n from g;"
-}
-reset_pg() {
-  pg -d "$pgdb" -c "drop table if exists t" -c "drop table if exists p" -c "$ddl" \
-     -c "insert into p select generate_series(1, 1000)"
-}
-count_lite() { sqlite3 "$work/lite.db" "select count(*) from t"; }
-count_pg() { pg -d "$pgdb" -At -c "select count(*) from t"; }
+pgdb_name=wizard
+# shellcheck source=backends.sh
+. "$here/backends.sh"
 run() { # backend dsn mode: prints the seconds
   reset_$1
   "$program" "$2" "$rows" "$work/cities.txt" "$work/run.tdt" "$3" > "$work/out" 2> "$work/err" \
