@@ -5,6 +5,7 @@
 // run took; exits 1 when the run reported an error.
 //
 //   testdata_bench DSN ROWS SAMPLE_FILE [BATCH_ROWS]
+#include "benchrules.h"
 #include "design/gendata.h"
 
 #include <QCoreApplication>
@@ -13,17 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-TTDFieldInfo Rule(const char *name, int kind)
-{
-    TTDFieldInfo r;
-    r.fieldName = QLatin1String(name);
-    r.dataKind = qint8(kind);
-    r.nullPercent = 0;
-    return r;
-}
-} // namespace
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -31,28 +21,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s DSN ROWS SAMPLE_FILE [BATCH_ROWS]\n", argv[0]);
         return 2;
     }
-    TTDFieldInfo id = Rule("id", 2);
-    id.unique = true;
-    TTDFieldInfo code = Rule("code", 2);
-    code.unique = true;
-    code.numericKey = true;
-    code.padding = QStringLiteral("0");
-    TTDFieldInfo name = Rule("name", 2);
-    name.format = QStringLiteral("$^^^^^ $^^^^^^^");
-    TTDFieldInfo city = Rule("city", 3);
-    city.inputFile = QString::fromLocal8Bit(argv[3]);
-    city.tokenNumber = QStringLiteral("2");
-    TTDFieldInfo amount = Rule("amount", 2);
-    amount.start = QStringLiteral("1");
-    amount.end = QStringLiteral("20000");
-    amount.allowDecimals = true;
-    TTDFieldInfo created = Rule("created", 2);
-    created.start = QStringLiteral("2000,1,1,0,0,0,0,");
-    created.end = QStringLiteral("2025,1,1,0,0,0,0,");
-    TTDFieldInfo parent = Rule("parent_id", 4);
-    parent.inputTable = QStringLiteral("p");
-    parent.inputField = QStringLiteral("id");
-    QList<TTDFieldInfo> rules{id, code, name, city, amount, created, parent};
+    QList<TTDFieldInfo> rules = BenchRules(QString::fromLocal8Bit(argv[3]));
     TDGOptions options;
     options.tableName = QStringLiteral("t");
     options.numberOfRecords = QString::fromLocal8Bit(argv[2]);

@@ -27,15 +27,16 @@ void RunEngine(TGenData *engine)
 }
 } // namespace
 
-bool RunTestDataTemplate(const QString &templateFile, QString *error, bool onWorker, const TTestDataCountSink &onCount)
+bool RunTestDataTemplate(const QString &templateFile, QString *error, bool onWorker, const TTestDataRunWatch &watch)
 {
     TRunReport report;
     QObject countTarget; // lives on the calling thread: counts are delivered there
     std::atomic<qint64> pendingCount{-1};
+    TGenDataEvent end;
     TGenData engine([&](const TGenDataEvent &event) {
-        if (event.code == 1 && onCount) {
+        if (event.code == 1 && watch.counted) {
             if (!onWorker) {
-                onCount(event.count);
+                watch.counted(event.count);
             } else if (pendingCount.exchange(event.count) < 0) {
                 // One delivery at a time carries the newest count.
                 QMetaObject::invokeMethod(
@@ -43,7 +44,7 @@ bool RunTestDataTemplate(const QString &templateFile, QString *error, bool onWor
                     [&] {
                         const qint64 count = pendingCount.exchange(-1);
                         if (count >= 0)
-                            onCount(count);
+                            watch.counted(count);
                     },
                     Qt::QueuedConnection);
             }
@@ -56,6 +57,7 @@ bool RunTestDataTemplate(const QString &templateFile, QString *error, bool onWor
             report.finished = true;
             report.kept = event.count;
             report.ending = event.ending;
+            end = event;
         }
     });
     if (engine.ReadTemplate(templateFile, true) == 0) {
@@ -63,14 +65,17 @@ bool RunTestDataTemplate(const QString &templateFile, QString *error, bool onWor
         return false;
     }
     report.errors.clear();
+    if (watch.started)
+        watch.started(*engine.Options(), engine.StopFlag());
 
     if (onWorker && QCoreApplication::instance()) {
         QEventLoop loop;
         std::unique_ptr<QThread> worker(QThread::create(RunEngine, &engine));
         QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
         worker->start();
-        // User input waits: the run is not to be disturbed by clicks on the windows.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // User input waits, unless a modal window watches the run: the run
+        // is not to be disturbed by clicks on the other windows.
+        loop.exec(watch.acceptInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         worker->wait();
         // Counts still queued for a target that is about to go.
         QCoreApplication::removePostedEvents(&countTarget);
@@ -85,6 +90,9 @@ bool RunTestDataTemplate(const QString &templateFile, QString *error, bool onWor
         if (!ok)
             wanted = -1;
     }
+    // The run is over (its thread joined): the report is read as it stands.
+    if (watch.ended && report.finished)
+        watch.ended(end, report.errors);
     QMutexLocker lock(&report.mutex);
     if (!report.errors.isEmpty()) {
         *error = report.errors.first();

@@ -112,6 +112,47 @@ void TGenData::SetConnectionData(const QString &dataSource, const QString &userI
     m_catalog = catalog;
 }
 
+QString TestDataRunTime(qint64 ms)
+{
+    return QStringLiteral("%1:%2:%3.%4").arg(ms / 3600000).arg(ms / 60000 % 60).arg(ms / 1000 % 60).arg(ms % 1000);
+}
+
+QString TestDataEndText(const TGenDataEvent &end)
+{
+    const QString time = TestDataRunTime(end.runMs);
+    QString text;
+    switch (end.outcome) {
+    case TGenDataEvent::kCompleted:
+        text = QStringLiteral("Finished inserting %1 records  in: %2 sec.").arg(end.inserted).arg(time);
+        break;
+    case TGenDataEvent::kStopped:
+        text = QStringLiteral("Stopped on your request after inserting %1 records  in: %2 sec.")
+                   .arg(end.inserted)
+                   .arg(time);
+        break;
+    case TGenDataEvent::kFailed:
+        text = QStringLiteral("Failed after inserting %1 records  in: %2 sec.").arg(end.inserted).arg(time);
+        break;
+    }
+    switch (end.ending) {
+    case TGenDataEvent::kCommitted:
+        if (end.outcome != TGenDataEvent::kCompleted)
+            text += QStringLiteral(" The transaction was committed: the table kept %1 records.").arg(end.count);
+        break;
+    case TGenDataEvent::kRolledBack:
+        text += QStringLiteral(" The transaction was rolled back: the table kept %1 records.").arg(end.count);
+        break;
+    case TGenDataEvent::kNotEnded:
+        text += QStringLiteral(" The transaction was left open.");
+        break;
+    case TGenDataEvent::kNoTransaction:
+        if (end.outcome != TGenDataEvent::kCompleted)
+            text += QStringLiteral(" The table kept %1 records.").arg(end.count);
+        break;
+    }
+    return text;
+}
+
 void TGenData::Send(int code, qint64 count, const QString &text, TGenDataEvent::Ending ending)
 {
     if (code == 5 || code == 4)
@@ -123,7 +164,12 @@ void TGenData::Send(int code, qint64 count, const QString &text, TGenDataEvent::
     event.count = count;
     event.text = text;
     event.ending = ending;
+    // An error text may stay on the screen until the user closes it: that
+    // time is not the run's.
+    const qint64 start = code == 5 ? MonotonicMs() : 0;
     m_sink(event);
+    if (code == 5)
+        m_waitedMs += ElapsedMsSince(start);
 }
 
 bool TGenData::Fail(const QString &text)
@@ -512,7 +558,8 @@ void TGenData::AssignParam(Param &p, int k)
             ind = n;
         } else if (c == kTypeClassDateTime) {
             if (r.unique)
-                sequentialDate(ts, static_cast<int>(index), p.perDay, r.includeTime);
+                // A date column keeps no time of day: one value a day keeps it unique.
+                sequentialDate(ts, static_cast<int>(index), p.dateOnly ? 1 : p.perDay, r.includeTime && !p.dateOnly);
             else
                 randomDate(ts, p.scale, p.rangeStart, p.rangeEnd, r.includeTime);
             if (p.dateOnly)
@@ -614,6 +661,7 @@ bool TGenData::EndRun(bool error, bool transaction, const TDGOptions &options)
     if (!transaction)
         return true;
     bool commit = true;
+    const qint64 asked = MonotonicMs();
     if (error) {
         if (options.autoRollback)
             commit = false;
@@ -629,6 +677,7 @@ bool TGenData::EndRun(bool error, bool transaction, const TDGOptions &options)
                           {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, 0})
                  == 0;
     }
+    m_waitedMs += ElapsedMsSince(asked); // the question's time is the user's
     if (m_db->EndTransaction(commit))
         return commit;
     const QString text = m_db->GetErrorListText(true);
@@ -647,7 +696,9 @@ void TGenData::generateData()
     FreeRun();
     m_failed = false;
     m_rowCount = 0;
+    m_waitedMs = 0;
     m_insertText.clear();
+    const qint64 started = MonotonicMs();
     Send(2);
     // The run works on its own copies: the caller may edit its rules meanwhile.
     const TDGOptions options = m_options ? *m_options : TDGOptions();
@@ -657,6 +708,7 @@ void TGenData::generateData()
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     bool transaction = false;
     bool error = false;
+    bool stopped = false;
     qint64 kept = 0;
     TGenDataEvent::Ending ending = TGenDataEvent::kNoTransaction;
 
@@ -667,7 +719,18 @@ void TGenData::generateData()
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             stmt = SQL_NULL_HSTMT;
         }
-        Send(3, kept, QString(), ending);
+        TGenDataEvent end;
+        end.code = 3;
+        end.count = kept;
+        end.ending = ending;
+        end.inserted = m_rowCount;
+        if (stopped)
+            end.outcome = TGenDataEvent::kStopped;
+        else if (error || m_failed)
+            end.outcome = TGenDataEvent::kFailed;
+        end.runMs = qMax<qint64>(0, ElapsedMsSince(started) - m_waitedMs);
+        if (m_sink)
+            m_sink(end);
     };
 
     if (!m_options || !m_rules) {
@@ -688,6 +751,7 @@ void TGenData::generateData()
         return;
     }
     if (m_stop) {
+        stopped = true;
         Fail(QLatin1String(kInterrupted));
         finish();
         return;
@@ -798,6 +862,7 @@ void TGenData::generateData()
     int savepointState = 0;
     while (m_rowCount < rowCount) {
         if (m_stop) {
+            stopped = true;
             Fail(QLatin1String(kInterrupted));
             error = true;
             break;

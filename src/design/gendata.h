@@ -22,17 +22,33 @@ struct TDBFields;
 //   1 rows inserted so far (count)
 //   2 run started
 //   3 run finished (ends every run): count is the rows of the run that the
-//     table keeps, `ending` how the transaction ended
+//     table keeps, `inserted` the rows the run inserted, `ending` how the
+//     transaction ended, `outcome` whether every row went in, the user
+//     stopped the run or it failed, and `runMs` the run's time without the
+//     time its questions and reported errors held it
 //   4 status text
 //   5 error text
 struct TGenDataEvent {
     enum Ending { kNoTransaction, kCommitted, kRolledBack, kNotEnded };
+    enum Outcome { kCompleted, kStopped, kFailed };
     int code = 0;
     qint64 count = 0;
     QString text;
     Ending ending = kNoTransaction;
+    Outcome outcome = kCompleted;
+    qint64 inserted = 0;
+    qint64 runMs = 0;
 };
 using TGenDataSink = std::function<void(const TGenDataEvent &)>;
+
+// A run's time as the wizard shows it: hours:minutes:seconds.milliseconds,
+// each a plain number ("0:1:5.42").
+QString TestDataRunTime(qint64 ms);
+// The last word on a run (its code 3 event): "Finished inserting N records
+// in: ... sec." when every row went in and stayed; else that the user
+// stopped it or it failed, after how many records, and how many the table
+// kept once the transaction was committed or rolled back.
+QString TestDataEndText(const TGenDataEvent &end);
 
 // Fills one existing table with generated rows: opens a connection of its
 // own, prepares one INSERT, and for each row fills the bound parameters from
@@ -169,4 +185,5 @@ private:
     QString m_table;
     qint64 m_rowCount = 0;
     bool m_failed = false; // one failure, one message
+    qint64 m_waitedMs = 0; // time the run's questions and error texts held it
 };

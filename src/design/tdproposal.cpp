@@ -2,24 +2,28 @@
 
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "app/debuglog.h"
 #include "dbaccess/sqltypeclass.h"
 
 #include <sql.h>
 
 namespace {
 
-bool IsIntegerType(qint16 type)
+// The field of `rules` whose name equals `name`, letter case aside; -1 none.
+int FieldOf(const QList<TTDFieldInfo> &rules, const QString &name)
 {
-    return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIGINT
-           || type == SQL_NUMERIC || type == SQL_DECIMAL;
-}
-
-bool IsCharacterType(qint16 type)
-{
-    return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_WCHAR || type == SQL_WVARCHAR;
+    for (int i = 0; i < rules.size(); ++i)
+        if (rules.at(i).fieldName.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 } // namespace
+
+bool TestDataAllowsDecimals(int sqlType)
+{
+    return sqlType != SQL_TINYINT && sqlType != SQL_BIGINT && sqlType != SQL_INTEGER && sqlType != SQL_SMALLINT;
+}
 
 QString TestDataTableText(const TDirectDB *db, const QString &owner, const QString &name)
 {
@@ -48,19 +52,8 @@ QList<TTDFieldInfo> ProposeTestDataRules(TDirectDB *db, const QString &owner, co
                  + QStringLiteral(" could not be read");
         return rules;
     }
-    db->FillKeyInformation(&holder, true, false);
-    QStringList keys;
-    if (holder.pkFields)
-        for (const TPKField *k : *holder.pkFields)
-            keys << k->fieldName;
-    // Columns that are unique on their own: a one-column key or unique index.
-    QStringList single;
-    if (keys.size() == 1)
-        single << keys.first();
-    if (db->FillIndexInformation(&holder, QString()) && holder.indexes)
-        for (const TDBIndex *i : *holder.indexes)
-            if (i->Unique && !i->ColNames.contains(QLatin1Char(',')))
-                single << i->ColNames.trimmed();
+    // Every column starts as random data, never NULL; a numeric column that
+    // the database fills itself is left to it, wherever it stands.
     for (const TDBFields *f : *holder.fields) {
         TTDFieldInfo r;
         r.fieldName = f->Name;
@@ -68,39 +61,65 @@ QList<TTDFieldInfo> ProposeTestDataRules(TDirectDB *db, const QString &owner, co
         r.typeName = f->TypeName;
         r.precision = f->cbPrecision != 0 ? f->cbPrecision : f->fSize;
         r.scale = f->ibScale;
-        r.sizeLimit = f->fSize;
+        r.sizeLimit = r.precision + r.scale - 1;
         // A driver may hand a boolean over as characters; its values are
         // still bits ("0"/"1" are what such a column takes).
         const QString type = f->TypeName.trimmed().toLower();
         if (type == QLatin1String("bool") || type == QLatin1String("boolean"))
             r.sqlType = SQL_BIT;
         r.typeClass = GetSQLTypeClass(qint16(r.sqlType));
-        r.nullPercent = f->nullable ? 30 : 0;
         r.dataKind = kDataKindRandom;
-        const TFKField *parent = nullptr;
-        if (holder.fkFields)
-            for (const TFKField *fk : *holder.fkFields)
-                if (fk->fkFieldName == f->Name)
-                    parent = fk;
-        if (parent) {
-            r.dataKind = kDataKindTable;
-            r.foreignKey = true;
-            r.inputOwner = parent->tableOwner;
-            r.inputTable = parent->tableName;
-            r.inputField = parent->fieldName;
-        } else if (single.contains(f->Name) && (f->autoInc || IsIntegerType(f->SQLType))) {
-            r.dataKind = kDataKindFormatted;
-            r.unique = true;
-            r.autoNumber = f->autoInc;
-            r.nullPercent = 0;
-        } else if (single.contains(f->Name) && IsCharacterType(f->SQLType)) {
-            r.dataKind = kDataKindFormatted;
-            r.unique = true;
-            r.numericKey = true;
-            r.seqStart = QStringLiteral("1");
-            r.nullPercent = 0;
+        r.nullPercent = 0;
+        r.tokenNumber = QStringLiteral("1");
+        if (r.typeClass == kTypeClassNumeric) {
+            if (f->autoInc) {
+                r.autoNumber = true;
+                r.dataKind = kDataKindFormatted;
+            }
+            r.allowDecimals = TestDataAllowsDecimals(r.sqlType);
         }
         rules << r;
     }
+
+    // A column unique on its own (a one-column unique index, or the whole
+    // primary key) is generated as a sequence.
+    QStringList single;
+    db->FillKeyInformation(&holder, true, false);
+    if (holder.pkFields && holder.pkFields->size() == 1)
+        single << holder.pkFields->first()->fieldName;
+    if (db->FillIndexInformation(&holder, QString()) && holder.indexes)
+        for (const TDBIndex *i : *holder.indexes)
+            if (i->Unique && !i->ColNames.contains(QLatin1Char(',')))
+                single << i->ColNames.trimmed();
+    for (const QString &column : std::as_const(single)) {
+        const int at = FieldOf(rules, column);
+        if (at < 0) {
+            DebugLog(QStringLiteral("Field name in the index does not match the fields in the list box. Inside "
+                                    "TfrmTestData::fillFieldsInList()"));
+            continue;
+        }
+        TTDFieldInfo &r = rules[at];
+        r.unique = true;
+        r.dataKind = kDataKindFormatted;
+        if (r.typeClass == kTypeClassCharacter) {
+            r.numericKey = true;
+            r.seqStart = QStringLiteral("1");
+        }
+    }
+
+    // A foreign-key column reads its parent's column (and stays unique when
+    // it is).
+    if (holder.fkFields)
+        for (const TFKField *fk : *holder.fkFields) {
+            const int at = FieldOf(rules, fk->fkFieldName);
+            if (at < 0)
+                continue;
+            TTDFieldInfo &r = rules[at];
+            r.dataKind = kDataKindTable;
+            r.foreignKey = true;
+            r.inputOwner = fk->tableOwner;
+            r.inputTable = fk->tableName;
+            r.inputField = fk->fieldName;
+        }
     return rules;
 }

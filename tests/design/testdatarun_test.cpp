@@ -754,10 +754,12 @@ TEST_P(TestDataRun, TemplateOnAWorkerThread)
     QObject::connect(&zero, &QTimer::timeout, [&] { ++ticks; });
     zero.start(0);
     QString error;
-    EXPECT_TRUE(RunTestDataTemplate(path, &error, true, [&](qint64 count) {
+    TTestDataRunWatch watch;
+    watch.counted = [&](qint64 count) {
         allOnCaller = allOnCaller && QThread::currentThread() == caller;
         counts << count;
-    })) << error.toStdString();
+    };
+    EXPECT_TRUE(RunTestDataTemplate(path, &error, true, watch)) << error.toStdString();
     zero.stop();
     EXPECT_EQ(Count(QStringLiteral("nums")), 400);
     EXPECT_TRUE(allOnCaller);

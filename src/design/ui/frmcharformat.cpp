@@ -70,9 +70,19 @@ TfrmCharFormat::TfrmCharFormat(QWidget *owner) : QDialog(owner)
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     resize(760, 420);
-    const int width = grdMain->viewport()->width() > 0 ? grdMain->viewport()->width() : 480;
+}
+
+void TfrmCharFormat::InitGrid()
+{
+    const int width = grdMain->width();
     grdMain->setColumnWidth(0, width * 46 / 100);
     grdMain->setColumnWidth(1, width * 46 / 100);
+}
+
+void TfrmCharFormat::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    InitGrid();
 }
 
 void TfrmCharFormat::LoadFormats()

@@ -21,6 +21,13 @@ public:
     // error box when the file could not be written (the old file stays).
     bool SaveFormats();
 
+protected:
+    // The columns take their share of the grid once it has its shown width.
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Each of the two columns 46 % of the grid's width.
+    void InitGrid();
+
     QTableWidget *grdMain;
 };

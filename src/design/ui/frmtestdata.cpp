@@ -39,6 +39,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -168,11 +169,6 @@ template <class T> T *Named(T *widget, const char *name)
     return widget;
 }
 
-bool AllowsDecimals(int sqlType)
-{
-    return sqlType != -6 && sqlType != -5 && sqlType != 4 && sqlType != 5;
-}
-
 } // namespace
 
 TfrmTestData::TfrmTestData(QWidget *parent, TDirectDB *connection, const QString &owner, const QString &name)
@@ -225,29 +221,18 @@ TfrmTestData::TfrmTestData(QWidget *parent, TDirectDB *connection, const QString
         stbPanels[i] = new QLabel(stbMain);
         stbPanels[i]->setObjectName(QStringLiteral("stbPanel%1").arg(i));
         stbPanels[i]->setMinimumWidth(widths[i]);
-        stbMain->addWidget(stbPanels[i], i == 0 ? 2 : 1);
+        // Only the first panel carries text: it takes what the others leave.
+        stbMain->addWidget(stbPanels[i], i == 0 ? 1 : 0);
     }
     layout->addWidget(stbMain);
 
-    // The proposals; the engine borrows this connection's own data, never a
-    // template's.
+    // The proposals, read under the busy cursor.
+    SetBusyCursor(true);
     m_options.tableName = TestDataTableText(connection, owner, name);
     QString error;
     m_rules = ProposeTestDataRules(connection, owner, name, &error);
     for (const TTDFieldInfo &rule : m_rules)
         m_autoIncrement << rule.autoNumber;
-    m_engine = std::make_unique<TGenData>(
-        [this](const TGenDataEvent &event) {
-            if (m_dying.load())
-                return;
-            if (QThread::currentThread() == thread())
-                return OnGenerationProgress(event);
-            const TGenDataEvent copy = event; // texts copied before crossing threads
-            QMetaObject::invokeMethod(
-                this, [this, copy] { OnGenerationProgress(copy); }, Qt::BlockingQueuedConnection);
-        },
-        &m_rules, &m_options, connection->DataSource(), connection->User(), connection->Password(),
-        connection->GetCurrentCatalog());
 
     FillList();
     FillPredefinedFormats();
@@ -286,11 +271,40 @@ TfrmTestData::TfrmTestData(QWidget *parent, TDirectDB *connection, const QString
             m_engine->StopFlag().store(true);
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
+    // During a run the count is shown ten times a second: the rows never
+    // wait for the window to paint.
+    m_countTimer = new QTimer(this);
+    m_countTimer->setInterval(100);
+    connect(m_countTimer, &QTimer::timeout, this, &TfrmTestData::ShowPendingCount);
     ShowPage(kFirstPage);
     btnGenerate->setEnabled(false);
     if (!error.isEmpty())
         stbPanels[0]->setText(error);
     resize(820, 520);
+    SetBusyCursor(false);
+}
+
+void TfrmTestData::MakeEngine()
+{
+    // The engine borrows this connection's own data, never a template's.
+    m_engine = std::make_unique<TGenData>(
+        [this](const TGenDataEvent &event) {
+            if (m_dying.load())
+                return;
+            if (QThread::currentThread() == thread())
+                return OnGenerationProgress(event);
+            if (event.code == 1) {
+                // Counts do not hold the run up: the newest one waits for the
+                // window's next look (ShowPendingCount).
+                m_pendingCount.store(event.count);
+                return;
+            }
+            const TGenDataEvent copy = event; // texts copied before crossing threads
+            QMetaObject::invokeMethod(
+                this, [this, copy] { OnGenerationProgress(copy); }, Qt::BlockingQueuedConnection);
+        },
+        &m_rules, &m_options, m_connection->DataSource(), m_connection->User(), m_connection->Password(),
+        m_connection->GetCurrentCatalog());
 }
 
 TfrmTestData::~TfrmTestData()
@@ -303,6 +317,11 @@ TfrmTestData::~TfrmTestData()
         while (!m_thread->wait(10))
             QCoreApplication::processEvents();
     }
+}
+
+bool TfrmTestData::allowsDecimals(int sqlType)
+{
+    return TestDataAllowsDecimals(sqlType);
 }
 
 // ---- pages ------------------------------------------------------------------
@@ -449,7 +468,9 @@ QWidget *TfrmTestData::BuildFormatPage()
         g->addWidget(txtStartingValue, 4, 1, 1, 2);
         g->setRowStretch(5, 1);
         connect(cmbPredefined, &QComboBox::activated, this, [this](int index) {
-            const QString format = FormatOfEntry(cmbPredefined->itemText(index));
+            if (index < 0 || index >= m_predefined.size())
+                return;
+            const QString format = FormatOfEntry(m_predefined.at(index));
             const bool custom = format.toLower() == QStringLiteral("<<custom>>");
             txtStringFormat->setText(custom ? QString() : format);
             txtStringFormat->setEnabled(custom);
@@ -815,7 +836,9 @@ void TfrmTestData::FillPredefinedFormats()
     const QString keep = txtStringFormat->text();
     const bool enabled = txtStringFormat->isEnabled();
     cmbPredefined->clear();
-    cmbPredefined->addItems(m_predefined);
+    // The list shows the names; the formats stay behind them.
+    for (const QString &entry : std::as_const(m_predefined))
+        cmbPredefined->addItem(DescriptionOfEntry(entry));
     SelectPredefinedFormat(keep);
     txtStringFormat->setText(keep);
     txtStringFormat->setEnabled(enabled);
@@ -889,7 +912,7 @@ void TfrmTestData::ShowFormat(int field)
                     txtIntEnd->setText(rule.end);
                     txtIntSeqStart->clear();
                 }
-                const bool decimals = AllowsDecimals(rule.sqlType);
+                const bool decimals = allowsDecimals(rule.sqlType);
                 chkIntAllowDecimals->setEnabled(decimals);
                 chkIntAllowDecimals->setChecked(decimals && rule.allowDecimals);
             }
@@ -1172,45 +1195,53 @@ void TfrmTestData::ShowPage(int page)
 
 bool TfrmTestData::LeaveFirstPage()
 {
-    if (!rdbExisting->isChecked())
-        return true;
+    const bool existing = rdbExisting->isChecked();
     const QString file = txtTemplateFileName->text();
-    // A first look, without the rules: is it a template, and of which table?
-    TDGOptions theirs;
-    QList<TTDFieldInfo> none;
-    TGenData check(
-        [](const TGenDataEvent &event) {
-            if (event.code == 5)
-                ShowError(event.text);
-        },
-        &none, &theirs, QString(), QString(), QString(), QString());
-    if (check.ReadTemplate(file, false) == 0)
-        return false;
-    if (theirs.tableName != m_options.tableName
-        && !AskYesNo(QStringLiteral("The template file you selected is for the table ") + theirs.tableName
-                     + QStringLiteral(", and the selected table is ") + m_options.tableName
-                     + QStringLiteral(". Would you like to change the table name?")))
-        return false;
-    if (m_templateRead)
-        return true; // a template is read once, on the first step forward
-    // The rules and options come from the template; the connection data and
-    // the target stay this window's, so the rows land where the user looks.
-    const QString dataSource = m_engine->DataSource();
-    const QString user = m_engine->UserId();
-    const QString password = m_engine->Password();
-    const QString catalog = m_engine->Catalog();
-    const QString table = m_options.tableName;
-    const int read = m_engine->ReadTemplate(file, true);
-    m_engine->SetConnectionData(dataSource, user, password, catalog);
-    m_options.tableName = table;
-    if (read == 0)
-        return false;
-    m_templateRead = true;
-    m_autoIncrement.resize(m_rules.size());
-    FillList();
-    m_currentField = -1;
-    if (!m_rules.isEmpty())
-        ShowFormat(0);
+    if (existing) {
+        // A first look, without the rules: is it a template, and of which table?
+        TDGOptions theirs;
+        QList<TTDFieldInfo> none;
+        TGenData check(
+            [](const TGenDataEvent &event) {
+                if (event.code == 5)
+                    ShowError(event.text);
+            },
+            &none, &theirs, QString(), QString(), QString(), QString());
+        if (check.ReadTemplate(file, false) == 0)
+            return false;
+        if (theirs.tableName != m_options.tableName
+            && !AskYesNo(QStringLiteral("The template file you selected is for the table ") + theirs.tableName
+                         + QStringLiteral(", and the selected table is ") + m_options.tableName
+                         + QStringLiteral(". Would you like to change the table name?")))
+            return false;
+    }
+    // Once the engine exists (the user came back to this page) a template is
+    // only checked: the rules and options as edited stay.
+    if (m_engine)
+        return true;
+    MakeEngine();
+    if (existing) {
+        // The rules and options come from the template; the connection data
+        // and the target stay this window's, so the rows land where the user
+        // looks.
+        const QString dataSource = m_engine->DataSource();
+        const QString user = m_engine->UserId();
+        const QString password = m_engine->Password();
+        const QString catalog = m_engine->Catalog();
+        const QString table = m_options.tableName;
+        const int read = m_engine->ReadTemplate(file, true);
+        m_engine->SetConnectionData(dataSource, user, password, catalog);
+        m_options.tableName = table;
+        if (read == 0) {
+            m_engine.reset();
+            return false;
+        }
+        m_autoIncrement.resize(m_rules.size());
+        FillList();
+        m_currentField = -1;
+        if (!m_rules.isEmpty())
+            ShowFormat(0);
+    }
     ShowOptions();
     return true;
 }
@@ -1230,8 +1261,6 @@ void TfrmTestData::MovePage(bool forward)
     case kFirstPage:
         if (!LeaveFirstPage())
             return;
-        if (!m_templateRead)
-            ShowOptions();
         ShowPage(kFormatPage);
         break;
     case kFormatPage:
@@ -1347,6 +1376,8 @@ void TfrmTestData::StartRun()
     btnGenerate->setEnabled(false);
     btnClose->setEnabled(false);
     lstMain->setEnabled(false);
+    m_pendingCount.store(-1);
+    m_countTimer->start();
     m_thread = std::make_unique<TGenDataThread>(m_engine.get());
     // The run is over once its thread has ended: then it is joined, the
     // controls come back and a close asked for during the run goes ahead.
@@ -1357,6 +1388,8 @@ void TfrmTestData::StartRun()
                 return;
             m_thread->wait();
             m_thread.reset();
+            m_countTimer->stop();
+            ShowPendingCount();
             m_running = false;
             btnBack->setEnabled(true);
             btnGenerate->setEnabled(pgcMain->currentIndex() == kFinalPage);
@@ -1374,20 +1407,22 @@ void TfrmTestData::StartRun()
     m_thread->start();
 }
 
-QString TfrmTestData::RunTime() const
+void TfrmTestData::ShowPendingCount()
 {
-    const qint64 ms = ElapsedMsSince(m_startMark);
-    return QStringLiteral("%1:%2:%3.%4")
-        .arg(ms / 3600000)
-        .arg(ms / 60000 % 60)
-        .arg(ms / 1000 % 60)
-        .arg(ms % 1000);
+    TGenDataEvent count;
+    count.code = 1;
+    count.count = m_pendingCount.exchange(-1);
+    if (count.count >= 0)
+        OnGenerationProgress(count);
 }
 
 void TfrmTestData::OnGenerationProgress(const TGenDataEvent &event)
 {
     if (m_dying.load())
         return;
+    // What else the run says comes after the counts before it.
+    if (event.code != 1)
+        ShowPendingCount();
     switch (event.code) {
     case 1: {
         const qint64 total = m_options.numberOfRecords.toLongLong();
@@ -1395,7 +1430,7 @@ void TfrmTestData::OnGenerationProgress(const TGenDataEvent &event)
             pgbStatus->setValue(100);
             stbPanels[0]->setText(QStringLiteral("Finished inserting %1 records  in: %2 sec.")
                                       .arg(event.count)
-                                      .arg(RunTime()));
+                                      .arg(TestDataRunTime(ElapsedMsSince(m_startMark))));
         } else {
             pgbStatus->setValue(total > 0 ? int(qBound<qint64>(0, event.count * 100 / total, qint64(100))) : 0);
             stbPanels[0]->setText(QStringLiteral("Inserted %1 records").arg(event.count));
@@ -1411,10 +1446,9 @@ void TfrmTestData::OnGenerationProgress(const TGenDataEvent &event)
         btnCancel->setEnabled(true);
         break;
     case 3:
-        // The final word is what the table kept, whatever the run's ending
+        // The final word says how the run ended and what the table kept
         // (stopped, failed, rolled back or a declined commit).
-        stbPanels[0]->setText(
-            QStringLiteral("Finished inserting %1 records  in: %2 sec.").arg(event.count).arg(RunTime()));
+        stbPanels[0]->setText(TestDataEndText(event));
         lblSummary->show();
         txtSummary->show();
         lblProgress->hide();

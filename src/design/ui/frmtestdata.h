@@ -25,6 +25,7 @@ class QPushButton;
 class QRadioButton;
 class QStackedWidget;
 class QStatusBar;
+class QTimer;
 class QsciScintilla;
 class TDirectDB;
 
@@ -56,7 +57,8 @@ public:
     TfrmTestData(QWidget *parent, TDirectDB *connection, const QString &owner, const QString &name);
     ~TfrmTestData() override;
 
-    // Called on the window's thread for every event of the run.
+    // Called on the window's thread for every event of the run (counts
+    // from the generating thread only by ShowPendingCount).
     void OnGenerationProgress(const TGenDataEvent &event);
     bool IsRunning() const { return m_running; }
     QList<TTDFieldInfo> &Rules() { return m_rules; }
@@ -74,6 +76,9 @@ public:
     bool SaveFormat(int field);
     // The summary of the Final page.
     QString SummaryText() const;
+    // Whether numbers of an SQL type may carry a fraction ("Allow decimal
+    // values" is offered and proposed).
+    static bool allowsDecimals(int sqlType);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,14 +95,17 @@ private:
     void ShowOptions();
     void SaveOptions();
     bool LeaveFirstPage();
+    // The engine over this window's rules, options and connection data.
+    void MakeEngine();
     bool CheckRecordCount();
     void FillPredefinedFormats();
     void SelectPredefinedFormat(const QString &format);
     void UpdateSources(int field);
     void UpdateEnabling();
     void StartRun();
+    // Shows the newest count the run left, if any.
+    void ShowPendingCount();
     bool WriteTemplateTo(const QString &fileName);
-    QString RunTime() const;
 
     TDirectDB *m_connection;
     QString m_owner;
@@ -108,9 +116,10 @@ private:
     std::unique_ptr<TGenData> m_engine;
     std::unique_ptr<TGenDataThread> m_thread;
     std::atomic<bool> m_dying{false};
+    std::atomic<qint64> m_pendingCount{-1}; // the newest count not yet shown
+    QTimer *m_countTimer = nullptr;
     bool m_running = false;
     bool m_closeAfterRun = false;
-    bool m_templateRead = false;
     bool m_selecting = false;
     int m_currentField = -1;
     qint64 m_startMark = 0;

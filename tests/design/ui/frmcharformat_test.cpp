@@ -1,6 +1,7 @@
-// "Character Formats" over the data folder's "sFormat.dat" (loading into the
-// grid, "&Ok" saving, "&Cancel" writing nothing, a failed write kept from the
-// old file) and "List of fields" returning the selected column.
+// "Character Formats" over the data folder's "sFormat.dat" (its two columns
+// 46 % of the grid each, loading into the grid, "&Ok" saving, "&Cancel"
+// writing nothing, a failed write kept from the old file) and "List of
+// fields" returning the selected column.
 #include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "filesizelimit.h"
@@ -64,6 +65,10 @@ TEST_F(CharFormatWindow, LoadsLeavingThreeEmptyRowsBelowTheLastFormat)
         QString last, below;
         Run(
             [&](QTableWidget *grid) {
+                // Each column takes 46 % of the grid's width.
+                EXPECT_GT(grid->width(), 200);
+                EXPECT_EQ(grid->columnWidth(0), grid->width() * 46 / 100);
+                EXPECT_EQ(grid->columnWidth(1), grid->width() * 46 / 100);
                 rows = grid->rowCount() + 1;
                 if (c.stored > 0) {
                     last = grid->item(c.stored - 1, 0)->text();

@@ -15,7 +15,6 @@
 #include "design/gendata.h"
 #include "app/batchtasks.h"
 #include "app/cmdline.h"
-#include "app/ui/frmstatusmessage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,6 +31,9 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
+#include <QGuiApplication>
+#include <QCursor>
 #include <QTimer>
 
 #include <sys/stat.h>
@@ -310,9 +312,13 @@ TEST_P(TestDataWindow, PreDefinedFormatsFillOrFreeTheDataFormat)
     ASSERT_EQ(Detail(), QStringLiteral("tbStringFormat"));
     QComboBox *formats = W<QComboBox>("cmbPredefined");
     QLineEdit *format = W<QLineEdit>("txtStringFormat");
-    ASSERT_EQ(formats->count(), 5);
-    EXPECT_TRUE(formats->itemText(0).startsWith(QStringLiteral("<<Custom>>")));
-    EXPECT_TRUE(formats->itemText(4).startsWith(QStringLiteral("Employee")));
+    // The list shows the names only.
+    QStringList names;
+    for (int i = 0; i < formats->count(); ++i)
+        names << formats->itemText(i);
+    EXPECT_EQ(names, QStringList({QStringLiteral("<<Custom>>"), QStringLiteral("Social Security Number"),
+                                  QStringLiteral("US Telephone Number"), QStringLiteral("DUNS Number"),
+                                  QStringLiteral("Employee")}));
     // An unknown (empty) format selects "<<Custom>>".
     EXPECT_EQ(formats->currentIndex(), 0);
     EXPECT_TRUE(format->isEnabled());
@@ -394,6 +400,7 @@ TEST_P(TestDataWindow, RunsInATransactionAndCountsWhatTheTableKept)
 {
     const QStringList before = DataFiles();
     ToFinalPage(QStringLiteral("1000"), true);
+    m_window->Engine()->SetSeed(1); // random pairs of a and b that never meet twice
     int lastPercent = -1;
     bool moved = false;
     QTimer watch;
@@ -453,10 +460,176 @@ TEST_P(TestDataWindow, CancelStopsALongRunAndTheCountIsWhatTheTableHolds)
     EXPECT_LT(longestGap, 5000);          // hang guard: the loop never stood still
     const qint64 rows = Rows();
     EXPECT_LT(rows, 300000);
-    EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Finished inserting %1 records  in: ").arg(rows)))
-        << Panel(0).toStdString();
+    // The stop is told as such, with what the table kept.
+    const QRegularExpression stopped(
+        QStringLiteral("^Stopped on your request after inserting %1 records  in: \\d+:\\d+:\\d+\\.\\d+ sec\\. "
+                       "The table kept %1 records\\.$")
+            .arg(rows));
+    EXPECT_TRUE(stopped.match(Panel(0)).hasMatch()) << Panel(0).toStdString();
     EXPECT_TRUE(W<QPushButton>("btnGenerate")->isEnabled());
     EXPECT_TRUE(W<QPushButton>("btnBack")->isEnabled());
+}
+
+// The time of a status text "... in: h:m:s.ms sec. ..." in milliseconds; -1 none.
+qint64 StatusMs(const QString &status)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral(" in: (\\d+):(\\d+):(\\d+)\\.(\\d+) sec\\.")).match(status);
+    if (!m.hasMatch())
+        return -1;
+    return ((m.captured(1).toLongLong() * 60 + m.captured(2).toLongLong()) * 60 + m.captured(3).toLongLong()) * 1000
+           + m.captured(4).toLongLong();
+}
+
+// A run whose first row fails says so; a commit declined rolls the rows
+// back and says what the table kept, with the run's time without the time
+// the question was open.
+TEST_P(TestDataWindow, AFailedRunAndADeclinedCommitSayWhatTheTableKept)
+{
+    // The first key the run makes for code is "2".
+    ASSERT_EQ(Exec(QStringLiteral("insert into \"my table\" (id, code) values (1000, '2')")), QString());
+    ToFinalPage(QStringLiteral("50"), false);
+    int mark = m_boxes.Count();
+    Click("btnGenerate");
+    WaitForTheRun();
+    EXPECT_EQ(Rows(), 1);
+    ASSERT_GE(BoxesFrom(mark).size(), 1);
+    EXPECT_TRUE(BoxesFrom(mark).first().text.startsWith(QStringLiteral("Row 1 could not be inserted")))
+        << BoxesFrom(mark).first().text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Failed after inserting 0 records  in: .* sec\\. "
+                                                  "The table kept 0 records\\.$"))
+                    .match(Panel(0))
+                    .hasMatch())
+        << Panel(0).toStdString();
+    ASSERT_EQ(Exec(QStringLiteral("delete from \"my table\"")), QString());
+
+    // In a transaction without automatic commit: the question stays open
+    // for 1.5 s and is answered No.
+    ToFinalPage(QStringLiteral("10"), true);
+    Click("btnBack");
+    W<QCheckBox>("chkAutoCommit")->setChecked(false);
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmTestData::kFinalPage);
+    QStringList asked;
+    SetBoxResponder([&](const BoxRequest &box) {
+        asked << box.text;
+        QThread::msleep(1500);
+        return 1;
+    });
+    Click("btnGenerate");
+    WaitForTheRun();
+    SetBoxResponder({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().startsWith(QStringLiteral("Would you like to COMMIT")));
+    EXPECT_EQ(Rows(), 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Finished inserting 10 records  in: .* sec\\. "
+                                                  "The transaction was rolled back: the table kept 0 records\\.$"))
+                    .match(Panel(0))
+                    .hasMatch())
+        << Panel(0).toStdString();
+    const qint64 ms = StatusMs(Panel(0));
+    EXPECT_GE(ms, 0);
+    EXPECT_LT(ms, 1500) << Panel(0).toStdString();
+}
+
+// Once the first step was taken, a template chosen on the first page is only
+// checked: the rules and options as edited stay.
+TEST_P(TestDataWindow, ATemplateChosenAfterTheFirstStepIsOnlyChecked)
+{
+    QList<TTDFieldInfo> theirs = m_window->Rules();
+    for (TTDFieldInfo &r : theirs)
+        r.nullPercent = 55;
+    TDGOptions options;
+    options.tableName = QStringLiteral("my table");
+    options.numberOfRecords = QStringLiteral("25");
+    const QString folder = testenv::NewFolder(QStringLiteral("templates"));
+    const QString file = folder + QStringLiteral("/mine.tdt");
+    {
+        TGenData writer({}, &theirs, &options, Dsn(), User(), QString(), QString());
+        ASSERT_GT(writer.WriteTemplate(file), 0);
+    }
+    Click("btnNext");
+    ASSERT_EQ(Page(), TfrmTestData::kFormatPage);
+    SelectField(3);
+    W<QLineEdit>("txtPercentNull")->setText(QStringLiteral("77"));
+    SelectField(2);
+    Click("btnBack");
+    W<QRadioButton>("rdbExisting")->setChecked(true);
+    W<QLineEdit>("txtTemplateFileName")->setText(file);
+    const int mark = m_boxes.Count();
+    Click("btnNext");
+    EXPECT_EQ(BoxesFrom(mark).size(), 0);
+    ASSERT_EQ(Page(), TfrmTestData::kFormatPage);
+    EXPECT_EQ(m_window->Rules().at(3).nullPercent, 77);
+    EXPECT_EQ(m_window->Rules().at(0).nullPercent, 0);
+    Click("btnNext");
+    EXPECT_EQ(W<QLineEdit>("txtNumRecs")->text(), QStringLiteral("1000"));
+
+    // Still checked: a file that is not there stops the move.
+    Click("btnBack");
+    Click("btnBack");
+    W<QLineEdit>("txtTemplateFileName")->setText(folder + QStringLiteral("/none.tdt"));
+    Click("btnNext");
+    EXPECT_EQ(Page(), TfrmTestData::kFirstPage);
+    ASSERT_EQ(BoxesFrom(mark).size(), 1);
+    EXPECT_TRUE(BoxesFrom(mark).first().text.startsWith(QStringLiteral("File ")));
+}
+
+// The set-up reads the catalog under the busy cursor, which is gone once the
+// window stands; decimals are offered and proposed where the type has them,
+// and a text file needs no token number typed.
+TEST_P(TestDataWindow, TheSetUpAndTheProposalsAsTheFormatPageShowsThem)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table priced (price numeric(10,2), qty integer, label varchar(20))")),
+              QString());
+    Qt::CursorShape during = Qt::BlankCursor;
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        seen = true;
+        if (const QCursor *c = QGuiApplication::overrideCursor())
+            during = c->shape();
+    });
+    TfrmTestData priced(nullptr, m_db.get(), QString(), QStringLiteral("priced"));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    priced.show();
+    auto child = [&](const char *name) { return uitest::Child<QWidget>(&priced, name); };
+    auto click = [&](const char *name) { QTest::mouseClick(child(name), Qt::LeftButton); };
+    auto list = uitest::Child<QListWidget>(&priced, "lstMain");
+    auto decimals = uitest::Child<QCheckBox>(&priced, "chkIntAllowDecimals");
+    click("btnNext");
+    struct {
+        int field;
+        bool offered;
+    } cases[] = {{0, true}, {1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        list->setCurrentRow(c.field);
+        ASSERT_EQ(priced.CurrentField(), c.field);
+        EXPECT_EQ(uitest::Child<QLineEdit>(&priced, "txtPercentNull")->text(), QStringLiteral("0"));
+        click("btnFormatted");
+        EXPECT_EQ(uitest::Child<QStackedWidget>(&priced, "pgcDetail")->currentWidget()->objectName(),
+                  QStringLiteral("tbIntFormat"));
+        EXPECT_EQ(decimals->isEnabled(), c.offered);
+        EXPECT_EQ(decimals->isChecked(), c.offered);
+    }
+    const QString sample = testenv::NewFolder(QStringLiteral("sdf")) + QStringLiteral("/labels.sdf");
+    {
+        QFile f(sample);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("one|two\n");
+    }
+    list->setCurrentRow(2);
+    click("btnTextFile");
+    EXPECT_EQ(uitest::Child<QLineEdit>(&priced, "txtFileTokenNum")->text(), QStringLiteral("1"));
+    uitest::Child<QLineEdit>(&priced, "txtTextFileName")->setText(sample);
+    const int mark = m_boxes.Count();
+    click("btnNext");
+    EXPECT_EQ(BoxesFrom(mark).size(), 0);
+    EXPECT_EQ(uitest::Child<QStackedWidget>(&priced, "pgcMain")->currentIndex(), TfrmTestData::kOptionPage);
+    EXPECT_EQ(priced.Rules().at(2).tokenNumber, QStringLiteral("1"));
+    EXPECT_TRUE(priced.Rules().at(0).allowDecimals);
 }
 
 TEST_P(TestDataWindow, ClosingDuringARunAsksThenStopsAndCloses)
@@ -632,9 +805,11 @@ TEST_P(TestDataWindow, ThePickersFillTheSourceOfAnotherTable)
         ADD_FAILURE() << "box: " << box.text.toStdString();
 }
 
-// "-t" in a run with windows: the rows go in on a worker while the status
-// window counts them; the window is hidden again afterwards.
-TEST_P(TestDataWindow, TheCommandLineSwitchCountsOnTheStatusWindow)
+// "-t" in a run with windows: the rows go in on a worker while a normal
+// window shows the table, the progress and the count; the run ends with the
+// wizard's last word in that window, which stays until it is closed, and a
+// failure still counts as one.
+TEST_P(TestDataWindow, TheCommandLineSwitchEndsWithTheLastWordInANormalWindow)
 {
     ASSERT_EQ(Exec(QStringLiteral("create table nums (n integer)")), QString());
     TTDFieldInfo n;
@@ -644,46 +819,84 @@ TEST_P(TestDataWindow, TheCommandLineSwitchCountsOnTheStatusWindow)
     n.nullPercent = 0;
     QList<TTDFieldInfo> rules{n};
     TDGOptions options;
-    options.tableName = QStringLiteral("nums");
-    options.numberOfRecords = QStringLiteral("600");
     const QString folder = testenv::NewFolder(QStringLiteral("templates"));
-    const QString file = folder + QStringLiteral("/nums.tdt");
-    {
+    auto write = [&](const QString &name, const QString &table, const QString &records) {
+        options.tableName = table;
+        options.numberOfRecords = records;
+        const QString file = folder + QLatin1Char('/') + name;
         TGenData writer({}, &rules, &options, Dsn(), User(), QString(), QString());
-        ASSERT_GT(writer.WriteTemplate(file), 0);
-    }
-    std::unique_ptr<TfrmStatusMessage> own;
-    if (!frmStatusMessage) {
-        own = std::make_unique<TfrmStatusMessage>(nullptr);
-        frmStatusMessage = own.get();
-    }
-    frmStatusMessage->hide();
+        EXPECT_GT(writer.WriteTemplate(file), 0);
+        return file;
+    };
     InstallBatchTestDataWindow();
-    QStringList texts;
-    bool shown = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!frmStatusMessage)
-            return;
-        shown = shown || frmStatusMessage->isVisible();
-        const QString text = frmStatusMessage->pnlMain->text();
-        if (texts.isEmpty() || texts.last() != text)
-            texts << text;
-    });
-    watch.start(0);
-    TCommandLineOptions command;
-    command.TestDataTemplate = file;
-    const TBatchOutcome outcome = RunBatchTasks(command);
-    watch.stop();
+    struct Case {
+        const char *what;
+        QString file;
+        bool cancel;
+        QString last; // the last word, as a pattern
+        QString errors;
+        int failures;
+    } cases[] = {
+        {"all rows", write(QStringLiteral("nums.tdt"), QStringLiteral("nums"), QStringLiteral("600")), false,
+         QStringLiteral("^Finished inserting 600 records  in: \\d+:\\d+:\\d+\\.\\d+ sec\\.$"), QString(), 0},
+        {"no table", write(QStringLiteral("gone.tdt"), QStringLiteral("gone"), QStringLiteral("10")), false,
+         QStringLiteral("^Failed after inserting 0 records  in: .* The table kept 0 records\\.$"),
+         QStringLiteral("The table gone does not exist or has no columns"), 1},
+        {"cancelled", write(QStringLiteral("many.tdt"), QStringLiteral("nums"), QStringLiteral("300000")), true,
+         QStringLiteral("^Stopped on your request after inserting \\d+ records  in: .* The table kept \\d+ records\\.$"),
+         QStringLiteral("Operation interrupted on user's request"), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Exec(QStringLiteral("delete from nums")), QString());
+        QString title, last, errors;
+        bool normal = false;
+        bool cancelled = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget *w = uitest::FindVisibleWindow(QStringLiteral("frmTestDataRun"));
+            if (!w)
+                return;
+            normal = w->isWindow() && !(w->windowFlags() & Qt::FramelessWindowHint) && w->isModal();
+            title = uitest::Child<QLabel>(w, "lblTitle")->text();
+            if (c.cancel && !cancelled && uitest::Child<QLabel>(w, "lblStatus")->text().startsWith("Inserted")) {
+                cancelled = true;
+                QTest::mouseClick(uitest::Child<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+            }
+        });
+        watch.start(0);
+        uitest::WhenVisible(
+            QStringLiteral("frmTestDataRun"),
+            [&](QWidget *w) {
+                last = uitest::Child<QLabel>(w, "lblStatus")->text();
+                errors = uitest::Child<QLabel>(w, "lblErrors")->text();
+                QTest::mouseClick(uitest::Child<QPushButton>(w, "btnClose"), Qt::LeftButton);
+            },
+            [](QWidget *w) { return uitest::Child<QPushButton>(w, "btnClose")->isVisible(); });
+        TCommandLineOptions command;
+        command.TestDataTemplate = c.file;
+        const TBatchOutcome outcome = RunBatchTasks(command);
+        watch.stop();
+        EXPECT_EQ(outcome.Failures, c.failures) << outcome.FailureTexts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(normal);
+        EXPECT_EQ(title, QStringLiteral("Test data generation for table: ") + QString(c.what == QLatin1String("no table")
+                                                                                         ? "gone"
+                                                                                         : "nums"));
+        EXPECT_TRUE(QRegularExpression(c.last).match(last).hasMatch()) << last.toStdString();
+        EXPECT_TRUE(errors.startsWith(c.errors)) << errors.toStdString();
+        EXPECT_EQ(uitest::FindVisibleWindow(QStringLiteral("frmTestDataRun")), nullptr);
+        if (c.failures == 0) {
+            EXPECT_EQ(Scalar(QStringLiteral("select count(*) from nums")), QStringLiteral("600"));
+        }
+        if (c.cancel) {
+            EXPECT_TRUE(cancelled);
+            const QString kept = Scalar(QStringLiteral("select count(*) from nums"));
+            EXPECT_TRUE(last.endsWith(QStringLiteral("The table kept ") + kept + QStringLiteral(" records.")))
+                << last.toStdString() << " / " << kept.toStdString();
+            EXPECT_LT(kept.toLongLong(), 300000);
+        }
+    }
     SetBatchHook(&TBatchHooks::TestData, {});
-    EXPECT_EQ(outcome.Failures, 0) << outcome.FailureTexts.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from nums")), QStringLiteral("600"));
-    EXPECT_TRUE(shown);
-    EXPECT_FALSE(frmStatusMessage->isVisible());
-    EXPECT_FALSE(texts.filter(QRegularExpression(QStringLiteral("^Inserted \\d+ records$"))).isEmpty())
-        << texts.join(QLatin1Char('|')).toStdString();
-    if (own)
-        frmStatusMessage = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, TestDataWindow, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
