@@ -1,4 +1,5 @@
 #include "databag/databag.h"
+#include "databag/databagnames.h"
 #include "databag/paramarray.h"
 
 #include "app/binfield.h"
@@ -770,20 +771,16 @@ QString TDataBag::CreateTargetTable(TDirectDB *target, const TTargetNameRules &r
 {
     if (notice)
         notice->clear();
-    QString name = tableName;
+    TTableName name = ParseTableNameText(tableName, target && target->hasSchemaTerm);
     const int t = rules.maxTableNameLength;
-    if (t > 0 && name.trimmed().size() > t) {
-        name = name.trimmed().left(t);
+    if (t > 0 && name.name.trimmed().size() > t) {
+        name.name = name.name.trimmed().left(t);
         if (notice)
             *notice = QStringLiteral("Length for the table name you specified was greater than what is allowed. "
                                      "The name has been truncated to: ")
-                      + name;
+                      + name.name;
     }
-    QString quotedName;
-    if (target && target->hasSchemaTerm && name.contains(QLatin1Char('.')))
-        quotedName = QuotedQualified(target, name.section(QLatin1Char('.'), 0, 0), name.section(QLatin1Char('.'), 1));
-    else
-        quotedName = QuotePart(target, name);
+    const QString quotedName = QuotedQualified(target, name.owner, name.name);
     QString text = QStringLiteral("create table ") + quotedName + QStringLiteral(" (") + kCrLf;
     for (int i = 0; i < m_fields.size(); ++i) {
         const TDBFields &field = *m_fields.at(i);
@@ -1351,7 +1348,8 @@ bool TDataBag::LoadIntoTable(const TDataBagProgress &progress, TDirectDB *target
     if (progress)
         progress(-2, 0);
     TDBTable table(target);
-    table.OpenByQualifiedName(nullptr, tableName, true);
+    const TTableName name = ParseTableNameText(tableName, target->hasSchemaTerm);
+    table.Open(nullptr, name.owner, name.name, true);
     if (!table.IsFound())
         return Fail(QStringLiteral("Table ") + tableName + QStringLiteral(" not found in the target database. Cannot continue"));
     qint64 n = -1;

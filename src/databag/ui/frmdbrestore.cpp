@@ -41,13 +41,11 @@ QString KindText(char kind)
     }
 }
 
-// A name typed with the target's quotes around it is the name inside.
-QString UnquotedName(QString name)
+// A name as typed: the text form the run reads (owner and name apart where
+// they are quoted).
+QString UnquotedName(const QString &name)
 {
-    name = name.trimmed();
-    if (name.size() >= 2 && name.front() == QLatin1Char('"') && name.back() == QLatin1Char('"'))
-        name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return name;
+    return name.trimmed();
 }
 
 void PlainBox(const QString &text)
@@ -295,6 +293,8 @@ bool TfrmDBRestore::OpenContainer()
     }
     for (TRestoreOrderRow &row : run->Rows())
         row.include = m_sameDbms || row.kind == 'T';
+    // The grid shows each table under the name it will have in the target.
+    run->ProposeTargetNames(m_sameDbms && m_context.connection && m_context.connection->hasSchemaTerm);
     m_run = std::move(run);
     FillGrid();
     btnRestore->setEnabled(!m_run->Rows().isEmpty());
