@@ -326,7 +326,8 @@ QString TDBRestoreRun::ScriptOf(int index, QString *error)
     return QString::fromUtf8(in.readAll());
 }
 
-QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QString &tableName, QString *error)
+QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QString &tableName, bool sameDbms,
+                                      QString *error)
 {
     std::unique_ptr<QTemporaryDir> work;
     const QString file = ExtractRow(index, &work, error);
@@ -338,13 +339,25 @@ QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QStrin
                                            : bag.GetLastError();
         return QString();
     }
+    if (sameDbms && !bag.GetCreateScript().trimmed().isEmpty() && !HasUnknownColumnType(bag.GetCreateScript())
+        && ParseTableNameText(tableName, target->hasSchemaTerm)
+               == SplitBagTableName(bag.GetTableName(), bag.GetCreateScript()))
+        return bag.GetCreateScript();
     return bag.CreateTargetTable(target, tableName);
 }
 
 QString TDBRestoreRun::TargetNameFromScript(const QString &script)
 {
     static const int kLead = 13; // "create table "
-    const QString first = script.section(QLatin1Char('\n'), 0, 0).trimmed();
+    // The first line; a stored script may begin with comments or blank
+    // lines, and then its first CREATE TABLE line counts.
+    QString first = script.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("create table"), Qt::CaseInsensitive))
+        for (const QString &line : script.split(QLatin1Char('\n')))
+            if (line.trimmed().startsWith(QStringLiteral("create table "), Qt::CaseInsensitive)) {
+                first = line.trimmed();
+                break;
+            }
     if (first.size() <= kLead)
         return QString();
     const qsizetype paren = first.indexOf(QLatin1Char('('));

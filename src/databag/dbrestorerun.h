@@ -81,10 +81,11 @@ public:
     // member text, a table's CREATE script stored in its DataBag. Empty with
     // `error` set when there is none or it cannot be read.
     QString ScriptOf(int index, QString *error);
-    // The CREATE TABLE statement for table row `index` in `target`'s types
-    // under `tableName` (from its DataBag's columns); empty with `error` set
-    // when the member cannot be read.
-    QString TargetScriptOf(int index, TDirectDB *target, const QString &tableName, QString *error);
+    // The CREATE TABLE statement for table row `index` under `tableName`:
+    // with `sameDbms` and the name the DataBag gives, the script stored in
+    // the DataBag; otherwise from its columns in `target`'s types. Empty
+    // with `error` set when the member cannot be read.
+    QString TargetScriptOf(int index, TDirectDB *target, const QString &tableName, bool sameDbms, QString *error);
 
     // The table name written in the first line of a CREATE TABLE script
     // ("create table " + name + " ("): the name; "error" when the "(" comes

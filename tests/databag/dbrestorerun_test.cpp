@@ -572,3 +572,48 @@ TEST(RestoreRun, AFailedDropOrCreateIsCountedAndReported)
         EXPECT_TRUE(log.Text().contains(QStringLiteral("Unable to create target table."))) << log.Text().toStdString();
     }
 }
+
+// A backup of PostgreSQL restored into a fresh PostgreSQL database, with and
+// without the plug-in: booleans, timestamps and numeric(20,6) come back
+// value for value, and the stored script names no size for a type that
+// takes none.
+TEST(RestoreRun, APostgresBackupWithBooleansTimesAndNumericsComesBackExactly)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_NE(PostgresPlugin(), nullptr);
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    QTemporaryDir dir;
+    const QString container = BackupPgValues(source, dir.filePath(QStringLiteral("pg.obak")));
+    const char *const compare[] = {
+        "SELECT id, flag::text, stamp::text, amount::text, note FROM orders ORDER BY 1",
+        "SELECT id, oid, qty::text FROM order_line ORDER BY 1",
+    };
+    for (TDBPlugin *plugin : {static_cast<TDBPlugin *>(nullptr), PostgresPlugin()}) {
+        SCOPED_TRACE(plugin ? "with the plug-in" : "without a plug-in");
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        for (int i = 0; i < run.Rows().size(); ++i) {
+            QString error;
+            const QString script = run.ScriptOf(i, &error);
+            EXPECT_FALSE(script.contains(QStringLiteral("bool(")) || script.contains(QStringLiteral("boolean(")))
+                << script.toStdString();
+        }
+        TRestoreOptions options;
+        options.plugin = plugin;
+        options.sameDbms = true;
+        EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (const char *sql : compare)
+            EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)),
+                      Dump(source.ConnectionString(), QString::fromUtf8(sql)))
+                << sql;
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT data_type FROM information_schema.columns WHERE "
+                                                  "table_name = 'orders' ORDER BY ordinal_position"),
+                  (QStringList{"integer", "boolean", "timestamp without time zone", "numeric", "text"}));
+    }
+}

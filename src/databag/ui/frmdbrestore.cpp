@@ -388,7 +388,9 @@ void TfrmDBRestore::ShowTableDesign()
 {
     const int row = grdOrder->currentRow();
     const bool table = m_run && row >= 0 && row < m_run->Rows().size() && m_run->Rows()[row].kind == 'T';
-    const bool editable = table && !m_sameDbms && m_context.connection && !m_running;
+    // The design can be confirmed or edited for every table: a stored
+    // script the target refuses must not keep the table out.
+    const bool editable = table && m_context.connection && !m_running;
     txtTargetTableName->setEnabled(editable);
     txtTargetTableScript->setEnabled(editable);
     if (row == m_designRow && editable)
@@ -406,7 +408,8 @@ void TfrmDBRestore::ShowTableDesign()
         } else {
             SetBusyCursor(true);
             QString error;
-            const QString script = m_run->TargetScriptOf(row, m_context.connection, r.targetName, &error);
+            const QString script =
+                m_run->TargetScriptOf(row, m_context.connection, r.targetName, m_sameDbms, &error);
             SetBusyCursor(false);
             if (script.isEmpty() && !error.isEmpty())
                 PlainBox(error);
@@ -423,7 +426,7 @@ void TfrmDBRestore::TargetNameTyped()
     TRestoreOrderRow &row = m_run->Rows()[m_designRow];
     const QString name = UnquotedName(txtTargetTableName->text());
     QString error;
-    const QString script = m_run->TargetScriptOf(m_designRow, m_context.connection, name, &error);
+    const QString script = m_run->TargetScriptOf(m_designRow, m_context.connection, name, m_sameDbms, &error);
     m_loadingDesign = true;
     txtTargetTableScript->setPlainText(script);
     m_loadingDesign = false;

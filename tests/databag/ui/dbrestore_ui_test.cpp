@@ -329,3 +329,54 @@ TEST(RestoreWizard, StopEndsTheRunAfterTheTableBeingLoaded)
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master WHERE type = 'table'"),
               QStringList{"a_big"});
 }
+
+// A backup of the same DBMS: each table's script can be confirmed or
+// edited too. The editor shows the script stored in the DataBag; the edited
+// script makes the table.
+TEST(RestoreWizard, TheStoredScriptOfTheSameDbmsCanBeEdited)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    ASSERT_EQ(source.Exec("CREATE TABLE flags (id int PRIMARY KEY, flag boolean, note text); "
+                          "INSERT INTO flags VALUES (1, true, 'a'), (2, NULL, NULL)"),
+              QString());
+    const QString folder = testenv::NewFolder();
+    const QString container = folder + QStringLiteral("/pg.obak");
+    {
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+        TDBBackupRun run(&db, nullptr);
+        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    }
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    TDBTableCollection tables;
+    BoxRecorder boxes;
+    TfrmDBRestore wizard;
+    QString stored;
+    uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
+        auto *grid = Child<QTableWidget>(w, "grdOrder");
+        Child<QLineEdit>(w, "txtInputFileName")->setText(container);
+        Child<QPushButton>(w, "btnOpen")->click();
+        EXPECT_FALSE(Child<QLabel>(w, "lblWarning")->isVisible());
+        EXPECT_EQ(Column(grid, 3), QStringList{"public.flags"});
+        grid->setCurrentCell(0, 2);
+        auto *script = Child<QPlainTextEdit>(w, "txtTargetTableScript");
+        ASSERT_TRUE(script->isEnabled());
+        stored = script->toPlainText();
+        script->setPlainText(QString(stored).replace(QStringLiteral(" text"), QStringLiteral(" varchar(20)")));
+        QCoreApplication::processEvents();
+        Child<QPushButton>(w, "btnRestore")->click();
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    wizard.Execute(TCatalogContext{&db, nullptr, nullptr, &tables});
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("CREATE TABLE \"public\".\"flags\""))) << stored.toStdString();
+    ASSERT_EQ(boxes.Count(), 1) << Texts(boxes).join("|").toStdString();
+    EXPECT_EQ(Texts(boxes).at(0), QStringLiteral("Restore completed successfully"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id, flag::text, note FROM flags ORDER BY 1"),
+              Dump(source.ConnectionString(), "SELECT id, flag::text, note FROM flags ORDER BY 1"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT data_type FROM information_schema.columns WHERE "
+                                              "table_name = 'flags' ORDER BY ordinal_position"),
+              (QStringList{"integer", "boolean", "character varying"}));
+}
