@@ -3,6 +3,7 @@
 #include "databag/paramarray.h"
 
 #include "app/binfield.h"
+#include "dbaccess/columntypemap.h"
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
@@ -782,28 +783,14 @@ QString TDataBag::CreateTargetTable(TDirectDB *target, const TTargetNameRules &r
     }
     const QString quotedName = QuotedQualified(target, name.owner, name.name);
     QString text = QStringLiteral("create table ") + quotedName + QStringLiteral(" (") + kCrLf;
+    const TTargetTypes types = target ? TTargetTypes::Of(*target) : TTargetTypes();
     for (int i = 0; i < m_fields.size(); ++i) {
         const TDBFields &field = *m_fields.at(i);
-        quint16 flags = 0;
-        qint32 largest = 0;
-        const QString typeName = target ? target->GetTypeNameForSQLType(field.SQLType, &flags, &largest)
-                                        : QStringLiteral("Not_supported");
-        QString size;
-        if (flags & kCreateParamLength) {
-            qint32 n = field.fSize;
-            if (largest > 0 && (n <= 0 || largest < n))
-                n = largest;
-            if (n > 0)
-                size = QStringLiteral("(") + QString::number(n) + QLatin1Char(')');
-        } else if (flags & kCreateParamScale) {
-            if (field.cbPrecision > 0)
-                size = QStringLiteral("(%1, %2)").arg(field.cbPrecision).arg(field.ibScale);
-        } else if (flags & kCreateParamPrecision) {
-            if (field.cbPrecision > 0)
-                size = QStringLiteral("(%1)").arg(field.cbPrecision);
-        }
-        text += QStringLiteral("    ") + QuotePart(target, MakeTargetColumnName(rules, field.Name, i, m_fields).trimmed())
-                + QLatin1Char(' ') + typeName + size + (i + 1 < m_fields.size() ? QStringLiteral(", ") : QString())
+        const TMappedColumnType type = target ? MapColumnType(types, field, m_dbmsName)
+                                              : TMappedColumnType{QStringLiteral("Not_supported"), QString()};
+        text += QStringLiteral("    ")
+                + MappedColumnLine(QuotePart(target, MakeTargetColumnName(rules, field.Name, i, m_fields).trimmed()),
+                                   type, i + 1 < m_fields.size() ? QStringLiteral(", ") : QString())
                 + kCrLf;
     }
     return text + QLatin1Char(')');

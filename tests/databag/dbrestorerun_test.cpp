@@ -522,6 +522,12 @@ TEST(RestoreRun, APostgresBackupRestoresIntoSqliteTwiceWithDrops)
               (QStringList{"order_line", "orders"}));
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM orders"), QStringList{"3"});
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM order_line"), QStringList{"2"});
+    // Every digit and every fraction of a second, as the source has them.
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT CAST(amount AS TEXT), CAST(stamp AS TEXT), note FROM orders "
+                                              "ORDER BY id"),
+              Dump(source.ConnectionString(), "SELECT amount::text, stamp::text, note FROM orders ORDER BY id"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT CAST(qty AS TEXT) FROM order_line ORDER BY id"),
+              Dump(source.ConnectionString(), "SELECT qty::text FROM order_line ORDER BY id"));
 }
 
 // A drop that fails (another table's key refers to the table) is counted
