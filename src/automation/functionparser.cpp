@@ -92,6 +92,12 @@ const TFunctionHolder &TFunctionParser::ParseCall(const QString &callText)
     for (qsizetype i = open + 1; i < callText.size() - 1; ++i) {
         const QChar c = callText.at(i);
         if (c == QLatin1Char('"')) {
+            // Inside an argument, a doubled quote stands for one.
+            if (inside && i + 1 < callText.size() - 1 && callText.at(i + 1) == QLatin1Char('"')) {
+                current.append(c);
+                ++i;
+                continue;
+            }
             if (inside)
                 call.arguments.append(current);
             current.clear();

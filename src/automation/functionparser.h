@@ -26,8 +26,8 @@ struct TInlineContext {
 
 // Finds script-function calls ("qzsFunc_" + name + "(" + double-quoted
 // arguments + ")") in a text. A call ends at the first ")" outside double
-// quotes; the arguments are the texts between pairs of quotes; there is no
-// escape, so an argument never holds a double quote.
+// quotes; the arguments are the texts between pairs of quotes, in which a
+// doubled quote stands for one.
 class TFunctionParser
 {
 public:

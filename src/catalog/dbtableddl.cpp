@@ -115,7 +115,7 @@ bool TDBTable::IsInCompositeForeignKey(const QString &column) const
 
 QString TDBTable::GetColumnDefinition(const TDBFields &field) const
 {
-    const TSQLTypeInfo *type = connection ? connection->FindType(field.SQLType, field.TypeName) : nullptr;
+    const TSQLTypeInfo *type = ColumnTypeInfo(connection, field);
     if (!type) {
         ShowError(QStringLiteral("Invalid datatype returned from ODBC driver or the datatype not found"));
         DebugLog(QStringLiteral("The datatype specified by field: ") + field.Name + QStringLiteral(" should be '")

@@ -1,7 +1,9 @@
 #include "databag/databag.h"
+#include "databag/databagnames.h"
 #include "databag/paramarray.h"
 
 #include "app/binfield.h"
+#include "dbaccess/columntypemap.h"
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
@@ -56,6 +58,55 @@ QString QuotedQualified(const TDirectDB *db, const QString &owner, const QString
     if (owner.trimmed().isEmpty())
         return QuotePart(db, name);
     return QuotePart(db, owner) + QLatin1Char('.') + QuotePart(db, name);
+}
+
+// A column record whose fifth text (written "futureUse" otherwise) is this
+// mark holds texts that read as the NULL marker: each of its values that is
+// the marker followed by one or more "$" is the text with one "$" less.
+// Bags without the mark read as they always did.
+const QByteArray kEscapedColumnMark = QByteArrayLiteral("$$$ESC$$$");
+
+// True when `text` is the NULL marker followed by nothing but "$".
+bool IsMarkerLike(QByteArrayView text)
+{
+    static const QByteArray marker = QByteArrayLiteral("$$$NULL$$$");
+    if (!text.startsWith(marker))
+        return false;
+    for (qsizetype i = marker.size(); i < text.size(); ++i)
+        if (text[i] != '$')
+            return false;
+    return true;
+}
+
+// The offset of the fifth text's bytes of a column record written from
+// `field` (four counted texts before it: name, type name, default, the
+// auto-increment text of 10 bytes; then the length of the fifth).
+qint64 FifthTextBytesOffset(const TDBFields &field)
+{
+    return 4 + field.Name.toUtf8().size() + 4 + field.TypeName.toUtf8().size() + 4
+           + field.defaultValue.toUtf8().size() + 4 + 10 + 4;
+}
+
+// Whether the column record at `start` of `file` carries the mark; the
+// file's position is left as it was.
+bool HasEscapedColumnMark(QIODevice &file, qint64 start)
+{
+    const qint64 back = file.pos();
+    qint64 at = start;
+    bool marked = false;
+    for (int i = 0; i < 4 && file.seek(at); ++i) {
+        qint32 n = 0;
+        if (ReadIntField(file, n) != 4 || n < 0)
+            break;
+        at += 4 + n;
+        if (i == 3 && file.seek(at)) {
+            qint32 length = 0;
+            marked = ReadIntField(file, length) == 4 && length == kEscapedColumnMark.size()
+                     && file.read(length) == kEscapedColumnMark;
+        }
+    }
+    file.seek(back);
+    return marked;
 }
 
 // UTF-8, or Latin-1 for bytes that are no valid UTF-8 (bags of older writers).
@@ -377,9 +428,12 @@ bool TDataBag::WriteFromTable(TDirectDB *db, TDBPlugin *plugin, TDBTable *table,
     const QList<TDBFields *> &fields = *table->holder->fields;
     if (WriteIntField(out, qint32(fields.size())) < 0)
         good = false;
-    for (const TDBFields *field : fields)
+    m_recordStarts.clear();
+    for (const TDBFields *field : fields) {
+        m_recordStarts.append(out.pos());
         if (field->WriteBinary(out) < 0)
             good = false;
+    }
     if (!good) {
         const QString reason = out.errorString();
         out.cancelWriting();
@@ -442,6 +496,7 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
     const qint64 limit = rowLimit < 0 ? std::numeric_limits<qint32>::max()
                                       : std::min<qint64>(rowLimit, std::numeric_limits<qint32>::max());
     qint64 written = 0;
+    QList<bool> escaped(fields.size(), false);
     QString text;
     QByteArray bytes;
     bool failed = false;
@@ -506,15 +561,13 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
                                           : db->GetErrorListText(true));
                 break;
             }
-            if (isNull)
+            if (isNull) {
                 text = marker;
-            if (!isNull && text == marker) {
-                const QString warning = QStringLiteral("Row ") + QString::number(row) + QStringLiteral(", column ")
-                                        + fields.at(c - 1)->Name + QStringLiteral(" holds the text ") + marker
-                                        + QStringLiteral(", which reads back as NULL");
-                m_warnings.append(warning);
-                DebugLog(warning);
-                TMessageManager::GetInstance()->AddMessage(warning, QStringLiteral("WARNING"));
+            } else if (IsMarkerLike(text.toUtf8())) {
+                // A text that reads as the NULL marker gets one "$" more and
+                // its column the mark, so that it reads back as itself.
+                text += QLatin1Char('$');
+                escaped[c - 1] = true;
             }
             if (!isNull) {
                 if (const char *open = EscapeOpening(type))
@@ -540,6 +593,14 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
     const qint64 end = out.pos();
     if (!out.seek(rowCountPos) || WriteIntField(out, qint32(written)) < 0 || !out.seek(end))
         return Fail(QStringLiteral("Unable to write the DataBag. Error: ") + out.errorString());
+    for (int c = 0; c < escaped.size() && c < m_recordStarts.size(); ++c) {
+        if (!escaped[c])
+            continue;
+        // The fifth text "futureUse" has the length of the mark.
+        if (!out.seek(m_recordStarts[c] + FifthTextBytesOffset(*fields.at(c)))
+            || out.write(kEscapedColumnMark) != kEscapedColumnMark.size() || !out.seek(end))
+            return Fail(QStringLiteral("Unable to write the DataBag. Error: ") + out.errorString());
+    }
     m_rowsDone = written;
     return true;
 }
@@ -595,12 +656,14 @@ bool TDataBag::Open(const QString &path)
     if (count <= 0 || qint64(count) * kMinColumnRecordBytes > size - m_file.pos())
         return OpenFail(path, QStringLiteral("the column count ") + QString::number(count)
                                   + QStringLiteral(" does not fit the file") + at());
+    m_escaped.clear();
     for (qint32 i = 0; i < count; ++i) {
         auto field = std::make_unique<TDBFields>();
         const qint64 pos = m_file.pos();
         if (field->ReadBinary(m_file) < 0)
             return OpenFail(path, QStringLiteral("column record %1 cannot be read at byte %2").arg(i + 1).arg(pos));
         m_fields.append(field.release());
+        m_escaped.append(HasEscapedColumnMark(m_file, pos));
     }
     m_fieldCount = count;
     qint32 rows = 0;
@@ -617,6 +680,7 @@ bool TDataBag::Open(const QString &path)
         return OpenFail(path, what);
     m_chunk.clear();
     m_readPos = m_dataPos;
+    m_valueIndex = 0;
     return true;
 }
 
@@ -674,9 +738,18 @@ bool TDataBag::ScanValues(qint64 start, qint64 rows, int columns, QString *what)
     return good;
 }
 
+void TDataBag::SeekRow(qint64 pos)
+{
+    // Every saved position is the start of a row: its first value is of
+    // the first column.
+    m_readPos = pos;
+    m_valueIndex = 0;
+}
+
 bool TDataBag::RewindToData()
 {
     m_readPos = m_dataPos;
+    m_valueIndex = 0;
     return m_file.isOpen();
 }
 
@@ -705,7 +778,7 @@ const char *TDataBag::BytesAt(qint64 pos, qint64 count)
     return m_chunk.constData();
 }
 
-bool TDataBag::NextValueBytes(const char **data, qint32 *length)
+bool TDataBag::NextValueBytes(const char **data, qint32 *length, bool *isNull)
 {
     if (!m_file.isOpen())
         return false;
@@ -720,21 +793,33 @@ bool TDataBag::NextValueBytes(const char **data, qint32 *length)
     if (!value)
         return false;
     m_readPos += 4 + qint64(n);
+    const int column = m_fieldCount > 0 ? int(m_valueIndex % m_fieldCount) : 0;
+    ++m_valueIndex;
+    if (isNull)
+        *isNull = n == 10 && memcmp(value, "$$$NULL$$$", 10) == 0;
+    // A text of a marked column that reads as the marker lost one "$".
+    const bool escaped =
+        n > 10 && column < m_escaped.size() && m_escaped[column] && IsMarkerLike(QByteArrayView(value, n));
     *data = value;
-    *length = n;
+    *length = escaped ? n - 1 : n;
     return true;
 }
 
-QString TDataBag::ReadNextValue(bool *ok)
+QString TDataBag::ReadNextValue(bool *ok, bool *isNull)
 {
     if (ok)
         *ok = false;
+    if (isNull)
+        *isNull = false;
     const char *data = nullptr;
     qint32 length = 0;
-    if (!NextValueBytes(&data, &length))
+    bool null = false;
+    if (!NextValueBytes(&data, &length, &null))
         return QString();
     if (ok)
         *ok = true;
+    if (isNull)
+        *isNull = null;
     return DecodeText(QByteArray::fromRawData(data, length));
 }
 
@@ -773,43 +858,25 @@ QString TDataBag::CreateTargetTable(TDirectDB *target, const TTargetNameRules &r
 {
     if (notice)
         notice->clear();
-    QString name = tableName;
+    TTableName name = ParseTableNameText(tableName, target && target->hasSchemaTerm);
     const int t = rules.maxTableNameLength;
-    if (t > 0 && name.trimmed().size() > t) {
-        name = name.trimmed().left(t);
+    if (t > 0 && name.name.trimmed().size() > t) {
+        name.name = name.name.trimmed().left(t);
         if (notice)
             *notice = QStringLiteral("Length for the table name you specified was greater than what is allowed. "
                                      "The name has been truncated to: ")
-                      + name;
+                      + name.name;
     }
-    QString quotedName;
-    if (target && target->hasSchemaTerm && name.contains(QLatin1Char('.')))
-        quotedName = QuotedQualified(target, name.section(QLatin1Char('.'), 0, 0), name.section(QLatin1Char('.'), 1));
-    else
-        quotedName = QuotePart(target, name);
+    const QString quotedName = QuotedQualified(target, name.owner, name.name);
     QString text = QStringLiteral("create table ") + quotedName + QStringLiteral(" (") + kCrLf;
+    const TTargetTypes types = target ? TTargetTypes::Of(*target) : TTargetTypes();
     for (int i = 0; i < m_fields.size(); ++i) {
         const TDBFields &field = *m_fields.at(i);
-        quint16 flags = 0;
-        qint32 largest = 0;
-        const QString typeName = target ? target->GetTypeNameForSQLType(field.SQLType, &flags, &largest)
-                                        : QStringLiteral("Not_supported");
-        QString size;
-        if (flags & kCreateParamLength) {
-            qint32 n = field.fSize;
-            if (largest > 0 && (n <= 0 || largest < n))
-                n = largest;
-            if (n > 0)
-                size = QStringLiteral("(") + QString::number(n) + QLatin1Char(')');
-        } else if (flags & kCreateParamScale) {
-            if (field.cbPrecision > 0)
-                size = QStringLiteral("(%1, %2)").arg(field.cbPrecision).arg(field.ibScale);
-        } else if (flags & kCreateParamPrecision) {
-            if (field.cbPrecision > 0)
-                size = QStringLiteral("(%1)").arg(field.cbPrecision);
-        }
-        text += QStringLiteral("    ") + QuotePart(target, MakeTargetColumnName(rules, field.Name, i, m_fields).trimmed())
-                + QLatin1Char(' ') + typeName + size + (i + 1 < m_fields.size() ? QStringLiteral(", ") : QString())
+        const TMappedColumnType type = target ? MapColumnType(types, field, m_dbmsName)
+                                              : TMappedColumnType{QStringLiteral("Not_supported"), QString()};
+        text += QStringLiteral("    ")
+                + MappedColumnLine(QuotePart(target, MakeTargetColumnName(rules, field.Name, i, m_fields).trimmed()),
+                                   type, i + 1 < m_fields.size() ? QStringLiteral(", ") : QString())
                 + kCrLf;
     }
     return text + QLatin1Char(')');
@@ -881,7 +948,8 @@ bool TDataBag::StageRow(std::vector<TParamArrayColumn> &columns, qint64 row, boo
         TParamArrayColumn &col = columns[size_t(c)];
         const char *p = nullptr;
         qint32 n = 0;
-        if (!NextValueBytes(&p, &n)) {
+        bool isNull = false;
+        if (!NextValueBytes(&p, &n, &isNull)) {
             m_lastError = QStringLiteral("Unable to read row %1, column %2 of the DataBag").arg(row).arg(c + 1);
             for (int k = 0; k < c; ++k)
                 columns[size_t(k)].DropLast();
@@ -890,7 +958,7 @@ bool TDataBag::StageRow(std::vector<TParamArrayColumn> &columns, qint64 row, boo
         if (n > kArrayValueBytes)
             *tooLong = true;
         col.start.push_back(qint64(col.binary ? col.bytes.size() : col.text.size()));
-        if (*tooLong || (n == 10 && memcmp(p, "$$$NULL$$$", 10) == 0)) {
+        if (*tooLong || isNull) {
             col.length.push_back(SQL_NULL_DATA);
             continue;
         }
@@ -954,7 +1022,8 @@ bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, int b
     const qint64 maxBuffer = TabrixConfiguration::Instance()->GetMaxBufferSizeForLongData();
     for (int c = 1; c <= m_fieldCount; ++c) {
         bool ok = false;
-        QString value = ReadNextValue(&ok);
+        bool isNull = false;
+        QString value = ReadNextValue(&ok, &isNull);
         if (!ok) {
             m_lastError = QStringLiteral("Unable to read row %1, column %2 of the DataBag").arg(row).arg(c);
             return false;
@@ -963,7 +1032,7 @@ bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, int b
             continue; // the row's values are still read to keep the file in step
         const qint16 type = targetFields.at(c - 1)->SQLType;
         bool bound = true;
-        if (value == DataBagNullMarker()) {
+        if (isNull) {
             bound = query->BindNull(base + c, type);
         } else if (IsBinaryType(type)) {
             if (value.size() % 2)
@@ -1111,7 +1180,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         target->EndTransaction(false);
         m_rowsInserted -= batchInserted;
         started = batchStartRow;
-        m_readPos = batchStartPos;
+        SeekRow(batchStartPos);
         batchInserted = 0;
     };
     // A committed batch: the next one starts at `row`.
@@ -1163,7 +1232,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 if (tooLong || otherLength || (staged > 0 && width * (staged + 1) > kParamArrayGroupBytes)) {
                     for (TParamArrayColumn &col : columns)
                         col.DropLast();
-                    m_readPos = rowPos;
+                    SeekRow(rowPos);
                     if (staged == 0)
                         aloneRow = first;
                     break;
@@ -1248,7 +1317,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                         groupRows = 1; // the driver does not take them: single rows from here
                     rollBack();
                 } else {
-                    m_readPos = groupPos;
+                    SeekRow(groupPos);
                 }
                 continue;
             }
@@ -1354,7 +1423,8 @@ bool TDataBag::LoadIntoTable(const TDataBagProgress &progress, TDirectDB *target
     if (progress)
         progress(-2, 0);
     TDBTable table(target);
-    table.OpenByQualifiedName(nullptr, tableName, true);
+    const TTableName name = ParseTableNameText(tableName, target->hasSchemaTerm);
+    table.Open(nullptr, name.owner, name.name, true);
     if (!table.IsFound())
         return Fail(QStringLiteral("Table ") + tableName + QStringLiteral(" not found in the target database. Cannot continue"));
     qint64 n = -1;

@@ -56,7 +56,8 @@ struct TTargetNameRules {
 // The file is a sequence of binary fields (app/binfield.h): source data
 // source, user, creation time (a date serial number as text), DBMS name,
 // qualified table name, CREATE script, column count N, N column records,
-// row count R, then R x N value texts ("$$$NULL$$$" for NULL, dates as ODBC
+// row count R, then R x N value texts ("$$$NULL$$$" for NULL, a text that
+// reads as it with one "$" more in a column marked so, dates as ODBC
 // escape literals, binary values in upper-case hexadecimal, floating-point
 // numbers as their shortest exact text). Texts are UTF-8.
 class TDataBag
@@ -80,7 +81,7 @@ public:
     void Stop() { m_keepGoing = false; }
     // Rows written so far (-1 before a write).
     qint64 GetRowsDone() const { return m_rowsDone; }
-    // Warnings of the last write (a text that reads as the NULL marker).
+    // Warnings of the last write.
     QStringList GetWarnings() const { return m_warnings; }
 
     // ---- reading ---------------------------------------------------------
@@ -92,8 +93,10 @@ public:
     bool IsOpen() const { return m_file.isOpen(); }
     void Close();
     bool RewindToData();
-    // The next value; "" when no file is open. `ok` false when it cannot be read.
-    QString ReadNextValue(bool *ok = nullptr);
+    // The next value; "" when no file is open. `ok` false when it cannot be
+    // read; `isNull` true when it is NULL (the text is then the NULL marker).
+    // A text that itself reads as the marker comes back as that text.
+    QString ReadNextValue(bool *ok = nullptr, bool *isNull = nullptr);
     const QList<TDBFields *> &GetFields() const { return m_fields; }
     QString GetSourceDSN() const { return m_sourceDsn; }
     QString GetSourceUser() const { return m_sourceUser; }
@@ -148,7 +151,9 @@ private:
                  bool *bindFailed);
     // The next value's bytes, valid until the next read; false when it
     // cannot be read.
-    bool NextValueBytes(const char **data, qint32 *length);
+    bool NextValueBytes(const char **data, qint32 *length, bool *isNull = nullptr);
+    // Goes back to the first value of a row read before.
+    void SeekRow(qint64 pos);
     const char *BytesAt(qint64 pos, qint64 count);
     // Reads row `row` into the arrays; false when the bag cannot be read.
     // `tooLong` when one of its values is too long for an array.
@@ -175,6 +180,9 @@ private:
     QString m_path;
     std::atomic<qint64> m_rowsDone{-1};
     QStringList m_warnings;
+    QList<qint64> m_recordStarts; // while writing: where each column record begins
+    QList<bool> m_escaped;        // per column: its record carries the marker-text mark
+    qint64 m_valueIndex = 0;      // values read since the first
     qint64 m_rowsInserted = 0;
     qint64 m_rowsFailed = 0;
     qint64 m_loggedThrough = 0; // the last row whose bind messages were logged

@@ -29,7 +29,7 @@ struct TDataBagExportPlan {
 };
 
 // Why the plan cannot be written as a task script ("" when it can): a name
-// or path that holds a double quote or a line break.
+// or path that holds a line break.
 QString CheckDataBagExportPlan(const TDataBagExportPlan &plan);
 
 // Saves the non-blank pre and post scripts to new temporary files that only

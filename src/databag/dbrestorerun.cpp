@@ -5,12 +5,16 @@
 #include "app/msgmanager.h"
 #include "app/startupsettings.h"
 #include "catalog/dbtable.h"
+#include "app/binfield.h"
+#include "catalog/dbtablecollection.h"
 #include "databag/databag.h"
+#include "databag/databagnames.h"
 #include "databag/filetar.h"
 #include "catalog/dbplugin.h"
 #include "dbaccess/directdb.h"
 #include "query/localvars.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -45,13 +49,22 @@ QString BareName(const QString &name)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
-// Owner and name quoted apart.
-QString QuotedName(TDirectDB *db, const QString &name)
+// A table name in the target's quotes, owner and name apart.
+QString QuotedTable(TDirectDB *db, const TTableName &table)
 {
-    const qsizetype dot = name.indexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return db->QuoteIdentifier(name);
-    return db->QuoteIdentifier(name.left(dot)) + QLatin1Char('.') + db->QuoteIdentifier(name.mid(dot + 1));
+    if (table.owner.isEmpty())
+        return db->QuoteIdentifier(table.name);
+    return db->QuoteIdentifier(table.owner) + QLatin1Char('.') + db->QuoteIdentifier(table.name);
+}
+
+// A procedure's name as its DROP takes it: owner and name quoted apart, the
+// name without the ";1" or ";0" some drivers append.
+QString QuotedProcedure(TDirectDB *db, const QString &qualified)
+{
+    QString name = qualified;
+    if (name.endsWith(QStringLiteral(";1")) || name.endsWith(QStringLiteral(";0")))
+        name.chop(2);
+    return QuotedTable(db, ParseTableNameText(name, db->hasSchemaTerm));
 }
 
 // Runs one statement; a result it gives (a SELECT in a script) is closed, so
@@ -195,6 +208,44 @@ std::unique_ptr<QTemporaryDir> TDBRestoreRun::MakeWorkFolder()
     return work;
 }
 
+bool TDBRestoreRun::ReadBagHeader(int member, QString *tableName, QString *createScript) const
+{
+    // The header is read from the container in place: the DataBag's first
+    // six texts, within the member's bytes.
+    const TTarFileRecord &record = *m_tar->GetRecords()[size_t(member)];
+    QFile in(m_path);
+    constexpr qint64 kHeaderBytes = 16 << 20;
+    if (record.Size() <= 0 || !in.open(QIODevice::ReadOnly) || !in.seek(record.start))
+        return false;
+    QByteArray bytes = in.read(std::min<qint64>(record.Size(), kHeaderBytes));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QString texts[6];
+    for (QString &text : texts)
+        if (ReadStringField(buffer, text) < 0)
+            return false;
+    *tableName = texts[4];
+    *createScript = texts[5];
+    return true;
+}
+
+void TDBRestoreRun::ProposeTargetNames(bool keepOwner)
+{
+    if (!m_tar)
+        return;
+    for (TRestoreOrderRow &row : m_rows) {
+        if (row.kind != 'T' || row.targetName != row.name)
+            continue;
+        QString tableName, createScript;
+        TTableName table = ReadBagHeader(row.member, &tableName, &createScript)
+                               ? SplitBagTableName(tableName, createScript)
+                               : SplitBagTableName(row.name, QString());
+        if (!keepOwner)
+            table.owner.clear();
+        row.targetName = TableNameText(table);
+    }
+}
+
 bool TDBRestoreRun::ReadSource()
 {
     m_sourceDbms.clear();
@@ -275,7 +326,8 @@ QString TDBRestoreRun::ScriptOf(int index, QString *error)
     return QString::fromUtf8(in.readAll());
 }
 
-QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QString &tableName, QString *error)
+QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QString &tableName, bool sameDbms,
+                                      QString *error)
 {
     std::unique_ptr<QTemporaryDir> work;
     const QString file = ExtractRow(index, &work, error);
@@ -287,13 +339,25 @@ QString TDBRestoreRun::TargetScriptOf(int index, TDirectDB *target, const QStrin
                                            : bag.GetLastError();
         return QString();
     }
+    if (sameDbms && !bag.GetCreateScript().trimmed().isEmpty() && !HasUnknownColumnType(bag.GetCreateScript())
+        && ParseTableNameText(tableName, target->hasSchemaTerm)
+               == SplitBagTableName(bag.GetTableName(), bag.GetCreateScript()))
+        return bag.GetCreateScript();
     return bag.CreateTargetTable(target, tableName);
 }
 
 QString TDBRestoreRun::TargetNameFromScript(const QString &script)
 {
     static const int kLead = 13; // "create table "
-    const QString first = script.section(QLatin1Char('\n'), 0, 0).trimmed();
+    // The first line; a stored script may begin with comments or blank
+    // lines, and then its first CREATE TABLE line counts.
+    QString first = script.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!first.startsWith(QStringLiteral("create table"), Qt::CaseInsensitive))
+        for (const QString &line : script.split(QLatin1Char('\n')))
+            if (line.trimmed().startsWith(QStringLiteral("create table "), Qt::CaseInsensitive)) {
+                first = line.trimmed();
+                break;
+            }
     if (first.size() <= kLead)
         return QString();
     const qsizetype paren = first.indexOf(QLatin1Char('('));
@@ -328,13 +392,13 @@ bool TDBRestoreRun::RunScript(TDirectDB *target, const QString &script, const QS
 }
 
 void TDBRestoreRun::RunAutoIncScript(TDirectDB *target, const TRestoreOptions &options, const QString &parameter,
-                                     const QString &tableName)
+                                     const TTableName &table)
 {
     const QString script = options.plugin->GetParameter(parameter);
     if (script.trimmed().isEmpty())
         return;
     const QString sql = TLocalVariables::GetInstance()->ReplaceTableVars(target, options.plugin, script,
-                                                                         QuotedName(target, tableName));
+                                                                         QuotedTable(target, table));
     QString error;
     if (!RunScript(target, sql, options.terminator, nullptr, &error))
         CountError(QStringLiteral("Unable to run query: ") + sql + QStringLiteral("\r\n\r\n") + error);
@@ -354,45 +418,54 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
         QFile::remove(file);
         return false;
     }
-    // An edited script wins; a table kept under its name in a database of the
-    // same kind is made as it was (keys, defaults, sequences); otherwise the
-    // bag's columns in the target's types.
-    QString script = row.createScript;
-    if (script.isEmpty() && options.sameDbms && row.targetName == row.name && !HasUnknownColumnType(bag.GetCreateScript()))
-        script = bag.GetCreateScript();
-    if (script.trimmed().isEmpty())
-        script = bag.CreateTargetTable(target, row.targetName);
-    QStringList failed;
-    QString error;
+    const TTableName targetTable = ParseTableNameText(row.targetName, target->hasSchemaTerm);
+    // A table that is there already (not dropped) takes the rows as it is.
     TDBTable table(target);
-    // CREATE scripts are written with the program's terminator; one the user
-    // typed for this run splits them too.
-    QStringList statements;
-    for (const QString &part : SplitStatements(script, GlobalQueryTerminator))
-        statements << SplitStatements(part, options.terminator);
-    const QString tableScript = statements.join(QStringLiteral("\n") + kStatementBreak + QStringLiteral("\n"));
-    if (!RunScript(target, tableScript, kStatementBreak, &failed, &error) && statements.size() == failed.size()) {
-        // A table that is there already takes the rows.
-        table.OpenByQualifiedName(options.plugin, row.targetName, false);
+    table.Open(options.plugin, targetTable.owner, targetTable.name, false);
+    if (!table.IsFound()) {
+        // An edited script wins; a table kept under its name in a database of
+        // the same kind is made as it was (keys, defaults, sequences);
+        // otherwise the bag's columns in the target's types.
+        QString script = row.createScript;
+        const bool sameName = targetTable == SplitBagTableName(bag.GetTableName(), bag.GetCreateScript());
+        if (script.isEmpty() && options.sameDbms && sameName && !HasUnknownColumnType(bag.GetCreateScript()))
+            script = bag.GetCreateScript();
+        if (script.trimmed().isEmpty())
+            script = bag.CreateTargetTable(target, row.targetName);
+        // CREATE scripts are written with the program's terminator; one the
+        // user typed for this run splits them too.
+        QStringList statements;
+        for (const QString &part : SplitStatements(script, GlobalQueryTerminator))
+            statements << SplitStatements(part, options.terminator);
+        const QString tableScript = statements.join(QStringLiteral("\n") + kStatementBreak + QStringLiteral("\n"));
+        QStringList failed;
+        QString error;
+        RunScript(target, tableScript, kStatementBreak, &failed, &error);
+        table.Open(options.plugin, targetTable.owner, targetTable.name, false);
         if (!table.IsFound()) {
-            Fail(row, QStringLiteral("Unable to create table ") + row.targetName + QStringLiteral(". Error: ") + error);
+            Fail(row, QStringLiteral("Unable to create target table. Trying to run: ") + script
+                          + QStringLiteral("\r\n\r\n") + error);
             bag.Close();
             QFile::remove(file);
             return false;
         }
-    } else {
-        table.OpenByQualifiedName(options.plugin, row.targetName, false);
+        // The table is there, but part of its script (a key, an index) is
+        // not: the rows are still loaded, and the table counts as failed.
+        if (!failed.isEmpty())
+            Fail(row, QStringLiteral("Unable to run part of the script of ") + row.targetName
+                          + QStringLiteral(". Statement: ") + failed.join(QStringLiteral("\n"))
+                          + QStringLiteral("\r\n\r\n") + error);
     }
     bool autoInc = false;
-    if (options.plugin && table.IsFound()) {
+    if (options.plugin) {
         table.LoadDetails(options.plugin, false);
         autoInc = table.HasAutoIncrementColumn() == 1;
     }
     if (autoInc)
-        RunAutoIncScript(target, options, QStringLiteral("PreScriptForAutoInc"), row.targetName);
+        RunAutoIncScript(target, options, QStringLiteral("PreScriptForAutoInc"), targetTable);
     const bool ok = bag.LoadIntoTable(rowProgress, target, row.targetName, false);
     if (autoInc)
-        RunAutoIncScript(target, options, QStringLiteral("PostScriptForAutoInc"), row.targetName);
+        RunAutoIncScript(target, options, QStringLiteral("PostScriptForAutoInc"), targetTable);
     bag.Close();
     QFile::remove(file);
     if (!ok) {
@@ -400,8 +473,91 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
                       + bag.GetLastError());
         return false;
     }
+    if (row.status == 'F')
+        return false;
     row.status = 'S';
     return true;
+}
+
+bool TDBRestoreRun::DropExisting(TDirectDB *target)
+{
+    // Procedures, then views, then tables, each walked from the last row up
+    // (children before their parents); a pass is repeated while it drops
+    // anything more, so that what depends on what is untangled. An object
+    // that is not there is no error; one that is there and stays is.
+    TDBProcCollection procs;
+    bool procsRead = false;
+    auto exists = [&](const TRestoreOrderRow &row) {
+        if (row.kind == 'P') {
+            if (!procsRead)
+                target->getListOfProcs(&procs, QString());
+            procsRead = true;
+            QString name = row.name;
+            if (name.endsWith(QStringLiteral(";1")) || name.endsWith(QStringLiteral(";0")))
+                name.chop(2);
+            const TTableName parts = ParseTableNameText(name, target->hasSchemaTerm);
+            for (int i = 0; i < procs.Count(); ++i) {
+                QString listed = procs.Get(i)->Name;
+                if (listed.endsWith(QStringLiteral(";1")) || listed.endsWith(QStringLiteral(";0")))
+                    listed.chop(2);
+                if (listed.compare(parts.name, Qt::CaseInsensitive) == 0
+                    && (parts.owner.isEmpty() || procs.Get(i)->Owner.compare(parts.owner, Qt::CaseInsensitive) == 0))
+                    return true;
+            }
+            return false;
+        }
+        const TTableName table = ParseTableNameText(row.kind == 'T' ? row.targetName : row.name, target->hasSchemaTerm);
+        TDBTable lookup(target);
+        lookup.Open(nullptr, table.owner, table.name, false);
+        return lookup.IsFound();
+    };
+    auto statementsOf = [&](const TRestoreOrderRow &row) {
+        switch (row.kind) {
+        case 'P': {
+            const QString name = QuotedProcedure(target, row.name);
+            // A PostgreSQL function is dropped as a function.
+            return QStringList{QStringLiteral("DROP PROCEDURE ") + name, QStringLiteral("DROP FUNCTION ") + name};
+        }
+        case 'V':
+            return QStringList{QStringLiteral("DROP VIEW ")
+                               + QuotedTable(target, ParseTableNameText(row.name, target->hasSchemaTerm))};
+        default:
+            return QStringList{QStringLiteral("DROP TABLE ")
+                               + QuotedTable(target, ParseTableNameText(row.targetName, target->hasSchemaTerm))};
+        }
+    };
+    bool allDropped = true;
+    for (const char kind : {'P', 'V', 'T'}) {
+        QList<const TRestoreOrderRow *> drops;
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+            if (m_rows[i].include && m_rows[i].kind == kind && exists(m_rows[i]))
+                drops << &m_rows[i];
+        QStringList errors;
+        bool dropped = true;
+        while (dropped && !drops.isEmpty()) {
+            dropped = false;
+            errors.clear();
+            for (qsizetype i = 0; i < drops.size(); ++i) {
+                bool done = false;
+                for (const QString &sql : statementsOf(*drops[i])) {
+                    if (Exec(target, sql)) {
+                        done = true;
+                        break;
+                    }
+                    errors << sql + QStringLiteral(": ") + target->GetErrorListText(true).trimmed();
+                }
+                if (done) {
+                    drops.removeAt(i--);
+                    dropped = true;
+                }
+            }
+        }
+        if (!drops.isEmpty()) {
+            allDropped = false;
+            CountError(QStringLiteral("ERROR: ") + errors.join(QLatin1Char('\n')));
+        }
+    }
+    return allDropped;
 }
 
 bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
@@ -428,6 +584,9 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
         if (progress)
             progress(object);
     };
+    // Tables not renamed by the user keep the owner only in a database of
+    // the same kind that has owners.
+    ProposeTargetNames(options.sameDbms && target->hasSchemaTerm);
     int failures = 0;
     // With "abort on error", no object is started once an error was counted
     // (a script that fails in its first pass counts only when its retries
@@ -451,27 +610,9 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
             ++failures;
         }
     }
-    if (options.dropExisting) {
-        // Children and views go first; repeat while something was dropped, so
-        // that what depends on what is untangled. Objects that are not there
-        // are no error.
-        QList<TRestoreOrderRow *> drops;
-        for (int i = int(m_rows.size()) - 1; i >= 0; --i)
-            if (m_rows[i].include && (m_rows[i].kind == 'T' || m_rows[i].kind == 'V'))
-                drops << &m_rows[i];
-        bool dropped = true;
-        while (dropped && !drops.isEmpty()) {
-            dropped = false;
-            for (int i = 0; i < drops.size(); ++i) {
-                const TRestoreOrderRow *row = drops[i];
-                const QString sql = (row->kind == 'T' ? QStringLiteral("DROP TABLE ") : QStringLiteral("DROP VIEW "))
-                                    + QuotedName(target, row->kind == 'T' ? row->targetName : row->name);
-                if (Exec(target, sql)) {
-                    drops.removeAt(i--);
-                    dropped = true;
-                }
-            }
-        }
+    if (options.dropExisting && !DropExisting(target)) {
+        CountError(QStringLiteral("ERROR: Could not drop all existing objects from the database."));
+        ++failures;
     }
     for (TRestoreOrderRow &row : m_rows) {
         if (!row.include || row.kind != 'T')

@@ -17,6 +17,7 @@ class TDBPlugin;
 class TDirectDB;
 class TFileTar;
 class QTemporaryDir;
+struct TTableName;
 
 // One object of the restore order.
 struct TRestoreOrderRow
@@ -24,7 +25,7 @@ struct TRestoreOrderRow
     int member = -1;     // directory index in the container
     char kind = 'T';
     QString name;        // the object's name as backed up
-    QString targetName;  // tables: the name to create and load (unquoted)
+    QString targetName;  // tables: the name to create and load (TableNameText form)
     QString description; // tables: the foreign-key text
     QString createScript; // tables: a script the user edited; empty: made from the DataBag
     bool include = true;
@@ -80,15 +81,21 @@ public:
     // member text, a table's CREATE script stored in its DataBag. Empty with
     // `error` set when there is none or it cannot be read.
     QString ScriptOf(int index, QString *error);
-    // The CREATE TABLE statement for table row `index` in `target`'s types
-    // under `tableName` (from its DataBag's columns); empty with `error` set
-    // when the member cannot be read.
-    QString TargetScriptOf(int index, TDirectDB *target, const QString &tableName, QString *error);
+    // The CREATE TABLE statement for table row `index` under `tableName`:
+    // with `sameDbms` and the name the DataBag gives, the script stored in
+    // the DataBag; otherwise from its columns in `target`'s types. Empty
+    // with `error` set when the member cannot be read.
+    QString TargetScriptOf(int index, TDirectDB *target, const QString &tableName, bool sameDbms, QString *error);
 
     // The table name written in the first line of a CREATE TABLE script
     // ("create table " + name + " ("): the name; "error" when the "(" comes
     // too early; "" when the line is no longer than "create table ".
     static QString TargetNameFromScript(const QString &script);
+
+    // Names each table the user did not rename as its DataBag names it, in
+    // the text form of TableNameText: with its owner when `keepOwner`, else
+    // bare (a target of another kind, or without owners).
+    void ProposeTargetNames(bool keepOwner);
 
     // Restores the included rows. Each failure is an error of its row, counted
     // in the message log; true when none failed and the run was not stopped.
@@ -113,7 +120,12 @@ private:
     bool RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options, const QString &folder,
                       const std::function<void(int code, int percent)> &rowProgress);
     void RunAutoIncScript(TDirectDB *target, const TRestoreOptions &options, const QString &parameter,
-                          const QString &tableName);
+                          const TTableName &table);
+    // Drops the included objects that the target holds; false (with the
+    // errors counted) when one of them stays.
+    bool DropExisting(TDirectDB *target);
+    // The table name and CREATE script of a DataBag member, read in place.
+    bool ReadBagHeader(int member, QString *tableName, QString *createScript) const;
     void Fail(TRestoreOrderRow &row, const QString &text);
     // A private folder for extracted members (beside the container, else in
     // the data folder); null with a counted error when none can be made.

@@ -11,6 +11,7 @@ class QDomElement;
 class QIODevice;
 class TDirectDB;
 class TXMLAdapter;
+struct TSQLTypeInfo;
 
 // The text stored in a key text when the driver lacks the catalog function
 // behind it; treated like an empty text wherever a key text is extended.
@@ -55,6 +56,10 @@ struct TDBFields {
 // "(size)" for a length, "(precision, scale)", "(precision)", else "". None
 // when the type name already holds its size ("varchar(10)").
 QString TypeSizeSuffix(const TDBFields &field, const QString &createParams);
+// The driver's type of a column: the one listed under the column's own type
+// name (whose create parameters say whether it takes a size), else the one
+// of its SQL type. Null when the driver lists neither.
+const TSQLTypeInfo *ColumnTypeInfo(const TDirectDB *connection, const TDBFields &field);
 
 // One index.
 struct TDBIndex {

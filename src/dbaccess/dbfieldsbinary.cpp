@@ -26,9 +26,18 @@ QString TypeSizeSuffix(const TDBFields &field, const QString &createParams)
     return QString();
 }
 
+const TSQLTypeInfo *ColumnTypeInfo(const TDirectDB *connection, const TDBFields &field)
+{
+    if (!connection)
+        return nullptr;
+    if (const TSQLTypeInfo *named = connection->FindTypeByName(field.TypeName))
+        return named;
+    return connection->FindType(field.SQLType, field.TypeName);
+}
+
 QString TDBFields::GetTypeText(const TDirectDB *connection) const
 {
-    const TSQLTypeInfo *type = connection ? connection->FindType(SQLType, TypeName) : nullptr;
+    const TSQLTypeInfo *type = ColumnTypeInfo(connection, *this);
     if (!type) {
         DebugLog(QStringLiteral("The datatype specified by field: '") + Name + QStringLiteral("' should be ")
                  + TypeName

@@ -1,6 +1,7 @@
 #include "transfer/createtablegen.h"
 
 #include "dbaccess/catalogrecords.h"
+#include "dbaccess/columntypemap.h"
 #include "dbaccess/directdb.h"
 
 TDriverFacts TDriverFacts::Of(const TDirectDB &db)
@@ -10,7 +11,10 @@ TDriverFacts TDriverFacts::Of(const TDirectDB &db)
     facts.maxColumnNameLength = db.maxColumnNameLength;
     facts.identifierCase = db.identifierCase;
     facts.quoting = {db.identifierQuote, db.hasSchemaTerm, db.catalogSeparator};
-    facts.types = db.TypeInfoList();
+    const TTargetTypes types = TTargetTypes::Of(db);
+    facts.types = types.types;
+    facts.exactNumerics = types.exactNumerics;
+    facts.dbmsName = types.dbmsName;
     return facts;
 }
 
@@ -59,20 +63,11 @@ QString TCreateTableGen::BuildCreateTable(const QString &tableName, const QList<
         const TDBFields *column = columns.at(i);
         QString columnName = NormalizeColumnName(column->Name, i, columns).trimmed();
         columnName = columnName.size() >= 25 ? columnName + QLatin1Char(' ') : columnName.leftJustified(25);
-        quint16 flags = 0;
-        qint32 typeSize = 0;
-        QString line = QLatin1Char('\t') + columnName + GetTypeName(column->SQLType, &flags, &typeSize);
-        if (flags & kCreateParamLength) {
-            const qint32 display = column->fSize;
-            const qint32 length = typeSize > 0 && display > 0 ? qMin(typeSize, display) : qMax(typeSize, display);
-            line += QStringLiteral("(%1)").arg(length);
-        } else if (flags & kCreateParamScale) {
-            line += QStringLiteral("(%1, %2)").arg(column->cbPrecision).arg(column->ibScale);
-        } else if (flags & kCreateParamPrecision) {
-            line += QStringLiteral("(%1)").arg(column->cbPrecision);
-        }
-        if (i + 1 < columns.size())
-            line += QStringLiteral(", ");
+        const TMappedColumnType type = MapColumnType({m_facts.types, m_facts.exactNumerics, m_facts.dbmsName}, *column,
+                                                      m_facts.dbmsName);
+        const QString line = QLatin1Char('\t')
+                             + MappedColumnLine(columnName.chopped(1), type,
+                                                i + 1 < columns.size() ? QStringLiteral(", ") : QString());
         text += line + QStringLiteral("\r\n");
     }
     return text + QLatin1Char(')');

@@ -15,6 +15,8 @@ struct TDriverFacts {
     quint16 identifierCase = 0;      // 1 upper, 2 lower, 3 sensitive, 4 mixed
     TIdentifierQuoting quoting;      // quote " " or "": names stay bare
     QList<TSQLTypeInfo> types;       // the driver's type list, in its order
+    bool exactNumerics = true;       // see TTargetTypes
+    QString dbmsName;                // of the data source (whose columns the table copies)
 
     static TDriverFacts Of(const TDirectDB &connection);
 };

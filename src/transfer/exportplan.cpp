@@ -1,5 +1,7 @@
 #include "transfer/exportplan.h"
 
+#include "dbaccess/columntypemap.h"
+
 #include "app/dsnconfig.h"
 #include "app/settingsstore.h"
 #include "dbaccess/connstring.h"
@@ -93,7 +95,7 @@ QStringList NewColumnNames(const TDirectDB *target, const QList<TDBFields> &sour
 }
 
 QString BuildCreateTableStatement(const TDirectDB *target, const TExportTableName &table,
-                                  const QList<TDBFields> &source, QString *firstLine)
+                                  const QList<TDBFields> &source, QString *firstLine, const QString &sourceDbms)
 {
     const QString head = QStringLiteral("create table ") + QuotedTableName(target, table.owner, table.name, true)
                          + QStringLiteral(" (");
@@ -101,26 +103,14 @@ QString BuildCreateTableStatement(const TDirectDB *target, const TExportTableNam
         *firstLine = head.trimmed();
     QString sql = head + kCrLf;
     const QStringList names = NewColumnNames(target, source);
+    const TTargetTypes types = target ? TTargetTypes::Of(*target) : TTargetTypes();
     for (int i = 0; i < source.size(); ++i) {
         const TDBFields &column = source.at(i);
-        quint16 flags = 0;
-        qint32 maxSize = 0;
-        const QString type = target ? target->GetTypeNameForSQLType(column.SQLType, &flags, &maxSize)
-                                    : column.TypeName;
-        QString line = QStringLiteral("    ") + QuotedNamePart(target, names.at(i), false) + QLatin1Char(' ') + type;
-        const qint32 size = column.cbPrecision > 0 ? column.cbPrecision : column.fSize;
-        if (flags & 1) {
-            const qint32 length = maxSize > 0 ? qMin(size, maxSize) : size;
-            line += QLatin1Char('(') + QString::number(qMax(length, 1)) + QLatin1Char(')');
-        } else if (flags & 4) {
-            line += QLatin1Char('(') + QString::number(column.cbPrecision) + QStringLiteral(", ")
-                    + QString::number(column.ibScale) + QLatin1Char(')');
-        } else if (flags & 2) {
-            line += QLatin1Char('(') + QString::number(column.cbPrecision) + QLatin1Char(')');
-        }
-        if (i + 1 < source.size())
-            line += QStringLiteral(", ");
-        sql += line + kCrLf;
+        const TMappedColumnType type = target ? MapColumnType(types, column, sourceDbms) : TMappedColumnType{column.TypeName, {}};
+        sql += QStringLiteral("    ")
+               + MappedColumnLine(QuotedNamePart(target, names.at(i), false), type,
+                                  i + 1 < source.size() ? QStringLiteral(", ") : QString())
+               + kCrLf;
     }
     return sql + QLatin1Char(')');
 }

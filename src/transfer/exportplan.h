@@ -43,9 +43,11 @@ QStringList NewColumnNames(const TDirectDB *target, const QList<TDBFields> &sour
 
 // The CREATE TABLE statement for `table` with one column per result column,
 // typed through the target's type list; `firstLine` gets its trimmed first
-// line, which the changed-name check looks for.
+// line, which the changed-name check looks for. `sourceDbms` is the DBMS of
+// the result's connection (see MapColumnType).
 QString BuildCreateTableStatement(const TDirectDB *target, const TExportTableName &table,
-                                  const QList<TDBFields> &source, QString *firstLine);
+                                  const QList<TDBFields> &source, QString *firstLine,
+                                  const QString &sourceDbms = QString());
 
 // The table name a user wrote into the statement when its first line is no
 // longer `firstLine`: the text after "create table" up to "(", trimmed; empty

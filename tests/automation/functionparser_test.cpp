@@ -74,7 +74,7 @@ TEST(FunctionParser, AtMostTenThousandCallsAreParsed)
     EXPECT_EQ(rest.size(), script.size());
 }
 
-TEST(FunctionParser, BuildFunctionCallGoldensAndQuoteRefusal)
+TEST(FunctionParser, BuildFunctionCallGoldensAndQuotesReadBack)
 {
     EXPECT_EQ(BuildFunctionCall(QStringLiteral("qzsFunc_AutoTerminate")), QStringLiteral("qzsFunc_AutoTerminate()"));
     EXPECT_EQ(BuildFunctionCall(QStringLiteral("qzsFunc_RunScript"), {QStringLiteral("a b.sql"), QString()}),
@@ -87,12 +87,19 @@ TEST(FunctionParser, BuildFunctionCallGoldensAndQuoteRefusal)
     QString rest;
     ASSERT_EQ(parser.ParseScript(BuildFunctionCall(QStringLiteral("qzsFunc_AutoLogin"), args), &rest), 1);
     EXPECT_EQ(parser.GetFunction(0).arguments, args);
-    // A double quote would shift the arguments: refused.
-    QString error;
-    EXPECT_EQ(BuildFunctionCall(QStringLiteral("qzsFunc_AutoLogin"),
-                                {QStringLiteral("dsn"), QStringLiteral("a\"b"), QStringLiteral("c")}, &error),
-              QString());
-    EXPECT_TRUE(error.contains(QStringLiteral("a\"b"))) << error.toStdString();
+    // A double quote is written twice and read back as one, wherever it
+    // stands (an empty argument beside it stays empty).
+    const QStringList quoted = {QStringLiteral("dsn"), QStringLiteral("a\"b"), QString(), QStringLiteral("\""),
+                                QStringLiteral("s.x.we\"ird.na me\")\"\", \"")};
+    QString error = QStringLiteral("x");
+    const QString call = BuildFunctionCall(QStringLiteral("qzsFunc_AutoLogin"), quoted, &error);
+    EXPECT_EQ(call, QStringLiteral("qzsFunc_AutoLogin(\"dsn\", \"a\"\"b\", \"\", \"\"\"\", "
+                                   "\"s.x.we\"\"ird.na me\"\")\"\"\"\", \"\"\")"));
+    EXPECT_EQ(error, QString());
+    TFunctionParser again;
+    ASSERT_EQ(again.ParseScript(QStringLiteral("select 1;\n") + call + QStringLiteral("\nqzsFunc_X(\"y\")"), &rest), 2);
+    EXPECT_EQ(again.GetFunction(0).arguments, quoted);
+    EXPECT_EQ(again.GetFunction(1).arguments, QStringList{QStringLiteral("y")});
 }
 
 TEST(FunctionParser, ContainsFunctionPrefixIsCaseSensitive)

@@ -205,17 +205,69 @@ TEST(DataBagFile, AFailedWriteKeepsTheOlderFileAndNamesWhatFailed)
     EXPECT_FALSE(QFileInfo::exists(nowhere));
 }
 
-TEST(DataBagFile, ATextThatReadsAsTheNullMarkerIsWarnedAbout)
+// A text that reads as the NULL marker comes back as that text, NULL as
+// NULL and an empty text as empty, in the bag and in a table of each driver;
+// a bag of an older writer (no mark on the column) reads as it always did.
+TEST(DataBagFile, TextsThatReadAsTheNullMarkerComeBackAsThemselves)
 {
     FreshSqliteDb lite;
-    ASSERT_EQ(lite.Exec("CREATE TABLE t (v VARCHAR(20))"), QString());
-    ASSERT_EQ(lite.Exec("INSERT INTO t VALUES ('$$$NULL$$$')"), QString());
-    auto db = ConnectLite(lite);
-    TDataBag bag;
-    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("t"), testenv::NewFolder() + QStringLiteral("/w.dbag"), -1, {}, &bag),
+    ASSERT_EQ(lite.Exec("CREATE TABLE t (id INTEGER, v VARCHAR(20))"), QString());
+    ASSERT_EQ(lite.Exec("INSERT INTO t VALUES (1, '$$$NULL$$$'), (2, '$$$NULL$$$$'), (3, ''), (4, NULL), "
+                        "(5, '$$$NULL$$$x'), (6, '$$$NULL$$$$$')"),
               QString());
-    ASSERT_EQ(bag.GetWarnings().size(), 1);
-    EXPECT_TRUE(bag.GetWarnings().first().contains(QStringLiteral("Row 1, column v")));
+    auto db = ConnectLite(lite);
+    const QString folder = testenv::NewFolder();
+    const QString path = folder + QStringLiteral("/m.dbag");
+    ASSERT_EQ(WriteBag(db.get(), QStringLiteral("t"), path), QString());
+    const QStringList texts = {"$$$NULL$$$", "$$$NULL$$$$", "", "", "$$$NULL$$$x", "$$$NULL$$$$$"};
+    {
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path)) << bag.GetLastError().toStdString();
+        bag.RewindToData();
+        for (int r = 0; r < texts.size(); ++r) {
+            bag.ReadNextValue();
+            bool ok = false, isNull = true;
+            EXPECT_EQ(bag.ReadNextValue(&ok, &isNull), r == 3 ? QStringLiteral("$$$NULL$$$") : texts.at(r)) << r;
+            EXPECT_TRUE(ok);
+            EXPECT_EQ(isNull, r == 3) << r;
+        }
+    }
+    const QString expect = QStringLiteral("SELECT id, v, v IS NULL FROM %1 ORDER BY id");
+    const QStringList source = Dump(lite.ConnectionString(), expect.arg(QStringLiteral("t")));
+    {
+        FreshSqliteDb target;
+        auto to = ConnectLite(target);
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        QString error;
+        ASSERT_TRUE(CreateAndLoad(bag, to.get(), QStringLiteral("back"), &error)) << error.toStdString();
+        EXPECT_EQ(Dump(target.ConnectionString(), expect.arg(QStringLiteral("back"))), source);
+    }
+    // Without the mark (as an older writer left the column), the values are
+    // what the file holds.
+    {
+        QByteArray bytes = ReadAll(path);
+        ASSERT_EQ(bytes.count("$$$ESC$$$"), 1);
+        bytes.replace("$$$ESC$$$", "futureUse");
+        const QString old = folder + QStringLiteral("/old.dbag");
+        ASSERT_TRUE(WriteAll(old, bytes));
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(old));
+        EXPECT_EQ(Values(bag), (QStringList{"1|$$$NULL$$$$", "2|$$$NULL$$$$$", "3|", "4|$$$NULL$$$",
+                                            "5|$$$NULL$$$x", "6|$$$NULL$$$$$$"}));
+    }
+    TABRIX_REQUIRE_POSTGRES();
+    {
+        FreshPostgresDb pg;
+        ASSERT_TRUE(pg.Ok());
+        auto to = ConnectPg(pg);
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        QString error;
+        ASSERT_TRUE(CreateAndLoad(bag, to.get(), QStringLiteral("back"), &error)) << error.toStdString();
+        EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT id, v, CASE WHEN v IS NULL THEN 1 ELSE 0 END FROM back ORDER BY id"),
+                  source);
+    }
 }
 
 // ---- damaged files -----------------------------------------------------------

@@ -19,9 +19,8 @@ TDataBagExportPlan CleanPlan()
 } // namespace
 
 // Every value the export script carries is checked before the script is
-// written: a double quote would end the argument and shift the others, a
-// line break would split the call. The message names the field, never the
-// password itself.
+// written: a line break would split the call. The message names the field,
+// never the password itself.
 TEST(DataBagExportScript, ValuesThatCannotStandInACallAreRefusedByField)
 {
     EXPECT_EQ(CheckDataBagExportPlan(CleanPlan()), QString());
@@ -30,19 +29,16 @@ TEST(DataBagExportScript, ValuesThatCannotStandInACallAreRefusedByField)
         const char *value;
         const char *message;
     } cases[] = {
-        {&TDataBagExportPlan::bagPath, "/data/a\"b.dbg", "The DataBag file name cannot be used in the export script: it holds a double quote."},
         {&TDataBagExportPlan::tableName, "x\ny", "The target table name cannot be used in the export script: it holds a line break."},
-        {&TDataBagExportPlan::dataSource, "W\"", "The data source name cannot be used in the export script: it holds a double quote."},
         {&TDataBagExportPlan::user, "a\rb", "The user name cannot be used in the export script: it holds a line break."},
-        {&TDataBagExportPlan::catalog, "\"", "The database name cannot be used in the export script: it holds a double quote."},
-        {&TDataBagExportPlan::password, "pa\"ss", "The password cannot be used in the export script: it holds a double quote."},
+        {&TDataBagExportPlan::password, "pa\nss", "The password cannot be used in the export script: it holds a line break."},
     };
     for (const auto &c : cases) {
         TDataBagExportPlan plan = CleanPlan();
         plan.*c.field = QString::fromUtf8(c.value);
         const QString message = CheckDataBagExportPlan(plan);
         EXPECT_EQ(message, QString::fromUtf8(c.message)) << c.value;
-        EXPECT_FALSE(message.contains(QStringLiteral("pa\"ss")));
+        EXPECT_FALSE(message.contains(QStringLiteral("pa\nss")));
     }
 }
 

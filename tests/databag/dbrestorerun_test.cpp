@@ -112,8 +112,14 @@ TEST(RestoreRun, EveryRowComesBackIntoAnEmptyDatabaseParentsFirst)
         EXPECT_LT(order.indexOf("child"), order.indexOf("grandchild"));
         TRestoreOptions options;
         options.sameDbms = sameDbms;
-        EXPECT_TRUE(run.Run(db.get(), options)) << log.Text().toStdString();
-        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        // The stored script of "my table" adds its key of two columns by an
+        // ALTER TABLE that SQLite cannot run: the table then counts as failed
+        // (its rows still arrive), and only then.
+        const bool ok = run.Run(db.get(), options);
+        const bool pairKey = Dump(target.ConnectionString(),
+                                  "SELECT count(*) FROM pragma_table_info('my table') WHERE pk > 0") == QStringList{"2"};
+        EXPECT_EQ(ok, !sameDbms || pairKey) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), ok ? 0 : 1) << log.Text().toStdString();
         for (const char *table : kTables) {
             const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1, 2");
             EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
@@ -122,7 +128,7 @@ TEST(RestoreRun, EveryRowComesBackIntoAnEmptyDatabaseParentsFirst)
                   Dump(source.ConnectionString(), "SELECT * FROM big ORDER BY 1"));
         EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM t"), QStringList{"1"});
         for (const TRestoreOrderRow &row : run.Rows())
-            EXPECT_EQ(row.status, 'S') << row.name.toStdString();
+            EXPECT_EQ(row.status, row.name == QStringLiteral("my table") && !ok ? 'F' : 'S') << row.name.toStdString();
         // Only the container is left in its folder.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("b.obak")});
@@ -461,5 +467,159 @@ TEST(RestoreRun, DropsAbortStopAndAnEmptyRunOnPostgres)
             row.include = false;
         EXPECT_TRUE(run.Run(&db, options));
         EXPECT_EQ(log.Errors(), 0);
+    }
+}
+
+namespace {
+// A PostgreSQL schema whose values a careless copy changes: booleans,
+// timestamps, numeric(20,6) beyond a double's digits, text with quotes and
+// NULLs, and a foreign key.
+const char *const kPgValues[] = {
+    "CREATE TABLE orders (id serial PRIMARY KEY, flag boolean, stamp timestamp, amount numeric(20,6), note text)",
+    "CREATE TABLE order_line (id int PRIMARY KEY, oid int REFERENCES orders(id), qty bigint)",
+    "INSERT INTO orders (flag, stamp, amount, note) VALUES (true, '2024-02-29 13:45:10.123456', "
+    "-12345678901234.123456, 'O''Brien \"q\"'), (false, '1999-12-31 23:59:59', 197.000197, ''), "
+    "(NULL, NULL, NULL, NULL)",
+    "INSERT INTO order_line VALUES (1, 1, 9223372036854775807), (2, 3, -1)",
+};
+
+QString BackupPgValues(const FreshPostgresDb &source, const QString &container)
+{
+    for (const char *sql : kPgValues)
+        EXPECT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+    TDBBackupRun run(&db, nullptr);
+    EXPECT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    return container;
+}
+} // namespace
+
+// A backup of another DBMS restored into SQLite twice, the second time with
+// the existing tables dropped: the tables are made under their bare names,
+// dropped under the same names, and hold their rows once.
+TEST(RestoreRun, APostgresBackupRestoresIntoSqliteTwiceWithDrops)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    QTemporaryDir dir;
+    const QString container = BackupPgValues(source, dir.filePath(QStringLiteral("pg.obak")));
+    FreshSqliteDb target;
+    auto db = ConnectLite(target);
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "dropped first" : "into an empty database");
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+        TRestoreOptions options;
+        options.dropExisting = drop;
+        EXPECT_TRUE(run.Run(db.get(), options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (const TRestoreOrderRow &row : run.Rows())
+            EXPECT_EQ(row.targetName, row.name.mid(row.name.indexOf(QLatin1Char('.')) + 1));
+    }
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+              (QStringList{"order_line", "orders"}));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM orders"), QStringList{"3"});
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM order_line"), QStringList{"2"});
+    // Every digit and every fraction of a second, as the source has them.
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT CAST(amount AS TEXT), CAST(stamp AS TEXT), note FROM orders "
+                                              "ORDER BY id"),
+              Dump(source.ConnectionString(), "SELECT amount::text, stamp::text, note FROM orders ORDER BY id"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT CAST(qty AS TEXT) FROM order_line ORDER BY id"),
+              Dump(source.ConnectionString(), "SELECT qty::text FROM order_line ORDER BY id"));
+}
+
+// A drop that fails (another table's key refers to the table) is counted
+// and reported; with "abort on error" nothing is restored after it, and a
+// table whose CREATE fails is a failed table.
+TEST(RestoreRun, AFailedDropOrCreateIsCountedAndReported)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    QTemporaryDir dir;
+    const QString container = BackupPgValues(source, dir.filePath(QStringLiteral("pg.obak")));
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    ASSERT_EQ(target.Exec("CREATE TABLE orders (id int PRIMARY KEY); INSERT INTO orders VALUES (1); "
+                          "CREATE TABLE keeper (oid int REFERENCES orders(id))"),
+              QString());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    {
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        TRestoreOptions options;
+        options.sameDbms = true;
+        options.dropExisting = true;
+        options.abortOnError = true;
+        EXPECT_FALSE(run.Run(&db, options));
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("ERROR: Could not drop all existing objects from the database.")))
+            << log.Text().toStdString();
+        for (const TRestoreOrderRow &row : run.Rows())
+            EXPECT_EQ(row.status, ' ') << row.name.toStdString();
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM orders"), QStringList{"1"});
+    }
+    {
+        // A script that makes no table fails its table and the run.
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        for (TRestoreOrderRow &row : run.Rows()) {
+            row.include = row.name == QStringLiteral("public.order_line");
+            row.targetName = QStringLiteral("public.other_line");
+            row.createScript = QStringLiteral("create table public.other_line (");
+        }
+        TRestoreOptions options;
+        options.sameDbms = true;
+        EXPECT_FALSE(run.Run(&db, options));
+        EXPECT_EQ(log.Errors(), 1) << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("Unable to create target table."))) << log.Text().toStdString();
+    }
+}
+
+// A backup of PostgreSQL restored into a fresh PostgreSQL database, with and
+// without the plug-in: booleans, timestamps and numeric(20,6) come back
+// value for value, and the stored script names no size for a type that
+// takes none.
+TEST(RestoreRun, APostgresBackupWithBooleansTimesAndNumericsComesBackExactly)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_NE(PostgresPlugin(), nullptr);
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    QTemporaryDir dir;
+    const QString container = BackupPgValues(source, dir.filePath(QStringLiteral("pg.obak")));
+    const char *const compare[] = {
+        "SELECT id, flag::text, stamp::text, amount::text, note FROM orders ORDER BY 1",
+        "SELECT id, oid, qty::text FROM order_line ORDER BY 1",
+    };
+    for (TDBPlugin *plugin : {static_cast<TDBPlugin *>(nullptr), PostgresPlugin()}) {
+        SCOPED_TRACE(plugin ? "with the plug-in" : "without a plug-in");
+        FreshPostgresDb target;
+        ASSERT_TRUE(target.Ok());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        for (int i = 0; i < run.Rows().size(); ++i) {
+            QString error;
+            const QString script = run.ScriptOf(i, &error);
+            EXPECT_FALSE(script.contains(QStringLiteral("bool(")) || script.contains(QStringLiteral("boolean(")))
+                << script.toStdString();
+        }
+        TRestoreOptions options;
+        options.plugin = plugin;
+        options.sameDbms = true;
+        EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (const char *sql : compare)
+            EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)),
+                      Dump(source.ConnectionString(), QString::fromUtf8(sql)))
+                << sql;
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT data_type FROM information_schema.columns WHERE "
+                                                  "table_name = 'orders' ORDER BY ordinal_position"),
+                  (QStringList{"integer", "boolean", "timestamp without time zone", "numeric", "text"}));
     }
 }

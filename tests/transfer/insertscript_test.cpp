@@ -97,14 +97,14 @@ TEST(CreateTableGen, DriverProfiles)
         std::function<void(Columns &)> columns;
         QString expected;
     } cases[] = {
-        {"names cut to 8 and told apart", {0, 8, 1, {QStringLiteral("\""), false, {}}, common},
+        {"names cut to 8 and told apart", {0, 8, 1, {QStringLiteral("\""), false, {}}, common, true, {}},
          QStringLiteral("cust"),
          [](Columns &c) {
              c.list << Column("CUSTOMER_ID", 4, 11) << Column("CUSTOMER_NAME", 12, 300);
          },
          QStringLiteral("create table \"cust\" (\r\n\t\"CUSTOMER\"               BIGINT, \r\n"
                         "\t\"CUSTOME1\"               VARCHAR(255)\r\n)")},
-        {"no limits, lower case, no quote", {0, 0, 2, {QStringLiteral(" "), false, {}}, common},
+        {"no limits, lower case, no quote", {0, 0, 2, {QStringLiteral(" "), false, {}}, common, true, {}},
          QStringLiteral("Orders"),
          [](Columns &c) {
              c.list << Column("A_Column_Name_Of_Thirty_Chars", 2, 14, 12, 4) << Column("Short", 1, 10);
@@ -112,12 +112,12 @@ TEST(CreateTableGen, DriverProfiles)
          QStringLiteral("create table Orders (\r\n\ta_column_name_of_thirty_chars DECIMAL(12, 4), \r\n"
                         "\tshort                    CHAR(10)\r\n)")},
         {"mixed case kept, quotes doubled, owner quoted apart",
-         {0, 0, 4, {QStringLiteral("\""), true, {}}, common},
+         {0, 0, 4, {QStringLiteral("\""), true, {}}, common, true, {}},
          QStringLiteral("sales.order \"x\""),
          [](Columns &c) { c.list << Column("Say \"hi\"", 7, 24) << Column("a.b", 93, 26); },
-         QStringLiteral("create table \"sales\".\"order \"\"x\"\"\" (\r\n\t\"Say \"\"hi\"\"\"             FLOAT(0), \r\n"
+         QStringLiteral("create table \"sales\".\"order \"\"x\"\"\" (\r\n\t\"Say \"\"hi\"\"\"             FLOAT, \r\n"
                         "\t\"a.b\"                    DATETIME\r\n)")},
-        {"unknown type", {0, 0, 3, {QStringLiteral("\""), false, {}}, {Type("INTEGER", 4, 10, "")}},
+        {"unknown type", {0, 0, 3, {QStringLiteral("\""), false, {}}, {Type("INTEGER", 4, 10, "")}, true, {}},
          QStringLiteral("t"), [](Columns &c) { c.list << Column("g", -11, 36); },
          QStringLiteral("create table \"t\" (\r\n\t\"g\"                      Not_supported\r\n)")},
     };
@@ -129,7 +129,7 @@ TEST(CreateTableGen, DriverProfiles)
         EXPECT_EQ(gen.BuildCreateTable(c.table, columns.list), c.expected);
     }
     // A table name past the limit is cut, and the cut is told.
-    TCreateTableGen gen({10, 0, 3, {QStringLiteral("\""), false, {}}, common});
+    TCreateTableGen gen({10, 0, 3, {QStringLiteral("\""), false, {}}, common, true, {}});
     Columns one;
     one.list << Column("x", 4, 10);
     EXPECT_EQ(gen.BuildCreateTable(QStringLiteral("a_long_table_name"), one.list),
@@ -175,6 +175,15 @@ TEST_P(InsertScripts, CreateTableStatementsRun)
     ASSERT_TRUE(m_db->ExecDirect(statement)) << statement.toStdString();
     m_db->CloseCursor();
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from \"made by script\"")), QStringLiteral("0"));
+    // The new table's columns are of the source's types: a boolean stays a
+    // boolean, a timestamp keeps no time zone, a numeric its digits.
+    if (IsPostgres()) {
+        const QString typesOf = QStringLiteral(
+            "select string_agg(data_type || coalesce('(' || numeric_precision || ',' || numeric_scale || ')', ''), "
+            "', ' order by ordinal_position) from information_schema.columns where table_name = '%1' and "
+            "data_type <> 'double precision'");
+        EXPECT_EQ(Scalar(typesOf.arg(QStringLiteral("made by script"))), Scalar(typesOf.arg(QStringLiteral("src"))));
+    }
 }
 
 TEST_P(InsertScripts, ScriptsReloadTheSameRows)

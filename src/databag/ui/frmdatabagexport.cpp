@@ -9,6 +9,7 @@
 #include "catalog/dbtable.h"
 #include "catalog/plugincollection.h"
 #include "databag/databag.h"
+#include "databag/databagnames.h"
 #include "databag/ui/databagrun.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
@@ -79,6 +80,17 @@ TfrmDataBagExport::TfrmDataBagExport(QWidget *owner) : QDialog(owner)
     newRow->addWidget(rdbNewTable);
     newRow->addWidget(txtNewTableName, 1);
     box->addLayout(newRow);
+    // Owner and name stay apart: either may hold a dot.
+    auto *ownerRow = new QHBoxLayout;
+    auto *ownerLabel = new QLabel(QStringLiteral("Owner (schema) of the table:"));
+    ownerLabel->setObjectName(QStringLiteral("lblNewTableOwner"));
+    txtNewTableOwner = new QLineEdit;
+    txtNewTableOwner->setObjectName(QStringLiteral("txtNewTableOwner"));
+    txtNewTableOwner->setToolTip(QStringLiteral("Leave it blank for the target's default"));
+    ownerRow->addSpacing(20);
+    ownerRow->addWidget(ownerLabel);
+    ownerRow->addWidget(txtNewTableOwner, 1);
+    box->addLayout(ownerRow);
     rdbExistingTable =
         new QRadioButton(QStringLiteral("Export data to an existing table. I'll pick the table in the next screen."));
     rdbExistingTable->setObjectName(QStringLiteral("rdbExistingTable"));
@@ -158,7 +170,10 @@ TfrmDataBagExport::TfrmDataBagExport(QWidget *owner) : QDialog(owner)
     layout->addLayout(buttons);
 
     connect(btnConnect, &QPushButton::clicked, this, &TfrmDataBagExport::ToggleConnection);
-    auto radios = [this] { txtNewTableName->setEnabled(rdbNewTable->isChecked()); };
+    auto radios = [this] {
+        txtNewTableName->setEnabled(rdbNewTable->isChecked());
+        txtNewTableOwner->setEnabled(rdbNewTable->isChecked() && (!Target() || Target()->hasSchemaTerm));
+    };
     connect(rdbNewTable, &QRadioButton::toggled, this, radios);
     connect(btnBack, &QPushButton::clicked, this, [this] { MovePage(false); });
     connect(btnNext, &QPushButton::clicked, this, [this] { MovePage(true); });
@@ -209,23 +224,37 @@ void TfrmDataBagExport::Execute(TDirectDB *connection, const QString &path)
     ReleaseOwnedConnection();
 }
 
+TTableName TfrmDataBagExport::BagTable() const
+{
+    return SplitBagTableName(m_bag->GetTableName(), m_bag->GetCreateScript());
+}
+
+TTableName TfrmDataBagExport::TargetTable() const
+{
+    TDirectDB *target = Target();
+    const bool schemas = !target || target->hasSchemaTerm;
+    return {schemas ? txtNewTableOwner->text().trimmed() : QString(), txtNewTableName->text()};
+}
+
 void TfrmDataBagExport::ProposeTableName()
 {
     TDirectDB *target = Target();
+    const TTableName bag = BagTable();
+    txtNewTableOwner->setEnabled(rdbNewTable->isChecked() && (!target || target->hasSchemaTerm));
     if (!target) {
-        txtNewTableName->setText(m_bag->GetTableName());
+        txtNewTableOwner->setText(bag.owner);
+        txtNewTableName->setText(bag.name);
         return;
     }
-    const QString bare = StripOwnerPrefix(m_bag->GetTableName());
     TDBTableHolder holder;
-    if (!target->IsBusy() && target->FillTableInformation(0, &holder, bare, QString())) {
+    if (!target->IsBusy() && target->FillTableInformation(0, &holder, bag.name, QString())) {
         rdbExistingTable->setChecked(true);
-        txtNewTableName->setText(target->hasSchemaTerm && !holder.Owner.trimmed().isEmpty()
-                                     ? holder.Owner + QLatin1Char('.') + holder.Name
-                                     : holder.Name);
+        txtNewTableOwner->setText(target->hasSchemaTerm ? holder.Owner.trimmed() : QString());
+        txtNewTableName->setText(holder.Name);
     } else {
         rdbNewTable->setChecked(true);
-        txtNewTableName->setText(bare);
+        txtNewTableOwner->clear();
+        txtNewTableName->setText(bag.name);
     }
     DeleteHolderLists(holder);
 }
@@ -249,8 +278,9 @@ void TfrmDataBagExport::ToggleConnection()
 void TfrmDataBagExport::PrepareCreateScript()
 {
     TDirectDB *target = Target();
-    const QString name = txtNewTableName->text();
-    if (name == m_bag->GetTableName() && target->GetDBMSName() == m_bag->GetDBMSName()
+    const TTableName table = TargetTable();
+    const QString name = TableNameText(table);
+    if (table == BagTable() && target->GetDBMSName() == m_bag->GetDBMSName()
         && !m_bag->GetCreateScript().trimmed().isEmpty()) {
         txtCreateTableScript->setPlainText(m_bag->GetCreateScript());
         return;
@@ -290,13 +320,17 @@ void TfrmDataBagExport::FillTableList()
         return;
     QList<TDBTableHolder *> list;
     target->getListOfTable2(0, &list, QString(), QString());
-    const QString bare = StripOwnerPrefix(m_bag->GetTableName());
-    const QString owner = GetOwnerPrefix(m_bag->GetTableName());
+    const TTableName bag = BagTable();
+    const QString bare = bag.name;
+    const QString owner = bag.owner;
     int both = -1;
     int nameOnly = -1;
     for (int i = 0; i < list.size(); ++i) {
         TDBTableHolder *h = list.at(i);
-        lstTables->addItem(h->Owner.isEmpty() ? h->Name : h->Owner + QLatin1Char('.') + h->Name);
+        auto *item = new QListWidgetItem(h->Owner.isEmpty() ? h->Name : h->Owner + QLatin1Char('.') + h->Name);
+        item->setData(Qt::UserRole, h->Owner);
+        item->setData(Qt::UserRole + 1, h->Name);
+        lstTables->addItem(item);
         if (h->Name.compare(bare, Qt::CaseInsensitive) == 0) {
             nameOnly = i;
             if (both < 0 && h->Owner.compare(owner, Qt::CaseInsensitive) == 0)
@@ -326,10 +360,11 @@ bool TfrmDataBagExport::CheckTargetTable()
     if (RefuseBusyConnection(target))
         return false;
     const QString name = item->text();
-    txtNewTableName->setText(name);
+    txtNewTableOwner->setText(item->data(Qt::UserRole).toString());
+    txtNewTableName->setText(item->data(Qt::UserRole + 1).toString());
     TDBPlugin *plugin = GetPluginCollection() ? GetPluginCollection()->FindByAlias(target->options.pluginAlias) : nullptr;
     TDBTable table(target);
-    table.OpenByQualifiedName(plugin, name, true);
+    table.Open(plugin, item->data(Qt::UserRole).toString(), item->data(Qt::UserRole + 1).toString(), true);
     if (!table.IsFound()) {
         ShowError(QStringLiteral("Table ") + name + QStringLiteral(" was not found in target database"));
         return false;
@@ -361,21 +396,45 @@ bool TfrmDataBagExport::CheckTargetTable()
     return good;
 }
 
+TDataBagExportPlan TfrmDataBagExport::PlanFor(TDirectDB *target) const
+{
+    TDataBagExportPlan plan;
+    plan.bagPath = m_path;
+    plan.rowCount = m_bag->GetRowCount();
+    // The text form keeps owner and name apart through the task script.
+    plan.tableName = TableNameText(TargetTable());
+    plan.dbmsName = target->GetDBMSName();
+    plan.dataSource = target->GetDataSourceDisplayName(0);
+    plan.user = target->User();
+    plan.password = target->Password();
+    plan.catalog = target->GetCurrentCatalog();
+    return plan;
+}
+
+bool TfrmDataBagExport::RefusedForTheScript()
+{
+    TDirectDB *target = Target();
+    if (!target)
+        return true;
+    if (rdbNewTable->isChecked() && txtNewTableName->text().trimmed().isEmpty()) {
+        ShowError(QStringLiteral("Please provide the table name"));
+        return true;
+    }
+    const QString problem = CheckDataBagExportPlan(PlanFor(target));
+    if (!problem.isEmpty()) {
+        ShowError(problem);
+        return true;
+    }
+    return false;
+}
+
 bool TfrmDataBagExport::BuildSummary()
 {
     TDirectDB *target = Target();
     if (!target)
         return false;
     RemoveScriptFiles(&m_plan);
-    m_plan = TDataBagExportPlan();
-    m_plan.bagPath = m_path;
-    m_plan.rowCount = m_bag->GetRowCount();
-    m_plan.tableName = txtNewTableName->text();
-    m_plan.dbmsName = target->GetDBMSName();
-    m_plan.dataSource = target->GetDataSourceDisplayName(0);
-    m_plan.user = target->User();
-    m_plan.password = target->Password();
-    m_plan.catalog = target->GetCurrentCatalog();
+    m_plan = PlanFor(target);
     m_plan.preScript = txtPreScript->toPlainText();
     m_plan.postScript = txtPostScript->toPlainText();
     const QString problem = CheckDataBagExportPlan(m_plan);
@@ -401,6 +460,10 @@ void TfrmDataBagExport::MovePage(bool forward)
                 ShowError(QStringLiteral("Please connect to your target database before proceeding."));
                 return;
             }
+            // What the load's script cannot carry is refused before any
+            // table is made.
+            if (RefusedForTheScript())
+                return;
             if (rdbNewTable->isChecked()) {
                 PrepareCreateScript();
                 pgcMain->setCurrentWidget(tbCreateTableScript);

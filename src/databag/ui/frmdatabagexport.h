@@ -16,6 +16,7 @@ class QRadioButton;
 class QStackedWidget;
 class TDataBag;
 class TDirectDB;
+struct TTableName;
 
 // "DataBag Export Wizard": loads one DataBag into a new table (created from
 // an editable CREATE TABLE script) or an existing table whose columns match,
@@ -52,6 +53,7 @@ public:
     QRadioButton *rdbNewTable = nullptr;
     QRadioButton *rdbExistingTable = nullptr;
     QLineEdit *txtNewTableName = nullptr;
+    QLineEdit *txtNewTableOwner = nullptr;
     QPlainTextEdit *txtCreateTableScript = nullptr;
     QListWidget *lstTables = nullptr;
     QPlainTextEdit *txtPreScript = nullptr;
@@ -72,6 +74,12 @@ private:
     void btnFinishClick();
     void btnCloseClick();
     TDirectDB *Target() const;
+    // The bag's table and the target table, owner and name apart.
+    TTableName BagTable() const;
+    TTableName TargetTable() const;
+    TDataBagExportPlan PlanFor(TDirectDB *target) const;
+    // Tells why the load's script cannot carry a name or login; true then.
+    bool RefusedForTheScript();
     void ReleaseOwnedConnection();
 
     std::unique_ptr<TDataBag> m_bag;

@@ -274,8 +274,9 @@ void TfrmDataBagViewer::ShowPreview()
     for (int r = 1; r <= rows; ++r) {
         grdMain->setItem(r, 0, new QTableWidgetItem(QString::number(r)));
         for (int c = 1; c <= columns; ++c) {
-            const QString value = m_bag->ReadNextValue();
-            grdMain->setItem(r, c, new QTableWidgetItem(value == DataBagNullMarker() ? QString() : value));
+            bool isNull = false;
+            const QString value = m_bag->ReadNextValue(nullptr, &isNull);
+            grdMain->setItem(r, c, new QTableWidgetItem(isNull ? QString() : value));
         }
     }
     SetBusyCursor(false);

@@ -2,6 +2,7 @@
 
 #include "app/datafolder.h"
 #include "app/datetimeutil.h"
+#include "app/debuglog.h"
 #include "app/msgbox.h"
 #include "app/msgmanager.h"
 #include "app/startupsettings.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -41,13 +44,11 @@ QString KindText(char kind)
     }
 }
 
-// A name typed with the target's quotes around it is the name inside.
-QString UnquotedName(QString name)
+// A name as typed: the text form the run reads (owner and name apart where
+// they are quoted).
+QString UnquotedName(const QString &name)
 {
-    name = name.trimmed();
-    if (name.size() >= 2 && name.front() == QLatin1Char('"') && name.back() == QLatin1Char('"'))
-        name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
-    return name;
+    return name.trimmed();
 }
 
 void PlainBox(const QString &text)
@@ -116,6 +117,17 @@ TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
     chkTriggers = kindBox(QStringLiteral("Restore Triggers"), "chkTriggers",
                           QStringLiteral("Check to restore triggers associated with tables"));
     layout->addWidget(kinds);
+
+    auto *criteria = new QGroupBox(QStringLiteral("Selection Criteria"), this);
+    auto *criteriaRow = new QHBoxLayout(criteria);
+    rdbAllObjects = new QRadioButton(QStringLiteral("Restore all objects in the database"), criteria);
+    rdbAllObjects->setObjectName(QStringLiteral("rdbAllObjects"));
+    rdbSelectiveObjects = new QRadioButton(QStringLiteral("Let me pick the object I want to restore"), criteria);
+    rdbSelectiveObjects->setObjectName(QStringLiteral("rdbSelectiveObjects"));
+    rdbSelectiveObjects->setChecked(true);
+    criteriaRow->addWidget(rdbAllObjects);
+    criteriaRow->addWidget(rdbSelectiveObjects);
+    layout->addWidget(criteria);
 
     layout->addWidget(new QLabel(QStringLiteral("Verify the order in which objects will be restored. Restoration order "
                                                 "is important if there are foreign keys defined on the data. Use the "
@@ -232,6 +244,7 @@ TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
     connect(txtTargetTableScript, &QPlainTextEdit::textChanged, this, &TfrmDBRestore::ScriptTyped,
             Qt::QueuedConnection);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmDBRestore::btnRestoreClick);
+    connect(rdbAllObjects, &QRadioButton::toggled, this, &TfrmDBRestore::ApplySelectionCriteria);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -263,12 +276,23 @@ bool TfrmDBRestore::OpenContainer()
     lblWarning->setVisible(false);
     m_designRow = -1;
     ShowTableDesign();
-    auto run = std::make_unique<TDBRestoreRun>(txtInputFileName->text().trimmed());
+    m_run.reset();
+    const QString path = txtInputFileName->text().trimmed();
+    if (path.isEmpty()) {
+        ShowError(QStringLiteral("No input file provided. Select a backup file that you wish to restore before "
+                                 "proceeding"));
+        return false;
+    }
+    if (!QFileInfo(path).isFile()) {
+        ShowError(path + QStringLiteral(" not found. Please select a valid backup file."));
+        return false;
+    }
+    auto run = std::make_unique<TDBRestoreRun>(path);
     if (!run->Open()) {
         for (QLabel *label : {lblSourceRdbms, lblTargetRdbms, lblCreatedOn})
             label->setText(QStringLiteral("Input file is corrupted"));
-        ShowError(QStringLiteral("Input file is corrupted\n\n") + run->GetErrorText());
-        m_run.reset();
+        DebugLog(QStringLiteral("Offline restore: ") + path + QStringLiteral(": ") + run->GetErrorText());
+        ShowError(QStringLiteral("The selected file is not a valid backup file."));
         return false;
     }
     lblObjectCount->setText(QString::number(run->Rows().size()));
@@ -295,8 +319,11 @@ bool TfrmDBRestore::OpenContainer()
     }
     for (TRestoreOrderRow &row : run->Rows())
         row.include = m_sameDbms || row.kind == 'T';
+    // The grid shows each table under the name it will have in the target.
+    run->ProposeTargetNames(m_sameDbms && m_context.connection && m_context.connection->hasSchemaTerm);
     m_run = std::move(run);
     FillGrid();
+    ApplySelectionCriteria();
     btnRestore->setEnabled(!m_run->Rows().isEmpty());
     return true;
 }
@@ -309,7 +336,8 @@ void TfrmDBRestore::FillGrid()
     for (int i = 0; i < rows.size(); ++i) {
         const TRestoreOrderRow &row = rows[i];
         auto *include = new QTableWidgetItem;
-        include->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        include->setFlags(rdbAllObjects->isChecked() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                                     : Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         include->setCheckState(row.include ? Qt::Checked : Qt::Unchecked);
         grdOrder->setItem(i, 0, include);
         auto fixed = [](const QString &text) {
@@ -348,14 +376,30 @@ void TfrmDBRestore::ApplyKindBoxes()
     }
 }
 
+void TfrmDBRestore::ApplySelectionCriteria()
+{
+    // All objects: every object of a chosen kind, and no picking one by one.
+    const bool all = rdbAllObjects->isChecked();
+    if (all)
+        ApplyKindBoxes();
+    for (int i = 0; i < grdOrder->rowCount(); ++i)
+        if (QTableWidgetItem *item = grdOrder->item(i, 0))
+            item->setFlags(all ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                               : Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+}
+
 void TfrmDBRestore::SelectAll()
 {
+    if (rdbAllObjects->isChecked())
+        return;
     for (int i = 0; i < grdOrder->rowCount(); ++i)
         grdOrder->item(i, 0)->setCheckState(Qt::Checked);
 }
 
 void TfrmDBRestore::ToggleSelection()
 {
+    if (rdbAllObjects->isChecked())
+        return;
     for (int i = 0; i < grdOrder->rowCount(); ++i)
         grdOrder->item(i, 0)->setCheckState(grdOrder->item(i, 0)->checkState() == Qt::Checked ? Qt::Unchecked
                                                                                                 : Qt::Checked);
@@ -388,7 +432,9 @@ void TfrmDBRestore::ShowTableDesign()
 {
     const int row = grdOrder->currentRow();
     const bool table = m_run && row >= 0 && row < m_run->Rows().size() && m_run->Rows()[row].kind == 'T';
-    const bool editable = table && !m_sameDbms && m_context.connection && !m_running;
+    // The design can be confirmed or edited for every table: a stored
+    // script the target refuses must not keep the table out.
+    const bool editable = table && m_context.connection && !m_running;
     txtTargetTableName->setEnabled(editable);
     txtTargetTableScript->setEnabled(editable);
     if (row == m_designRow && editable)
@@ -406,7 +452,8 @@ void TfrmDBRestore::ShowTableDesign()
         } else {
             SetBusyCursor(true);
             QString error;
-            const QString script = m_run->TargetScriptOf(row, m_context.connection, r.targetName, &error);
+            const QString script =
+                m_run->TargetScriptOf(row, m_context.connection, r.targetName, m_sameDbms, &error);
             SetBusyCursor(false);
             if (script.isEmpty() && !error.isEmpty())
                 PlainBox(error);
@@ -423,7 +470,7 @@ void TfrmDBRestore::TargetNameTyped()
     TRestoreOrderRow &row = m_run->Rows()[m_designRow];
     const QString name = UnquotedName(txtTargetTableName->text());
     QString error;
-    const QString script = m_run->TargetScriptOf(m_designRow, m_context.connection, name, &error);
+    const QString script = m_run->TargetScriptOf(m_designRow, m_context.connection, name, m_sameDbms, &error);
     m_loadingDesign = true;
     txtTargetTableScript->setPlainText(script);
     m_loadingDesign = false;

@@ -11,6 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QTableWidget;
 
 // "Offline Restore": opens a backup container, tells where it came from,
@@ -33,6 +34,9 @@ public:
     void MoveRow(int delta);
     // Every row whose kind's box is checked is included, every other not.
     void ApplyKindBoxes();
+    // "Restore all objects in the database" takes every object of a chosen
+    // kind and locks the picks; "Let me pick ..." unlocks them.
+    void ApplySelectionCriteria();
     void SelectAll();
     void ToggleSelection();
     // Shows the selected row's script in the script window.
@@ -51,6 +55,8 @@ public:
     QCheckBox *chkViews = nullptr;
     QCheckBox *chkStoredProcs = nullptr;
     QCheckBox *chkTriggers = nullptr;
+    QRadioButton *rdbAllObjects = nullptr;
+    QRadioButton *rdbSelectiveObjects = nullptr;
     QTableWidget *grdOrder = nullptr;
     QPushButton *btnUp = nullptr;
     QPushButton *btnDown = nullptr;

@@ -907,7 +907,8 @@ bool TfrmExport::PrepareNewTable()
         ShowInfo(QStringLiteral("Length for the table name you specified was greater than what is allowed. The name "
                                 "has been truncated to: ")
                  + newTable.name);
-    txtInsertQuery->setText(BuildCreateTableStatement(secondDb.get(), newTable, sourceColumns, &createFirstLine));
+    txtInsertQuery->setText(BuildCreateTableStatement(secondDb.get(), newTable, sourceColumns, &createFirstLine,
+                                                      source ? source->GetDBMSName() : QString()));
     return true;
 }
 

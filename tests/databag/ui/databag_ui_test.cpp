@@ -460,14 +460,12 @@ TEST_F(ExportWizardTest, ExistingTablesOfAnotherShapeAndUnsafeNamesAreRefused)
         Click(w, "btnNext"); // one column more
         EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbSelectTables);
         Click(w, "btnBack");
-        // A new table whose name would break out of the task script.
+        // A new table whose name would split the task script's call: refused
+        // before any table is made.
         Child<QRadioButton>(w, "rdbNewTable")->setChecked(true);
         Child<QLineEdit>(w, "txtNewTableName")->setText(QStringLiteral("bad\")\nname"));
         Click(w, "btnNext");
-        Click(w, "btnNext"); // the generated CREATE runs: the name stays in its quotes
-        EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbPrePostQuery);
-        Click(w, "btnNext");
-        EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbPrePostQuery);
+        EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbConnection);
         QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
     });
     wizard.Execute(target.get(), path);
@@ -480,8 +478,74 @@ TEST_F(ExportWizardTest, ExistingTablesOfAnotherShapeAndUnsafeNamesAreRefused)
                                           "the number of fields in the input DataBag. Either select a different table\r\n"
                                           "or create a new one."));
     EXPECT_EQ(texts.at(3), QStringLiteral("The target table name cannot be used in the export script: it holds a "
-                                          "double quote."));
+                                          "line break."));
     EXPECT_EQ(odbctest::QueryScalar(other.ConnectionString(), "SELECT count(*) FROM items"), QStringLiteral("0"));
+    EXPECT_EQ(odbctest::QueryScalar(other.ConnectionString(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'bad%'"),
+              QStringLiteral("0"));
+}
+
+// A table whose owner and name hold dots and a double quote: the wizard
+// proposes the name as the bag has it (owner apart), the load's script
+// carries it, and the rows arrive in the table of that owner and name, on
+// PostgreSQL under a typed owner and on SQLite (no owners) under the name.
+TEST(DataBagWindows, ATableNamedWithDotsAndQuotesLoadsUnderItsOwnName)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    ASSERT_EQ(source.Exec("CREATE SCHEMA \"s.x\"; CREATE TABLE \"s.x\".\"we\"\"ird.na me\" (id int, v text); "
+                          "INSERT INTO \"s.x\".\"we\"\"ird.na me\" VALUES (1, 'a'), (2, NULL)"),
+              QString());
+    const QString folder = testenv::NewFolder() + QStringLiteral("/we\"ird");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/we\"ird.dbag");
+    {
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+        TDBTable table(&db);
+        table.Open(nullptr, QStringLiteral("s.x"), QStringLiteral("we\"ird.na me"), true);
+        ASSERT_TRUE(table.IsFound());
+        TDataBag bag;
+        ASSERT_TRUE(bag.WriteFromTable(&db, nullptr, &table, path, -1)) << bag.GetLastError().toStdString();
+    }
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok());
+    ASSERT_EQ(pg.Exec("CREATE SCHEMA s2"), QString());
+    FreshSqliteDb lite;
+    TDirectDB toPg(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), pg.ConnectionString(), true, false);
+    auto toLite = ConnectLite(lite);
+    for (TDirectDB *target : {&toPg, toLite.get()}) {
+        const bool onPg = target == &toPg;
+        SCOPED_TRACE(onPg ? "PostgreSQL" : "SQLite");
+        BoxRecorder boxes;
+        TfrmDataBagExport wizard;
+        QString script, summary;
+        uitest::WhenVisible(QStringLiteral("frmDataBagExport"), [&](QWidget *w) {
+            EXPECT_EQ(Child<QLineEdit>(w, "txtNewTableName")->text(), QStringLiteral("we\"ird.na me"));
+            auto *owner = Child<QLineEdit>(w, "txtNewTableOwner");
+            EXPECT_EQ(owner->isEnabled(), onPg);
+            if (onPg)
+                owner->setText(QStringLiteral("s2"));
+            Click(w, "btnNext");
+            script = Child<QPlainTextEdit>(w, "txtCreateTableScript")->toPlainText();
+            Click(w, "btnNext");
+            Click(w, "btnNext");
+            EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbSummary);
+            summary = Child<QPlainTextEdit>(w, "txtSummary")->toPlainText();
+            Click(w, "btnFinish");
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        wizard.Execute(target, path);
+        EXPECT_EQ(Texts(boxes), QStringList{QStringLiteral("Export completed successfully")});
+        EXPECT_TRUE(script.startsWith(onPg ? QStringLiteral("create table \"s2\".\"we\"\"ird.na me\" (")
+                                           : QStringLiteral("create table \"we\"\"ird.na me\" (")))
+            << script.toStdString();
+        EXPECT_TRUE(summary.contains(QStringLiteral("qzsFunc_ExportDataBag(\"") + QString(path).replace(QStringLiteral("\""), QStringLiteral("\"\""))))
+            << summary.toStdString();
+        const QString table = onPg ? QStringLiteral("s2.\"we\"\"ird.na me\"") : QStringLiteral("\"we\"\"ird.na me\"");
+        EXPECT_EQ(Dump(onPg ? pg.ConnectionString() : lite.ConnectionString(),
+                       QStringLiteral("SELECT id, v FROM %1 ORDER BY id").arg(table)),
+                  (QStringList{"1 | a", "2 | <NULL>"}));
+    }
 }
 
 TEST(DataBagWindows, StopInTheLoadWizardEndsTheLoadAndSaysSo)

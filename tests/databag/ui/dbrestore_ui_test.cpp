@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -77,15 +78,37 @@ TEST(RestoreWizard, RefusesADamagedFileAndRestoresUnderATypedName)
     TfrmDBRestore wizard;
     uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
         auto *file = Child<QLineEdit>(w, "txtInputFileName");
-        file->setText(folder + QStringLiteral("/bad.obak"));
-        Child<QPushButton>(w, "btnOpen")->click();
-        ASSERT_EQ(boxes.Count(), 1);
-        EXPECT_TRUE(Texts(boxes).at(0).startsWith(QStringLiteral("Input file is corrupted")));
-        EXPECT_FALSE(Child<QPushButton>(w, "btnRestore")->isEnabled());
+        // No file, a file that is not there, a file that is no backup.
+        for (const QString &name : {QStringLiteral("  "), folder + QStringLiteral("/none.obak"),
+                                    folder + QStringLiteral("/bad.obak")}) {
+            file->setText(name);
+            Child<QPushButton>(w, "btnOpen")->click();
+            EXPECT_FALSE(Child<QPushButton>(w, "btnRestore")->isEnabled());
+        }
+        EXPECT_EQ(Texts(boxes),
+                  (QStringList{"No input file provided. Select a backup file that you wish to restore before proceeding",
+                               folder + QStringLiteral("/none.obak not found. Please select a valid backup file."),
+                               "The selected file is not a valid backup file."}));
+        EXPECT_EQ(Child<QLabel>(w, "lblSourceRdbms")->text(), QStringLiteral("Input file is corrupted"));
         file->setText(container);
         Child<QPushButton>(w, "btnOpen")->click();
         auto *grid = Child<QTableWidget>(w, "grdOrder");
         EXPECT_EQ(Column(grid, 2), (QStringList{"a", "b"}));
+        // Picking is the first choice; "all objects" takes every object of
+        // a chosen kind and locks the picks.
+        auto *all = Child<QRadioButton>(w, "rdbAllObjects");
+        auto *pick = Child<QRadioButton>(w, "rdbSelectiveObjects");
+        EXPECT_TRUE(pick->isChecked());
+        EXPECT_EQ(all->text(), QStringLiteral("Restore all objects in the database"));
+        EXPECT_EQ(pick->text(), QStringLiteral("Let me pick the object I want to restore"));
+        grid->item(0, 0)->setCheckState(Qt::Unchecked);
+        all->click();
+        for (int i = 0; i < grid->rowCount(); ++i) {
+            EXPECT_EQ(grid->item(i, 0)->checkState(), Qt::Checked);
+            EXPECT_FALSE(grid->item(i, 0)->flags() & Qt::ItemIsUserCheckable);
+        }
+        pick->click();
+        EXPECT_TRUE(grid->item(0, 0)->flags() & Qt::ItemIsUserCheckable);
         grid->setCurrentCell(0, 2);
         Child<QPushButton>(w, "btnDown")->click();
         EXPECT_EQ(Column(grid, 2), (QStringList{"b", "a"}));
@@ -99,9 +122,9 @@ TEST(RestoreWizard, RefusesADamagedFileAndRestoresUnderATypedName)
         QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
     });
     wizard.Execute(TCatalogContext{db.get(), nullptr, nullptr, &tables});
-    ASSERT_EQ(boxes.Count(), 2) << Texts(boxes).join("|").toStdString();
-    EXPECT_TRUE(Texts(boxes).at(1).startsWith(QStringLiteral("Restore completed successfully")))
-        << Texts(boxes).at(1).toStdString();
+    ASSERT_EQ(boxes.Count(), 4) << Texts(boxes).join("|").toStdString();
+    EXPECT_TRUE(Texts(boxes).at(3).startsWith(QStringLiteral("Restore completed successfully")))
+        << Texts(boxes).at(3).toStdString();
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM \"New \"\"Name\"\"\" ORDER BY 1"),
               Dump(source.ConnectionString(), "SELECT * FROM a ORDER BY 1"));
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master ORDER BY 1"),
@@ -328,4 +351,55 @@ TEST(RestoreWizard, StopEndsTheRunAfterTheTableBeingLoaded)
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM a_big"), QStringList{"50000"});
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master WHERE type = 'table'"),
               QStringList{"a_big"});
+}
+
+// A backup of the same DBMS: each table's script can be confirmed or
+// edited too. The editor shows the script stored in the DataBag; the edited
+// script makes the table.
+TEST(RestoreWizard, TheStoredScriptOfTheSameDbmsCanBeEdited)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    ASSERT_EQ(source.Exec("CREATE TABLE flags (id int PRIMARY KEY, flag boolean, note text); "
+                          "INSERT INTO flags VALUES (1, true, 'a'), (2, NULL, NULL)"),
+              QString());
+    const QString folder = testenv::NewFolder();
+    const QString container = folder + QStringLiteral("/pg.obak");
+    {
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+        TDBBackupRun run(&db, nullptr);
+        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
+    }
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    TDBTableCollection tables;
+    BoxRecorder boxes;
+    TfrmDBRestore wizard;
+    QString stored;
+    uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
+        auto *grid = Child<QTableWidget>(w, "grdOrder");
+        Child<QLineEdit>(w, "txtInputFileName")->setText(container);
+        Child<QPushButton>(w, "btnOpen")->click();
+        EXPECT_FALSE(Child<QLabel>(w, "lblWarning")->isVisible());
+        EXPECT_EQ(Column(grid, 3), QStringList{"public.flags"});
+        grid->setCurrentCell(0, 2);
+        auto *script = Child<QPlainTextEdit>(w, "txtTargetTableScript");
+        ASSERT_TRUE(script->isEnabled());
+        stored = script->toPlainText();
+        script->setPlainText(QString(stored).replace(QStringLiteral(" text"), QStringLiteral(" varchar(20)")));
+        QCoreApplication::processEvents();
+        Child<QPushButton>(w, "btnRestore")->click();
+        QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+    });
+    wizard.Execute(TCatalogContext{&db, nullptr, nullptr, &tables});
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("CREATE TABLE \"public\".\"flags\""))) << stored.toStdString();
+    ASSERT_EQ(boxes.Count(), 1) << Texts(boxes).join("|").toStdString();
+    EXPECT_EQ(Texts(boxes).at(0), QStringLiteral("Restore completed successfully"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id, flag::text, note FROM flags ORDER BY 1"),
+              Dump(source.ConnectionString(), "SELECT id, flag::text, note FROM flags ORDER BY 1"));
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT data_type FROM information_schema.columns WHERE "
+                                              "table_name = 'flags' ORDER BY ordinal_position"),
+              (QStringList{"integer", "boolean", "character varying"}));
 }
