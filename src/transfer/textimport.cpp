@@ -656,6 +656,7 @@ void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TI
             // A quoted value may hold line breaks: the record goes on over the
             // next lines until its quote closes.
             while (!splitter.Split(line, values, &quoted)) {
+                const QLatin1StringView lineEnd = reader.LineEnd();
                 QString more;
                 bool nul = false;
                 const auto next = line.size() > TTextFileReader::MaxLineBytes
@@ -669,7 +670,7 @@ void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TI
                 ++lineNumber;
                 if (nul && outcome.ok)
                     outcome = {false, QStringLiteral("Line %1 holds a NUL character.").arg(lineNumber)};
-                line += QLatin1Char('\n') + more;
+                line += lineEnd + more;
             }
             if (outcome.ok) {
                 // Empty tokens past the last field are no mismatch.

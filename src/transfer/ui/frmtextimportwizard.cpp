@@ -349,6 +349,7 @@ void TfrmTextImportWizard::GoToFormatPage()
 void TfrmTextImportWizard::ReadSample()
 {
     m_sample.clear();
+    m_sampleEnds.clear();
     TTextFileReader reader(m_request.sourceFileName);
     if (!reader.IsOpen()) {
         m_request.lastError = QStringLiteral("Unable to open input file: ") + m_request.sourceFileName
@@ -361,8 +362,10 @@ void TfrmTextImportWizard::ReadSample()
         reader.SkipLines(skip);
     QString line;
     qint64 count = 0;
-    while (m_sample.size() < SampleLines && reader.ReadLine(line, count) == TTextFileReader::Line)
+    while (m_sample.size() < SampleLines && reader.ReadLine(line, count) == TTextFileReader::Line) {
         m_sample << line;
+        m_sampleEnds << reader.LineEnd();
+    }
     SetBusyCursor(false);
 }
 
@@ -412,9 +415,9 @@ void TfrmTextImportWizard::ShowDelimitedPreview()
     m_names.clear();
     m_previewRows.clear();
     int columns = 1;
-    for (int i = 0; i < m_sample.size(); ++i) {
-        QStringList values;
-        splitter.Split(m_sample.at(i), values);
+    const QList<QStringList> records = splitter.SplitRecords(m_sample, m_sampleEnds);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QStringList &values = records.at(i);
         columns = std::max(columns, int(values.size()));
         if (i == 0 && names)
             m_names = values;

@@ -108,6 +108,7 @@ private:
     TTextImporter &m_request;
     bool m_fromTemplate = false;
     QStringList m_sample;
+    QStringList m_sampleEnds; // the line end of each sample line
     int m_firstLineLength = 0;
     int m_fieldCount = 0;
     int m_lastPercent = -1;

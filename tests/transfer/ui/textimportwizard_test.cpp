@@ -73,7 +73,12 @@ TEST(TextImportWizard, TheFormatIsGuessedFromTheSample)
         const char *delimiter;
         const char *qualifier;
     } cases[] = {
-        {Lines(12, "1,a,b"), false, "", ""},
+        // Fewer lines than a full sample: more than half of them decide.
+        {Lines(12, "1,a,b"), true, ",", ""},
+        {Lines(2, "1;a;b"), true, ";", ""},
+        {"a b c\nd e f\ng, h\n", false, "", ""},
+        // A quoted line break goes on in the same record, as the import reads it.
+        {"id,note\r\n1,\"two\r\nlines\"\r\n2,\"three\nmore\nlines\"\n", true, ",", "\""},
         {Lines(13, "1,a,b"), true, ",", ""},
         {Lines(13, "1,a\tb"), true, ",", ""},        // comma before tab
         {Lines(13, "1\t'x,y'\tz"), true, "\t", "'"}, // quoted commas do not count
@@ -95,12 +100,51 @@ TEST(TextImportWizard, TheFormatIsGuessedFromTheSample)
     }
     // Skipping lines reads the sample again and guesses again.
     TTextImporter request;
-    request.sourceFileName = WriteCsv(Lines(13, "1,a,b"));
+    request.sourceFileName = WriteCsv("p q\np q\n1,a\n");
     TfrmTextImportWizard wizard(nullptr, request);
-    EXPECT_TRUE(wizard.rdbDelimited->isChecked());
-    wizard.txtLinesToSkip->setText(QStringLiteral("1"));
-    EXPECT_EQ(wizard.Sample().size(), 12);
     EXPECT_TRUE(wizard.rdbFixedWidth->isChecked());
+    wizard.txtLinesToSkip->setText(QStringLiteral("2"));
+    EXPECT_EQ(wizard.Sample().size(), 1);
+    EXPECT_TRUE(wizard.rdbDelimited->isChecked());
+}
+
+// Quoted line breaks: the preview and the proposed columns take the records
+// as the import does, and the import keeps each CR LF inside quotes.
+TEST(TextImportWizard, QuotedLineBreaksInThePreviewTheTypesAndTheRows)
+{
+    FreshSqliteDb lite;
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    TTextImporter request;
+    request.connection = &db;
+    request.sourceFileName = WriteCsv("\xEF\xBB\xBFid,name,amount,note\r\n1,Al,10.5,plain\r\n"
+                                      "3,Carol,30.25,\"two\r\nlines\"\r\n4,Dan,1,last\r\n",
+                                      QStringLiteral("notes.csv"));
+    TfrmTextImportWizard wizard(nullptr, request);
+    ASSERT_TRUE(wizard.rdbDelimited->isChecked());
+    ASSERT_EQ(wizard.cmbTextQualifier->currentText(), QStringLiteral("\""));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbSelectDelimiter);
+    wizard.chkFirstRowFieldName->click();
+    EXPECT_EQ(wizard.grdSample->columnCount(), 4);
+    ASSERT_EQ(wizard.grdSample->rowCount(), 3);
+    EXPECT_EQ(Cell(wizard.grdSample, 1, 3), QStringLiteral("two\r\nlines"));
+    EXPECT_EQ(Cell(wizard.grdSample, 2, 0), QStringLiteral("4"));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbCreateTableStatement);
+    EXPECT_EQ(wizard.txtSQLScript->text(), QStringLiteral("CREATE TABLE notes (\n\tid integer,\n\tname varchar(255),\n"
+                                                          "\tamount double,\n\tnote varchar(255)\n)"));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
+    BoxRecorder boxes;
+    wizard.btnFinish->click();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().at(0).text.startsWith(QStringLiteral("Successfully imported 3 record(s) in ")))
+        << boxes.Requests().at(0).text.toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select hex(note) from notes where id = 3"),
+              QStringLiteral("74776F0D0A6C696E6573"));
 }
 
 TEST(TextImportWizard, ACsvIntoANewTableWithTheProposedTypesAndASavedTemplate)
