@@ -9,7 +9,7 @@ bool RunExportTemplate(const QString &templateFile, QString *error)
 {
     TExpFmt format(templateFile, '0');
     if (!format.ReadFromFile()) {
-        *error = QStringLiteral("the file is not an export template that can be read");
+        *error = QStringLiteral("the file is not an export template that can be read: ") + format.ReadError();
         return false;
     }
     TXFerData engine;

@@ -174,6 +174,7 @@ bool TXFerData::Run(TExpFmt *template_)
 {
     fmt = template_;
     counts = {};
+    stopped = false;
     lastError.clear();
     const QString path = LogFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -222,6 +223,7 @@ bool TXFerData::ExportToTextFile()
     const TTextExportResult result = text.Run();
     counts.read = result.rowsWritten;
     counts.arrived = result.rowsWritten;
+    stopped = result.stopped;
     ReleaseConnections();
     if (!result.ok)
         lastError = lastLine.isEmpty() ? QStringLiteral("The text-file export failed") : lastLine;
@@ -1329,6 +1331,7 @@ bool TXFerData::TransferRows()
         for (;;) {
             if (stopToken.stop_requested()) {
                 flush();
+                stopped = true;
                 Fail(QStringLiteral("Export stopped by the user after %1 rows").arg(counts.read));
                 result = false;
                 normalEnd = false;

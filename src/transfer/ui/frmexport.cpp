@@ -48,6 +48,7 @@ struct TExportRunState {
     std::atomic<bool> done{false};
     TExpFmt fmt{QString(), '0'};
     bool ok = false;
+    bool stopped = false;
     qint64 arrived = 0;
 };
 
@@ -73,6 +74,7 @@ public:
         engine.SetStopToken(state->stop.get_token());
         state->ok = engine.Run(&state->fmt);
         state->arrived = engine.Counts().arrived;
+        state->stopped = engine.Stopped();
         state->done = true;
     }
 
@@ -1150,16 +1152,15 @@ void TfrmExport::RunTemplate()
     QString where;
     if (btnExistingTemplate->isChecked()) {
         const QString file = cmbTemplate->currentText().trimmed();
-        if (!QFileInfo(file).isFile()) {
+        if (!QFileInfo(file).isFile())
             DebugLog(QStringLiteral("Template file ") + file
                      + QStringLiteral(" does not exist. Will terminate export routine."));
-            RunFinished(false, 0, file);
-            return;
-        }
         state->fmt = TExpFmt(file, '0');
         if (!state->fmt.ReadFromFile()) {
-            DebugLog(QStringLiteral("Unable to read format file: ") + file);
-            RunFinished(false, 0, file);
+            const QString reason = state->fmt.ReadError();
+            DebugLog(QStringLiteral("Unable to read format file: ") + file + QStringLiteral(" - ") + reason);
+            ShowError(QStringLiteral("The export template ") + file + QStringLiteral(" cannot be read: ") + reason
+                      + QStringLiteral("\nNothing was exported."));
             return;
         }
     } else {
@@ -1209,10 +1210,10 @@ void TfrmExport::RunTemplate()
     runCopy.reset();
     running = false;
     SetBusyCursor(false);
-    RunFinished(state->ok, state->arrived, where);
+    RunFinished(state->ok, state->arrived, where, state->stopped);
 }
 
-void TfrmExport::RunFinished(bool ok, qint64 arrived, const QString &where)
+void TfrmExport::RunFinished(bool ok, qint64 arrived, const QString &where, bool stopped)
 {
     running = false;
     btnFinish->setEnabled(true);
@@ -1224,6 +1225,11 @@ void TfrmExport::RunFinished(bool ok, qint64 arrived, const QString &where)
     }
     if (closeAfterRun) {
         reject();
+        return;
+    }
+    if (stopped) {
+        ShowInfo(QStringLiteral("The export was stopped by the user. ") + QString::number(arrived)
+                 + QStringLiteral(" rows were written to ") + where + QStringLiteral(" before it stopped."));
         return;
     }
     ShowInfo(QStringLiteral("An error occurred in export. Please refer to ") + GetDataFolder()

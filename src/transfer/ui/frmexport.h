@@ -129,7 +129,7 @@ private:
     bool BuildTemplate(TExpFmt *fmt, bool forSaving);
     bool SaveTemplate();
     void RunTemplate();
-    void RunFinished(bool ok, qint64 arrived, const QString &where);
+    void RunFinished(bool ok, qint64 arrived, const QString &where, bool stopped = false);
     // Asks whether to stop a running transfer, then stops it and waits.
     bool StopAndWait(bool ask);
 
