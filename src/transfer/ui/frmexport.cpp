@@ -682,6 +682,13 @@ void TfrmExport::btnNextClick()
             ShowInfo(QStringLiteral("Please provide the table name"));
             return;
         }
+        // The table made for this name already: it is picked, not made again.
+        if (createdOption == option && createdName == txtTableName->text() && secondDb && secondOption == option) {
+            ListNewTableAlone();
+            ShowPage(tbPickTable);
+            SetButtons(true, true, false);
+            return;
+        }
         if (!DescribeSource(true))
             return;
         if (!ConnectSecondDatabase())
@@ -753,7 +760,8 @@ void TfrmExport::btnBackClick()
     } else if (page == tbTextFile || page == tbPickTable || page == tbInsertQuery) {
         ShowPage(tbSelectOption);
     } else if (page == tbMapCols) {
-        ShowPage(option == 3 || option == 5 ? tbInsertQuery : tbPickTable);
+        // For a new table the statement has run: its list holds the new table alone.
+        ShowPage(tbPickTable);
     } else if (page == tbSummary) {
         if (btnExistingTemplate->isChecked()) {
             ShowPage(tbOpening);
@@ -937,13 +945,21 @@ bool TfrmExport::RunCreateTable()
 {
     if (!secondDb->ExecuteToLog(txtInsertQuery->text()))
         return false;
+    createdTables << newTable.Display();
+    createdOption = ExportOption();
+    createdName = txtTableName->text();
+    ListNewTableAlone();
+    return true;
+}
+
+void TfrmExport::ListNewTableAlone()
+{
     lstTables->clear();
     auto *item = new QListWidgetItem(newTable.Display());
     item->setData(OwnerRole, newTable.owner);
     item->setData(NameRole, newTable.name);
     lstTables->addItem(item);
     lstTables->setCurrentItem(item);
-    return true;
 }
 
 bool TfrmExport::SelectedTable(TExportTableName *table) const
@@ -1278,6 +1294,13 @@ void TfrmExport::reject()
         if (StopAndWait(true))
             closeAfterRun = true;
         return;
+    }
+    if (!createdTables.isEmpty() && isVisible()) {
+        const bool one = createdTables.size() == 1;
+        ShowInfo((one ? QStringLiteral("The table ") : QStringLiteral("The tables "))
+                 + createdTables.join(QStringLiteral(", ")) + QStringLiteral(", which this wizard created, ")
+                 + (one ? QStringLiteral("stays") : QStringLiteral("stay")) + QStringLiteral(" in the database."));
+        createdTables.clear();
     }
     QDialog::reject();
 }

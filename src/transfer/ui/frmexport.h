@@ -123,6 +123,8 @@ private:
     bool PrepareNewTable();
     bool CheckCreateTableName();
     bool RunCreateTable();
+    // The target list holding the new table alone, selected.
+    void ListNewTableAlone();
     bool FillTargetColumns();
     bool SelectedTable(TExportTableName *table) const;
     bool ShowSummary();
@@ -147,6 +149,11 @@ private:
     QString createFirstLine;
     QString insertSql;
     TExportTableName newTable;
+    // The tables this wizard created (named on Cancel: they stay), and the
+    // option and name the last one was made for (Next does not make it again).
+    QStringList createdTables;
+    int createdOption = 0;
+    QString createdName;
     bool running = false;
     bool closeAfterRun = false;
     std::shared_ptr<TExportRunState> runState;

@@ -315,10 +315,41 @@ TEST_F(ExportWizardTest, ExistingAndNewTablesOfTheSameDatabase)
         ASSERT_EQ(PageName(w), QStringLiteral("tbInsertQuery")) << BoxTexts(boxes).toStdString();
         w.btnNextClick();
         ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+        // Back and Next again: the table is there, picked from a list that
+        // holds it alone, and not created a second time.
+        const int before = boxes.Count();
+        w.btnBackClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable"));
+        ASSERT_EQ(w.lstTables->count(), 1);
+        EXPECT_EQ(w.lstTables->currentItem()->text(), QStringLiteral("copy one"));
+        w.btnBackClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbSelectOption"));
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
+        ASSERT_EQ(w.lstTables->count(), 1);
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+        EXPECT_EQ(boxes.Count(), before) << BoxTexts(boxes).toStdString();
         w.btnNextClick();
         SaveAndFinish(w, w.btnRunOnly);
         EXPECT_EQ(w.result(), QDialog::Accepted) << BoxTexts(boxes).toStdString();
         EXPECT_EQ(Scalar(src.ConnectionString(), "select count(*) from \"copy one\""), QStringLiteral("3"));
+    }
+    // Cancel after the table was made says that it stays.
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select * from \"my table\""), db.get()));
+        w.show();
+        ToOptions(w);
+        w.rdbNewCurrent->setChecked(true);
+        w.txtTableName->setText(QStringLiteral("copy two"));
+        w.btnNextClick();
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+        w.btnCancel->click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(LastBox(boxes), QStringLiteral("The table copy two, which this wizard created, stays in the database."));
+        EXPECT_EQ(Scalar(src.ConnectionString(), "select count(*) from \"copy two\""), QStringLiteral("0"));
     }
     // Option 2: the existing table whose name holds a quote.
     {
