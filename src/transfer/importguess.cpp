@@ -131,6 +131,18 @@ QStringList ImportTargetTables(TDBTableCollection *tables)
     return names;
 }
 
+QStringList ImportTargetTables(TDirectDB *db, TDBTableCollection *tables)
+{
+    QStringList names = ImportTargetTables(tables);
+    QList<TDBTableHolder *> found;
+    if (db && db->connected && db->getListOfTable2(0, &found, QString(), QString()))
+        for (const TDBTableHolder *t : std::as_const(found))
+            if (t->Type == 0 && !names.contains(QualifyName(t->Owner, t->Name)))
+                names << QualifyName(t->Owner, t->Name);
+    qDeleteAll(found);
+    return names;
+}
+
 TTextFormatGuess GuessTextFormat(const QStringList &lines)
 {
     TTextFormatGuess guess;

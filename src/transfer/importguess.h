@@ -34,6 +34,9 @@ bool CreateImportTable(TDirectDB *db, TDBPlugin *plugin, const QString &statemen
 
 // The owner-qualified names of the catalog's tables and synonyms (no views).
 QStringList ImportTargetTables(TDBTableCollection *tables);
+// The same, followed by the tables the connection lists now that the catalog
+// does not hold yet (made since it was read, in this session or elsewhere).
+QStringList ImportTargetTables(TDirectDB *db, TDBTableCollection *tables);
 
 // What a text file's sample suggests: delimited (with its delimiter) when
 // more than half of the records of its first 25 lines (13 of 25) hold a

@@ -312,6 +312,8 @@ void TfrmTextImportWizard::done(int result)
 {
     if (m_running)
         return;
+    if (result == QDialog::Rejected)
+        SayCreatedTableStays(&m_createdTable);
     QDialog::done(result);
 }
 
@@ -546,8 +548,7 @@ void TfrmTextImportWizard::ShowFixedPreview()
 
 void TfrmTextImportWizard::PrepareTargetPage()
 {
-    if (cmbExistingTables->count() == 0)
-        cmbExistingTables->addItems(ImportTargetTables(m_request.catalogTables));
+    RefillImportTargetTables(cmbExistingTables, m_request);
     if (m_request.targetTableName.isEmpty()) {
         rdbNewTable->setChecked(true);
     } else {
@@ -694,7 +695,7 @@ void TfrmTextImportWizard::Next()
         btnFinish->setEnabled(true);
         btnNext->setEnabled(false);
     } else if (page == tbCreateTableStatement) {
-        if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName))
+        if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName, &m_createdTable))
             return;
         pgcMain->setCurrentWidget(tbExportTemplate);
         btnFinish->setEnabled(true);

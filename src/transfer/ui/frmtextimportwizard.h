@@ -114,6 +114,7 @@ private:
     int m_lastPercent = -1;
     QString m_estimateText;
     bool m_running = false;
+    QString m_createdTable; // the new table this wizard made ("" when none)
     bool m_recomputing = false;
     qint64 m_rows = -1;
     QStringList m_names;              // the preview's field names

@@ -8,6 +8,7 @@
 #include "query/querytools.h"
 #include "transfer/importguess.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -85,10 +86,12 @@ QHBoxLayout *NewImportWizardButtons(QWidget *owner, QPushButton **cancel, QPushB
     return row;
 }
 
-bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEdit *name)
+bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEdit *name, QString *created)
 {
     if (!request.connection)
         return false;
+    if (!created->isEmpty() && name->text().trimmed() == *created)
+        return true;
     QString qualified, error, notice;
     if (!CreateImportTable(request.connection, request.plugin, sql->text(), name->text().trimmed(), &qualified, &error,
                            &notice)) {
@@ -99,5 +102,24 @@ bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEd
         name->setText(qualified);
     else
         ShowError(notice);
+    *created = name->text().trimmed();
     return true;
+}
+
+void SayCreatedTableStays(QString *created)
+{
+    if (created->isEmpty())
+        return;
+    ShowInfo(QStringLiteral("The table ") + *created
+             + QStringLiteral(", which this wizard created, stays in the database."));
+    created->clear();
+}
+
+void RefillImportTargetTables(QComboBox *list, const TTextImporter &request)
+{
+    const QString current = list->currentText();
+    list->clear();
+    list->addItems(ImportTargetTables(request.connection, request.catalogTables));
+    if (const int at = list->findText(current); at >= 0)
+        list->setCurrentIndex(at);
 }

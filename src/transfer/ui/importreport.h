@@ -4,6 +4,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,5 +36,14 @@ QHBoxLayout *NewImportWizardButtons(QWidget *owner, QPushButton **cancel, QPushB
 
 // Creates the new target table of `request` by the statement in `sql` (as
 // the user left it), named as `name` says; `name` then holds the table's
-// qualified name. False, with the error shown, when it was not created.
-bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEdit *name);
+// qualified name and `*created` the same. When `*created` already holds the
+// name in `name` (the user went Back and Next again), the table is there and
+// nothing runs. False, with the error shown, when it was not created.
+bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEdit *name, QString *created);
+// On Cancel: says that the table the wizard created (`*created`, when not
+// empty) stays in the database, then forgets it.
+void SayCreatedTableStays(QString *created);
+// Fills an import wizard's list of existing tables again, from the catalog
+// and from what the connection lists now (tables made since are there); the
+// entry chosen before stays chosen.
+void RefillImportTargetTables(QComboBox *list, const TTextImporter &request);
