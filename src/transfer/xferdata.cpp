@@ -10,6 +10,7 @@
 #include "app/startupsettings.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "dbaccess/odbcerrors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -1369,9 +1370,16 @@ bool TXFerData::TransferRows()
                     break;
                 continue;
             }
-            if (fetched == SQL_SUCCESS_WITH_INFO)
-                LogLine(QStringLiteral("Warning: ")
-                        + sourceConnection->ReportWarnings(fetched, SQL_HANDLE_STMT, sourceStmt, 0));
+            if (fetched == SQL_SUCCESS_WITH_INFO) {
+                // A value cut by the fetch (01004) is read again whole below:
+                // no warning about it, only about anything else.
+                QStringList warnings;
+                for (const OdbcErrorRecord &r : odbcdiag::ReadRecords(SQL_HANDLE_STMT, sourceStmt))
+                    if (r.sqlState != QLatin1String("01004"))
+                        warnings << odbcdiag::ErrorLine(r);
+                if (!warnings.isEmpty())
+                    LogLine(QStringLiteral("Warning: ") + warnings.join(QLatin1Char('\n')));
+            }
             if (!SQL_SUCCEEDED(fetched)) {
                 if (!flush())
                     result = false;

@@ -425,11 +425,12 @@ void TfrmExcelImporter::Finish()
     };
     m_running = true;
     TExcelOLE *excel = m_excel.get();
-    const qint64 inserted =
-        RunImportAndReport(this, m_request, [&] { return ImportWorksheet(m_request, *excel, progress); });
+    const qint64 inserted = RunImportAndReport(
+        this, m_request, [&] { return ImportWorksheet(m_request, *excel, progress); }, [this](qint64 rows) {
+            lblStatus->setText(QStringLiteral("Records imported so far: %1").arg(std::max<qint64>(rows, 0)));
+        });
     m_running = false;
     m_rows = inserted;
-    lblStatus->setText(QStringLiteral("Records imported so far: %1").arg(std::max<qint64>(inserted, 0)));
     btnFinish->setText(QStringLiteral("&Finish"));
     btnCancel->setEnabled(true);
     btnBack->setEnabled(true);

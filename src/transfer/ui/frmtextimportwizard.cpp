@@ -793,11 +793,14 @@ bool TfrmTextImportWizard::RunSteps()
             self.data(), [self, code, rows] { if (self) self->ShowProgress(code, rows); }, Qt::QueuedConnection);
     };
     m_running = true;
-    const qint64 rows = RunImportAndReport(this, m_request, [&] { return ImportTextFile(m_request, progress); });
+    const auto ended = [this](qint64 inserted) {
+        pgbStatus->hide();
+        lblStatus->setText(QStringLiteral("%1 record(s) imported").arg(std::max<qint64>(inserted, 0)));
+    };
+    const qint64 rows =
+        RunImportAndReport(this, m_request, [&] { return ImportTextFile(m_request, progress); }, ended);
     m_running = false;
     m_rows = rows;
-    pgbStatus->hide();
-    lblStatus->setText(QStringLiteral("%1 record(s) imported").arg(std::max<qint64>(rows, 0)));
     return rows >= 0;
 }
 

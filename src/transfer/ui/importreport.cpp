@@ -9,10 +9,12 @@
 #include "transfer/importguess.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <Qsci/qsciscintilla.h>
 
@@ -35,11 +37,13 @@ void ShowImportReport(QWidget *owner, qint64 rows, qint64 elapsedMs, bool stoppe
         TfrmSQL viewer(owner);
         viewer.setObjectName(QStringLiteral("frmErrorLog"));
         viewer.setWindowTitle(QStringLiteral("Error Log"));
+        viewer.txtMain->setLineWrapMode(QPlainTextEdit::WidgetWidth); // long lines whole, wrapped
         viewer.EditText(log->GetErrorLog(), false);
     }
 }
 
-qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::function<qint64()> &import)
+qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::function<qint64()> &import,
+                          const std::function<void(qint64 rows)> &ended)
 {
     TMessageManager *log = TMessageManager::GetInstance();
     log->SetCapturing(true);
@@ -51,6 +55,10 @@ qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::fun
         rows = import();
         return rows >= 0;
     });
+    // Progress still queued would otherwise come after the end and stay.
+    QCoreApplication::sendPostedEvents();
+    if (ended)
+        ended(rows);
     ShowImportReport(owner, rows, timer.elapsed(), request.stopRequested, request.lastError);
     log->SetCapturing(false);
     return rows;

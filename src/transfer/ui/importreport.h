@@ -24,7 +24,10 @@ void ShowImportReport(QWidget *owner, qint64 rows, qint64 elapsedMs, bool stoppe
 // could not start) on a worker while the window waits, with the message log
 // captured and the time taken, then shows ShowImportReport's box for it.
 // The rows, or -1.
-qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::function<qint64()> &import);
+// `ended` (when given) shows the end of the run in the window before the
+// report: the progress the run sent meanwhile has been shown by then.
+qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::function<qint64()> &import,
+                          const std::function<void(qint64 rows)> &ended = {});
 
 // The title on an import wizard's first page: bold, larger than its text.
 QLabel *NewImportWizardTitle(const QString &text, QWidget *parent);

@@ -2,6 +2,7 @@
 // the sample, a CSV into a new table (types proposed, template saved), a CSV
 // into an existing table with failed lines and the error log offered, the
 // fixed-width layout, templates read back, Stop.
+#include "app/msgbox.h"
 #include "app/msgmanager.h"
 #include "app/ui/frmsql.h"
 #include "boxes.h"
@@ -13,12 +14,14 @@
 #include "query/querytools.h"
 #include "snapshot.h"
 #include "testenv.h"
+#include "transfer/textfilereader.h"
 #include "transfer/textimport.h"
 #include "transfer/ui/frmtextimportwizard.h"
 #include "transfer/ui/transfertools.h"
 #include "uiwait.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -26,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -234,8 +238,10 @@ TEST(TextImportWizard, ACsvIntoTheChosenTableOffersTheErrorLog)
     BoxRecorder boxes;
     boxes.QueueAnswer(0); // Yes: the error log is shown
     QString shown;
+    QPlainTextEdit::LineWrapMode wrap = QPlainTextEdit::NoWrap;
     uitest::WhenVisible(QStringLiteral("frmErrorLog"), [&](QWidget *w) {
         shown = w->windowTitle() + QLatin1Char('|') + static_cast<TfrmSQL *>(w)->txtMain->toPlainText();
+        wrap = static_cast<TfrmSQL *>(w)->txtMain->lineWrapMode();
         static_cast<QDialog *>(w)->accept();
     });
     wizard.btnFinish->click();
@@ -245,6 +251,7 @@ TEST(TextImportWizard, ACsvIntoTheChosenTableOffersTheErrorLog)
     EXPECT_TRUE(text.endsWith(QStringLiteral(". Data was imported with some errors. Would you like to see the export log?")))
         << text.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Error Log|"))) << shown.toStdString();
+    EXPECT_EQ(wrap, QPlainTextEdit::WidgetWidth); // long error lines are wrapped, not cut off
     EXPECT_TRUE(shown.contains(QStringLiteral("Line 15, column 1"))) << shown.toStdString();
     EXPECT_EQ(request.fieldCount, 3);
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select name from people where id = 11"),
@@ -336,6 +343,54 @@ TEST(TextImportWizard, FixedWidthLayoutsAndTheirTemplates)
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select sum(n) from fixed"), QStringLiteral("1283"));
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select city from fixed where code = 'CD34'"),
               QStringLiteral("Rome      "));
+}
+
+// A line past the limit ends the run: once it has ended the window shows
+// what arrived, not the progress it had reached.
+TEST(TextImportWizard, ALineTooLongEndsTheRunAndTheStatusShowsTheEnd)
+{
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("create table people (id integer, name text, born date)"), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    TDBTableCollection tables;
+    AddTable(tables, &db, QStringLiteral("people"));
+    QByteArray content = "id,name,born\n";
+    for (int i = 1; i <= 30; ++i)
+        content += QByteArray::number(i) + "," + QByteArray(1000, 'n') + ",2024-01-01\n";
+    content += "31," + QByteArray(TTextFileReader::MaxLineBytes + 10, 'x') + ",2024-01-02\n32,c,2024-01-03\n";
+    TTextImporter request;
+    request.connection = &db;
+    request.catalogTables = &tables;
+    request.targetTableName = QStringLiteral("people");
+    request.sourceFileName = WriteCsv(content);
+    TfrmTextImportWizard wizard(nullptr, request);
+    wizard.show();
+    wizard.btnNext->click();
+    wizard.chkFirstRowFieldName->click();
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
+    // What the window shows while the report is up, and after it.
+    QStringList asked;
+    QString statusAtBox;
+    bool barAtBox = true;
+    SetBoxResponder([&](const BoxRequest &r) {
+        asked << r.text;
+        statusAtBox = wizard.lblStatus->text();
+        barAtBox = wizard.pgbStatus->isVisible();
+        return 1; // No: the error log is not shown
+    });
+    wizard.btnFinish->click();
+    QApplication::processEvents();
+    SetBoxResponder({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.at(0).startsWith(QStringLiteral("Imported 30 record(s) in "))) << asked.at(0).toStdString();
+    EXPECT_EQ(statusAtBox, QStringLiteral("30 record(s) imported"));
+    EXPECT_FALSE(barAtBox);
+    EXPECT_EQ(wizard.lblStatus->text(), QStringLiteral("30 record(s) imported"));
+    EXPECT_FALSE(wizard.pgbStatus->isVisible());
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from people"), QStringLiteral("30"));
 }
 
 TEST(TextImportWizard, StopEndsTheRunAndTheBoxSaysSo)
