@@ -37,6 +37,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 QString WriteCsv(const QByteArray &bytes, const QString &name = QStringLiteral("people.csv"))
 {
@@ -67,6 +69,38 @@ void AddTable(TDBTableCollection &tables, TDirectDB *db, const QString &name)
     holder->Name = name;
     tables.Add(new TDBTable(db, holder, true));
 }
+
+// A SQLite "people" table, made by `create`, in the catalog and chosen as
+// the target of a request for `content`; the wizard on it goes to the last
+// page with the names in the first line.
+struct PeopleImport {
+    FreshSqliteDb lite;
+    std::unique_ptr<TDirectDB> db;
+    TDBTableCollection tables;
+    TTextImporter request;
+    std::unique_ptr<TfrmTextImportWizard> wizard;
+
+    bool Open(const char *create, const QByteArray &content)
+    {
+        if (lite.Exec(QLatin1String(create)) != QString())
+            return false;
+        db = std::make_unique<TDirectDB>(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+        AddTable(tables, db.get(), QStringLiteral("people"));
+        request.connection = db.get();
+        request.catalogTables = &tables;
+        request.targetTableName = QStringLiteral("people");
+        request.sourceFileName = WriteCsv(content);
+        wizard = std::make_unique<TfrmTextImportWizard>(nullptr, request);
+        return db->connected;
+    }
+    void ToLastPage()
+    {
+        wizard->btnNext->click();
+        wizard->chkFirstRowFieldName->click();
+        wizard->btnNext->click();
+        wizard->btnNext->click();
+    }
+};
 } // namespace
 
 TEST(TextImportWizard, TheFormatIsGuessedFromTheSample)
@@ -210,23 +244,17 @@ TEST(TextImportWizard, ACsvIntoANewTableWithTheProposedTypesAndASavedTemplate)
 
 TEST(TextImportWizard, ACsvIntoTheChosenTableOffersTheErrorLog)
 {
-    FreshSqliteDb lite;
-    ASSERT_EQ(lite.Exec("create table people (id integer, name varchar(10), born date)"), QString());
-    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
-    ASSERT_TRUE(db.connected);
-    TDBTableCollection tables;
-    AddTable(tables, &db, QStringLiteral("people"));
     QByteArray content = "id,name,born\n";
     for (int i = 1; i <= 13; ++i)
         content += QByteArray::number(i) + ",\"Name " + QByteArray::number(i) + "\",2024-01-0" +
                    QByteArray::number(i % 9 + 1) + "\n";
     content += "x,bad,2024-01-01\n";
-    TTextImporter request;
-    request.connection = &db;
-    request.catalogTables = &tables;
-    request.targetTableName = QStringLiteral("people");
-    request.sourceFileName = WriteCsv(content);
-    TfrmTextImportWizard wizard(nullptr, request);
+    PeopleImport p;
+    ASSERT_TRUE(p.Open("create table people (id integer, name varchar(10), born date)", content));
+    TTextImporter &request = p.request;
+    FreshSqliteDb &lite = p.lite;
+    TDirectDB &db = *p.db;
+    TfrmTextImportWizard &wizard = *p.wizard;
     wizard.btnNext->click();
     wizard.chkFirstRowFieldName->click();
     wizard.btnNext->click();
@@ -349,27 +377,15 @@ TEST(TextImportWizard, FixedWidthLayoutsAndTheirTemplates)
 // what arrived, not the progress it had reached.
 TEST(TextImportWizard, ALineTooLongEndsTheRunAndTheStatusShowsTheEnd)
 {
-    FreshSqliteDb lite;
-    ASSERT_EQ(lite.Exec("create table people (id integer, name text, born date)"), QString());
-    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
-    ASSERT_TRUE(db.connected);
-    TDBTableCollection tables;
-    AddTable(tables, &db, QStringLiteral("people"));
     QByteArray content = "id,name,born\n";
     for (int i = 1; i <= 30; ++i)
         content += QByteArray::number(i) + "," + QByteArray(1000, 'n') + ",2024-01-01\n";
     content += "31," + QByteArray(TTextFileReader::MaxLineBytes + 10, 'x') + ",2024-01-02\n32,c,2024-01-03\n";
-    TTextImporter request;
-    request.connection = &db;
-    request.catalogTables = &tables;
-    request.targetTableName = QStringLiteral("people");
-    request.sourceFileName = WriteCsv(content);
-    TfrmTextImportWizard wizard(nullptr, request);
+    PeopleImport p;
+    ASSERT_TRUE(p.Open("create table people (id integer, name text, born date)", content));
+    TfrmTextImportWizard &wizard = *p.wizard;
     wizard.show();
-    wizard.btnNext->click();
-    wizard.chkFirstRowFieldName->click();
-    wizard.btnNext->click();
-    wizard.btnNext->click();
+    p.ToLastPage();
     ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
     // What the window shows while the report is up, and after it.
     QStringList asked;
@@ -390,7 +406,7 @@ TEST(TextImportWizard, ALineTooLongEndsTheRunAndTheStatusShowsTheEnd)
     EXPECT_FALSE(barAtBox);
     EXPECT_EQ(wizard.lblStatus->text(), QStringLiteral("30 record(s) imported"));
     EXPECT_FALSE(wizard.pgbStatus->isVisible());
-    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from people"), QStringLiteral("30"));
+    EXPECT_EQ(odbctest::QueryScalar(p.lite.ConnectionString(), "select count(*) from people"), QStringLiteral("30"));
 }
 
 TEST(TextImportWizard, StopEndsTheRunAndTheBoxSaysSo)
