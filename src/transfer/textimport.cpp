@@ -128,8 +128,11 @@ std::optional<QString> IsoDateTime(const QString &value, qint16 sqlType)
     return date.toString() + QLatin1Char(' ') + time.toString();
 }
 
-// Rows of one commit while the connection auto-commits.
-constexpr int ImportCommitRows = 1000;
+// Rows of one commit while the connection auto-commits. Each commit waits
+// for the database's flush to disk, which a busy machine makes slow: ten
+// thousand rows keep that wait a small part of the run (the rows of a batch
+// are kept only until their array has gone through).
+constexpr int ImportCommitRows = 10000;
 // A value longer than this goes in a row of its own, not in an array.
 constexpr qsizetype kImportArrayValueChars = 32768;
 
