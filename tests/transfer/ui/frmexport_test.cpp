@@ -262,6 +262,17 @@ TEST_F(ExportWizardTest, NewPostgresTableRenamedMappedAndSaved)
                                              "with this change?"));
     EXPECT_EQ(Scalar(pg.ConnectionString(), "select count(*) from other"), QStringLiteral("0"));
     EXPECT_EQ(w.lstTables->count(), 1);
+    // Back to the options and Next again: the table made is picked, not made again.
+    const int before = boxes.Count();
+    w.btnBackClick();
+    ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable"));
+    w.btnBackClick();
+    w.btnNextClick();
+    ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
+    EXPECT_EQ(w.lstTables->count(), 1);
+    w.btnNextClick();
+    ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+    EXPECT_EQ(boxes.Count(), before) << BoxTexts(boxes).toStdString();
 
     // Up and Down move target columns; a double click strikes row 2 (t) out.
     const TExportMapping &m = w.Mapping();
