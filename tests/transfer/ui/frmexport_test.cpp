@@ -111,6 +111,26 @@ protected:
         w.btnFinishClick();
     }
 
+    // From the mapping page of a new table `name`: Back to the table list,
+    // which holds the new table alone, Back to the options and Next again:
+    // the table made is picked, not made again, and nothing is asked.
+    void BackAndNextPastTheNewTable(TfrmExport &w, const QString &name)
+    {
+        const int before = boxes.Count();
+        w.btnBackClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable"));
+        ASSERT_EQ(w.lstTables->count(), 1);
+        EXPECT_EQ(w.lstTables->currentItem()->text(), name);
+        w.btnBackClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbSelectOption"));
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
+        ASSERT_EQ(w.lstTables->count(), 1);
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+        EXPECT_EQ(boxes.Count(), before) << BoxTexts(boxes).toStdString();
+    }
+
     BoxRecorder boxes;
     FreshSqliteDb src;
     std::unique_ptr<TDirectDB> db;
@@ -262,17 +282,7 @@ TEST_F(ExportWizardTest, NewPostgresTableRenamedMappedAndSaved)
                                              "with this change?"));
     EXPECT_EQ(Scalar(pg.ConnectionString(), "select count(*) from other"), QStringLiteral("0"));
     EXPECT_EQ(w.lstTables->count(), 1);
-    // Back to the options and Next again: the table made is picked, not made again.
-    const int before = boxes.Count();
-    w.btnBackClick();
-    ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable"));
-    w.btnBackClick();
-    w.btnNextClick();
-    ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
-    EXPECT_EQ(w.lstTables->count(), 1);
-    w.btnNextClick();
-    ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
-    EXPECT_EQ(boxes.Count(), before) << BoxTexts(boxes).toStdString();
+    BackAndNextPastTheNewTable(w, w.lstTables->item(0)->text());
 
     // Up and Down move target columns; a double click strikes row 2 (t) out.
     const TExportMapping &m = w.Mapping();
@@ -326,21 +336,7 @@ TEST_F(ExportWizardTest, ExistingAndNewTablesOfTheSameDatabase)
         ASSERT_EQ(PageName(w), QStringLiteral("tbInsertQuery")) << BoxTexts(boxes).toStdString();
         w.btnNextClick();
         ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
-        // Back and Next again: the table is there, picked from a list that
-        // holds it alone, and not created a second time.
-        const int before = boxes.Count();
-        w.btnBackClick();
-        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable"));
-        ASSERT_EQ(w.lstTables->count(), 1);
-        EXPECT_EQ(w.lstTables->currentItem()->text(), QStringLiteral("copy one"));
-        w.btnBackClick();
-        ASSERT_EQ(PageName(w), QStringLiteral("tbSelectOption"));
-        w.btnNextClick();
-        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
-        ASSERT_EQ(w.lstTables->count(), 1);
-        w.btnNextClick();
-        ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
-        EXPECT_EQ(boxes.Count(), before) << BoxTexts(boxes).toStdString();
+        BackAndNextPastTheNewTable(w, QStringLiteral("copy one"));
         w.btnNextClick();
         SaveAndFinish(w, w.btnRunOnly);
         EXPECT_EQ(w.result(), QDialog::Accepted) << BoxTexts(boxes).toStdString();
