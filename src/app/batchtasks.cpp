@@ -69,13 +69,14 @@ void AppendToOutputFile(const QString &outputFile, const QString &line)
 
 // A line for whoever follows the run: the debug log, the output file ("-o")
 // and, when no one watches, the standard error stream.
-void Report(const TCommandLineOptions &options, const QString &text, bool toOutputFile = true, bool toDebugLog = true)
+void Report(const TCommandLineOptions &options, const QString &text, bool toOutputFile = true, bool toDebugLog = true,
+            bool toErrorStream = true)
 {
     if (toDebugLog)
         DebugLog(text);
     if (toOutputFile)
         AppendToOutputFile(options.OutputFile, text);
-    if (IsUnattended())
+    if (toErrorStream && IsUnattended())
         std::fprintf(stderr, "Tabrix: %s\n", text.toLocal8Bit().constData());
 }
 
@@ -349,6 +350,8 @@ void RunTemplate(const TCommandLineOptions &options, TBatchOutcome *outcome, con
         Fail(options, outcome,
              feature + QStringLiteral(" with the template ") + templateFile + QStringLiteral(" failed")
                  + (error.isEmpty() ? QString() : QStringLiteral(": ") + error));
+    else if (!error.isEmpty())
+        Report(options, error, true, true, false); // the summary: no failure, nothing on the error stream
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include <memory>
 
 // One template task of the batch run. It is given a template file that
-// exists and returns false when the task failed, with the reason in *error.
-using TBatchTemplateTask = std::function<bool(const QString &templateFile, QString *error)>;
+// exists and returns false when the task failed, with the reason in
+// *message; on success *message may hold the run's summary line (what the
+// wizard shows at the end), which goes to the output file ("-o").
+using TBatchTemplateTask = std::function<bool(const QString &templateFile, QString *message)>;
 
 // The engines that run the command line's templates. An empty hook is a
 // feature this build does not have yet: a template given for it is reported

@@ -9,12 +9,19 @@ bool RunExportTemplate(const QString &templateFile, QString *error)
 {
     TExpFmt format(templateFile, '0');
     if (!format.ReadFromFile()) {
-        *error = QStringLiteral("the file is not an export template that can be read");
+        *error = QStringLiteral("the file is not an export template that can be read: ") + format.ReadError();
         return false;
     }
-    TXFerData engine;
-    if (engine.Run(&format))
+    // The closing text the wizard shows is the run's summary line.
+    QString summary;
+    TXFerData engine([&summary](int kind, const QString &text) {
+        if (kind == 2)
+            summary = text;
+    });
+    if (engine.Run(&format)) {
+        *error = summary;
         return true;
+    }
     *error = engine.LastError();
     return false;
 }

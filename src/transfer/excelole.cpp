@@ -705,3 +705,16 @@ bool TExcelOLE::IsPastLastRow(const QString &sheetName, int row)
         return true;
     return m_cursor->ended && row > m_cursor->prevRow;
 }
+
+QString TExcelOLE::CheckWorksheet(const QString &sheetName)
+{
+    QStringList values;
+    for (int row = 1;; ++row) {
+        bool failed = false;
+        ReadRow(sheetName, values, row, 1, &failed);
+        if (failed)
+            return m_lastError;
+        if (IsPastLastRow(sheetName, row))
+            return QString();
+    }
+}

@@ -57,6 +57,9 @@ public:
     // True when no row from `row` on holds a cell (or the sheet cannot be
     // read): the end of the sheet's data.
     bool IsPastLastRow(const QString &sheetName, int row);
+    // Reads the worksheet through to its end; "" when every row can be read,
+    // else why not (a damaged or cut sheet).
+    QString CheckWorksheet(const QString &sheetName);
     // Does nothing: there is no application to quit.
     void Quit() {}
 

@@ -162,12 +162,37 @@ TExpFmt::TExpFmt(const QString &fileName, char type) : exportType(type), templat
 
 bool TExpFmt::FileNamed() const { return !templateFileName.trimmed().isEmpty(); }
 
+bool TExpFmt::FileReadable()
+{
+    readError.clear();
+    if (!FileNamed())
+        readError = QStringLiteral("no template file was named");
+    else if (!QFileInfo(templateFileName).isFile())
+        readError = QStringLiteral("the file does not exist");
+    else if (QFile file(templateFileName); !file.open(QIODevice::ReadOnly))
+        readError = file.errorString();
+    else if (file.size() == 0)
+        readError = QStringLiteral("the file is empty");
+    return readError.isEmpty();
+}
+
 bool TExpFmt::ReadFromFile()
 {
-    if (!FileNamed() || !QFileInfo::exists(templateFileName))
+    if (!FileReadable())
         return false;
     if (ReadXml())
         return true;
+    // A file that starts as XML is an XML template, however it ends: the
+    // binary layouts start with the export type.
+    QFile file(templateFileName);
+    const bool xml = file.open(QIODevice::ReadOnly) && file.read(64).trimmed().startsWith('<');
+    if (xml) {
+        TXMLAdapter parsed(nullptr, templateFileName);
+        readError = parsed.IsActive() ? QStringLiteral("the XML file holds no export template (no exportType)")
+                                      : QStringLiteral("it is not complete, well-formed XML (")
+                                            + parsed.GetErrorText() + QLatin1Char(')');
+        return false;
+    }
     DebugLog(QStringLiteral("Template does not seem to be in XML format. Will try to read it in binary mode"));
     if (!ReadBinary(false))
         return false;
@@ -179,7 +204,7 @@ bool TExpFmt::ReadFromFile()
 
 bool TExpFmt::ReadFromFile3x()
 {
-    if (!FileNamed() || !QFileInfo::exists(templateFileName))
+    if (!FileReadable())
         return false;
     return ReadBinary(true);
 }
@@ -189,6 +214,7 @@ bool TExpFmt::ReadBinary(bool olderLayoutsOnly)
     QFile file(templateFileName);
     auto shortRead = [&] {
         DebugLog(kShortRead);
+        readError = QStringLiteral("the file ends before the template does (it is cut short or no template)");
         return false;
     };
     if (!file.open(QIODevice::ReadOnly))

@@ -110,6 +110,8 @@ public:
     bool ReadXml();
     // The older binary layouts only; no XML attempt, no rewrite.
     bool ReadFromFile3x();
+    // Why the last read failed ("" after a read that succeeded).
+    QString ReadError() const { return readError; }
     // Refuses an empty file name, else WriteToFile.
     bool Save();
     // Writes the XML form to the template's file (owner-only, replacing it
@@ -151,7 +153,11 @@ private:
     bool ReadBinary(bool olderLayoutsOnly);
     bool FileNamed() const;
 
+    // Whether the file can be read at all; sets `readError` when not.
+    bool FileReadable();
+
     QString templateFileName;
+    QString readError;
     TXMLTextInfo textInfo;
     TXMLExpParam expParam;
     QString sourceSQL;

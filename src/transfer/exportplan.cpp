@@ -351,8 +351,11 @@ QStringList TemplateContentsLines(const TExpFmt &fmt)
 QStringList ExistingTemplateSummary(const QString &file)
 {
     TExpFmt fmt(file, '0');
-    fmt.ReadFromFile();
-    return {QStringLiteral("------------Summary Information------------"),
-            QStringLiteral("Export based on pre-existing template."), QString(), QStringLiteral("Select query:"),
-            QStringLiteral("-------------"), fmt.GetSourceSQL()};
+    const bool read = fmt.ReadFromFile();
+    QStringList lines{QStringLiteral("------------Summary Information------------"),
+                      QStringLiteral("Export based on pre-existing template."), QString(), QStringLiteral("Select query:"),
+                      QStringLiteral("-------------"), fmt.GetSourceSQL()};
+    if (!read)
+        lines << QString() << QStringLiteral("The template cannot be read: ") + fmt.ReadError();
+    return lines;
 }

@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -129,26 +131,50 @@ QStringList ImportTargetTables(TDBTableCollection *tables)
     return names;
 }
 
+QStringList ImportTargetTables(TDirectDB *db, TDBTableCollection *tables)
+{
+    QStringList names = ImportTargetTables(tables);
+    QList<TDBTableHolder *> found;
+    if (db && db->connected && db->getListOfTable2(0, &found, QString(), QString()))
+        for (const TDBTableHolder *t : std::as_const(found))
+            if (t->Type == 0 && !names.contains(QualifyName(t->Owner, t->Name)))
+                names << QualifyName(t->Owner, t->Name);
+    qDeleteAll(found);
+    return names;
+}
+
 TTextFormatGuess GuessTextFormat(const QStringList &lines)
 {
     TTextFormatGuess guess;
     int doubleOpen = 0, singleOpen = 0;
-    int commaLines = 0, pipeLines = 0, tabLines = 0, semicolonLines = 0;
+    int commaLines = 0, pipeLines = 0, tabLines = 0, semicolonLines = 0, records = 0;
+    // Flags of the record being read: a quote opened at the start of a field
+    // and not closed on its line goes on over the next line, as the import
+    // reads it (a quote elsewhere, such as an apostrophe, ends with its line).
+    bool comma = false, pipe = false, tab = false, semicolon = false;
+    QChar open;
+    bool openedAtField = false;
+    const auto endRecord = [&] {
+        commaLines += comma;
+        pipeLines += pipe;
+        tabLines += tab;
+        semicolonLines += semicolon;
+        ++records;
+        comma = pipe = tab = semicolon = false;
+    };
     for (qsizetype n = 0; n < lines.size() && n < 25; ++n) {
-        bool comma = false, pipe = false, tab = false, semicolon = false;
-        QChar open;
+        bool fieldStart = open.isNull();
         for (QChar c : lines.at(n)) {
             if (!open.isNull()) {
                 if (c == QLatin1Char('"') || c == QLatin1Char('\''))
                     open = QChar();
+                fieldStart = false;
                 continue;
             }
-            if (c == QLatin1Char('"')) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
                 open = c;
-                ++doubleOpen;
-            } else if (c == QLatin1Char('\'')) {
-                open = c;
-                ++singleOpen;
+                openedAtField = fieldStart;
+                ++(c == QLatin1Char('"') ? doubleOpen : singleOpen);
             } else if (c == QLatin1Char(',')) {
                 comma = true;
             } else if (c == QLatin1Char('|')) {
@@ -158,19 +184,23 @@ TTextFormatGuess GuessTextFormat(const QStringList &lines)
             } else if (c == QLatin1Char(';')) {
                 semicolon = true;
             }
+            fieldStart = c == QLatin1Char(',') || c == QLatin1Char('|') || c == QLatin1Char('\t')
+                         || c == QLatin1Char(';');
         }
-        commaLines += comma;
-        pipeLines += pipe;
-        tabLines += tab;
-        semicolonLines += semicolon;
+        if (!open.isNull() && openedAtField && n + 1 < lines.size() && n + 1 < 25)
+            continue; // the quoted value goes on over the line break
+        open = QChar();
+        endRecord();
     }
     guess.qualifier = singleOpen > doubleOpen   ? QStringLiteral("'")
                       : doubleOpen > singleOpen ? QStringLiteral("\"")
                                                 : QString();
+    // More than half of the records, and 13 of a full sample of 25.
+    const int needed = std::min(13, records / 2 + 1);
     const std::pair<int, const char *> order[] = {
         {commaLines, ","}, {pipeLines, "|"}, {tabLines, "\t"}, {semicolonLines, ";"}};
     for (const auto &[count, delimiter] : order)
-        if (count >= 13) {
+        if (records > 0 && count >= needed) {
             guess.delimited = true;
             guess.delimiter = QString::fromLatin1(delimiter);
             break;

@@ -34,11 +34,17 @@ bool CreateImportTable(TDirectDB *db, TDBPlugin *plugin, const QString &statemen
 
 // The owner-qualified names of the catalog's tables and synonyms (no views).
 QStringList ImportTargetTables(TDBTableCollection *tables);
+// The same, followed by the tables the connection lists now that the catalog
+// does not hold yet (made since it was read, in this session or elsewhere).
+QStringList ImportTargetTables(TDirectDB *db, TDBTableCollection *tables);
 
 // What a text file's sample suggests: delimited (with its delimiter) when
-// 13 or more of its first 25 lines hold a comma, pipe, tab or semicolon
-// outside quotes (in that order of preference), else fixed width; the text
-// qualifier is the quote that opens more quoted spans (none on a tie).
+// more than half of the records of its first 25 lines (13 of 25) hold a
+// comma, pipe, tab or semicolon outside quotes (in that order of
+// preference), else fixed width; a quote that opens a field and is not
+// closed on its line goes on over the line break, as the import reads it.
+// The text qualifier is the quote that opens more quoted spans (none on a
+// tie).
 struct TTextFormatGuess {
     bool delimited = false;
     QString delimiter;

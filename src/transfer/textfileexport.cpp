@@ -111,14 +111,28 @@ QString TTextFileExport::FitToCharacters(const QString &text, int width)
     return fitted;
 }
 
-QString TTextFileExport::FormatField(const QString &value, const QString &enclose, bool fixed, int width)
+QString TTextFileExport::FormatField(const QString &value, const QString &enclose, bool fixed, int width, bool *cut)
 {
+    if (cut)
+        *cut = false;
     QString field;
     field.reserve(value.size() + 2 * enclose.size());
     field.append(enclose);
     AppendDoubled(&field, fixed ? QStringView(value) : TrimmedView(value), enclose);
+    if (!fixed) {
+        field.append(enclose);
+        return field;
+    }
+    // The enclosing texts stand outside the width: a value as wide as its
+    // column keeps both of them.
+    const int enclosing = int(CharacterCount(enclose));
+    if (CharacterCount(field) - enclosing > width) {
+        field = FitToCharacters(field, enclosing + width);
+        if (cut)
+            *cut = true;
+    }
     field.append(enclose);
-    return fixed ? FitToCharacters(field, width) : field;
+    return FitToCharacters(field, width + 2 * enclosing);
 }
 
 int TTextFileExport::ColumnWidth(qint64 displaySize, const QString &name)
@@ -297,13 +311,17 @@ TTextExportResult TTextFileExport::Run()
     }
 
     std::vector<int> widths(size_t(columns), 0);
+    std::vector<QString> names(static_cast<size_t>(columns));
     QString line;
     for (int c = 1; c <= columns; ++c) {
-        QString name;
+        QString &name = names[size_t(c - 1)];
         qint64 displaySize = 0;
         if (!ReadColumnName(c, &name, &displaySize))
             return finish(false);
         widths[size_t(c - 1)] = ColumnWidth(displaySize, name);
+        // A column of NULLs has room for the text that stands for them.
+        if (writeNulls)
+            widths[size_t(c - 1)] = std::max(widths[size_t(c - 1)], int(nullText.size()));
         line += FormatField(name, enclose, fixed, widths[size_t(c - 1)]);
         if (c < columns)
             line += separator;
@@ -352,8 +370,24 @@ TTextExportResult TTextFileExport::Run()
                 line += enclose;
                 AppendDoubled(&line, TrimmedView(value), enclose);
                 line += enclose;
-            } else
-                line += FormatField(value, enclose, fixed, widths[size_t(c - 1)]);
+            } else {
+                bool cut = false;
+                line += FormatField(value, enclose, fixed, widths[size_t(c - 1)], &cut);
+                const bool lineBreak = value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
+                if (cut || lineBreak) {
+                    ++result.valuesNotFitting;
+                    Log(QStringLiteral("Error: row %1, column %2 (%3): ")
+                            .arg(result.rowsWritten + 1)
+                            .arg(c)
+                            .arg(names[size_t(c - 1)])
+                        + (cut ? QStringLiteral("the value of %1 characters is wider than the column's %2 and was "
+                                                "cut to fit.")
+                                     .arg(CharacterCount(value))
+                                     .arg(widths[size_t(c - 1)])
+                               : QStringLiteral("the value holds a line break, which breaks the fixed-width "
+                                                "layout of the file; it was written as it is.")));
+                }
+            }
             if (c < columns)
                 line += separator;
         }
@@ -370,6 +404,12 @@ TTextExportResult TTextFileExport::Run()
     }
 
     Log(QStringLiteral("Total number or rows transferred: ") + QString::number(result.rowsWritten));
+    if (result.valuesNotFitting > 0) {
+        // The rows are all in the file, but not every value as it was.
+        Log(QStringLiteral("Error: %1 value(s) did not fit the fixed-width layout (see the lines above).")
+                .arg(result.valuesNotFitting));
+        ok = false;
+    }
     if (!ok)
         return finish(false);
     TTextExportResult done = finish(true);

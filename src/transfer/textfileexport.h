@@ -13,6 +13,9 @@ struct TTextExportResult {
     qint64 rowsWritten = 0;    // data lines in the file (titles not counted)
     qint64 affectedRows = -1;  // a statement without a result: its row count (-1 when unknown)
     bool stopped = false;      // the stop token ended the export
+    // Fixed form: values cut to their column's width or holding a line break
+    // (each logged with its row and column; the export then fails).
+    qint64 valuesNotFitting = 0;
     QString fileName;          // the output file, its placeholders expanded
 };
 
@@ -21,7 +24,8 @@ struct TTextExportResult {
 // CR LF line ends. Fields are joined by the separator ("{TAB}", "{SPACE}"
 // and "{NONE}" are tokens), each enclosed in the template's enclosing text
 // (doubled where a value holds it), in free form trimmed or in fixed form
-// padded or cut to the column's width in characters. Every value is read
+// padded to the column's width in characters (the enclosing texts outside
+// it); a value that does not fit is a logged error with its row and column. Every value is read
 // whole as wide text; rows are streamed, one line at a time.
 //
 // No windows: progress texts, log lines and the stop request travel through
@@ -47,8 +51,11 @@ public:
     static QString TrimControl(const QString &text);
     // One field of a line: the enclosing text around the value, enclosing
     // texts inside the value doubled; free form trims the value, fixed form
-    // keeps it and fits the whole field to `width` characters.
-    static QString FormatField(const QString &value, const QString &enclose, bool fixed, int width);
+    // keeps it, pads it with blanks to `width` characters and adds the
+    // enclosing texts outside that width. A value wider than `width` is cut
+    // to it (the closing enclosing text stays) and `*cut` is set.
+    static QString FormatField(const QString &value, const QString &enclose, bool fixed, int width,
+                               bool *cut = nullptr);
     // Padded with blanks or cut to exactly `width` characters (a surrogate
     // pair is one character and is never split).
     static QString FitToCharacters(const QString &text, int width);

@@ -93,6 +93,7 @@ TTextFileReader::TResult TTextFileReader::ReadLine(QString &line, qint64 &count,
 {
     line.clear();
     count = 0;
+    m_lineEnd = 0;
     if (hasNul)
         *hasNul = false;
     if (!m_open || m_ended)
@@ -156,13 +157,15 @@ TTextFileReader::TResult TTextFileReader::ReadLine(QString &line, qint64 &count,
     }
     QByteArrayView data = directFrom >= 0 ? QByteArrayView(m_buffer.constData() + directFrom, m_pos - m_unit - directFrom)
                                           : QByteArrayView(bytes);
-    // A carriage return right before the line feed is not part of the line.
-    if (m_unit == 1 && data.endsWith('\r'))
-        data.chop(1);
-    else if (m_unit == 2 && data.size() >= 2
-             && data.at(data.size() - 2) == (m_coding == Utf16Be ? 0 : '\r')
-             && data.at(data.size() - 1) == (m_coding == Utf16Be ? '\r' : 0))
-        data.chop(2);
+    // A carriage return right before the line feed (or at the end of the
+    // file) is not part of the line.
+    const bool crFirst = m_coding != Utf16Be;
+    const bool cr = m_unit == 1 ? data.endsWith('\r')
+                                : data.size() >= 2 && data.at(data.size() - 2) == (crFirst ? '\r' : 0)
+                                      && data.at(data.size() - 1) == (crFirst ? 0 : '\r');
+    if (cr)
+        data.chop(m_unit);
+    m_lineEnd = (cr ? CrEnd : 0) | (foundEnd ? LfEnd : 0);
     line = Decode(data);
     if (hasNul)
         *hasNul = m_unit == 1 ? data.contains('\0') : line.contains(QChar(0));
@@ -238,4 +241,21 @@ bool TDelimitedSplitter::Split(const QString &text, QStringList &values, QList<b
             return true;
         pos = d + m_delimiter.size();
     }
+}
+
+QList<QStringList> TDelimitedSplitter::SplitRecords(const QStringList &lines, const QStringList &ends) const
+{
+    QList<QStringList> records;
+    QStringList values;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines.at(i).trimmed().isEmpty())
+            continue; // a blank line is no record
+        QString record = lines.at(i);
+        while (!Split(record, values) && i + 1 < lines.size()) {
+            record += ends.value(i) + lines.at(i + 1);
+            ++i;
+        }
+        records << values;
+    }
+    return records;
 }

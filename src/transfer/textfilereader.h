@@ -33,6 +33,13 @@ public:
     // The next line; `count` is the bytes consumed for it, line end included.
     // `hasNul` tells whether the line held a NUL character.
     TResult ReadLine(QString &line, qint64 &count, bool *hasNul = nullptr);
+    // The line end the last line read ended with: "\r\n", "\n", or "" at the
+    // end of the file (a record that goes on over lines keeps it as it was).
+    QLatin1StringView LineEnd() const
+    {
+        static constexpr const char *ends[] = {"", "\r", "\n", "\r\n"};
+        return QLatin1StringView(ends[m_lineEnd]);
+    }
     // Reads and drops `n` lines; the byte position after them, or -1 when the
     // file ended first.
     qint64 SkipLines(int n);
@@ -53,6 +60,8 @@ private:
     int m_unit = 1;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
+    enum { CrEnd = 1, LfEnd = 2 };
+    int m_lineEnd = 0;
 };
 
 // Splits delimited records: values apart at `delimiter`; a value that starts
@@ -67,6 +76,11 @@ public:
     // whether it was enclosed. False when a quoted value is still open at the
     // end of the text (the caller may add the next line and split again).
     bool Split(const QString &text, QStringList &values, QList<bool> *quoted = nullptr) const;
+    // The records of `lines` (each ended by the same entry of `ends`), split
+    // as the import splits them: blank lines are passed over, and a line whose
+    // quoted value is still open goes on with the next line, its line end
+    // kept inside the value.
+    QList<QStringList> SplitRecords(const QStringList &lines, const QStringList &ends) const;
     QChar Qualifier() const { return m_quote; }
 
 private:

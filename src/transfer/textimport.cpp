@@ -128,8 +128,11 @@ std::optional<QString> IsoDateTime(const QString &value, qint16 sqlType)
     return date.toString() + QLatin1Char(' ') + time.toString();
 }
 
-// Rows of one commit while the connection auto-commits.
-constexpr int ImportCommitRows = 1000;
+// Rows of one commit while the connection auto-commits. Each commit waits
+// for the database's flush to disk, which a busy machine makes slow: ten
+// thousand rows keep that wait a small part of the run (the rows of a batch
+// are kept only until their array has gone through).
+constexpr int ImportCommitRows = 10000;
 // A value longer than this goes in a row of its own, not in an array.
 constexpr qsizetype kImportArrayValueChars = 32768;
 
@@ -702,6 +705,7 @@ void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TI
             // record longer than a line may be ends the run as such a line does.
             TOpenQuote open(request.delimiter, splitter.Qualifier());
             while (open.Open(line)) {
+                const QLatin1StringView lineEnd = reader.LineEnd();
                 QString more;
                 bool nul = false;
                 const auto next = line.size() > TTextFileReader::MaxLineBytes
@@ -715,7 +719,7 @@ void ReadRecords(const TTextImporter &request, TTextFileReader &reader, const TI
                 ++lineNumber;
                 if (nul && outcome.ok)
                     outcome = {false, QStringLiteral("Line %1 holds a NUL character.").arg(lineNumber)};
-                line += QLatin1Char('\n') + more;
+                line += lineEnd + more;
             }
             splitter.Split(line, values, &quoted);
             if (outcome.ok) {

@@ -10,6 +10,7 @@
 #include "app/startupsettings.h"
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "dbaccess/odbcerrors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -174,6 +175,7 @@ bool TXFerData::Run(TExpFmt *template_)
 {
     fmt = template_;
     counts = {};
+    stopped = false;
     lastError.clear();
     const QString path = LogFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -222,6 +224,7 @@ bool TXFerData::ExportToTextFile()
     const TTextExportResult result = text.Run();
     counts.read = result.rowsWritten;
     counts.arrived = result.rowsWritten;
+    stopped = result.stopped;
     ReleaseConnections();
     if (!result.ok)
         lastError = lastLine.isEmpty() ? QStringLiteral("The text-file export failed") : lastLine;
@@ -1329,6 +1332,7 @@ bool TXFerData::TransferRows()
         for (;;) {
             if (stopToken.stop_requested()) {
                 flush();
+                stopped = true;
                 Fail(QStringLiteral("Export stopped by the user after %1 rows").arg(counts.read));
                 result = false;
                 normalEnd = false;
@@ -1366,9 +1370,16 @@ bool TXFerData::TransferRows()
                     break;
                 continue;
             }
-            if (fetched == SQL_SUCCESS_WITH_INFO)
-                LogLine(QStringLiteral("Warning: ")
-                        + sourceConnection->ReportWarnings(fetched, SQL_HANDLE_STMT, sourceStmt, 0));
+            if (fetched == SQL_SUCCESS_WITH_INFO) {
+                // A value cut by the fetch (01004) is read again whole below:
+                // no warning about it, only about anything else.
+                QStringList warnings;
+                for (const OdbcErrorRecord &r : odbcdiag::ReadRecords(SQL_HANDLE_STMT, sourceStmt))
+                    if (r.sqlState != QLatin1String("01004"))
+                        warnings << odbcdiag::ErrorLine(r);
+                if (!warnings.isEmpty())
+                    LogLine(QStringLiteral("Warning: ") + warnings.join(QLatin1Char('\n')));
+            }
             if (!SQL_SUCCEEDED(fetched)) {
                 if (!flush())
                     result = false;

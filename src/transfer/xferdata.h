@@ -80,6 +80,8 @@ public:
     SQLUINTEGER withheldGetDataExtensions = 0;
 
     const TXFerCounts &Counts() const { return counts; }
+    // Whether the last run ended because a stop was asked.
+    bool Stopped() const { return stopped; }
     // The last line logged for a failure; "" when none.
     QString LastError() const { return lastError; }
 
@@ -238,6 +240,7 @@ private:
     std::vector<char> aheadScratch; // the same on the read-ahead thread
     std::stop_token stopToken;
     TXFerCounts counts;
+    bool stopped = false;
     QString lastError;
     QString rowError; // why the current row cannot arrive
     QElapsedTimer clock;

@@ -278,14 +278,25 @@ TEST_P(BatchDb, ExportTemplatesRunWithTheExportSwitch)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = WriteFile(Folder(), QStringLiteral("export.qet"), c.templateText);
-        const ProgramRun run = RunTabrix({"-x" + file, "-a"});
+        const QString out = Folder() + QStringLiteral("/summary.txt");
+        QFile::remove(out);
+        const ProgramRun run = RunTabrix({"-x" + file, "-o" + out, "-a"});
         EXPECT_EQ(run.exitCode, c.exitCode) << run.errors.toStdString();
         const QString lines = TabrixLines(run.errors).join(QLatin1Char('\n'));
-        if (c.exitCode == 0)
+        // The output file gets the line the wizard shows at the end, or the failure.
+        const QString summary = ReadFileText(out);
+        if (c.exitCode == 0) {
             EXPECT_TRUE(lines.isEmpty()) << lines.toStdString();
-        else
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Successfully exported 2 in \\d+:\\d+\\.\\d+ minutes\\.\r\n$"))
+                            .match(summary)
+                            .hasMatch())
+                << summary.toStdString();
+        } else {
+            EXPECT_TRUE(summary.contains(QStringLiteral("Export with the template ") + file + QStringLiteral(" failed: ")))
+                << summary.toStdString();
             EXPECT_TRUE(lines.contains(QStringLiteral("Export with the template ") + file + QStringLiteral(" failed: ")))
                 << lines.toStdString();
+        }
     }
     EXPECT_EQ(ReadFileText(textFile), QStringLiteral("id,name\r\n1,one\r\n2,NULL\r\n"));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from dst")), QStringLiteral("2"));

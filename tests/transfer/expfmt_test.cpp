@@ -275,14 +275,12 @@ TEST(ExportTemplateXml, TheExportTypeDecidesTheKindAndAMissingOneFailsTheRead)
             EXPECT_EQ(t.GetSourceSQL(), QStringLiteral("select 1"));
             continue;
         }
-        // The binary reader cannot make sense of XML text either: the whole
-        // read fails and the file stays as it was.
-        DebugLogCapture log;
+        // An XML file is no binary template: the whole read fails, says why,
+        // and the file stays as it was.
         TExpFmt whole(path, '0');
         EXPECT_FALSE(whole.ReadFromFile());
         EXPECT_EQ(readBytes(path), before);
-        EXPECT_TRUE(log.Text().contains(QStringLiteral("Will try to read it in binary mode")));
-        EXPECT_TRUE(log.Text().contains(QStringLiteral("Unexpected number of bytes read from the file")));
+        EXPECT_EQ(whole.ReadError(), QStringLiteral("the XML file holds no export template (no exportType)"));
     }
 }
 
@@ -565,7 +563,13 @@ TEST(ExportTemplateBinary, DamagedFilesFailAndStayAsTheyWere)
         TExpFmt t(path, '0');
         EXPECT_FALSE(t.ReadFromFile());
         EXPECT_EQ(readBytes(path), bytes);
-        EXPECT_TRUE(log.Text().contains(QStringLiteral("Unexpected number of bytes read from the file")));
+        if (bytes.isEmpty()) {
+            EXPECT_EQ(t.ReadError(), QStringLiteral("the file is empty"));
+        } else {
+            EXPECT_TRUE(log.Text().contains(QStringLiteral("Unexpected number of bytes read from the file")));
+            EXPECT_EQ(t.ReadError(),
+                      QStringLiteral("the file ends before the template does (it is cut short or no template)"));
+        }
         TExpFmt older(path, '0');
         EXPECT_FALSE(older.ReadFromFile3x());
         EXPECT_EQ(readBytes(path), bytes);

@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -100,7 +101,7 @@ TEST_F(TextExportSqlite, FileFormsMatchTheirGoldenFiles)
         {"text_lowercase_token.txt", {QStringLiteral("{tab}"), QString(), false, true, false}},
         // Fixed columns with nothing between them; widths from display sizes and names.
         {"text_none_fixed.txt", {QStringLiteral("{NONE}"), QString(), true, true, false}},
-        // The enclosure counts toward the width: CHAR(5) ABCDE in '"' is '"ABCD'.
+        // The enclosure stands outside the width: CHAR(5) ABCDE in '"' stays whole.
         {"text_fixed_enclosed.txt", {QStringLiteral("{NONE}"), q, true, false, false}},
         // Free form: values trimmed, enclosing text inside a value doubled.
         {"text_enclosed_doubled.txt", {QStringLiteral(","), q, false, true, false}},
@@ -154,17 +155,29 @@ TEST(TextExportFields, FieldFormingAndWidths)
     const QString q = QStringLiteral("\"");
     const Case cases[] = {
         {QStringLiteral(" \t a b \r\n"), q, false, 0, QStringLiteral("\"a b\"")},
-        {QStringLiteral("ABCDE"), q, true, 5, QStringLiteral("\"ABCD")},
-        {QStringLiteral("AB"), q, true, 6, QStringLiteral("\"AB\"  ")},
+        // The enclosing texts stand outside the width; blanks pad after them.
+        {QStringLiteral("ABCDE"), q, true, 5, QStringLiteral("\"ABCDE\"")},
+        {QStringLiteral("AB"), q, true, 6, QStringLiteral("\"AB\"    ")},
+        {QStringLiteral("2020-01-15"), q, true, 10, QStringLiteral("\"2020-01-15\"")},
         {QStringLiteral("a\"b"), q, false, 0, QStringLiteral("\"a\"\"b\"")},
         {QStringLiteral("x''y"), QStringLiteral("''"), false, 0, QStringLiteral("''x''''y''")},
         {QStringLiteral(" a "), QString(), true, 4, QStringLiteral(" a  ")},
-        {QStringLiteral("\U0001F600\U0001F600b"), QString(), true, 2, QStringLiteral("\U0001F600\U0001F600")},
         {QStringLiteral("\u65E5"), QString(), true, 3, QStringLiteral("\u65E5  ")},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(TTextFileExport::FormatField(c.value, c.enclose, c.fixed, c.width), c.expected)
+    for (const Case &c : cases) {
+        bool cut = true;
+        EXPECT_EQ(TTextFileExport::FormatField(c.value, c.enclose, c.fixed, c.width, &cut), c.expected)
             << c.value.toStdString();
+        EXPECT_FALSE(cut) << c.value.toStdString();
+    }
+    // A value wider than its column is cut (the closing text stays) and says so.
+    bool cut = false;
+    EXPECT_EQ(TTextFileExport::FormatField(QStringLiteral("ABCDEFG"), q, true, 5, &cut), QStringLiteral("\"ABCDE\""));
+    EXPECT_TRUE(cut);
+    cut = false;
+    EXPECT_EQ(TTextFileExport::FormatField(QStringLiteral("\U0001F600\U0001F600b"), QString(), true, 2, &cut),
+              QStringLiteral("\U0001F600\U0001F600"));
+    EXPECT_TRUE(cut);
 
     EXPECT_EQ(TTextFileExport::ColumnWidth(3, QStringLiteral("LONGNAME")), 8);
     EXPECT_EQ(TTextFileExport::ColumnWidth(100000, QStringLiteral("x")), 2048);
@@ -173,6 +186,45 @@ TEST(TextExportFields, FieldFormingAndWidths)
     EXPECT_EQ(TTextFileExport::SeparatorFor(QStringLiteral(" ; ")), QStringLiteral(" ; "));
     EXPECT_EQ(TTextFileExport::ElapsedText(2 * 60000 + 5 * 1000 + 30), QStringLiteral("2:5.30"));
     EXPECT_EQ(TTextFileExport::ElapsedText(75 * 60000), QStringLiteral("75:0.0"));
+}
+
+// The fixed form of dates, a line break and (where the driver lets a value
+// pass its declared size) a value wider than its column, byte for byte.
+void CheckFixedFit(TDirectDB *db, const std::function<QString(const QString &)> &exec, const QString &lineBreak,
+                   bool widerValue)
+{
+    ASSERT_EQ(exec(QStringLiteral("create table f (id integer, d date, v varchar(5))")), QString());
+    ASSERT_EQ(exec(QStringLiteral("insert into f values (1, '2020-01-15', 'ab'), (2, '2020-01-16', 'x' || %1 || 'y')")
+                       .arg(lineBreak)),
+              QString());
+    if (widerValue) {
+        ASSERT_EQ(exec(QStringLiteral("insert into f values (3, '2020-01-17', 'abcdefgh')")), QString());
+    }
+    const ExportRun run = RunExport(db, QStringLiteral("select d, v from f order by id"),
+                                    TextOptions{QStringLiteral(","), QStringLiteral("\""), true, false, false});
+    QByteArray expected = "\"2020-01-15\",\"ab\"   \r\n\"2020-01-16\",\"x\r\ny\" \r\n";
+    if (widerValue)
+        expected += "\"2020-01-17\",\"abcde\"\r\n";
+    EXPECT_EQ(run.bytes, expected) << run.bytes.toStdString();
+    EXPECT_EQ(run.result.rowsWritten, widerValue ? 3 : 2);
+    EXPECT_EQ(run.result.valuesNotFitting, widerValue ? 2 : 1);
+    EXPECT_FALSE(run.result.ok);
+    const QString log = run.log.join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: row 2, column 2 (v): the value holds a line break")))
+        << log.toStdString();
+    if (widerValue) {
+        EXPECT_TRUE(log.contains(QStringLiteral("Error: row 3, column 2 (v): the value of 8 characters is wider than "
+                                                "the column's 5 and was cut to fit.")))
+            << log.toStdString();
+    }
+    EXPECT_TRUE(log.contains(QStringLiteral("Error: %1 value(s) did not fit the fixed-width layout")
+                                 .arg(widerValue ? 2 : 1)));
+}
+
+TEST_F(TextExportSqlite, FixedWidthKeepsDatesWholeAndReportsWhatDoesNotFit)
+{
+    CheckFixedFit(m_db.get(), [&](const QString &sql) { return m_lite.Exec(sql); },
+                  QStringLiteral("char(13) || char(10)"), true);
 }
 
 TEST_F(TextExportSqlite, ThreeHundredColumns)
@@ -318,6 +370,12 @@ TEST_F(TextExportPostgres, DivisionByZeroMidResultFailsAndKeepsTheRowsBefore)
     EXPECT_TRUE(run.log.join(QLatin1Char('\n')).contains(QStringLiteral("division by zero")));
     for (const auto &p : run.progress)
         EXPECT_EQ(p.first, 1); // no closing text
+}
+
+TEST_F(TextExportPostgres, FixedWidthKeepsDatesWholeAndReportsWhatDoesNotFit)
+{
+    CheckFixedFit(m_db.get(), [&](const QString &sql) { return m_pg->Exec(sql); }, QStringLiteral("chr(13) || chr(10)"),
+                  false);
 }
 
 TEST_F(TextExportPostgres, FirstResultWithoutColumnsExportsTheNext)

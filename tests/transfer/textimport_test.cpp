@@ -29,7 +29,7 @@ QString WriteFile(const QByteArray &bytes)
     return path;
 }
 
-QStringList ReadAllLines(const QString &path, QString *error = nullptr)
+QStringList ReadAllLines(const QString &path, QString *error = nullptr, QStringList *ends = nullptr)
 {
     TTextFileReader reader(path);
     QStringList lines;
@@ -42,6 +42,8 @@ QStringList ReadAllLines(const QString &path, QString *error = nullptr)
         if (r != TTextFileReader::Line)
             break;
         lines << line;
+        if (ends)
+            *ends << reader.LineEnd();
     }
     return lines;
 }
@@ -79,6 +81,15 @@ TEST(TextFileReader, EncodingsAndLineEndsGiveTheSameLines)
     };
     for (const auto &c : cases)
         EXPECT_EQ(ReadAllLines(WriteFile(c.bytes)), c.lines) << c.name;
+    // Each line's own end is told apart, whatever the encoding.
+    const QStringList ends{QStringLiteral("\r\n"), QStringLiteral("\n"), QStringLiteral("\n"), QString()};
+    for (const auto &c : cases) {
+        if (c.lines != expected)
+            continue;
+        QStringList found;
+        ReadAllLines(WriteFile(c.bytes), nullptr, &found);
+        EXPECT_EQ(found, ends) << c.name;
+    }
 }
 
 TEST(TextFileReader, ALineOfMoreThanTheLimitEndsTheReadingWithAnError)
@@ -202,21 +213,24 @@ void CheckMixedRun(TDirectDB *db, const std::function<QString(const QString &)> 
                                + "1,5,x, ,2024-01-09,\"empty amount\"\n"          // 7: NULL amount
                                + "1,6,x,5\n"                                      // 8: ragged
                                + "1,7,x,6,2024-01-10," + longNote.toUtf8() + "\n" // 9
-                               + "1,8,\"a,\"\"b\"\"\",7,2024-01-11,\"two\nlines\"\n";
+                               + "1,8,\"a,\"\"b\"\"\",7,2024-01-11,\"two\nlines\"\n"
+                               // 11: a quoted CR LF arrives as it is, the record's own CR LF does not
+                               + "1,9,x,8,2024-01-12,\"three\r\nlines\r\n\r\nhere\"\r\n";
     MessageLog log;
     TTextImporter request;
-    EXPECT_EQ(RunCsv(db, content, request), 5) << log.Text().toStdString();
+    EXPECT_EQ(RunCsv(db, content, request), 6) << log.Text().toStdString();
     EXPECT_EQ(request.lastError, QString());
     const QString text = log.Text();
     for (const char *line : {"Line 3, column 3", "Line 4, column 4", "Line 5, column 5", "Line 6.", "Line 8 holds 4"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << "\n" << text.toStdString();
     EXPECT_EQ(log.Errors(), 5);
-    EXPECT_EQ(query("select count(*) from \"my table\""), QStringLiteral("5"));
+    EXPECT_EQ(query("select count(*) from \"my table\""), QStringLiteral("6"));
     EXPECT_EQ(query("select name from \"my table\" where \"Line No\" = 1"), QStringLiteral("Grüße 数据"));
     EXPECT_EQ(query("select name from \"my table\" where \"Line No\" = 2"), QStringLiteral("abcdefghij"));
     EXPECT_EQ(query("select count(*) from \"my table\" where amount is null"), QStringLiteral("1"));
     EXPECT_EQ(query("select length(note) from \"my table\" where \"Line No\" = 7"), QStringLiteral("10000"));
     EXPECT_EQ(query("select name || note from \"my table\" where \"Line No\" = 8"), QStringLiteral("a,\"b\"two\nlines"));
+    EXPECT_EQ(query("select note from \"my table\" where \"Line No\" = 9"), QStringLiteral("three\r\nlines\r\n\r\nhere"));
     EXPECT_EQ(query("select born from \"my table\" where \"Line No\" = 1"), QStringLiteral("2024-01-05"));
     EXPECT_EQ(query("select note from \"my table\" where \"Line No\" = 1"), QStringLiteral("first 😀 ü"));
 }

@@ -225,6 +225,7 @@ TEST(ExcelWorkbook, AHandMadeWorkbookWithoutReferencesRichTextsAnd1904Dates)
     EXPECT_EQ(Row(excel, s, 3, 2), (QStringList{"", ""}));
     EXPECT_EQ(Row(excel, s, 4, 5), (QStringList{"", "#DIV/0!", "ab", "18:00:00", "FALSE"}));
     EXPECT_TRUE(excel.IsPastLastRow(s, 5));
+    EXPECT_EQ(excel.CheckWorksheet(s), QString());
 }
 
 TEST(ExcelWorkbook, CountFilledCellsStopsAtTheEmptyLimit)
@@ -286,6 +287,10 @@ TEST(ExcelWorkbook, FilesThatAreNoReadableWorkbookSayWhy)
             bool failed = false;
             excel.ReadRow(QStringLiteral("Hand"), values, 3, 2, &failed);
             EXPECT_TRUE(failed);
+            // Reading the sheet through finds it from the first row on.
+            TExcelOLE again;
+            ASSERT_TRUE(again.OpenWorkbook(false, c.path));
+            EXPECT_TRUE(again.CheckWorksheet(QStringLiteral("Hand")).contains(QLatin1String(c.expected)));
         } else {
             EXPECT_FALSE(excel.IsValid());
         }

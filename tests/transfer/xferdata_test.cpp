@@ -266,6 +266,8 @@ TEST(XFerData, RoundTripSqlitePostgresSqliteKeepsEveryValue)
         EXPECT_EQ(r.counts.read, 10000);
         EXPECT_EQ(r.counts.arrived, 10000);
         EXPECT_EQ(r.counts.failed, 0);
+        // Values longer than their buffer are read again whole: no warning says they were cut.
+        EXPECT_FALSE(r.log.contains(QStringLiteral("Warning:"))) << r.log.toStdString();
         EXPECT_EQ(Dump(leg.toCs, OrderedDump()), expected);
     }
 }

@@ -494,3 +494,15 @@ void ApplyEditorSettings(QsciScintilla *editor)
                             ? QsciScintilla::WrapWord
                             : QsciScintilla::WrapNone);
 }
+
+bool EditorHasSelection(const QsciScintilla *editor)
+{
+    return editor && !editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEMPTY);
+}
+
+QString EditorSelectionOrText(const QsciScintilla *editor)
+{
+    if (!editor)
+        return QString();
+    return EditorHasSelection(editor) ? editor->selectedText() : editor->text();
+}

@@ -129,3 +129,11 @@ void ApplyEditorSettings(QsciScintilla *editor);
 // (five digits at least); ApplyEditorSettings keeps it so as lines come and
 // go. No margin when line numbers are off.
 void FitLineNumberMargin(QsciScintilla *editor);
+
+// Whether the editor holds a selection now. QScintilla's own flag
+// (hasSelectedText) follows only selections that are set, not typing that
+// replaces one, so after Select All and typing it still says yes.
+bool EditorHasSelection(const QsciScintilla *editor);
+// What a command that works on "the query in the editor" takes: the
+// selection when there is one, else the whole text.
+QString EditorSelectionOrText(const QsciScintilla *editor);

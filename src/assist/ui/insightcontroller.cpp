@@ -4,6 +4,7 @@
 #include "app/datetimeutil.h"
 #include "app/msgbox.h"
 #include "app/tabrixconfig.h"
+#include "app/ui/editorsettings.h"
 #include "catalog/dbtablecollection.h"
 #include "dbaccess/directdb.h"
 #include "query/connectionkey.h"
@@ -252,7 +253,7 @@ void TInsightController::AutoTipTick()
     state.connected = m_window->connected && m_window->GetConnection();
     state.autoTips = config->GetAutoTips() && !config->GetHideAutoIntellitips();
     state.popupVisible = m_popup->isVisible();
-    state.hasSelection = m_window->txtQuery->hasSelectedText();
+    state.hasSelection = EditorHasSelection(m_window->txtQuery);
     state.queryTabShown = m_window->pgcMain->currentWidget() == m_window->tbQuery;
     state.tableCount = m_window->CatalogTab()->TableList.Count();
     state.nowMs = MonotonicMs();

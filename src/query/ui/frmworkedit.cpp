@@ -2,6 +2,7 @@
 #include "query/ui/frmwork.h"
 
 #include "app/msgbox.h"
+#include "app/ui/editorsettings.h"
 #include "app/ui/frmfindrep.h"
 #include "query/querytools.h"
 #include "results/ui/resultarea.h"
@@ -184,7 +185,7 @@ void TfrmWork::ShowReplaceDialog()
 namespace {
 void replaceSelectionCase(QsciScintilla *editor, bool upper)
 {
-    if (!editor->hasSelectedText())
+    if (!EditorHasSelection(editor))
         return;
     const QString text = editor->selectedText();
     const QLocale locale = QLocale::system();

@@ -9,6 +9,7 @@
 #include "query/ui/richcopy.h"
 
 #include "app/msgbox.h"
+#include "app/ui/editorsettings.h"
 #include "app/ui/frmfindrep.h"
 #include "app/ui/iquerywindow.h"
 #include "results/ui/resultdisplay.h"
@@ -78,7 +79,7 @@ void TQueryPages::BuildQueryPopup()
 
 void TQueryPages::ppmQueryPopup()
 {
-    const bool selected = txtQuery->hasSelectedText();
+    const bool selected = EditorHasSelection(txtQuery);
     Cut1->setEnabled(selected);
     Copy1->setEnabled(selected);
     RichText1->setEnabled(selected);
@@ -99,7 +100,7 @@ void TQueryPages::RichText1Click()
 
 void TQueryPages::HTML1Click()
 {
-    if (!txtQuery->hasSelectedText())
+    if (!EditorHasSelection(txtQuery))
         return;
     QApplication::clipboard()->setText(SelectionAsHtml(txtQuery));
 }
@@ -124,7 +125,7 @@ void TQueryPages::ppmFormatSQLClick()
         ShowInfo(FeatureNotAvailableText());
         return;
     }
-    const bool whole = !txtQuery->hasSelectedText();
+    const bool whole = !EditorHasSelection(txtQuery);
     const QString text = whole ? txtQuery->text() : txtQuery->selectedText();
     const QString formatted = format(text, EditorLineEnd());
     txtQuery->beginUndoAction();
@@ -148,7 +149,7 @@ void TQueryPages::ConverttoCode1Click()
 
 QString TQueryPages::EditorText() const
 {
-    return txtQuery->hasSelectedText() ? txtQuery->selectedText() : txtQuery->text();
+    return EditorSelectionOrText(txtQuery);
 }
 
 // ---- named queries -------------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "query/ui/richcopy.h"
 
+#include "app/ui/editorsettings.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -19,7 +21,7 @@ struct StyledRun {
 QList<StyledRun> selectionRuns(QsciScintilla *editor)
 {
     QList<StyledRun> runs;
-    if (!editor || !editor->hasSelectedText())
+    if (!EditorHasSelection(editor))
         return runs;
     const long start = editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
     const long end = editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONEND);
@@ -136,7 +138,7 @@ QByteArray SelectionAsRtf(QsciScintilla *editor)
 
 QMimeData *SelectionAsRichMime(QsciScintilla *editor)
 {
-    if (!editor || !editor->hasSelectedText())
+    if (!EditorHasSelection(editor))
         return nullptr;
     auto *mime = new QMimeData;
     mime->setHtml(SelectionAsHtml(editor));

@@ -177,6 +177,8 @@ void TfrmExcelImporter::done(int result)
 {
     if (m_running)
         return;
+    if (result == QDialog::Rejected)
+        SayCreatedTableStays(&m_createdTable);
     CloseExcel();
     QDialog::done(result);
 }
@@ -234,7 +236,7 @@ void TfrmExcelImporter::Next()
             cmbWorksheets->addItems(sheets);
         }
         if (cmbExistingTables->count() == 0) {
-            cmbExistingTables->addItems(ImportTargetTables(m_request.catalogTables));
+            RefillImportTargetTables(cmbExistingTables, m_request);
             const int selected = cmbExistingTables->findText(m_request.targetTableName);
             if (!m_request.targetTableName.isEmpty() && selected >= 0) {
                 cmbExistingTables->setCurrentIndex(selected);
@@ -263,11 +265,16 @@ void TfrmExcelImporter::Next()
             txtNumRows->setFocus();
             return;
         }
+        if (!m_sheetDamage.isEmpty()) {
+            ShowError(m_sheetDamage);
+            return;
+        }
         if (cmbWorksheets->currentText().isEmpty() || grdSample->columnCount() < 2 || grdSample->item(0, 1) == nullptr) {
             ShowError(QStringLiteral("The worksheet holds no data in the row of the column names."));
             return;
         }
         BuildTargetColumns();
+        RefillImportTargetTables(cmbExistingTables, m_request);
         // A worksheet named like a table chooses that table.
         const QString sheet = cmbWorksheets->currentText().toLower();
         for (int i = 0; i < cmbExistingTables->count(); ++i) {
@@ -283,7 +290,7 @@ void TfrmExcelImporter::Next()
         pgcMain->setCurrentWidget(tbTargetTable);
     } else if (page == tbTargetTable) {
         if (rdbNewTable->isChecked()) {
-            if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName))
+            if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName, &m_createdTable))
                 return;
         } else if (cmbExistingTables->currentText().isEmpty()) {
             ShowError(QStringLiteral("Please select the desired table for output"));
@@ -300,6 +307,8 @@ void TfrmExcelImporter::Back()
     QWidget *page = pgcMain->currentWidget();
     if (page == tbImportOptions) {
         CloseExcel();
+        m_checkedSheet.clear();
+        m_sheetDamage.clear();
         btnBack->setEnabled(false);
         pgcMain->setCurrentWidget(tbSelectWorkbook);
     } else if (page == tbTargetTable) {
@@ -320,6 +329,17 @@ void TfrmExcelImporter::RefreshPreview()
         return;
     const QString sheet = cmbWorksheets->currentText();
     txtNewTableName->setText(sheet);
+    // The whole sheet is read once when it is chosen: damage further down is
+    // said here, before any table is made for it.
+    if (sheet != m_checkedSheet) {
+        m_checkedSheet = sheet;
+        const QString damage = m_excel->CheckWorksheet(sheet);
+        m_sheetDamage = damage.isEmpty() ? QString()
+                                         : damage + QStringLiteral("\nThe worksheet cannot be imported whole; choose "
+                                                                   "another worksheet or repair the workbook.");
+        if (!m_sheetDamage.isEmpty())
+            ShowError(m_sheetDamage);
+    }
     int r = n == 0 ? 1 : n;
     const int c = m_excel->CountFilledCells(sheet, r, 4);
     grdSample->clear();
@@ -405,11 +425,12 @@ void TfrmExcelImporter::Finish()
     };
     m_running = true;
     TExcelOLE *excel = m_excel.get();
-    const qint64 inserted =
-        RunImportAndReport(this, m_request, [&] { return ImportWorksheet(m_request, *excel, progress); });
+    const qint64 inserted = RunImportAndReport(
+        this, m_request, [&] { return ImportWorksheet(m_request, *excel, progress); }, [this](qint64 rows) {
+            lblStatus->setText(QStringLiteral("Records imported so far: %1").arg(std::max<qint64>(rows, 0)));
+        });
     m_running = false;
     m_rows = inserted;
-    lblStatus->setText(QStringLiteral("Records imported so far: %1").arg(std::max<qint64>(inserted, 0)));
     btnFinish->setText(QStringLiteral("&Finish"));
     btnCancel->setEnabled(true);
     btnBack->setEnabled(true);

@@ -69,6 +69,9 @@ private:
     TTextImporter &m_request;
     std::unique_ptr<TExcelOLE> m_excel;
     int m_fieldCount = 0;
+    QString m_checkedSheet; // the worksheet read through for damage
+    QString m_sheetDamage;  // why it cannot be read whole ("" when it can)
     bool m_running = false;
+    QString m_createdTable; // the new table this wizard made ("" when none)
     qint64 m_rows = -1;
 };

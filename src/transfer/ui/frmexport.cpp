@@ -48,6 +48,7 @@ struct TExportRunState {
     std::atomic<bool> done{false};
     TExpFmt fmt{QString(), '0'};
     bool ok = false;
+    bool stopped = false;
     qint64 arrived = 0;
 };
 
@@ -73,6 +74,7 @@ public:
         engine.SetStopToken(state->stop.get_token());
         state->ok = engine.Run(&state->fmt);
         state->arrived = engine.Counts().arrived;
+        state->stopped = engine.Stopped();
         state->done = true;
     }
 
@@ -680,6 +682,13 @@ void TfrmExport::btnNextClick()
             ShowInfo(QStringLiteral("Please provide the table name"));
             return;
         }
+        // The table made for this name already: it is picked, not made again.
+        if (createdOption == option && createdName == txtTableName->text() && secondDb && secondOption == option) {
+            ListNewTableAlone();
+            ShowPage(tbPickTable);
+            SetButtons(true, true, false);
+            return;
+        }
         if (!DescribeSource(true))
             return;
         if (!ConnectSecondDatabase())
@@ -751,7 +760,8 @@ void TfrmExport::btnBackClick()
     } else if (page == tbTextFile || page == tbPickTable || page == tbInsertQuery) {
         ShowPage(tbSelectOption);
     } else if (page == tbMapCols) {
-        ShowPage(option == 3 || option == 5 ? tbInsertQuery : tbPickTable);
+        // For a new table the statement has run: its list holds the new table alone.
+        ShowPage(tbPickTable);
     } else if (page == tbSummary) {
         if (btnExistingTemplate->isChecked()) {
             ShowPage(tbOpening);
@@ -936,13 +946,21 @@ bool TfrmExport::RunCreateTable()
 {
     if (!secondDb->ExecuteToLog(txtInsertQuery->text()))
         return false;
+    createdTables << newTable.Display();
+    createdOption = ExportOption();
+    createdName = txtTableName->text();
+    ListNewTableAlone();
+    return true;
+}
+
+void TfrmExport::ListNewTableAlone()
+{
     lstTables->clear();
     auto *item = new QListWidgetItem(newTable.Display());
     item->setData(OwnerRole, newTable.owner);
     item->setData(NameRole, newTable.name);
     lstTables->addItem(item);
     lstTables->setCurrentItem(item);
-    return true;
 }
 
 bool TfrmExport::SelectedTable(TExportTableName *table) const
@@ -1151,16 +1169,15 @@ void TfrmExport::RunTemplate()
     QString where;
     if (btnExistingTemplate->isChecked()) {
         const QString file = cmbTemplate->currentText().trimmed();
-        if (!QFileInfo(file).isFile()) {
+        if (!QFileInfo(file).isFile())
             DebugLog(QStringLiteral("Template file ") + file
                      + QStringLiteral(" does not exist. Will terminate export routine."));
-            RunFinished(false, 0, file);
-            return;
-        }
         state->fmt = TExpFmt(file, '0');
         if (!state->fmt.ReadFromFile()) {
-            DebugLog(QStringLiteral("Unable to read format file: ") + file);
-            RunFinished(false, 0, file);
+            const QString reason = state->fmt.ReadError();
+            DebugLog(QStringLiteral("Unable to read format file: ") + file + QStringLiteral(" - ") + reason);
+            ShowError(QStringLiteral("The export template ") + file + QStringLiteral(" cannot be read: ") + reason
+                      + QStringLiteral("\nNothing was exported."));
             return;
         }
     } else {
@@ -1210,10 +1227,10 @@ void TfrmExport::RunTemplate()
     runCopy.reset();
     running = false;
     SetBusyCursor(false);
-    RunFinished(state->ok, state->arrived, where);
+    RunFinished(state->ok, state->arrived, where, state->stopped);
 }
 
-void TfrmExport::RunFinished(bool ok, qint64 arrived, const QString &where)
+void TfrmExport::RunFinished(bool ok, qint64 arrived, const QString &where, bool stopped)
 {
     running = false;
     btnFinish->setEnabled(true);
@@ -1225,6 +1242,11 @@ void TfrmExport::RunFinished(bool ok, qint64 arrived, const QString &where)
     }
     if (closeAfterRun) {
         reject();
+        return;
+    }
+    if (stopped) {
+        ShowInfo(QStringLiteral("The export was stopped by the user. ") + QString::number(arrived)
+                 + QStringLiteral(" rows were written to ") + where + QStringLiteral(" before it stopped."));
         return;
     }
     ShowInfo(QStringLiteral("An error occurred in export. Please refer to ") + GetDataFolder()
@@ -1273,6 +1295,13 @@ void TfrmExport::reject()
         if (StopAndWait(true))
             closeAfterRun = true;
         return;
+    }
+    if (!createdTables.isEmpty() && isVisible()) {
+        const bool one = createdTables.size() == 1;
+        ShowInfo((one ? QStringLiteral("The table ") : QStringLiteral("The tables "))
+                 + createdTables.join(QStringLiteral(", ")) + QStringLiteral(", which this wizard created, ")
+                 + (one ? QStringLiteral("stays") : QStringLiteral("stay")) + QStringLiteral(" in the database."));
+        createdTables.clear();
     }
     QDialog::reject();
 }

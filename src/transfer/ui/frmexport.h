@@ -123,13 +123,15 @@ private:
     bool PrepareNewTable();
     bool CheckCreateTableName();
     bool RunCreateTable();
+    // The target list holding the new table alone, selected.
+    void ListNewTableAlone();
     bool FillTargetColumns();
     bool SelectedTable(TExportTableName *table) const;
     bool ShowSummary();
     bool BuildTemplate(TExpFmt *fmt, bool forSaving);
     bool SaveTemplate();
     void RunTemplate();
-    void RunFinished(bool ok, qint64 arrived, const QString &where);
+    void RunFinished(bool ok, qint64 arrived, const QString &where, bool stopped = false);
     // Asks whether to stop a running transfer, then stops it and waits.
     bool StopAndWait(bool ask);
 
@@ -147,6 +149,11 @@ private:
     QString createFirstLine;
     QString insertSql;
     TExportTableName newTable;
+    // The tables this wizard created (named on Cancel: they stay), and the
+    // option and name the last one was made for (Next does not make it again).
+    QStringList createdTables;
+    int createdOption = 0;
+    QString createdName;
     bool running = false;
     bool closeAfterRun = false;
     std::shared_ptr<TExportRunState> runState;

@@ -170,6 +170,7 @@ void TfrmHTML::BuildPages()
         auto *f = new QFormLayout(w);
         for (int i = 0; i < boxes.size(); ++i) {
             auto *label = new QLabel(names[i].second, w);
+            label->setTextFormat(Qt::PlainText); // "<TH>" is a caption, not markup
             *boxes[i].second = Edit(w, names[i].first, 512);
             if (boxes[i].first)
                 *boxes[i].first = label;
@@ -185,8 +186,11 @@ void TfrmHTML::BuildPages()
         {{"txtEvenCols", QStringLiteral("Properties for EVEN numbered columns")},
          {"txtOddCols", QStringLiteral("Properties for ODD numbered columns")}});
     l->addWidget(tabProps);
-    l->addWidget(new QLabel(QStringLiteral("Specify the properties that will appear in the <TH>, <TR> and <TD> tags. "),
-                            tbTableProp));
+    auto *tagsNote =
+        new QLabel(QStringLiteral("Specify the properties that will appear in the <TH>, <TR> and <TD> tags. "), tbTableProp);
+    tagsNote->setObjectName(QStringLiteral("lblTagsNote"));
+    tagsNote->setTextFormat(Qt::PlainText); // the tags are shown, not read as markup
+    l->addWidget(tagsNote);
     l->addWidget(new QLabel(QStringLiteral("'::DATA' is parameter that will get replaced by the actual data value."),
                             tbTableProp));
     connect(chkAltProp, &QCheckBox::toggled, this, [this](bool on) {

@@ -168,7 +168,7 @@ bool TfrmQetEditor::LoadFile(const QString &file)
     if (!ok) {
         // The template loaded before is gone: nothing may be saved over it.
         fmt.reset();
-        ShowInfo(QStringLiteral("Unable to read template file"));
+        ShowInfo(QStringLiteral("Unable to read template file: ") + loaded->ReadError());
         return false;
     }
     fmt = std::move(loaded);

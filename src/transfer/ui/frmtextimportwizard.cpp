@@ -312,6 +312,8 @@ void TfrmTextImportWizard::done(int result)
 {
     if (m_running)
         return;
+    if (result == QDialog::Rejected)
+        SayCreatedTableStays(&m_createdTable);
     QDialog::done(result);
 }
 
@@ -349,6 +351,7 @@ void TfrmTextImportWizard::GoToFormatPage()
 void TfrmTextImportWizard::ReadSample()
 {
     m_sample.clear();
+    m_sampleEnds.clear();
     TTextFileReader reader(m_request.sourceFileName);
     if (!reader.IsOpen()) {
         m_request.lastError = QStringLiteral("Unable to open input file: ") + m_request.sourceFileName
@@ -361,8 +364,10 @@ void TfrmTextImportWizard::ReadSample()
         reader.SkipLines(skip);
     QString line;
     qint64 count = 0;
-    while (m_sample.size() < SampleLines && reader.ReadLine(line, count) == TTextFileReader::Line)
+    while (m_sample.size() < SampleLines && reader.ReadLine(line, count) == TTextFileReader::Line) {
         m_sample << line;
+        m_sampleEnds << reader.LineEnd();
+    }
     SetBusyCursor(false);
 }
 
@@ -412,9 +417,9 @@ void TfrmTextImportWizard::ShowDelimitedPreview()
     m_names.clear();
     m_previewRows.clear();
     int columns = 1;
-    for (int i = 0; i < m_sample.size(); ++i) {
-        QStringList values;
-        splitter.Split(m_sample.at(i), values);
+    const QList<QStringList> records = splitter.SplitRecords(m_sample, m_sampleEnds);
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QStringList &values = records.at(i);
         columns = std::max(columns, int(values.size()));
         if (i == 0 && names)
             m_names = values;
@@ -543,8 +548,7 @@ void TfrmTextImportWizard::ShowFixedPreview()
 
 void TfrmTextImportWizard::PrepareTargetPage()
 {
-    if (cmbExistingTables->count() == 0)
-        cmbExistingTables->addItems(ImportTargetTables(m_request.catalogTables));
+    RefillImportTargetTables(cmbExistingTables, m_request);
     if (m_request.targetTableName.isEmpty()) {
         rdbNewTable->setChecked(true);
     } else {
@@ -691,7 +695,7 @@ void TfrmTextImportWizard::Next()
         btnFinish->setEnabled(true);
         btnNext->setEnabled(false);
     } else if (page == tbCreateTableStatement) {
-        if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName))
+        if (!CreateImportWizardTable(m_request, txtSQLScript, txtNewTableName, &m_createdTable))
             return;
         pgcMain->setCurrentWidget(tbExportTemplate);
         btnFinish->setEnabled(true);
@@ -789,11 +793,14 @@ bool TfrmTextImportWizard::RunSteps()
             self.data(), [self, code, rows] { if (self) self->ShowProgress(code, rows); }, Qt::QueuedConnection);
     };
     m_running = true;
-    const qint64 rows = RunImportAndReport(this, m_request, [&] { return ImportTextFile(m_request, progress); });
+    const auto ended = [this](qint64 inserted) {
+        pgbStatus->hide();
+        lblStatus->setText(QStringLiteral("%1 record(s) imported").arg(std::max<qint64>(inserted, 0)));
+    };
+    const qint64 rows =
+        RunImportAndReport(this, m_request, [&] { return ImportTextFile(m_request, progress); }, ended);
     m_running = false;
     m_rows = rows;
-    pgbStatus->hide();
-    lblStatus->setText(QStringLiteral("%1 record(s) imported").arg(std::max<qint64>(rows, 0)));
     return rows >= 0;
 }
 

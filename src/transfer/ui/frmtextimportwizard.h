@@ -108,11 +108,13 @@ private:
     TTextImporter &m_request;
     bool m_fromTemplate = false;
     QStringList m_sample;
+    QStringList m_sampleEnds; // the line end of each sample line
     int m_firstLineLength = 0;
     int m_fieldCount = 0;
     int m_lastPercent = -1;
     QString m_estimateText;
     bool m_running = false;
+    QString m_createdTable; // the new table this wizard made ("" when none)
     bool m_recomputing = false;
     qint64 m_rows = -1;
     QStringList m_names;              // the preview's field names

@@ -8,10 +8,13 @@
 #include "query/querytools.h"
 #include "transfer/importguess.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <Qsci/qsciscintilla.h>
 
@@ -34,11 +37,13 @@ void ShowImportReport(QWidget *owner, qint64 rows, qint64 elapsedMs, bool stoppe
         TfrmSQL viewer(owner);
         viewer.setObjectName(QStringLiteral("frmErrorLog"));
         viewer.setWindowTitle(QStringLiteral("Error Log"));
+        viewer.txtMain->setLineWrapMode(QPlainTextEdit::WidgetWidth); // long lines whole, wrapped
         viewer.EditText(log->GetErrorLog(), false);
     }
 }
 
-qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::function<qint64()> &import)
+qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::function<qint64()> &import,
+                          const std::function<void(qint64 rows)> &ended)
 {
     TMessageManager *log = TMessageManager::GetInstance();
     log->SetCapturing(true);
@@ -50,6 +55,10 @@ qint64 RunImportAndReport(QWidget *owner, TTextImporter &request, const std::fun
         rows = import();
         return rows >= 0;
     });
+    // Progress still queued would otherwise come after the end and stay.
+    QCoreApplication::sendPostedEvents();
+    if (ended)
+        ended(rows);
     ShowImportReport(owner, rows, timer.elapsed(), request.stopRequested, request.lastError);
     log->SetCapturing(false);
     return rows;
@@ -85,10 +94,12 @@ QHBoxLayout *NewImportWizardButtons(QWidget *owner, QPushButton **cancel, QPushB
     return row;
 }
 
-bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEdit *name)
+bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEdit *name, QString *created)
 {
     if (!request.connection)
         return false;
+    if (!created->isEmpty() && name->text().trimmed() == *created)
+        return true;
     QString qualified, error, notice;
     if (!CreateImportTable(request.connection, request.plugin, sql->text(), name->text().trimmed(), &qualified, &error,
                            &notice)) {
@@ -99,5 +110,24 @@ bool CreateImportWizardTable(TTextImporter &request, QsciScintilla *sql, QLineEd
         name->setText(qualified);
     else
         ShowError(notice);
+    *created = name->text().trimmed();
     return true;
+}
+
+void SayCreatedTableStays(QString *created)
+{
+    if (created->isEmpty())
+        return;
+    ShowInfo(QStringLiteral("The table ") + *created
+             + QStringLiteral(", which this wizard created, stays in the database."));
+    created->clear();
+}
+
+void RefillImportTargetTables(QComboBox *list, const TTextImporter &request)
+{
+    const QString current = list->currentText();
+    list->clear();
+    list->addItems(ImportTargetTables(request.connection, request.catalogTables));
+    if (const int at = list->findText(current); at >= 0)
+        list->setCurrentIndex(at);
 }

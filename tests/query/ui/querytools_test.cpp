@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 
 using namespace querytest;
 
@@ -136,6 +137,46 @@ TEST_F(QueryToolsTest, EditorTextTerminatorQuestionAndMissingTool)
     boxes.QueueAnswer(0);
     window->ShowHTMLPublisher();
     EXPECT_EQ(calls, QStringList{QStringLiteral("select * from CATEGORY")});
+}
+
+// Select All and typing replaces the selection: every tool that takes the
+// query in the editor gets what was typed, as Execute does; a selection made
+// with the keyboard afterwards is handed on alone.
+TEST_F(QueryToolsTest, ToolsTakeTheTextTypedOverASelection)
+{
+    RecordConnectingTools(calls);
+    QueryWindowServices().formatSql = [this](const QString &text, const QString &) {
+        calls << QStringLiteral("format:") + text;
+        return text.toUpper();
+    };
+    window->UpdateToolEntries();
+    window->show();
+    window->txtQuery->setFocus();
+    window->txtQuery->setText(QStringLiteral("select old from t"));
+    QTest::keyClick(window->txtQuery, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(window->txtQuery->hasSelectedText());
+    QTest::keyClicks(window->txtQuery, QStringLiteral("select 2 from t"));
+    ASSERT_EQ(window->txtQuery->text(), QStringLiteral("select 2 from t"));
+
+    window->ShowExportWizard();
+    window->ShowHTMLPublisher();
+    window->ShowInsertScriptExport();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("export:select 2 from t"), QStringLiteral("html:select 2 from t"),
+                                  QStringLiteral("dataScripting:select 2 from t|")}));
+    calls.clear();
+    window->QueryPages()->ppmFormatSQLClick();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("format:select 2 from t")});
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("SELECT 2 FROM T"));
+
+    // Shift+Home from the end selects the line typed after it.
+    calls.clear();
+    window->txtQuery->SendScintilla(QsciScintilla::SCI_DOCUMENTEND);
+    QTest::keyClick(window->txtQuery, Qt::Key_Return);
+    QTest::keyClicks(window->txtQuery, QStringLiteral("select 3"));
+    QTest::keyClick(window->txtQuery, Qt::Key_Home, Qt::ShiftModifier);
+    window->ShowExportWizard();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("export:select 3")});
+    QueryWindowServices().formatSql = {};
 }
 
 TEST_F(QueryToolsTest, ImportHolderDataBagDropAndSearch)

@@ -82,6 +82,30 @@ QString WriteBook()
     return path;
 }
 
+// WriteBook's workbook with a byte of the "Prices" sheet's compressed data
+// changed halfway: a valid zip whose sheet cannot be read to its end.
+QString WriteDamagedBook()
+{
+    const QString good = WriteBook();
+    QFile in(good);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = in.readAll();
+    const qsizetype name = bytes.indexOf("xl/worksheets/sheet1.xml");
+    const qsizetype header = name - 30;
+    if (name < 30 || bytes.mid(header, 4) != QByteArray("PK\x03\x04"))
+        return QString();
+    const auto u16 = [&](qsizetype at) { return qsizetype(uchar(bytes[at])) | qsizetype(uchar(bytes[at + 1])) << 8; };
+    const qsizetype data = name + u16(header + 26) + u16(header + 28);
+    const qsizetype end = bytes.indexOf("PK", data + 1);
+    if (end <= data)
+        return QString();
+    bytes[data + (end - data) / 2] = char(bytes[data + (end - data) / 2] ^ 0x5A);
+    const QString path = testenv::NewFolder() + QStringLiteral("/damaged.xlsx");
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() ? path : QString();
+}
+
 QString Cell(QTableWidget *grid, int row, int column)
 {
     QTableWidgetItem *item = grid->item(row, column);
@@ -217,6 +241,75 @@ TEST(ExcelImporter, ASheetNamedLikeATableChoosesItAndErrorsAreOffered)
     EXPECT_EQ(f.request.firstRowToImport, 4);
     EXPECT_EQ(odbctest::QueryScalar(f.lite.ConnectionString(), "select min(born) from people"),
               QStringLiteral("1990-05-03"));
+}
+
+// The new table is made once: Back and Next go past it, Cancel says that it
+// stays, and the next wizard lists it among the existing tables.
+TEST(ExcelImporter, TheNewTableIsMadeOnceStaysOnCancelAndIsListedNextTime)
+{
+    TExcelFixture f;
+    ASSERT_TRUE(f.Connect());
+    f.request.sourceFileName = WriteBook();
+    {
+        TfrmExcelImporter wizard(nullptr, f.request);
+        wizard.show();
+        BoxRecorder boxes;
+        wizard.btnNext->click();
+        wizard.btnNext->click();
+        ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+        ASSERT_TRUE(wizard.rdbNewTable->isChecked());
+        EXPECT_FALSE(wizard.cmbExistingTables->findText(QStringLiteral("Prices")) >= 0);
+        wizard.btnNext->click();
+        ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbFinish);
+        wizard.btnBack->click();
+        ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+        wizard.btnNext->click();
+        ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbFinish);
+        EXPECT_EQ(boxes.Count(), 0) << boxes.Requests().value(0).text.toStdString();
+        wizard.btnCancel->click();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Requests().at(0).text,
+                  QStringLiteral("The table Prices, which this wizard created, stays in the database."));
+        EXPECT_EQ(odbctest::QueryScalar(f.lite.ConnectionString(), "select count(*) from Prices"), QStringLiteral("0"));
+    }
+    // The catalog the window holds knows nothing of it; the list does.
+    TfrmExcelImporter wizard(nullptr, f.request);
+    wizard.btnNext->click();
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+    EXPECT_GE(wizard.cmbExistingTables->findText(QStringLiteral("Prices")), 0);
+    EXPECT_TRUE(wizard.rdbExistingTable->isChecked());
+    EXPECT_EQ(wizard.cmbExistingTables->currentText(), QStringLiteral("Prices"));
+}
+
+// A sheet that cannot be read to its end is said on the options page, and
+// Next goes no further, so no table is made for it.
+TEST(ExcelImporter, ADamagedSheetIsSaidOnTheOptionsPage)
+{
+    TExcelFixture f;
+    ASSERT_TRUE(f.Connect());
+    f.request.sourceFileName = WriteDamagedBook();
+    ASSERT_FALSE(f.request.sourceFileName.isEmpty());
+    TfrmExcelImporter wizard(nullptr, f.request);
+    BoxRecorder boxes;
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbImportOptions);
+    ASSERT_EQ(boxes.Count(), 1);
+    const QString said = boxes.Requests().at(0).text;
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Unable to read cell data: "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("\"Prices\""))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("The worksheet cannot be imported whole; choose another worksheet or "
+                                             "repair the workbook.")));
+    wizard.btnNext->click();
+    EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbImportOptions);
+    ASSERT_EQ(boxes.Count(), 2);
+    EXPECT_EQ(boxes.Requests().at(1).text, said);
+    // Another sheet of the workbook reads whole and goes on.
+    wizard.cmbWorksheets->setCurrentText(QStringLiteral("Raw"));
+    wizard.txtColumnsNamesRow->setText(QStringLiteral("0"));
+    wizard.btnNext->click();
+    EXPECT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+    EXPECT_EQ(boxes.Count(), 2);
 }
 
 TEST(ExcelImporter, RefusalsKeepThePage)

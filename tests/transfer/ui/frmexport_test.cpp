@@ -111,6 +111,26 @@ protected:
         w.btnFinishClick();
     }
 
+    // From the mapping page of a new table `name`: Back to the table list,
+    // which holds the new table alone, Back to the options and Next again:
+    // the table made is picked, not made again, and nothing is asked.
+    void BackAndNextPastTheNewTable(TfrmExport &w, const QString &name)
+    {
+        const int before = boxes.Count();
+        w.btnBackClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable"));
+        ASSERT_EQ(w.lstTables->count(), 1);
+        EXPECT_EQ(w.lstTables->currentItem()->text(), name);
+        w.btnBackClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbSelectOption"));
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
+        ASSERT_EQ(w.lstTables->count(), 1);
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+        EXPECT_EQ(boxes.Count(), before) << BoxTexts(boxes).toStdString();
+    }
+
     BoxRecorder boxes;
     FreshSqliteDb src;
     std::unique_ptr<TDirectDB> db;
@@ -262,6 +282,7 @@ TEST_F(ExportWizardTest, NewPostgresTableRenamedMappedAndSaved)
                                              "with this change?"));
     EXPECT_EQ(Scalar(pg.ConnectionString(), "select count(*) from other"), QStringLiteral("0"));
     EXPECT_EQ(w.lstTables->count(), 1);
+    BackAndNextPastTheNewTable(w, w.lstTables->item(0)->text());
 
     // Up and Down move target columns; a double click strikes row 2 (t) out.
     const TExportMapping &m = w.Mapping();
@@ -315,10 +336,27 @@ TEST_F(ExportWizardTest, ExistingAndNewTablesOfTheSameDatabase)
         ASSERT_EQ(PageName(w), QStringLiteral("tbInsertQuery")) << BoxTexts(boxes).toStdString();
         w.btnNextClick();
         ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+        BackAndNextPastTheNewTable(w, QStringLiteral("copy one"));
         w.btnNextClick();
         SaveAndFinish(w, w.btnRunOnly);
         EXPECT_EQ(w.result(), QDialog::Accepted) << BoxTexts(boxes).toStdString();
         EXPECT_EQ(Scalar(src.ConnectionString(), "select count(*) from \"copy one\""), QStringLiteral("3"));
+    }
+    // Cancel after the table was made says that it stays.
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select * from \"my table\""), db.get()));
+        w.show();
+        ToOptions(w);
+        w.rdbNewCurrent->setChecked(true);
+        w.txtTableName->setText(QStringLiteral("copy two"));
+        w.btnNextClick();
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbMapCols")) << BoxTexts(boxes).toStdString();
+        w.btnCancel->click();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(LastBox(boxes), QStringLiteral("The table copy two, which this wizard created, stays in the database."));
+        EXPECT_EQ(Scalar(src.ConnectionString(), "select count(*) from \"copy two\""), QStringLiteral("0"));
     }
     // Option 2: the existing table whose name holds a quote.
     {
@@ -627,11 +665,12 @@ TEST_F(ExportWizardTest, StoppedAndFailedRunsSayHowManyRowsArrived)
         EXPECT_TRUE(w.isVisible());
         EXPECT_TRUE(w.btnFinish->isEnabled());
         EXPECT_EQ(w.btnCancel->text(), QStringLiteral("&Close"));
+        // A stop is no error: it says so, with the rows that arrived.
         const QString box = LastBox(boxes);
-        EXPECT_TRUE(box.startsWith(QStringLiteral("An error occurred in export. Please refer to ") + GetDataFolder()
-                                   + QStringLiteral("ExportLog.err file for details.")))
-            << box.toStdString();
-        const QRegularExpressionMatch m = countText.match(box);
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("^The export was stopped by the user\\. (\\d+) rows were written to "
+                                              "public\\.dst before it stopped\\.$"))
+                .match(box);
         ASSERT_TRUE(m.hasMatch()) << box.toStdString();
         const QString arrived = Scalar(pg.ConnectionString(), "select count(*) from dst");
         EXPECT_EQ(m.captured(1), arrived);
@@ -712,26 +751,48 @@ TEST_F(ExportWizardTest, ExistingTemplatesAreRememberedTenAtMost)
     ASSERT_TRUE(shown.Setup(QStringLiteral("select 1"), db.get()));
     EXPECT_EQ(shown.cmbTemplate->count(), 10);
 
-    // A file that is no template: the heading lines, then the failure box.
+    // A file that is no template and a template cut in half: the heading
+    // lines and the reason, then a box that says the template cannot be read
+    // and why; nothing runs.
     const QString garbage = folder + QStringLiteral("/garbage.qet");
     {
         QFile f(garbage);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("no template at all");
     }
-    TfrmExport w;
-    ASSERT_TRUE(w.Setup(QStringLiteral("select 1"), db.get()));
-    w.show();
-    w.btnExistingTemplate->click();
-    w.cmbTemplate->setCurrentText(garbage);
-    w.btnNextClick();
-    EXPECT_TRUE(w.txtSummary->toPlainText().startsWith(
-        QStringLiteral("------------Summary Information------------\nExport based on pre-existing template.\n\nSelect "
-                       "query:\n-------------")))
-        << w.txtSummary->toPlainText().toStdString();
-    const int before = boxes.Count();
-    w.btnFinishClick();
-    ASSERT_EQ(boxes.Count(), before + 1) << BoxTexts(boxes).toStdString();
-    EXPECT_TRUE(LastBox(boxes).startsWith(QStringLiteral("An error occurred in export."))) << BoxTexts(boxes).toStdString();
-    EXPECT_TRUE(w.isVisible());
+    const QString cut = folder + QStringLiteral("/cut.qet");
+    ASSERT_TRUE(QFile::copy(files.at(0), cut));
+    {
+        QFile f(cut);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() / 2));
+    }
+    const struct {
+        QString file;
+        QString reason;
+    } unreadable[] = {{garbage, QStringLiteral("the file ends before the template does")},
+                      {cut, QStringLiteral("it is not complete, well-formed XML (")}};
+    for (const auto &c : unreadable) {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select 1"), db.get()));
+        w.show();
+        w.btnExistingTemplate->click();
+        w.cmbTemplate->setCurrentText(c.file);
+        w.btnNextClick();
+        const QString summary = w.txtSummary->toPlainText();
+        EXPECT_TRUE(summary.startsWith(
+            QStringLiteral("------------Summary Information------------\nExport based on pre-existing template.\n\n"
+                           "Select query:\n-------------")))
+            << summary.toStdString();
+        EXPECT_TRUE(summary.contains(QStringLiteral("The template cannot be read: ") + c.reason)) << summary.toStdString();
+        const int before = boxes.Count();
+        w.btnFinishClick();
+        ASSERT_EQ(boxes.Count(), before + 1) << BoxTexts(boxes).toStdString();
+        EXPECT_TRUE(LastBox(boxes).startsWith(QStringLiteral("The export template ") + c.file
+                                              + QStringLiteral(" cannot be read: ") + c.reason))
+            << BoxTexts(boxes).toStdString();
+        EXPECT_TRUE(LastBox(boxes).endsWith(QStringLiteral("Nothing was exported.")));
+        EXPECT_EQ(boxes.Requests().last().kind, BoxKind::Error);
+        EXPECT_TRUE(w.isVisible());
+    }
 }

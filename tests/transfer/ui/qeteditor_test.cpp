@@ -103,8 +103,21 @@ TEST(QetEditor, EachKindOpensItsPageAndSavesWhatItDoesNotShowUnchanged)
     f.write("\x01\x02 not a template");
     f.close();
     EXPECT_FALSE(editor.LoadFile(garbage));
-    EXPECT_EQ(LastBox(boxes), QStringLiteral("Unable to read template file"));
+    EXPECT_EQ(LastBox(boxes), QStringLiteral("Unable to read template file: the file ends before the template does "
+                                             "(it is cut short or no template)"));
     EXPECT_FALSE(editor.btnSaveFile->isEnabled());
+
+    // An XML template cut in half says where its XML ends.
+    const QString whole = folder + QStringLiteral("/whole.qet");
+    QFile::copy(db, whole);
+    QFile cut(whole);
+    ASSERT_TRUE(cut.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(cut.resize(cut.size() / 2));
+    cut.close();
+    EXPECT_FALSE(editor.LoadFile(whole));
+    EXPECT_TRUE(LastBox(boxes).startsWith(QStringLiteral("Unable to read template file: it is not complete, "
+                                                         "well-formed XML (")))
+        << LastBox(boxes).toStdString();
 }
 
 TEST(QetEditor, OlderBinaryTemplatesLoadAndAreRewrittenOnlyWithoutTheOldFormBox)

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -176,6 +177,13 @@ TEST_F(WebWizard, ChoicesShapeTheTemplate)
     w.Next();
     EXPECT_EQ(w.pgcMain->currentWidget(), w.tbTableProp);
     EXPECT_EQ(m_boxes.Requests().last().text, QStringLiteral("You must have a ::DATA variable in columns property."));
+    // The page names the tags as text; as rich text they would vanish.
+    const auto *note = w.tbTableProp->findChild<QLabel *>(QStringLiteral("lblTagsNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("Specify the properties that will appear in the <TH>, <TR> and <TD> tags. "));
+    EXPECT_EQ(note->textFormat(), Qt::PlainText);
+    for (const QLabel *label : w.tabProps->findChildren<QLabel *>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
 }
 
 TEST_F(WebWizard, ExistingTemplateRunsItsOwnStatementAndConnection)

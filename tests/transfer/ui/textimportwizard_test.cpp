@@ -2,6 +2,7 @@
 // the sample, a CSV into a new table (types proposed, template saved), a CSV
 // into an existing table with failed lines and the error log offered, the
 // fixed-width layout, templates read back, Stop.
+#include "app/msgbox.h"
 #include "app/msgmanager.h"
 #include "app/ui/frmsql.h"
 #include "boxes.h"
@@ -13,12 +14,14 @@
 #include "query/querytools.h"
 #include "snapshot.h"
 #include "testenv.h"
+#include "transfer/textfilereader.h"
 #include "transfer/textimport.h"
 #include "transfer/ui/frmtextimportwizard.h"
 #include "transfer/ui/transfertools.h"
 #include "uiwait.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -26,12 +29,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 QString WriteCsv(const QByteArray &bytes, const QString &name = QStringLiteral("people.csv"))
@@ -63,6 +69,38 @@ void AddTable(TDBTableCollection &tables, TDirectDB *db, const QString &name)
     holder->Name = name;
     tables.Add(new TDBTable(db, holder, true));
 }
+
+// A SQLite "people" table, made by `create`, in the catalog and chosen as
+// the target of a request for `content`; the wizard on it goes to the last
+// page with the names in the first line.
+struct PeopleImport {
+    FreshSqliteDb lite;
+    std::unique_ptr<TDirectDB> db;
+    TDBTableCollection tables;
+    TTextImporter request;
+    std::unique_ptr<TfrmTextImportWizard> wizard;
+
+    bool Open(const char *create, const QByteArray &content)
+    {
+        if (lite.Exec(QLatin1String(create)) != QString())
+            return false;
+        db = std::make_unique<TDirectDB>(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+        AddTable(tables, db.get(), QStringLiteral("people"));
+        request.connection = db.get();
+        request.catalogTables = &tables;
+        request.targetTableName = QStringLiteral("people");
+        request.sourceFileName = WriteCsv(content);
+        wizard = std::make_unique<TfrmTextImportWizard>(nullptr, request);
+        return db->connected;
+    }
+    void ToLastPage()
+    {
+        wizard->btnNext->click();
+        wizard->chkFirstRowFieldName->click();
+        wizard->btnNext->click();
+        wizard->btnNext->click();
+    }
+};
 } // namespace
 
 TEST(TextImportWizard, TheFormatIsGuessedFromTheSample)
@@ -73,7 +111,12 @@ TEST(TextImportWizard, TheFormatIsGuessedFromTheSample)
         const char *delimiter;
         const char *qualifier;
     } cases[] = {
-        {Lines(12, "1,a,b"), false, "", ""},
+        // Fewer lines than a full sample: more than half of them decide.
+        {Lines(12, "1,a,b"), true, ",", ""},
+        {Lines(2, "1;a;b"), true, ";", ""},
+        {"a b c\nd e f\ng, h\n", false, "", ""},
+        // A quoted line break goes on in the same record, as the import reads it.
+        {"id,note\r\n1,\"two\r\nlines\"\r\n2,\"three\nmore\nlines\"\n", true, ",", "\""},
         {Lines(13, "1,a,b"), true, ",", ""},
         {Lines(13, "1,a\tb"), true, ",", ""},        // comma before tab
         {Lines(13, "1\t'x,y'\tz"), true, "\t", "'"}, // quoted commas do not count
@@ -95,12 +138,51 @@ TEST(TextImportWizard, TheFormatIsGuessedFromTheSample)
     }
     // Skipping lines reads the sample again and guesses again.
     TTextImporter request;
-    request.sourceFileName = WriteCsv(Lines(13, "1,a,b"));
+    request.sourceFileName = WriteCsv("p q\np q\n1,a\n");
     TfrmTextImportWizard wizard(nullptr, request);
-    EXPECT_TRUE(wizard.rdbDelimited->isChecked());
-    wizard.txtLinesToSkip->setText(QStringLiteral("1"));
-    EXPECT_EQ(wizard.Sample().size(), 12);
     EXPECT_TRUE(wizard.rdbFixedWidth->isChecked());
+    wizard.txtLinesToSkip->setText(QStringLiteral("2"));
+    EXPECT_EQ(wizard.Sample().size(), 1);
+    EXPECT_TRUE(wizard.rdbDelimited->isChecked());
+}
+
+// Quoted line breaks: the preview and the proposed columns take the records
+// as the import does, and the import keeps each CR LF inside quotes.
+TEST(TextImportWizard, QuotedLineBreaksInThePreviewTheTypesAndTheRows)
+{
+    FreshSqliteDb lite;
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    TTextImporter request;
+    request.connection = &db;
+    request.sourceFileName = WriteCsv("\xEF\xBB\xBFid,name,amount,note\r\n1,Al,10.5,plain\r\n"
+                                      "3,Carol,30.25,\"two\r\nlines\"\r\n4,Dan,1,last\r\n",
+                                      QStringLiteral("notes.csv"));
+    TfrmTextImportWizard wizard(nullptr, request);
+    ASSERT_TRUE(wizard.rdbDelimited->isChecked());
+    ASSERT_EQ(wizard.cmbTextQualifier->currentText(), QStringLiteral("\""));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbSelectDelimiter);
+    wizard.chkFirstRowFieldName->click();
+    EXPECT_EQ(wizard.grdSample->columnCount(), 4);
+    ASSERT_EQ(wizard.grdSample->rowCount(), 3);
+    EXPECT_EQ(Cell(wizard.grdSample, 1, 3), QStringLiteral("two\r\nlines"));
+    EXPECT_EQ(Cell(wizard.grdSample, 2, 0), QStringLiteral("4"));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbTargetTable);
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbCreateTableStatement);
+    EXPECT_EQ(wizard.txtSQLScript->text(), QStringLiteral("CREATE TABLE notes (\n\tid integer,\n\tname varchar(255),\n"
+                                                          "\tamount double,\n\tnote varchar(255)\n)"));
+    wizard.btnNext->click();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
+    BoxRecorder boxes;
+    wizard.btnFinish->click();
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Requests().at(0).text.startsWith(QStringLiteral("Successfully imported 3 record(s) in ")))
+        << boxes.Requests().at(0).text.toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select hex(note) from notes where id = 3"),
+              QStringLiteral("74776F0D0A6C696E6573"));
 }
 
 TEST(TextImportWizard, ACsvIntoANewTableWithTheProposedTypesAndASavedTemplate)
@@ -162,23 +244,17 @@ TEST(TextImportWizard, ACsvIntoANewTableWithTheProposedTypesAndASavedTemplate)
 
 TEST(TextImportWizard, ACsvIntoTheChosenTableOffersTheErrorLog)
 {
-    FreshSqliteDb lite;
-    ASSERT_EQ(lite.Exec("create table people (id integer, name varchar(10), born date)"), QString());
-    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
-    ASSERT_TRUE(db.connected);
-    TDBTableCollection tables;
-    AddTable(tables, &db, QStringLiteral("people"));
     QByteArray content = "id,name,born\n";
     for (int i = 1; i <= 13; ++i)
         content += QByteArray::number(i) + ",\"Name " + QByteArray::number(i) + "\",2024-01-0" +
                    QByteArray::number(i % 9 + 1) + "\n";
     content += "x,bad,2024-01-01\n";
-    TTextImporter request;
-    request.connection = &db;
-    request.catalogTables = &tables;
-    request.targetTableName = QStringLiteral("people");
-    request.sourceFileName = WriteCsv(content);
-    TfrmTextImportWizard wizard(nullptr, request);
+    PeopleImport p;
+    ASSERT_TRUE(p.Open("create table people (id integer, name varchar(10), born date)", content));
+    TTextImporter &request = p.request;
+    FreshSqliteDb &lite = p.lite;
+    TDirectDB &db = *p.db;
+    TfrmTextImportWizard &wizard = *p.wizard;
     wizard.btnNext->click();
     wizard.chkFirstRowFieldName->click();
     wizard.btnNext->click();
@@ -190,8 +266,10 @@ TEST(TextImportWizard, ACsvIntoTheChosenTableOffersTheErrorLog)
     BoxRecorder boxes;
     boxes.QueueAnswer(0); // Yes: the error log is shown
     QString shown;
+    QPlainTextEdit::LineWrapMode wrap = QPlainTextEdit::NoWrap;
     uitest::WhenVisible(QStringLiteral("frmErrorLog"), [&](QWidget *w) {
         shown = w->windowTitle() + QLatin1Char('|') + static_cast<TfrmSQL *>(w)->txtMain->toPlainText();
+        wrap = static_cast<TfrmSQL *>(w)->txtMain->lineWrapMode();
         static_cast<QDialog *>(w)->accept();
     });
     wizard.btnFinish->click();
@@ -201,6 +279,7 @@ TEST(TextImportWizard, ACsvIntoTheChosenTableOffersTheErrorLog)
     EXPECT_TRUE(text.endsWith(QStringLiteral(". Data was imported with some errors. Would you like to see the export log?")))
         << text.toStdString();
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Error Log|"))) << shown.toStdString();
+    EXPECT_EQ(wrap, QPlainTextEdit::WidgetWidth); // long error lines are wrapped, not cut off
     EXPECT_TRUE(shown.contains(QStringLiteral("Line 15, column 1"))) << shown.toStdString();
     EXPECT_EQ(request.fieldCount, 3);
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select name from people where id = 11"),
@@ -292,6 +371,42 @@ TEST(TextImportWizard, FixedWidthLayoutsAndTheirTemplates)
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select sum(n) from fixed"), QStringLiteral("1283"));
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select city from fixed where code = 'CD34'"),
               QStringLiteral("Rome      "));
+}
+
+// A line past the limit ends the run: once it has ended the window shows
+// what arrived, not the progress it had reached.
+TEST(TextImportWizard, ALineTooLongEndsTheRunAndTheStatusShowsTheEnd)
+{
+    QByteArray content = "id,name,born\n";
+    for (int i = 1; i <= 30; ++i)
+        content += QByteArray::number(i) + "," + QByteArray(1000, 'n') + ",2024-01-01\n";
+    content += "31," + QByteArray(TTextFileReader::MaxLineBytes + 10, 'x') + ",2024-01-02\n32,c,2024-01-03\n";
+    PeopleImport p;
+    ASSERT_TRUE(p.Open("create table people (id integer, name text, born date)", content));
+    TfrmTextImportWizard &wizard = *p.wizard;
+    wizard.show();
+    p.ToLastPage();
+    ASSERT_EQ(wizard.pgcMain->currentWidget(), wizard.tbExportTemplate);
+    // What the window shows while the report is up, and after it.
+    QStringList asked;
+    QString statusAtBox;
+    bool barAtBox = true;
+    SetBoxResponder([&](const BoxRequest &r) {
+        asked << r.text;
+        statusAtBox = wizard.lblStatus->text();
+        barAtBox = wizard.pgbStatus->isVisible();
+        return 1; // No: the error log is not shown
+    });
+    wizard.btnFinish->click();
+    QApplication::processEvents();
+    SetBoxResponder({});
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.at(0).startsWith(QStringLiteral("Imported 30 record(s) in "))) << asked.at(0).toStdString();
+    EXPECT_EQ(statusAtBox, QStringLiteral("30 record(s) imported"));
+    EXPECT_FALSE(barAtBox);
+    EXPECT_EQ(wizard.lblStatus->text(), QStringLiteral("30 record(s) imported"));
+    EXPECT_FALSE(wizard.pgbStatus->isVisible());
+    EXPECT_EQ(odbctest::QueryScalar(p.lite.ConnectionString(), "select count(*) from people"), QStringLiteral("30"));
 }
 
 TEST(TextImportWizard, StopEndsTheRunAndTheBoxSaysSo)
