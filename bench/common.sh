@@ -103,7 +103,7 @@ bench_pg() {
 }
 
 # pg ARG ...: psql on the run's server.
-pg() { psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U "$pg_user" "$@"; }
+pg() { PGOPTIONS='-c client_min_messages=warning' psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pg_port" -U "$pg_user" "$@"; }
 
 # bench_pg_db NAME: a new database NAME_<pid> on the server, dropped on exit;
 # its name goes to $pg_db.
@@ -140,6 +140,24 @@ insert into t select i, printf('name%07d', i), round((i * 1.25) % 100000, 2), i 
 SQL
 }
 
+# The databases' own loaders of bench_table's rows as CSV, the peers of the
+# loads: the seconds sqlite3's .import takes into a new file DB
+# (bench_sqlite_import DB CSV), and those psql's \copy takes into a new
+# table c of $pg_db (bench_pg_copy CSV).
+bench_sqlite_import() {
+  local start
+  start=$(date +%s.%N)
+  sqlite3 "$1" "$bench_table_sql" ".import --csv $2 t"
+  since "$start"
+}
+bench_pg_copy() {
+  local start
+  pg -d "$pg_db" -c "${bench_table_sql/create table t(/create table c(}"
+  start=$(date +%s.%N)
+  pg -d "$pg_db" -c "\\copy c from '$1' csv"
+  since "$start"
+}
+
 # The number of rows of the large runs: the script's argument, else
 # TABRIX_BENCH_ROWS, else DEFAULT (bench_rows DEFAULT [ARGUMENT]).
 bench_rows() { echo "${2:-${TABRIX_BENCH_ROWS:-$1}}"; }
@@ -163,7 +181,7 @@ bench_row() {
 }
 
 # A figure with its unit, at most three decimals.
-bench_fmt() { awk -v v="$1" -v u="$2" 'BEGIN { s = sprintf("%.3f", v); sub(/\.?0+$/, "", s); print s (u == "" ? "" : " " u) }'; }
+bench_fmt() { awk -v v="$1" -v u="${2:-}" 'BEGIN { s = sprintf("%.3f", v); sub(/\.?0+$/, "", s); print s (u == "" ? "" : " " u) }'; }
 
 # bench_ratio ID TABRIX PEER UNIT BAR: Tabrix's figure at most BAR times the peer's.
 bench_ratio() {
@@ -188,8 +206,8 @@ bench_growth() {
   local bar met
   bar=$(bench_bar "$1" "$5")
   met=$(awk -v a="$2" -v b="$3" -v bar="$bar" 'BEGIN { print (a - b <= bar) ? 1 : 0 }')
-  bench_row "$1" "$(bench_fmt "$2" "$4")" "$(bench_fmt "$3" "$4")" "+$(bench_fmt "$(awk -v a="$2" -v b="$3" 'BEGIN { print a - b }')")" \
-    "+$(bench_fmt "$bar" "$4")" "$met"
+  bench_row "$1" "$(bench_fmt "$2" "$4")" "$(bench_fmt "$3" "$4")" \
+    "$(awk -v a="$2" -v b="$3" 'BEGIN { printf "%+.1f", a - b }')" "+$(bench_fmt "$bar" "$4")" "$met"
 }
 
 # bench_check ID FOUND EXPECTED: what the run must keep (rows counted, files

@@ -32,9 +32,7 @@ bench_table "$work/small.db" 10000 > /dev/null
 "$build/bench/backup_bench" restore "Driver=SQLite3;Database=$work/small_restored.db;" "$work/small.obak" > "$work/small_restore.out"
 
 sqlite3 -csv "$work/bench.db" "select * from t" > "$work/t.csv"
-start=$(date +%s.%N)
-sqlite3 "$work/import.db" "$bench_table_sql" ".mode csv" ".import $work/t.csv t"
-s=$(since "$start")
+s=$(bench_sqlite_import "$work/import.db" "$work/t.csv")
 "$build/bench/backup_bench" restore "Driver=SQLite3;Database=$work/restored.db;" "$work/all.obak" > "$work/restore.out"
 bench_ratio restore_sqlite "$(field seconds < "$work/restore.out")" "$s" s 5
 bench_check restore_sqlite_rows "$(sqlite3 "$work/restored.db" "select count(*) from t")" "$rows"
@@ -45,10 +43,7 @@ bench_growth restore_memory "$(mb "$(field peak_rss_kb < "$work/restore.out")")"
     "$(mb "$(field peak_rss_kb < "$work/small_restore.out")")" MB 30
 
 bench_pg_db backup_bench
-pg -d "$pg_db" -c "create table c(a integer, b varchar(12), c numeric(10,2), d integer, e timestamp, f varchar(24))"
-start=$(date +%s.%N)
-pg -d "$pg_db" -c "\\copy c from '$work/t.csv' csv"
-p=$(since "$start")
+p=$(bench_pg_copy "$work/t.csv")
 pgconn="Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=$pg_port;Username=$pg_user;Database=$pg_db;UseDeclareFetch=1;"
 "$build/bench/backup_bench" restore "$pgconn" "$work/all.obak" > "$work/pg.out"
 bench_ratio restore_postgres "$(field seconds < "$work/pg.out")" "$p" s 10

@@ -31,17 +31,12 @@ bench_growth databag_memory "$(mb "$(field peak_rss_kb < "$work/write.out")")" \
     "$(mb "$(field peak_rss_kb < "$work/small.out")")" MB 30
 
 sqlite3 -csv "$work/bench.db" "select * from t" > "$work/t.csv"
-start=$(date +%s.%N)
-sqlite3 "$work/import.db" "$bench_table_sql" ".mode csv" ".import $work/t.csv t"
-s=$(since "$start")
+s=$(bench_sqlite_import "$work/import.db" "$work/t.csv")
 "$build/bench/databag_bench" load "Driver=SQLite3;Database=$work/load.db;" t "$work/t.dbag" > "$work/load.out"
 bench_ratio databag_load_sqlite "$(field seconds < "$work/load.out")" "$s" s 5
 
 bench_pg_db databag_bench
-pg -d "$pg_db" -c "create table c(a integer, b varchar(12), c numeric(10,2), d integer, e timestamp, f varchar(24))"
-start=$(date +%s.%N)
-pg -d "$pg_db" -c "\\copy c from '$work/t.csv' csv"
-p=$(since "$start")
+p=$(bench_pg_copy "$work/t.csv")
 pgconn="Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=$pg_port;Username=$pg_user;Database=$pg_db;UseDeclareFetch=1;"
 "$build/bench/databag_bench" load "$pgconn" t "$work/t.dbag" > "$work/pg.out"
 bench_ratio databag_load_postgres "$(field seconds < "$work/pg.out")" "$p" s 10

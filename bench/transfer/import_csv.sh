@@ -23,9 +23,7 @@ sqlite3 -csv "$work/bench.db" "select * from t" > "$work/t.csv"
 bench_table "$work/small.db" 10000 > /dev/null
 sqlite3 -csv "$work/small.db" "select * from t" > "$work/small.csv"
 
-start=$(date +%s.%N)
-sqlite3 "$work/native.db" "$bench_table_sql" ".import --csv $work/t.csv t"
-s=$(since "$start")
+s=$(bench_sqlite_import "$work/native.db" "$work/t.csv")
 sqlite3 "$work/import.db" "$bench_table_sql"
 "$build/bench/import_csv_bench" "Driver=SQLite3;Database=$work/import.db;" t "$work/t.csv" > "$work/lite.out"
 bench_check import_sqlite_rows "$(sqlite3 "$work/import.db" "select count(*) from t")" "$rows"
@@ -37,11 +35,8 @@ bench_growth import_memory "$(mb "$(field peak_rss_kb < "$work/lite.out")")" \
     "$(mb "$(field peak_rss_kb < "$work/small.out")")" MB 30
 
 bench_pg_db import_csv_bench
-pg -d "$pg_db" -c "create table c(a integer, b varchar(12), c numeric(10,2), d integer, e timestamp, f varchar(24))"
 pg -d "$pg_db" -c "$bench_table_sql"
-start=$(date +%s.%N)
-pg -d "$pg_db" -c "\\copy c from '$work/t.csv' csv"
-p=$(since "$start")
+p=$(bench_pg_copy "$work/t.csv")
 "$build/bench/import_csv_bench" \
     "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=$pg_port;Username=$pg_user;Database=$pg_db;" t "$work/t.csv" \
     > "$work/pg.out"
