@@ -14,7 +14,9 @@
 set -euo pipefail
 . "$(dirname "$0")/../common.sh"
 bench_build query_ui_tests_serial
-bench_work responsive
+# The tests make their own private folders.
+work=$(mktemp -d /tmp/tabrix-responsive-bench.XXXXXX)
+bench_at_exit 'rm -rf "$work"'
 bench_pg
 export TABRIX_PG_PORT=$pg_port TABRIX_PG_USER=$pg_user TABRIX_REQUIRE_PG=1
 out=$(ctest --test-dir "$build" -R '^ResponsiveRun\.(SqliteCount|PostgresSleep)' -V 2>&1) || {
