@@ -77,15 +77,16 @@ QIcon StyleIconFor(QStyle *style, int index)
 QIcon IconFor(int index)
 {
     static QPointer<QStyle> madeBy;
-    static QHash<int, QIcon> made;
+    // Kept to the end of the process: no icon is let go after the application.
+    static auto *made = new QHash<int, QIcon>;
     QStyle *style = QApplication::style();
     if (madeBy != style) {
-        made.clear();
+        made->clear();
         madeBy = style;
     }
-    auto it = made.find(index);
-    if (it == made.end())
-        it = made.insert(index, StyleIconFor(style, index));
+    auto it = made->find(index);
+    if (it == made->end())
+        it = made->insert(index, StyleIconFor(style, index));
     return *it;
 }
 
