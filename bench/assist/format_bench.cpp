@@ -58,11 +58,8 @@ int main(int argc, char **argv)
     qsizetype size1 = 0, size4 = 0;
     const double one = formatMs(joined(texts, mb), &size1);
     const double four = formatMs(joined(texts, 4 * mb), &size4);
-    std::printf("files: %lld\n", static_cast<long long>(texts.size()));
-    std::printf("1 MB script: %.1f ms (%lld characters formatted)\n", one, static_cast<long long>(size1));
-    std::printf("4 MB script: %.1f ms (%lld characters formatted), %.2f times the 1 MB time\n", four,
-                static_cast<long long>(size4), four / one);
-    const bool ok = one < 2000.0 && four < 5.0 * one;
-    std::printf("bars (1 MB under 2 s, 4 MB under 5 times 1 MB): %s\n", ok ? "met" : "NOT MET");
-    return ok ? 0 : 1;
+    std::printf("files %lld\n", static_cast<long long>(texts.size()));
+    std::printf("ms_1mb %.1f characters %lld\n", one, static_cast<long long>(size1));
+    std::printf("ms_4mb %.1f characters %lld\n", four, static_cast<long long>(size4));
+    return 0;
 }

@@ -123,19 +123,16 @@ int main(int argc, char **argv)
     const qint64 expandMs = clock.elapsed();
     const qint64 expandGap = gaps.Phase();
 
-    std::printf("tables listed: %d\n", tables);
-    std::printf("first refresh (connect included): %lld ms (bar 5000)\n", firstMs);
-    std::printf("refresh from the cache (connect included): %lld ms (bar 3000), from cache: %s, column/index/key/"
-                "procedure calls: %d, SQLTables calls: %d (schema, catalog and table-type lists)\n",
-                cachedMs, cached ? "yes" : "NO", gListingCalls.load(), gTablesCalls.load());
-    std::printf("expand Tables and scroll to its end: %lld ms (bar 1000)\n", expandMs);
-    std::printf("longest gap between event-loop turns: %lld ms (bar 500); first refresh %lld, close %lld, "
-                "cached %lld, expand %lld\n",
-                gaps.Longest(), firstGap, closeGap, cachedGap, expandGap);
-    const bool pass = firstMs < 5000 && cachedMs < 3000 && expandMs < 1000 && gaps.Longest() <= 500 && cached
-                      && gListingCalls.load() == 0 && gTablesCalls.load() <= 3;
-    std::printf("%s\n", pass ? "PASS" : "FAIL");
+    std::printf("tables_listed %d\n", tables);
+    std::printf("first_refresh_ms %lld (connect included)\n", firstMs);
+    std::printf("cached_refresh_ms %lld (connect included)\n", cachedMs);
+    std::printf("from_cache %s\n", cached ? "yes" : "no");
+    std::printf("listing_calls %d (columns, indexes, keys, procedures)\n", gListingCalls.load());
+    std::printf("tables_calls %d (schema, catalog and table-type lists)\n", gTablesCalls.load());
+    std::printf("expand_ms %lld (expand Tables and scroll to its end)\n", expandMs);
+    std::printf("longest_gap_ms %lld (first refresh %lld, close %lld, cached %lld, expand %lld)\n", gaps.Longest(),
+                firstGap, closeGap, cachedGap, expandGap);
     window->txtQuery->setModified(false);
     delete window;
-    return pass ? 0 : 1;
+    return 0;
 }

@@ -4,17 +4,15 @@
 #
 #   bench/catalog/run.sh [small] [large]     (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# Bar: the large catalog in under 3 s, at most 2.5 times the time of the small one.
+# Bars: the large catalog in at most 3 s (TABRIX_BAR_CATALOG_LIST, s), at most
+# 2.5 times the time of the small one (TABRIX_BAR_CATALOG_GROWTH).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../common.sh"
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
+. "$(dirname "$0")/../common.sh"
 small=${1:-5000}
 large=${2:-10000}
 runs=3
 
-command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
+bench_need sqlite3
 bench_prepare catalog_bench catalog
 
 make_db() { # FILE COUNT
@@ -23,13 +21,9 @@ make_db() { # FILE COUNT
         | sqlite3 "$1"
 }
 best_total() { # FILE
-    local conn="Driver=SQLite3;Database=$1;StepAPI=1;" best=""
     for _ in $(seq 1 $runs); do
-        local t
-        t=$("$build/bench/catalog_bench" "$conn" | awk '$1 == "total_seconds" { print $2 }')
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
-    done
-    echo "$best"
+        "$build/bench/catalog_bench" "Driver=SQLite3;Database=$1;StepAPI=1;" | field total_seconds
+    done | best
 }
 
 make_db "$work/small.db" "$small"
@@ -37,11 +31,7 @@ make_db "$work/large.db" "$large"
 "$build/bench/catalog_bench" "Driver=SQLite3;Database=$work/large.db;StepAPI=1;"
 s=$(best_total "$work/small.db")
 l=$(best_total "$work/large.db")
-ratio=$(awk -v a="$l" -v b="$s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-echo "small ($small tables): $s s   large ($large tables): $l s   ratio: $ratio"
-if awk -v l="$l" -v r="$ratio" 'BEGIN { exit !(l < 3.0 && r <= 2.5) }'; then
-    echo "PASS: under 3 s and at most 2.5 times the small catalog"
-else
-    echo "FAIL: the bar is under 3 s and at most 2.5 times the small catalog"
-    exit 1
-fi
+echo "small: $small tables, large: $large tables"
+bench_limit catalog_list "$l" s 3
+bench_ratio catalog_growth "$l" "$s" s 2.5
+bench_finish

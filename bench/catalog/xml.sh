@@ -4,28 +4,19 @@
 #
 #   bench/catalog/xml.sh     (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# Bar: 2,000 tables under 10 s each way, and within 2.5 times 1,000.
+# Bars: 2,000 tables at most 10 s each way (TABRIX_BAR_CATALOG_XML_WRITE,
+# TABRIX_BAR_CATALOG_XML_READ, s), and within 2.5 times 1,000
+# (TABRIX_BAR_CATALOG_XML_WRITE_GROWTH, TABRIX_BAR_CATALOG_XML_READ_GROWTH).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target catalog_xml_bench > /dev/null
-work=$(mktemp -d /tmp/tabrix-catalog-xml.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-export QT_QPA_PLATFORM=offscreen HOME=$work XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+. "$(dirname "$0")/../common.sh"
+bench_prepare catalog_xml_bench catalog-xml
 
-value() { awk -v k="$1" '$1 == k { print $2 }'; }
-small=$("$build/bench/catalog_xml_bench" 1000 "$work/small.xml")
-large=$("$build/bench/catalog_xml_bench" 2000 "$work/large.xml")
-echo "1,000 tables:"; echo "$small"
-echo "2,000 tables:"; echo "$large"
-sw=$(echo "$small" | value write_seconds); sr=$(echo "$small" | value read_seconds)
-lw=$(echo "$large" | value write_seconds); lr=$(echo "$large" | value read_seconds)
-if awk -v sw="$sw" -v sr="$sr" -v lw="$lw" -v lr="$lr" \
-    'BEGIN { exit !(lw < 10 && lr < 10 && lw <= 2.5 * sw && lr <= 2.5 * sr) }'; then
-    echo "PASS: 2,000 tables under 10 s each way and within 2.5 times 1,000"
-else
-    echo "FAIL: the bar is 2,000 tables under 10 s each way and within 2.5 times 1,000"
-    exit 1
-fi
+"$build/bench/catalog_xml_bench" 1000 "$work/small.xml" > "$work/small"
+"$build/bench/catalog_xml_bench" 2000 "$work/large.xml" > "$work/large"
+echo "1,000 tables:"; cat "$work/small"
+echo "2,000 tables:"; cat "$work/large"
+for way in write read; do
+    bench_limit "catalog_xml_$way" "$(field ${way}_seconds < "$work/large")" s 10
+    bench_ratio "catalog_xml_${way}_growth" "$(field ${way}_seconds < "$work/large")" "$(field ${way}_seconds < "$work/small")" s 2.5
+done
+bench_finish

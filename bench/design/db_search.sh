@@ -1,37 +1,24 @@
 #!/usr/bin/env bash
-# Database search and DDL scripting benchmark on the throwaway PostgreSQL
-# server: 1,000 tables of 10 columns with 2 indexes each, Generic ODBC (no
-# plug-in).
+# Database search and DDL scripting benchmark on PostgreSQL: 1,000 tables of
+# 10 columns with 2 indexes each, Generic ODBC (no plug-in).
 #
-#   bench/design/db_search.sh [tables]     (TABRIX_BUILD_DIR: build folder, default build/)
+#   bench/design/db_search.sh [tables]     (TABRIX_BUILD_DIR: build folder, default build/;
+#                                           TABRIX_PG_PORT/TABRIX_PG_USER: a running server,
+#                                           else scripts/pg-test-server.sh starts one)
 #
-# Bars: the own search of Tables and Indexes, and the DDL script of all
-# tables, each within 1.5 times loading the tables' details plus their
-# CREATE TABLE and index scripts; no event-loop gap over 200 ms.
+# Bars: the own search of Tables and Indexes (TABRIX_BAR_DB_SEARCH), and the
+# DDL script of all tables (TABRIX_BAR_DDL_SCRIPT), each within 1.5 times
+# loading the tables' details plus their CREATE TABLE and index scripts; no
+# event-loop gap over 200 ms (TABRIX_BAR_DB_SEARCH_GAP, ms).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
+. "$(dirname "$0")/../common.sh"
 tables=${1:-1000}
 
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target db_search_bench > /dev/null
-[ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tabrix-dbsearch-bench.XXXXXX)
-pgdir=$work/pg
-cleanup() { bash "$top/scripts/pg-test-server.sh" stop "$pgdir" >/dev/null 2>&1 || true; rm -rf "$work"; }
-trap cleanup EXIT
-mkdir -p "$work/home" "$work/data" "$work/config" "$work/tmp"
-mkdir -p -m 700 "$work/runtime"
-chmod 755 "$work"
-read -r port user < <(bash "$top/scripts/pg-test-server.sh" start "$pgdir")
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-export TMPDIR=$work/tmp ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
-: > "$ODBCINI"
+bench_prepare db_search_bench dbsearch
+bench_pg
+bench_pg_db dbsearch_bench
 
 echo "Making $tables tables ..."
-psql -q -h 127.0.0.1 -p "$port" -U "$user" -d postgres -c "create database bench" >/dev/null
 {
   echo "begin;"
   for i in $(seq 1 "$tables"); do
@@ -40,7 +27,13 @@ psql -q -h 127.0.0.1 -p "$port" -U "$user" -d postgres -c "create database bench
     echo "create index ix_${i}_a on tbl_$i (a); create index ix_${i}_bf on tbl_$i (b, f);"
   done
   echo "commit;"
-} | psql -q -h 127.0.0.1 -p "$port" -U "$user" -d bench >/dev/null
+} | pg -d "$pg_db" > /dev/null
 
 "$build/bench/db_search_bench" \
-  "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$port;Database=bench;Uid=$user;UseDeclareFetch=1;Fetch=1000;"
+  "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$pg_port;Database=$pg_db;Uid=$pg_user;UseDeclareFetch=1;Fetch=1000;" \
+  | tee "$work/out"
+reference=$(field reference_ms < "$work/out")
+bench_ratio db_search "$(field search_ms < "$work/out")" "$reference" ms 1.5
+bench_ratio ddl_script "$(field script_ms < "$work/out")" "$reference" ms 1.5
+bench_limit db_search_gap "$(field longest_gap_ms < "$work/out")" ms 200
+bench_finish

@@ -93,13 +93,9 @@ int main(int argc, char **argv)
     }
     const qint64 scriptMs = clock.elapsed();
 
-    const double searchRatio = reference > 0 ? double(searchMs) / reference : 0;
-    const double scriptRatio = reference > 0 ? double(scriptMs) / reference : 0;
-    std::printf("reference (details + scripts): %lld ms\n", static_cast<long long>(reference));
-    std::printf("search of tables and indexes:  %lld ms (%.2f x)\n", static_cast<long long>(searchMs), searchRatio);
-    std::printf("DDL script of all tables:      %lld ms (%.2f x)\n", static_cast<long long>(scriptMs), scriptRatio);
-    std::printf("longest event-loop gap:        %lld ms\n", static_cast<long long>(longestGap));
-    const bool ok = searchRatio <= 1.5 && scriptRatio <= 1.5 && longestGap <= 200;
-    std::printf("%s\n", ok ? "PASS" : "FAIL");
-    return ok ? 0 : 1;
+    std::printf("reference_ms %lld (details + scripts)\n", static_cast<long long>(reference));
+    std::printf("search_ms %lld (tables and indexes)\n", static_cast<long long>(searchMs));
+    std::printf("script_ms %lld (DDL script of all tables)\n", static_cast<long long>(scriptMs));
+    std::printf("longest_gap_ms %lld\n", static_cast<long long>(longestGap));
+    return 0;
 }

@@ -1,30 +1,28 @@
 #!/usr/bin/env bash
-# E/R diagram benchmark on a throwaway PostgreSQL server: tables t001 ... of
-# 20 columns each, every table referencing the one before it and every odd
-# one also the one two before (key chains: about 1.5 relations per table).
+# E/R diagram benchmark on PostgreSQL: tables t001 ... of 20 columns each,
+# every table referencing the one before it and every odd one also the one
+# two before (key chains: about 1.5 relations per table).
 #
-#   bench/design/er_diagram.sh [tables]     (default 500; TABRIX_BUILD_DIR: build folder, default build/)
+#   bench/design/er_diagram.sh [tables]     (default 500; TABRIX_BUILD_DIR: build folder, default build/;
+#                                            TABRIX_PG_PORT/TABRIX_PG_USER: a running server,
+#                                            else scripts/pg-test-server.sh starts one)
 #
 # Bars: "Add All" of 300 tables (one message per table, as the picker sends)
-# within 2 times opening the same tables with their details; a frame of 200
-# boxes and about 300 relations under 30 ms median, one of 500 boxes within
-# 3 times that; save and open of the 500-table diagram each under 1 s (the
-# open reads the file only).
+# within 2 times opening the same tables with their details
+# (TABRIX_BAR_ER_ADD_ALL); a frame of 200 boxes and about 300 relations at
+# most 30 ms median (TABRIX_BAR_ER_FRAME, ms), one of 500 boxes within 3 times
+# that (TABRIX_BAR_ER_FRAME_GROWTH); save and open of the 500-table diagram
+# each at most 1 s (TABRIX_BAR_ER_SAVE, TABRIX_BAR_ER_OPEN, ms; the open reads
+# the file only).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
+. "$(dirname "$0")/../common.sh"
 tables=${1:-500}
-. "$top/bench/common.sh"
 
 bench_prepare er_diagram_bench er-diagram
-pgdir=$work/pg
-chmod 755 "$work"  # the server runs as its own user
-trap 'bash "$top/scripts/pg-test-server.sh" stop "$pgdir" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-read -r port user < <(bash "$top/scripts/pg-test-server.sh" start "$pgdir")
+bench_pg
+bench_pg_db erdiagram_bench
 
 echo "Making $tables tables ..."
-psql -q -h 127.0.0.1 -p "$port" -U "$user" -d postgres -c "create database bench" >/dev/null
 {
   echo "begin;"
   for i in $(seq 1 "$tables"); do
@@ -45,7 +43,14 @@ psql -q -h 127.0.0.1 -p "$port" -U "$user" -d postgres -c "create database bench
     echo "create table $name ($cols, extra integer);"
   done
   echo "commit;"
-} | psql -q -h 127.0.0.1 -p "$port" -U "$user" -d bench >/dev/null
+} | pg -d "$pg_db" > /dev/null
 
 ${TABRIX_BENCH_WRAP:-} "$build/bench/er_diagram_bench" \
-  "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$port;Database=bench;Uid=$user;UseDeclareFetch=1;Fetch=1000;" "$tables"
+  "Driver=PostgreSQL Unicode;Server=127.0.0.1;Port=$pg_port;Database=$pg_db;Uid=$pg_user;UseDeclareFetch=1;Fetch=1000;" \
+  "$tables" | tee "$work/out"
+bench_ratio er_add_all "$(field add_all_ms < "$work/out")" "$(field reference_ms < "$work/out")" ms 2
+bench_limit er_frame "$(field frame_200_ms < "$work/out")" ms 30
+bench_ratio er_frame_growth "$(field frame_all_ms < "$work/out")" "$(field frame_200_ms < "$work/out")" ms 3
+bench_limit er_save "$(field save_ms < "$work/out")" ms 1000
+bench_limit er_open "$(field open_ms < "$work/out")" ms 1000
+bench_finish

@@ -136,15 +136,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const double addRatio = reference > 0 ? double(adding) / reference : 0;
-    std::printf("reference (open with details): %lld ms\n", static_cast<long long>(reference));
-    std::printf("Add All of %d tables:          %lld ms (%.2f x)\n", addAll, static_cast<long long>(adding), addRatio);
-    std::printf("frame, 200 boxes (median):     %.1f ms\n", frame200);
-    std::printf("frame, %d boxes (median):     %.1f ms (%.2f x)\n", tables, frame500, frame200 > 0 ? frame500 / frame200 : 0);
-    std::printf("save of %d tables:            %lld ms (%lld bytes)\n", tables, static_cast<long long>(saving),
+    std::printf("reference_ms %lld (open with details)\n", static_cast<long long>(reference));
+    std::printf("add_all_ms %lld (%d tables)\n", static_cast<long long>(adding), addAll);
+    std::printf("frame_200_ms %.1f (median)\n", frame200);
+    std::printf("frame_all_ms %.1f (median, %d boxes)\n", frame500, tables);
+    std::printf("save_ms %lld (%d tables, %lld bytes)\n", static_cast<long long>(saving), tables,
                 static_cast<long long>(fileSize));
-    std::printf("open of %d tables:            %lld ms\n", tables, static_cast<long long>(opening));
-    const bool ok = addRatio <= 2 && frame200 < 30 && frame500 <= 3 * frame200 && saving < 1000 && opening < 1000;
-    std::printf("%s\n", ok ? "PASS" : "FAIL");
-    return ok ? 0 : 1;
+    std::printf("open_ms %lld\n", static_cast<long long>(opening));
+    return 0;
 }

@@ -1,7 +1,7 @@
 // Parameter markers: the time FindParameters takes per marker on a script of
 // `small` markers and on one of `large` markers, every marker of a name of its
-// own (the worst case for a look-up by name). Prints both times per marker and
-// their ratio; exits 1 when the ratio is above the bar.
+// own (the worst case for a look-up by name). Prints both times per marker
+// (bench/params/run.sh holds the bar).
 #include "query/sqlparams.h"
 
 #include <QCoreApplication>
@@ -49,12 +49,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int small = argc > 1 ? std::atoi(argv[1]) : 8000;
     const int large = argc > 2 ? std::atoi(argv[2]) : 80000;
-    const double bar = 1.5;
     const double a = NsPerMarker(small, 7);
     const double b = NsPerMarker(large, 5);
-    const double ratio = b / a;
-    std::printf("%7d markers: %8.1f ns per marker\n", small, a);
-    std::printf("%7d markers: %8.1f ns per marker\n", large, b);
-    std::printf("ratio %.2f (bar %.1f): %s\n", ratio, bar, ratio <= bar ? "met" : "NOT met");
-    return ratio <= bar ? 0 : 1;
+    std::printf("markers %d ns_per_marker %.1f\n", small, a);
+    std::printf("markers %d ns_per_marker %.1f\n", large, b);
+    return 0;
 }

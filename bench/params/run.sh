@@ -4,11 +4,13 @@
 #
 #   bench/params/run.sh [small] [large]     (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# Bar: the large script costs at most 1.5 times the time per marker of the small one.
+# Bar: the large script costs at most 1.5 times the time per marker of the
+# small one (TABRIX_BAR_PARAMS_PER_MARKER).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target params_bench > /dev/null
-"$build/bench/params_bench" "${1:-8000}" "${2:-80000}"
+. "$(dirname "$0")/../common.sh"
+bench_build params_bench
+out=$("$build/bench/params_bench" "${1:-8000}" "${2:-80000}")
+echo "$out"
+read -r small large < <(echo "$out" | awk '{ v = v " " $4 } END { print v }')
+bench_ratio params_per_marker "$large" "$small" "ns" 1.5
+bench_finish

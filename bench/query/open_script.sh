@@ -4,14 +4,14 @@
 #
 #   bench/query/open_script.sh [megabytes] [lines]   (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# Bars: the script opens in under 2 s; each switch takes under 1 s.
+# Bars: the script opens in at most 2 s (TABRIX_BAR_OPEN_SCRIPT, ms); each
+# switch takes at most 1 s (TABRIX_BAR_PAGE_SWITCH_BACK, TABRIX_BAR_PAGE_SWITCH_AWAY, ms).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -G Ninja -DTABRIX_BUILD_BENCH=ON > /dev/null
-cmake --build "$build" --target open_script_bench > /dev/null
-db=$(mktemp -d)/bench.db
-# The build's own driver list names the SQLite3 ODBC driver.
-if [ -f "$build/odbc/odbcinst.ini" ]; then export ODBCSYSINI="$build/odbc"; fi
-"$build/bench/open_script_bench" "Driver=SQLite3;Database=$db" "${1:-20}" "${2:-400000}"
+. "$(dirname "$0")/../common.sh"
+bench_prepare open_script_bench open-script
+"$build/bench/open_script_bench" "Driver=SQLite3;Database=$work/bench.db" "${1:-20}" "${2:-400000}" | tee "$work/out"
+bench_check open_script_opened "$(field opened < "$work/out")" yes
+bench_limit open_script "$(field open_ms < "$work/out")" ms 2000
+bench_limit page_switch_back "$(field back_ms < "$work/out")" ms 1000
+bench_limit page_switch_away "$(field away_ms < "$work/out")" ms 1000
+bench_finish

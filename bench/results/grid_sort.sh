@@ -8,38 +8,24 @@
 #
 #   bench/results/grid_sort.sh [rows]     (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# Bars: each numeric sort within 3 times the sequential read, the text sort
-# within 5 times; the data file does not grow; the peak memory stays within
-# 200 MB of the filled grid's.
+# Bars: each numeric sort within 3 times the sequential read
+# (TABRIX_BAR_SORT_C_NUMERIC, TABRIX_BAR_SORT_A_DESC), the text sort within 5
+# times (TABRIX_BAR_SORT_B_TEXT); the data file does not grow; the peak memory
+# stays within 200 MB of the filled grid's (TABRIX_BAR_SORT_MEMORY, MB).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
-# shellcheck source=../common.sh
-. "$top/bench/common.sh"
-rows=${1:-1000000}
+. "$(dirname "$0")/../common.sh"
+rows=$(bench_rows 1000000 "${1:-}")
 
-command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
+bench_need sqlite3
 bench_prepare grid_sort_bench gridsort
 
 bench_table "$work/bench.db" "$rows"
-"$build/bench/grid_sort_bench" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;" "select a, b, c from t" > "$work/out"
-cat "$work/out"
-field() { awk -v k="$1" '$1 == k { print $2 }' "$work/out"; }
-read_s=$(field read_seconds)
-status=0
-check() { # name limit-factor
-    local t; t=$(field "$1_seconds")
-    if awk -v t="$t" -v r="$read_s" -v f="$2" 'BEGIN { exit !(t <= f * r) }'; then
-        echo "PASS $1: ${t}s <= $2 x ${read_s}s"
-    else
-        echo "FAIL $1: ${t}s > $2 x ${read_s}s"; status=1
-    fi
-}
-check sort_c_numeric 3
-check sort_b_text 5
-check sort_a_desc 3
-[ "$(field data_file_growth)" = 0 ] && echo "PASS data file did not grow" || { echo "FAIL data file grew"; status=1; }
-extra=$(( $(field sorted_peak_rss_kb) - $(field filled_peak_rss_kb) ))
-if [ "$extra" -le $((200 * 1024)) ]; then echo "PASS peak memory +$((extra / 1024)) MB"; else echo "FAIL peak memory +$((extra / 1024)) MB"; status=1; fi
-exit $status
+"$build/bench/grid_sort_bench" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;" "select a, b, c from t" | tee "$work/out"
+read_s=$(field read_seconds < "$work/out")
+bench_ratio sort_c_numeric "$(field sort_c_numeric_seconds < "$work/out")" "$read_s" s 3
+bench_ratio sort_b_text "$(field sort_b_text_seconds < "$work/out")" "$read_s" s 5
+bench_ratio sort_a_desc "$(field sort_a_desc_seconds < "$work/out")" "$read_s" s 3
+bench_check sort_data_file_growth "$(field data_file_growth < "$work/out")" 0
+bench_growth sort_memory "$(mb "$(field sorted_peak_rss_kb < "$work/out")")" \
+    "$(mb "$(field filled_peak_rss_kb < "$work/out")")" MB 200
+bench_finish

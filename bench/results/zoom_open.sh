@@ -5,29 +5,17 @@
 #
 #   bench/results/zoom_open.sh     (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# Bars: each opens within 2 seconds (the window shows a preview of the first
-# part, so the open time hardly grows with the value), and Save writes the
-# whole value.
+# Bars: each opens within 2 seconds (TABRIX_BAR_ZOOM_OPEN_1MB,
+# TABRIX_BAR_ZOOM_OPEN_100MB, s; the window shows a preview of the first part,
+# so the open time hardly grows with the value), and Save writes the whole value.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
-# shellcheck source=../common.sh
-. "$top/bench/common.sh"
+. "$(dirname "$0")/../common.sh"
 bench_prepare zoom_open_bench zoomopen
 
-"$build/bench/zoom_open_bench" 1000000 100000000 > "$work/out"
-cat "$work/out"
-field() { awk -v k="$1" '$1 == k { print $2 }' "$work/out"; }
-status=0
+"$build/bench/zoom_open_bench" 1000000 100000000 | tee "$work/out"
 for size in 1000000 100000000; do
-    t=$(field "open_${size}_seconds")
-    if awk -v t="$t" 'BEGIN { exit !(t <= 2) }'; then
-        echo "PASS open ${size}: ${t}s <= 2s"
-    else
-        echo "FAIL open ${size}: ${t}s > 2s"; status=1
-    fi
-    [ "$(field "saved_${size}")" = 1 ] && echo "PASS save ${size}: $(field "save_${size}_seconds")s" \
-        || { echo "FAIL save ${size}"; status=1; }
+    name=$((size / 1000000))mb
+    bench_limit "zoom_open_$name" "$(field "open_${size}_seconds" < "$work/out")" s 2
+    bench_check "zoom_save_$name" "$(field "saved_${size}" < "$work/out")" 1
 done
-exit $status
+bench_finish

@@ -7,31 +7,17 @@
 #
 # Prints the wall time and peak memory of both runs and how many times the
 # program opened the settings file for reading (strace). Bar: one read of the
-# file per process.
+# file per process (TABRIX_BAR_SETTINGS_READS).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
+. "$(dirname "$0")/../common.sh"
 mb=${1:-50}
 
-tabrix=$build/bin/tabrix
-[ -x "$tabrix" ] || { echo "build Tabrix first ($tabrix is missing)" >&2; exit 1; }
-[ -f "$build/odbc/odbcinst.ini" ] || { echo "no driver list in $build/odbc (configure with tests on)" >&2; exit 1; }
-command -v strace >/dev/null || { echo "strace is missing" >&2; exit 1; }
-
-work=$(mktemp -d /tmp/tabrix-settings-bench.XXXXXX)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/data/tabrix" "$work/config"
-mkdir -p -m 700 "$work/runtime"
-export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-export ODBCSYSINI=$build/odbc ODBCINI=$work/odbc.ini QT_QPA_PLATFORM=offscreen
-cat > "$ODBCINI" <<INI
-[TabrixBench]
-Driver=SQLite3
-Database=$work/bench.db
-INI
+bench_need strace
+bench_prepare tabrix settings
+bench_sqlite_dsn TabrixBench "$work/bench.db"
 printf 'select 1 as a\r\nGO\r\nselect 2 as b\r\nGO\r\n' > "$work/two.sql"
-conf=$work/data/tabrix/Tabrix.conf
+mkdir -p "$XDG_DATA_HOME/tabrix"
+conf=$XDG_DATA_HOME/tabrix/Tabrix.conf
 
 # A settings file of about `mb` megabytes: data-source sections of twenty keys
 # each, then the general section.
@@ -50,7 +36,7 @@ make_conf() {
     }' > "$conf"
 }
 
-run() { /usr/bin/time -f '%e %M' "$tabrix" -dTabrixBench -ubench -q"$work/two.sql" -o"$work/out.txt" -a 2>&1 >/dev/null | tail -n 1; }
+run() { rm -f "$work/out.txt"; measure "$tabrix" -dTabrixBench -ubench -q"$work/two.sql" -o"$work/out.txt" -a; }
 reads() {
     strace -f -qq -e trace=openat -o "$work/strace.txt" "$tabrix" -dTabrixBench -ubench -q"$work/two.sql" \
         -o"$work/out.txt" -a > /dev/null 2>&1 || true
@@ -59,15 +45,14 @@ reads() {
 
 make_conf 0
 sleep 1
-small=$(run); small_reads=$(reads)
+read -r st sm < <(run); small_reads=$(reads)
 make_conf "$mb"
 size=$(du -m "$conf" | cut -f1)
 sleep 1 # a file changed this very moment is read again until its time settles
-large=$(run); large_reads=$(reads)
-grep -q . "$work/out.txt" || { echo "the batch run wrote no output" >&2; exit 1; }
+read -r lt lm < <(run); large_reads=$(reads)
 
-read -r st sm <<< "$small"
-read -r lt lm <<< "$large"
 printf 'small settings file:  %6.2f s  %7d KB peak   read %s times\n' "$st" "$sm" "$small_reads"
 printf '%3d MB settings file: %6.2f s  %7d KB peak   read %s times\n' "$size" "$lt" "$lm" "$large_reads"
-if [ "$large_reads" -le 1 ]; then echo "bar (one read per process): met"; else echo "bar (one read per process): NOT met"; exit 1; fi
+bench_check settings_output "$(grep -q . "$work/out.txt" && echo written || echo missing)" written
+bench_limit settings_reads "$large_reads" "reads" 1
+bench_finish

@@ -12,34 +12,50 @@
 #                                   TABRIX_PG_PORT/TABRIX_PG_USER: a running server,
 #                                   else scripts/pg-test-server.sh starts one)
 #
-# Bars: the engine takes at most 1.5 times the faster C loop on PostgreSQL and
-# 2 times on SQLite, every run keeps the same row count, and the engine's peak
-# memory at all rows is within 10 MB of that at a tenth of them.
+# Bars: the engine takes at most 1.5 times the faster C loop on PostgreSQL
+# (TABRIX_BAR_TESTDATA_POSTGRES) and 2 times on SQLite
+# (TABRIX_BAR_TESTDATA_SQLITE), every run keeps the same row count, and the
+# engine's peak memory at all rows is within 10 MB of that at a tenth of them
+# (TABRIX_BAR_TESTDATA_SQLITE_MEMORY, TABRIX_BAR_TESTDATA_POSTGRES_MEMORY, MB).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
-# shellcheck source=../common.sh
-. "$top/bench/common.sh"
-rows=${1:-1000000}
+. "$(dirname "$0")/../common.sh"
+rows=$(bench_rows 1000000 "${1:-}")
 runs=3
-command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
-command -v psql >/dev/null || { echo "psql is missing" >&2; exit 1; }
 
+bench_need sqlite3
 bench_prepare testdata_bench testdata
+bench_pg
+bench_pg_db tdbench
+pgdb=$pg_db
 cc -O2 -o "$work/insert_loop" "$here/insert_loop.c" -lodbc
-cc -O2 -o "$work/measure" "$top/bench/batchfetch/measure.c"
 engine=$build/bench/testdata_bench
+cat > "$ODBCINI" <<INI
+[TDLite]
+Driver=SQLite3
+Database=$work/lite.db
+StepAPI=1
+Timeout=5000
+INI
+bench_pg_dsn TDPg "$pgdb" UseDeclareFetch=1
 
-pgdb_name=bench
-# shellcheck source=backends.sh
-. "$here/backends.sh"
+awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "%d|City %05d|region %d\n", i, i, i % 97 }' > "$work/cities.txt"
 awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++)
   printf "%d,%010d,Name %d,City %05d,%d.%02d,2020-01-%02d 10:00:00,%d\n", i, i, i, i % 10000 + 1, i % 20000, i % 100, i % 28 + 1, i % 1000 + 1 }' > "$work/rows.csv"
-measure() { "$work/measure" "$@" || { echo "failed: $*" >&2; exit 1; }; }
-best() { sort -n | head -n 1; }
 
-ok=1
+ddl="create table p(id integer primary key);
+create table t(id integer primary key, code char(10) unique, name varchar(40), city varchar(40),
+               amount numeric(12,2), created timestamp, parent_id integer references p(id));"
+reset_lite() {
+  rm -f "$work/lite.db"
+  sqlite3 "$work/lite.db" "$ddl with recursive g(n) as (select 1 union all select n + 1 from g where n < 1000) insert into p select n from g;"
+}
+reset_pg() {
+  pg -d "$pgdb" -c "drop table if exists t" -c "drop table if exists p" -c "$ddl" \
+     -c "insert into p select generate_series(1, 1000)"
+}
+count_lite() { sqlite3 "$work/lite.db" "select count(*) from t"; }
+count_pg() { pg -d "$pgdb" -At -c "select count(*) from t"; }
+
 for backend in lite pg; do
   dsn=TDLite; [ $backend = pg ] && dsn=TDPg
   e_times=() c1_times=() c100_times=() counts=()
@@ -52,31 +68,21 @@ for backend in lite pg; do
   if [ $backend = lite ]; then
     floor=$(measure sqlite3 "$work/lite.db" ".mode csv" ".import $work/rows.csv t" | cut -d' ' -f1)
   else
-    floor=$(measure psql -X -q -h 127.0.0.1 -p "$port" -U "$user" -d "$pgdb" -c "\\copy t from '$work/rows.csv' csv" | cut -d' ' -f1)
+    floor=$(measure psql -X -q -h 127.0.0.1 -p "$pg_port" -U "$pg_user" -d "$pgdb" -c "\\copy t from '$work/rows.csv' csv" | cut -d' ' -f1)
   fi
   reset_$backend; m10=$("$work/measure" "$engine" "$dsn" "$((rows / 10))" "$work/cities.txt" | tail -n 1 | cut -d' ' -f2)
   reset_$backend; m100=$("$work/measure" "$engine" "$dsn" "$rows" "$work/cities.txt" | tail -n 1 | cut -d' ' -f2)
   e=$(printf '%s\n' "${e_times[@]}" | best)
   c1=$(printf '%s\n' "${c1_times[@]}" | best)
   c100=$(printf '%s\n' "${c100_times[@]}" | best)
-  bar=2; [ $backend = pg ] && bar=1.5
-  distinct=$(printf '%s\n' "${counts[@]}" | sort -u | tr '\n' ' ')
-  awk -v b="$backend" -v rows="$rows" -v e="$e" -v c1="$c1" -v c100="$c100" -v f="$floor" -v bar="$bar" \
-      -v counts="$distinct" -v m10="$m10" -v m100="$m100" 'BEGIN {
-    fast = c1 < c100 ? c1 : c100
-    printf "%s, %d rows\n", (b == "lite" ? "SQLite (StepAPI=1)" : "PostgreSQL"), rows
-    printf "  engine                 %7.3f s\n", e
-    printf "  C loop, row by row     %7.3f s\n", c1
-    printf "  C loop, arrays of 100  %7.3f s\n", c100
-    printf "  bulk load (floor)      %7.3f s\n", f
-    printf "  engine / faster loop   %7.3f   (bar: at most %s)\n", e / fast, bar
-    printf "  rows kept              %s\n", counts
-    printf "  engine peak memory     %d KB at %d rows, %d KB at %d rows\n", m10, rows / 10, m100, rows
+  name=sqlite; bar=2
+  [ $backend = pg ] && { name=postgres; bar=1.5; }
+  awk -v b="$backend" -v rows="$rows" -v c1="$c1" -v c100="$c100" -v f="$floor" 'BEGIN {
+    printf "%s, %d rows: C loop row by row %.3f s, with arrays of 100 %.3f s, bulk load (floor) %.3f s\n",
+           (b == "lite" ? "SQLite (StepAPI=1)" : "PostgreSQL"), rows, c1, c100, f
   }'
-  fast=$(awk -v a="$c1" -v b="$c100" 'BEGIN { print (a < b ? a : b) }')
-  awk -v e="$e" -v f="$fast" -v bar="$bar" 'BEGIN { exit !(e / f <= bar) }' || ok=0
-  [ "$(printf '%s\n' "${counts[@]}" | sort -u)" = "$rows" ] || ok=0
-  [ "$m100" -le $((m10 + 10240)) ] || ok=0
+  bench_check "testdata_${name}_rows" "$(printf '%s\n' "${counts[@]}" | sort -u | tr '\n' ' ')" "$rows "
+  bench_ratio "testdata_$name" "$e" "$(awk -v a="$c1" -v b="$c100" 'BEGIN { print (a < b ? a : b) }')" s "$bar"
+  bench_growth "testdata_${name}_memory" "$(mb "$m100")" "$(mb "$m10")" MB 10
 done
-pg -d postgres -c "drop database if exists $pgdb"
-if [ $ok = 1 ]; then echo "PASS"; else echo "FAIL"; exit 1; fi
+bench_finish

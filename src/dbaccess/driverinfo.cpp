@@ -18,10 +18,25 @@ constexpr int kQuoteChars = 30;
 constexpr int kUserNameChars = 254;
 constexpr int kVersionChars = 511;
 constexpr int kDbmsNameChars = 127;
-constexpr int kDatabaseNameChars = 63;
+constexpr int kDatabaseNameChars = 4095; // a file data source's whole path
 constexpr int kCatalogChars = 254;
 // The native form of a statement may be this much longer than the statement.
 constexpr int kNativeSqlExtraChars = 1024;
+
+// A text asked with SQLGetInfo, cut at maxChars. unixODBC asks an ANSI
+// driver for as many characters as the buffer has bytes and widens the answer
+// in place: the buffer has room for twice the characters it declares, so a
+// long answer is cut and never written past the end.
+SQLRETURN GetInfoText(SQLHDBC dbc, SQLUSMALLINT infoType, int maxChars, QString *value)
+{
+    std::vector<SQLWCHAR> buffer(2 * size_t(maxChars + 1), 0);
+    SQLSMALLINT length = 0;
+    const SQLRETURN rc = ODBC_CALL(SQLGetInfoW, dbc, infoType, buffer.data(),
+                                   static_cast<SQLSMALLINT>((maxChars + 1) * sizeof(SQLWCHAR)), &length);
+    if (SQL_SUCCEEDED(rc))
+        *value = FromWide(buffer.data(), maxChars);
+    return rc;
+}
 
 template <typename T>
 void ReadInfoNumber(SQLHDBC dbc, SQLUSMALLINT infoType, T *value)
@@ -57,14 +72,7 @@ void TDirectDB::ResetDriverInfo()
 
 bool TDirectDB::ReadInfoText(SQLUSMALLINT infoType, int maxChars, QString *value)
 {
-    std::vector<SQLWCHAR> buffer(maxChars + 1, 0);
-    SQLSMALLINT length = 0;
-    const SQLRETURN rc = ODBC_CALL(SQLGetInfoW, ConnectionHandle(), infoType, buffer.data(),
-                                   static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
-    if (!SQL_SUCCEEDED(rc))
-        return false;
-    *value = FromWide(buffer.data(), maxChars);
-    return true;
+    return SQL_SUCCEEDED(GetInfoText(ConnectionHandle(), infoType, maxChars, value));
 }
 
 void TDirectDB::ReadDriverInfo()
@@ -75,16 +83,14 @@ void TDirectDB::ReadDriverInfo()
     // Without the two terms nothing else is worth asking: the box is shown
     // even on a quiet connection.
     const auto readTerm = [&](SQLUSMALLINT infoType, bool *flag) {
-        std::vector<SQLWCHAR> buffer(kTermChars + 1, 0);
-        SQLSMALLINT length = 0;
-        const SQLRETURN rc = ODBC_CALL(SQLGetInfoW, dbc, infoType, buffer.data(),
-                                       static_cast<SQLSMALLINT>(buffer.size() * sizeof(SQLWCHAR)), &length);
+        QString term;
+        const SQLRETURN rc = GetInfoText(dbc, infoType, kTermChars, &term);
         if (!SQL_SUCCEEDED(rc)) {
             SetCursorBusy(false);
             DebugLog(ReportErrors(rc, SQL_HANDLE_DBC, dbc, 2, true));
             return false;
         }
-        *flag = !FromWide(buffer.data(), kTermChars).isEmpty();
+        *flag = !term.isEmpty();
         return true;
     };
     if (!readTerm(SQL_SCHEMA_TERM, &hasSchemaTerm) || !readTerm(SQL_CATALOG_TERM, &hasCatalogTerm))
@@ -202,10 +208,11 @@ QString TDirectDB::GetDatabaseName()
 
 QString TDirectDB::GetCurrentCatalog()
 {
-    SQLWCHAR buffer[kCatalogChars + 1] = {};
+    // Room for the Driver Manager's widening, as with GetInfoText.
+    SQLWCHAR buffer[2 * (kCatalogChars + 1)] = {};
     SQLINTEGER length = 0;
     const SQLRETURN rc = ODBC_CALL(SQLGetConnectAttrW, ConnectionHandle(), SQL_ATTR_CURRENT_CATALOG, buffer,
-                                   sizeof buffer, &length);
+                                   (kCatalogChars + 1) * sizeof(SQLWCHAR), &length);
     return SQL_SUCCEEDED(rc) ? FromWide(buffer, kCatalogChars) : QString();
 }
 

@@ -1055,6 +1055,13 @@ bool TXFerData::TransferRows()
             return false;
         }
         SetUpBlockFetch();
+        // Over the one connection of a SQLite file the rows go one by one
+        // (see below); the driver ends an open cursor when its commit mode
+        // changes, so the mode is set before the query runs.
+        const bool sharedRows = target == sourceConnection.get() && GlobalExportCommitRows > 1
+                                && TOdbcLink::IsSqliteDriver(target->driverName)
+                                && SQL_SUCCEEDED(SQLSetConnectAttr(target->ConnectionHandle(), SQL_ATTR_AUTOCOMMIT,
+                                                                   reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0));
         const SQLRETURN rc = SQLExecute(sourceStmt);
         if (!SQL_SUCCEEDED(rc)) {
             DebugLog(QStringLiteral("The source query failed to execute. Message is:"));
@@ -1153,6 +1160,35 @@ bool TXFerData::TransferRows()
         auto setAutoCommit = [&](bool on) {
             SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
                               reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
+        };
+        // Rows that go one by one into SQLite are committed ExportCommitRows
+        // at a time: each commit there costs a disk sync, and a failed insert
+        // takes back only itself. A row counts as arrived once its
+        // transaction is committed; a failure commits the rows before it
+        // first, so that a transaction the database took back whole is seen.
+        std::vector<qint64> uncommitted;
+        const bool groupRows =
+            sharedRows
+            || (!batching && GlobalExportCommitRows > 1 && TOdbcLink::IsSqliteDriver(target->driverName)
+                && SQL_SUCCEEDED(
+                    SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)));
+        // False when the error limit ended the run.
+        auto commitGroup = [&] {
+            if (uncommitted.empty())
+                return true;
+            const SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+            bool goOn = true;
+            if (SQL_SUCCEEDED(rc)) {
+                counts.arrived += qint64(uncommitted.size());
+            } else {
+                QString why = target->ReportErrors(rc, SQL_HANDLE_DBC, dbc, 0, false).trimmed();
+                SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+                why = QStringLiteral("Its transaction could not be committed. ") + why;
+                for (size_t i = 0; i < uncommitted.size() && goOn; ++i)
+                    goOn = !failRecord(uncommitted[i], why);
+            }
+            uncommitted.clear();
+            return goOn;
         };
         // Sends stored rows [from, from + n) as one statement.
         auto sendRows = [&](size_t from, size_t n) {
@@ -1332,6 +1368,7 @@ bool TXFerData::TransferRows()
         for (;;) {
             if (stopToken.stop_requested()) {
                 flush();
+                commitGroup();
                 stopped = true;
                 Fail(QStringLiteral("Export stopped by the user after %1 rows").arg(counts.read));
                 result = false;
@@ -1381,7 +1418,7 @@ bool TXFerData::TransferRows()
                     LogLine(QStringLiteral("Warning: ") + warnings.join(QLatin1Char('\n')));
             }
             if (!SQL_SUCCEEDED(fetched)) {
-                if (!flush())
+                if (!flush() || !commitGroup())
                     result = false;
                 break;
             }
@@ -1438,7 +1475,11 @@ bool TXFerData::TransferRows()
             if (batching)
                 setAutoCommit(false);
             if (!why.isEmpty() || !(SQL_SUCCEEDED(inserted) || inserted == SQL_NO_DATA)) {
-                if (failRecord(recordNumber, why))
+                if (!commitGroup() || failRecord(recordNumber, why))
+                    break;
+            } else if (groupRows) {
+                uncommitted.push_back(recordNumber);
+                if (uncommitted.size() >= size_t(GlobalExportCommitRows) && !commitGroup())
                     break;
             } else {
                 ++counts.arrived;
@@ -1447,6 +1488,13 @@ bool TXFerData::TransferRows()
                 Progress(1, QStringLiteral("Records exported so far: %1").arg(recordNumber - 1));
         }
         EndReadAhead();
+        if (groupRows) {
+            // Rows inserted before the run ended (the error limit reached on
+            // a failed fetch) are kept, as they would be one by one.
+            if (!commitGroup())
+                result = false;
+            setAutoCommit(true);
+        }
         if (batching) {
             // Rows stored before the run ended (a stop, the error limit
             // reached on a failed fetch) arrive as they would one by one.

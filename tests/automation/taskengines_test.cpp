@@ -275,6 +275,9 @@ TEST_P(TaskEngines, SchemaDiffAndDataDiffWriteTheirReports)
             << error.toStdString();
         engine.PrimaryObjects() = TDifferentiator::DefaultPrimaryObjects(engine.PluginA());
         engine.outputFileName = schemaReport;
+        // PostgreSQL's own schema holds thousands of functions, each read on both sides.
+        if (IsPostgres())
+            engine.schemaA = engine.schemaB = QStringLiteral("public");
         ASSERT_TRUE(engine.SaveTemplate(schemaTemplate, &error)) << error.toStdString();
     }
     // Data: the table against itself.

@@ -6,6 +6,8 @@
 #include "dbaccess/typeinfo.h"
 #include "dbaccess/sqltypeclass.h"
 
+#include <QDir>
+
 namespace {
 TSQLTypeInfo Type(const char *name, qint16 sqlType, qint16 autoUnique = 0, const char *createParams = "",
                   qint32 size = 10)
@@ -231,6 +233,22 @@ TEST(TypeInfo, DisplayNameOfAConnectionString)
         EXPECT_EQ(byName.GetDBMSMajorVersion(), v.major) << v.version;
         EXPECT_EQ(byName.GetDBMSMinorVersion(), v.minor) << v.version;
     }
+}
+
+// A SQLite file deep in the folder tree: its whole path is the database's
+// name (the transfer tells one file from another by it), and reading it
+// writes nowhere past the answer's buffer (the Driver Manager widens an ANSI
+// driver's answer in place, to twice its bytes).
+TEST(DriverInformation, ALongDatabasePathIsReadWhole)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("deep")) + QLatin1Char('/') + QString(180, QLatin1Char('d'));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/long.db");
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"),
+                 QStringLiteral("Driver=SQLite3;Database=%1;").arg(file), true, false);
+    ASSERT_TRUE(db.connected);
+    EXPECT_EQ(db.databaseName, file);
+    EXPECT_EQ(db.GetDatabaseName(), file);
 }
 
 class TypeInfoDb : public DriverTest

@@ -462,8 +462,9 @@ TEST(XFerData, LongDataCases)
 }
 
 // One SQLite file as source and target: the rows arrive over one
-// connection; a template calling another task-script function stops before
-// any row; a stop keeps what arrived and says how many.
+// connection, committed in groups; a row the target refuses is named and the
+// rows before and after it kept; a template calling another task-script
+// function stops before any row; a stop keeps what arrived and says how many.
 TEST(XFerData, SameSqliteFileCases)
 {
     FreshSqliteDb db;
@@ -471,24 +472,30 @@ TEST(XFerData, SameSqliteFileCases)
     ASSERT_EQ(db.Exec(QStringLiteral("INSERT INTO src WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                                      "WHERE i < 10000) SELECT i, 'name ' || i FROM n")),
               QString());
-    ASSERT_EQ(db.Exec(QStringLiteral("CREATE TABLE dst (id integer, name varchar(20))")), QString());
+    ASSERT_EQ(db.Exec(QStringLiteral("CREATE TABLE dst (id integer UNIQUE, name varchar(20))")), QString());
     const QString insert = QStringLiteral("INSERT INTO dst (id, name) VALUES (?, ?)");
 
     struct Case {
         const char *name;
         QString targetSql;
         bool stopAt1000;
+        int present; // a row dst holds before the run, 0 for none
         bool ok;
         QString logText;
     } cases[] = {
-        {"all rows", insert, false, true, QStringLiteral("Successfully exported 10000 in ")},
+        {"all rows", insert, false, 0, true, QStringLiteral("Successfully exported 10000 in ")},
+        {"a key already there", insert, false, 5000, false,
+         QStringLiteral("Record number 5000 generated an error. Message is: ")},
         {"another task-script call", QStringLiteral("qzsFunc_RunScript(\"x.sql\", \"out.txt\")\r\n") + insert, false,
-         false, QStringLiteral("qzsFunc_RunScript")},
-        {"stopped", insert, true, false, QStringLiteral("Export stopped by the user after ")},
+         0, false, QStringLiteral("qzsFunc_RunScript")},
+        {"stopped", insert, true, 0, false, QStringLiteral("Export stopped by the user after ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(db.Exec(QStringLiteral("DELETE FROM dst")), QString());
+        if (c.present) {
+            ASSERT_EQ(db.Exec(QStringLiteral("INSERT INTO dst VALUES (%1, 'old')").arg(c.present)), QString());
+        }
         auto fmt = Template(db.Dsn(), db.Dsn(), QStringLiteral("SELECT id, name FROM src ORDER BY id"),
                             QStringLiteral("dst"), c.targetSql, Fields({QStringLiteral("id"), QStringLiteral("name")}));
         const QString before = ReadLog();
@@ -502,11 +509,18 @@ TEST(XFerData, SameSqliteFileCases)
         const QString log = ReadLog().mid(before.size());
         EXPECT_EQ(ok, c.ok) << log.toStdString();
         EXPECT_TRUE(log.contains(c.logText)) << log.toStdString();
-        const QString arrived = odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst"));
+        const QString arrived =
+            odbctest::QueryScalar(db.ConnectionString(), QStringLiteral("SELECT count(*) FROM dst WHERE name <> 'old'"));
         EXPECT_EQ(arrived, QString::number(engine.Counts().arrived));
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(arrived, QStringLiteral("10000"));
-        else if (c.stopAt1000) {
+        } else if (c.present) {
+            EXPECT_EQ(arrived, QStringLiteral("9999"));
+            EXPECT_EQ(engine.Counts().failed, 1);
+            EXPECT_EQ(odbctest::QueryScalar(db.ConnectionString(),
+                                            QStringLiteral("SELECT min(id) || ' ' || max(id) FROM dst WHERE name <> 'old'")),
+                      QStringLiteral("1 10000"));
+        } else if (c.stopAt1000) {
             EXPECT_GE(engine.Counts().arrived, 1000);
             EXPECT_LT(engine.Counts().arrived, 10000);
             EXPECT_TRUE(log.contains(QStringLiteral("Export stopped by the user after %1 rows").arg(arrived)));

@@ -26,9 +26,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -46,9 +48,8 @@ QString AllUsersText()
     return QStringLiteral("<All Users>");
 }
 
-QIcon IconFor(int index)
+QIcon StyleIconFor(QStyle *style, int index)
 {
-    QStyle *style = QApplication::style();
     switch (index) {
     case CatalogFill::kIconRoot:
         return style->standardIcon(QStyle::SP_DriveNetIcon);
@@ -69,6 +70,24 @@ QIcon IconFor(int index)
     default:
         return style->standardIcon(QStyle::SP_FileIcon);
     }
+}
+
+// The style reads a new icon from its image files on each call, and the tree
+// asks for one per row it paints: each index's icon is made once per style.
+QIcon IconFor(int index)
+{
+    static QPointer<QStyle> madeBy;
+    // Kept to the end of the process: no icon is let go after the application.
+    static auto *made = new QHash<int, QIcon>;
+    QStyle *style = QApplication::style();
+    if (madeBy != style) {
+        made->clear();
+        madeBy = style;
+    }
+    auto it = made->find(index);
+    if (it == made->end())
+        it = made->insert(index, StyleIconFor(style, index));
+    return *it;
 }
 
 bool IsTableFolder(Kind k)

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QIcon>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -94,4 +95,25 @@ TEST_F(SqliteCatalogTree, RefreshKeepsOpenFoldersAndTheSelection)
     ASSERT_TRUE(label);
     EXPECT_EQ(tab->catalogModel->NodeOf(tab->trvCatalog->currentIndex()), label);
     EXPECT_EQ(tab->lstCatalog->topLevelItem(1)->text(1), QStringLiteral("label")) << "the column's details show";
+}
+
+// The tree asks for a row's icon each time it paints it: every node shows an
+// icon, and a kind's icon is made once (a new one would be read from the
+// style's image files again).
+TEST_F(SqliteCatalogTree, IconsAreMadeOncePerKind)
+{
+    TCatalogNode *parent = Table(QStringLiteral("parent"));
+    ASSERT_TRUE(parent);
+    Expand(parent);
+    TCatalogNode *column = Child(parent->ChildByKind(Kind::Fields), QStringLiteral("label"));
+    ASSERT_TRUE(column);
+    for (TCatalogNode *node : {tab->catalogModel->Root(), tab->catalogModel->RootChild(Kind::TablesFolder), parent,
+                               parent->ChildByKind(Kind::Fields), column}) {
+        SCOPED_TRACE(node->name.toStdString());
+        const QModelIndex at = tab->catalogModel->IndexOf(node);
+        const QIcon first = at.data(Qt::DecorationRole).value<QIcon>();
+        const QIcon again = at.data(Qt::DecorationRole).value<QIcon>();
+        EXPECT_FALSE(first.isNull());
+        EXPECT_EQ(first.cacheKey(), again.cacheKey());
+    }
 }
