@@ -227,14 +227,17 @@ bench_finish() {
   exit $((bench_missed > 255 ? 255 : bench_missed))
 }
 
-# bench_ratio_bar OUT BAR: prints OUT, then PASS when every line of OUT that
-# ends in "ratio R" has R at most BAR, else FAIL (and returns 1).
-bench_ratio_bar() {
-  echo "$1"
-  if echo "$1" | awk -v bar="$2" '/ratio/ { if ($NF > bar) bad = 1 } END { exit bad }'; then
-    echo "PASS: each 10 MB input in at most $2 times its 1 MB time"
-  else
-    echo "FAIL: the bar is at most $2 times the 1 MB time"
-    return 1
-  fi
+# bench_scale_rows FILE PREFIX BAR: one bar a line "NAME: 1 MB S s, 10 MB S s,
+# ratio R" of FILE: the 10 MB time at most BAR times the 1 MB time (a cost in
+# proportion to the length gives 10); the measure is PREFIX_NAME in lower
+# case with blanks as "_" (its override TABRIX_BAR_<PREFIX_NAME>).
+bench_scale_rows() {
+  local name one ten
+  while IFS=$'\t' read -r name one ten; do
+    bench_ratio "${2}_${name}" "$ten" "$one" s "$3"
+  done < <(awk -F': ' '/ ratio / {
+      name = tolower($1); gsub(/[^a-z0-9]+/, "_", name); gsub(/^_|_$/, "", name)
+      n = split($2, w, " "); one = ""; ten = ""
+      for (i = 1; i < n; i++) if (w[i] == "MB") { if (one == "") one = w[i + 1]; else ten = w[i + 1] }
+      printf "%s\t%s\t%s\n", name, one, ten }' "$1")
 }

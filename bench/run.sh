@@ -54,6 +54,8 @@ fi
 export TABRIX_BENCH_RESULTS=$results
 for a in "${areas[@]}"; do
   for script in "$top/bench/$a"/*.sh; do
+    # A file sourced by the scripts of its area is no benchmark of its own.
+    [ "$(head -c 2 "$script")" = "#!" ] || continue
     name=$a/$(basename "$script" .sh)
     log=$logs/${name//\//-}.log
     rows_before=$(wc -l < "$results")

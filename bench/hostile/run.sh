@@ -7,22 +7,19 @@
 #
 #   bench/hostile/run.sh        (TABRIX_BUILD_DIR: build folder, default build/)
 #
-# Bar: for each, the 10 MB input in at most 15 times the time of the 1 MB one
-# (a cost in proportion to the length gives 10; a refusal at once gives 1).
+# Bars: for each, the 10 MB input in at most 15 times the time of the 1 MB one
+# (a cost in proportion to the length gives 10; a refusal at once gives 1);
+# TABRIX_BAR_HOSTILE_<NAME> overrides one, the names as the table shows them.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-. "$here/../common.sh"
-top=$(cd "$here/../.." && pwd)
-build=${TABRIX_BUILD_DIR:-$top/build}
+. "$(dirname "$0")/../common.sh"
 
-command -v sqlite3 >/dev/null || { echo "sqlite3 is missing" >&2; exit 1; }
+bench_need sqlite3
 bench_prepare hostile_bench hostile
 sqlite3 "$work/bench.db" "create table q(a text, b text, c text); create table r(a integer, b text);"
 mkdir -p "$work/files"
 status=0
-out=$("$build/bench/hostile_bench" "$work/files" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;") || status=$?
-bench_ratio_bar "$out" 15 || exit 1
-if [ "$status" -ne 0 ]; then
-    echo "FAIL: the benchmark itself failed (exit $status)"
-    exit 1
-fi
+"$build/bench/hostile_bench" "$work/files" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;" > "$work/out" || status=$?
+cat "$work/out"
+bench_scale_rows "$work/out" hostile 15
+[ "$status" -eq 0 ] || bench_check hostile_program "exit $status" "exit 0"
+bench_finish

@@ -1,41 +1,20 @@
 # Shared by the test-data benchmarks (sourced after bench_prepare, with
-# pgdb_name set): a PostgreSQL server (TABRIX_PG_PORT/TABRIX_PG_USER, else
-# one of its own in $work), a database and the data sources TDLite (SQLite,
-# StepAPI=1) and TDPg, the 10,000-line sample file cities.txt, and the tables
-# p (ids 1 to 1,000) and t, made afresh by reset_lite and reset_pg and
-# counted by count_lite and count_pg.
-own_server=0
-if [ -n "${TABRIX_PG_PORT:-}" ]; then
-  port=$TABRIX_PG_PORT
-  user=${TABRIX_PG_USER:-postgres}
-else
-  chmod 755 "$work" # the server's own user works inside it
-  read -r port user < <("$top/scripts/pg-test-server.sh" start "$work/pg")
-  own_server=1
-fi
-stop_server() {
-  [ $own_server = 1 ] && "$top/scripts/pg-test-server.sh" stop "$work/pg" >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap stop_server EXIT
-pgdb=td${pgdb_name}_$$
-pg() { psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U "$user" "$@"; }
-pg -d postgres -c "drop database if exists $pgdb" -c "create database $pgdb"
+# pgdb_name set; not a benchmark of its own): the run's PostgreSQL server with
+# a database of its own, the data sources TDLite (SQLite, StepAPI=1) and TDPg,
+# the 10,000-line sample file cities.txt, and the tables p (ids 1 to 1,000)
+# and t, made afresh by reset_lite and reset_pg and counted by count_lite and
+# count_pg.
+bench_pg
+bench_pg_db "td${pgdb_name}"
+pgdb=$pg_db
 cat > "$ODBCINI" <<INI
 [TDLite]
 Driver=SQLite3
 Database=$work/lite.db
 StepAPI=1
 Timeout=5000
-
-[TDPg]
-Driver=PostgreSQL Unicode
-Servername=127.0.0.1
-Port=$port
-Username=$user
-Database=$pgdb
-UseDeclareFetch=1
 INI
+bench_pg_dsn TDPg "$pgdb" UseDeclareFetch=1
 
 awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "%d|City %05d|region %d\n", i, i, i % 97 }' > "$work/cities.txt"
 ddl="create table p(id integer primary key);

@@ -24,37 +24,13 @@ runs=3
 
 bench_need sqlite3
 bench_prepare testdata_bench testdata
-bench_pg
-bench_pg_db tdbench
-pgdb=$pg_db
 cc -O2 -o "$work/insert_loop" "$here/insert_loop.c" -lodbc
 engine=$build/bench/testdata_bench
-cat > "$ODBCINI" <<INI
-[TDLite]
-Driver=SQLite3
-Database=$work/lite.db
-StepAPI=1
-Timeout=5000
-INI
-bench_pg_dsn TDPg "$pgdb" UseDeclareFetch=1
-
-awk 'BEGIN { for (i = 1; i <= 10000; i++) printf "%d|City %05d|region %d\n", i, i, i % 97 }' > "$work/cities.txt"
+pgdb_name=bench
+# shellcheck source=backends.sh
+. "$here/backends.sh"
 awk -v n="$rows" 'BEGIN { for (i = 1; i <= n; i++)
   printf "%d,%010d,Name %d,City %05d,%d.%02d,2020-01-%02d 10:00:00,%d\n", i, i, i, i % 10000 + 1, i % 20000, i % 100, i % 28 + 1, i % 1000 + 1 }' > "$work/rows.csv"
-
-ddl="create table p(id integer primary key);
-create table t(id integer primary key, code char(10) unique, name varchar(40), city varchar(40),
-               amount numeric(12,2), created timestamp, parent_id integer references p(id));"
-reset_lite() {
-  rm -f "$work/lite.db"
-  sqlite3 "$work/lite.db" "$ddl with recursive g(n) as (select 1 union all select n + 1 from g where n < 1000) insert into p select n from g;"
-}
-reset_pg() {
-  pg -d "$pgdb" -c "drop table if exists t" -c "drop table if exists p" -c "$ddl" \
-     -c "insert into p select generate_series(1, 1000)"
-}
-count_lite() { sqlite3 "$work/lite.db" "select count(*) from t"; }
-count_pg() { pg -d "$pgdb" -At -c "select count(*) from t"; }
 
 for backend in lite pg; do
   dsn=TDLite; [ $backend = pg ] && dsn=TDPg

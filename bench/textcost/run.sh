@@ -16,10 +16,5 @@ bench_need sqlite3
 bench_prepare textcost_bench textcost
 sqlite3 "$work/bench.db" "create table t(a integer);"
 "$build/bench/textcost_bench" "Driver=SQLite3;Database=$work/bench.db;StepAPI=1;" | tee "$work/out"
-# Lines "NAME: 1 MB S s, 10 MB S s, ratio R".
-times() { awk -v k="$1" 'index($0, k) == 1 { for (i = 1; i < NF; i++) if ($i == "MB") printf "%s ", $(i + 1); print "" }' "$work/out"; }
-read -r f1 f10 < <(times formatter)
-read -r r1 r10 < <(times "script run")
-bench_ratio textcost_formatter "$f10" "$f1" s 15
-bench_ratio textcost_script_run "$r10" "$r1" s 15
+bench_scale_rows "$work/out" textcost 15
 bench_finish
