@@ -150,15 +150,16 @@ private:
     TDiffWizardKind m_kind;
 };
 
-// Gives the main window's command (through `setRunner`) and the command
-// line's template switch `hook` (in a run with windows) the wizard.
-template <typename Wizard, typename Runner>
-void InstallComparisonWizard(QWidget *mainWindow, void (*setRunner)(Runner), TBatchTemplateTask TBatchHooks::*hook)
+// Gives the main window's command (its hook `runner`) and the command line's
+// template switch `hook` (in a run with windows) the wizard.
+template <typename Wizard>
+void InstallComparisonWizard(QWidget *mainWindow, std::function<void(QWidget *)> TMainMenuHooks::*runner,
+                             TBatchTemplateTask TBatchHooks::*hook)
 {
-    setRunner([](QWidget *owner) {
+    MainMenuHooks().*runner = [](QWidget *owner) {
         Wizard wizard(owner);
         wizard.ShowWithTemplate(QString(), false);
-    });
+    };
     SetBatchHook(hook, [mainWindow](const QString &templateFile, QString *) {
         Wizard wizard(mainWindow);
         wizard.ShowWithTemplate(templateFile, false);

@@ -561,5 +561,5 @@ void TfrmDataDiff::RunAndSave()
 
 void InstallDataDiffWizard(QWidget *mainWindow)
 {
-    InstallComparisonWizard<TfrmDataDiff>(mainWindow, &SetDataDiffWindowRunner, &TBatchHooks::DataDiff);
+    InstallComparisonWizard<TfrmDataDiff>(mainWindow, &TMainMenuHooks::dataDiffWindow, &TBatchHooks::DataDiff);
 }

@@ -328,5 +328,5 @@ void TfrmDBDiff::Finish()
 
 void InstallSchemaDiffWizard(QWidget *mainWindow)
 {
-    InstallComparisonWizard<TfrmDBDiff>(mainWindow, &SetSchemaDiffWindowRunner, &TBatchHooks::SchemaDiff);
+    InstallComparisonWizard<TfrmDBDiff>(mainWindow, &TMainMenuHooks::schemaDiffWindow, &TBatchHooks::SchemaDiff);
 }
