@@ -88,7 +88,7 @@ public:
     bool LoadTemplate(const QString &fileName, QString *error) override;
     // 0 not a data-diff XML document; 1 read, a side not connected; 2 read and connected.
     int ReadTemplateXml(const QString &fileName, QString *error);
-    bool SaveTemplate(const QString &fileName, QString *error);
+    bool SaveTemplate(const QString &fileName, QString *error) override;
     bool WriteTemplateXml(const QString &fileName, QString *error);
 
 private:

@@ -2,23 +2,10 @@
 // older binary form, which is read and then saved again as XML.
 #include "compare/datadiff.h"
 
-#include "app/binfield.h"
-#include "app/debuglog.h"
-#include "app/scramble.h"
-#include "app/xmladapter.h"
-#include "dbaccess/directdb.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
+#include "compare/templaterecords.h"
 
 namespace {
 constexpr qint64 kMinPairRecordBytes = 12; // a flag, an empty name and a field count
-
-QString FlagText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 // Everything a binary template holds, read completely before any of it is used.
 struct BinaryTemplate {
@@ -35,53 +22,28 @@ struct BinaryTemplate {
               && text(s.nickNameA) && text(s.nickNameB) && text(s.outputFileName) && text(outputTableName)
               && text(s.schemaA) && text(s.schemaB) && flag(s.useBuiltInCSS)))
             return false;
-        qint32 count = 0;
-        if (ReadIntField(device, count) != 4 || count < 0
-            || qint64(count) > (device.size() - device.pos()) / kMinPairRecordBytes)
-            return false;
-        for (qint32 i = 0; i < count; ++i) {
-            TDFTableHolder pair;
-            if (!pair.ReadBinary(device))
-                return false;
-            pairs << pair;
-        }
-        return true;
+        return ReadBinaryRecords(device, kMinPairRecordBytes, pairs,
+                                 [&](TDFTableHolder &pair) { return pair.ReadBinary(device); });
     }
 };
 } // namespace
 
 int TDataDifferentiator::ReadTemplateXml(const QString &fileName, QString *error)
 {
-    TXMLAdapter xml(nullptr, fileName);
-    TTemplateSides sides;
-    if (!ReadTemplateSides(xml, &sides))
-        return 0;
-    ReadTemplateSettings(xml);
-    outputTableName = xml.GetElementText(QStringLiteral("outputTableName"), 2);
-    for (QDomElement pairElement = xml.FindElement(QStringLiteral("selectedTable"), 3); !pairElement.isNull();
-         pairElement = pairElement.nextSiblingElement(QStringLiteral("selectedTable"))) {
-        TDFTableHolder pair;
-        pair.ReadXml(pairElement);
-        m_pairs << pair;
-    }
-    return ConnectSides(sides, error) ? 2 : 1;
+    return ReadTemplateXmlFile(fileName, error, [this](TXMLAdapter &xml) {
+        outputTableName = xml.GetElementText(QStringLiteral("outputTableName"), 2);
+        ReadXmlRecords(xml.FindElement(QStringLiteral("selectedTable"), 3), QStringLiteral("selectedTable"), m_pairs);
+    });
 }
 
 bool TDataDifferentiator::ApplyBinaryTemplate(const QString &fileName, QString *error)
 {
     // Read whole first: a template cut short or holding impossible counts
     // changes nothing.
-    QByteArray bytes;
-    if (!ReadTemplateBytes(fileName, QStringLiteral("Unable to open file ") + fileName + QStringLiteral(" for reading"),
-                           &bytes, error))
-        return false;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
     BinaryTemplate t;
-    // Every byte belongs to the template: one of the other kind reads
-    // differently and leaves bytes over (or runs short).
-    if (!t.Read(buffer) || !buffer.atEnd())
-        return TemplateCorrupted(fileName, error);
+    if (!ReadBinaryTemplate(fileName, QStringLiteral("Unable to open file ") + fileName + QStringLiteral(" for reading"),
+                            error, [&t](QIODevice &device) { return t.Read(device); }))
+        return false;
     ApplyTemplateSettings(t.s);
     outputTableName = t.outputTableName;
     generateReportInMultipleFiles = true;
@@ -101,15 +63,12 @@ bool TDataDifferentiator::WriteTemplateXml(const QString &fileName, QString *err
 {
     TXMLAdapter xml(nullptr);
     QDomElement root = xml.CreateRoot(QStringLiteral("TabrixDataDiff"), QStringLiteral("utf-8"));
-    auto add = [&](const char *name, const QString &value) {
-        xml.AddIndent(root, 1);
-        return xml.AddTextElement(root, QString::fromLatin1(name), value);
-    };
+    auto add = [&](const char *name, const QString &value) { return AddTemplateElement(xml, root, name, value); };
     WriteTemplateSides(xml, root, m_pluginNameA, m_pluginNameB);
-    add("bothDb", FlagText(bothDb));
-    add("caseSensitive", FlagText(caseSensitive));
+    add("bothDb", TemplateFlagText(bothDb));
+    add("caseSensitive", TemplateFlagText(caseSensitive));
     add("cssFileName", cssFileName);
-    add("matchSchema", FlagText(matchSchema));
+    add("matchSchema", TemplateFlagText(matchSchema));
     add("nickNameA", nickNameA);
     add("nickNameB", nickNameB);
     xml.AddIndent(root, 1);
@@ -117,18 +76,9 @@ bool TDataDifferentiator::WriteTemplateXml(const QString &fileName, QString *err
     add("outputTableName", outputTableName);
     add("schemaA", schemaA);
     add("schemaB", schemaB);
-    add("useBuiltInCSS", FlagText(useBuiltInCSS));
-    add("generateReportInMultipleFiles", FlagText(generateReportInMultipleFiles));
-    xml.AddIndent(root, 1);
-    QDomElement tables = xml.Document().createElement(QStringLiteral("selectedTables"));
-    root.appendChild(tables);
-    for (const TDFTableHolder &pair : m_pairs) {
-        xml.AddIndent(tables, 2);
-        QDomElement e = xml.Document().createElement(QStringLiteral("selectedTable"));
-        tables.appendChild(e);
-        pair.WriteXml(xml, e);
-    }
-    xml.AddIndent(tables, 1);
+    add("useBuiltInCSS", TemplateFlagText(useBuiltInCSS));
+    add("generateReportInMultipleFiles", TemplateFlagText(generateReportInMultipleFiles));
+    WriteXmlRecords(xml, root, QStringLiteral("selectedTables"), QStringLiteral("selectedTable"), m_pairs, 1, true);
     xml.AddIndent(root, 0);
     return SaveTemplateDocument(xml, fileName, error);
 }

@@ -2,6 +2,7 @@
 
 #include "app/binfield.h"
 #include "app/xmladapter.h"
+#include "compare/templaterecords.h"
 #include "dbaccess/directdb.h"
 
 #include <QIODevice>
@@ -24,10 +25,6 @@ bool IsTrue(const QString &text)
     return text == QLatin1String("true");
 }
 
-QString FlagText(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 } // namespace
 
 void TDFTableField::ReadXml(const QDomElement &element)
@@ -40,9 +37,9 @@ void TDFTableField::ReadXml(const QDomElement &element)
 void TDFTableField::WriteXml(TXMLAdapter &xml, const QDomElement &parent) const
 {
     xml.AddIndent(parent, 5);
-    xml.AddTextElement(parent, QStringLiteral("isPk"), FlagText(isPk));
+    xml.AddTextElement(parent, QStringLiteral("isPk"), TemplateFlagText(isPk));
     xml.AddIndent(parent, 5);
-    xml.AddTextElement(parent, QStringLiteral("isSelected"), FlagText(isSelected));
+    xml.AddTextElement(parent, QStringLiteral("isSelected"), TemplateFlagText(isSelected));
     xml.AddIndent(parent, 5);
     xml.AddTextElement(parent, QStringLiteral("fieldName"), fieldName);
     xml.AddIndent(parent, 4);
@@ -105,49 +102,27 @@ void TDFTableHolder::ReadXml(const QDomElement &element)
     fullTableNameB = TXMLAdapter::GetChildText(element, QStringLiteral("fullTableNameB"), 2);
     if (fullTableNameB.isEmpty())
         fullTableNameB = fullTableName;
-    for (QDomElement field = TXMLAdapter::FindChildElement(element, QStringLiteral("field"), 3); !field.isNull();
-         field = field.nextSiblingElement(QStringLiteral("field"))) {
-        TDFTableField f;
-        f.ReadXml(field);
-        fields << f;
-    }
+    ReadXmlRecords(TXMLAdapter::FindChildElement(element, QStringLiteral("field"), 3), QStringLiteral("field"), fields);
 }
 
 void TDFTableHolder::WriteXml(TXMLAdapter &xml, const QDomElement &parent) const
 {
     xml.AddIndent(parent, 3);
-    xml.AddTextElement(parent, QStringLiteral("selected"), FlagText(selected));
+    xml.AddTextElement(parent, QStringLiteral("selected"), TemplateFlagText(selected));
     xml.AddIndent(parent, 3);
     xml.AddTextElement(parent, QStringLiteral("fullTableName"), fullTableName);
     xml.AddIndent(parent, 3);
     xml.AddTextElement(parent, QStringLiteral("fullTableNameB"), fullTableNameB);
-    xml.AddIndent(parent, 3);
-    QDomElement list = xml.Document().createElement(QStringLiteral("fields"));
-    QDomElement(parent).appendChild(list);
-    for (const TDFTableField &f : fields) {
-        xml.AddIndent(list, 4);
-        QDomElement field = xml.Document().createElement(QStringLiteral("field"));
-        list.appendChild(field);
-        f.WriteXml(xml, field);
-    }
-    xml.AddIndent(list, 3);
+    WriteXmlRecords(xml, parent, QStringLiteral("fields"), QStringLiteral("field"), fields, 3, true);
     xml.AddIndent(parent, 2);
 }
 
 bool TDFTableHolder::ReadBinary(QIODevice &device)
 {
-    qint32 count = 0;
     if (!ReadFlag(device, selected) || !ReadText(device, fullTableName)
-        || ReadIntField(device, count) != 4)
+        || !ReadBinaryRecords(device, kMinFieldRecordBytes, fields,
+                              [&](TDFTableField &f) { return f.ReadBinary(device); }))
         return false;
-    if (count < 0 || qint64(count) > (device.size() - device.pos()) / kMinFieldRecordBytes)
-        return false;
-    for (qint32 i = 0; i < count; ++i) {
-        TDFTableField f;
-        if (!f.ReadBinary(device))
-            return false;
-        fields << f;
-    }
     fullTableNameB = fullTableName;
     return true;
 }

@@ -11,6 +11,7 @@
 #include "dbaccess/directdb.h"
 #include "dbaccess/connectionkey.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -475,10 +476,7 @@ bool TGenericDifferentiator::ReadTemplateSides(TXMLAdapter &xml, TTemplateSides 
 void TGenericDifferentiator::WriteTemplateSides(TXMLAdapter &xml, QDomElement &root, const QString &fallbackPluginA,
                                                 const QString &fallbackPluginB) const
 {
-    auto add = [&](const char *name, const QString &value) {
-        xml.AddIndent(root, 1);
-        return xml.AddTextElement(root, QString::fromLatin1(name), value);
-    };
+    auto add = [&](const char *name, const QString &value) { return AddTemplateElement(xml, root, name, value); };
     auto side = [&](TDirectDB *db, const char *dsn, const char *uid, const char *pwd, const char *plugin,
                     const QString &fallbackPlugin) {
         add(dsn, db ? db->DataSource() : QString());
@@ -502,8 +500,20 @@ bool TGenericDifferentiator::SaveTemplateDocument(TXMLAdapter &xml, const QStrin
     return false;
 }
 
-bool TGenericDifferentiator::ReadTemplateBytes(const QString &fileName, const QString &openError, QByteArray *bytes,
-                                               QString *error)
+int TGenericDifferentiator::ReadTemplateXmlFile(const QString &fileName, QString *error,
+                                                const std::function<void(TXMLAdapter &xml)> &readOwn)
+{
+    TXMLAdapter xml(nullptr, fileName);
+    TTemplateSides sides;
+    if (!ReadTemplateSides(xml, &sides))
+        return 0;
+    ReadTemplateSettings(xml);
+    readOwn(xml);
+    return ConnectSides(sides, error) ? 2 : 1;
+}
+
+bool TGenericDifferentiator::ReadBinaryTemplate(const QString &fileName, const QString &openError, QString *error,
+                                                const std::function<bool(QIODevice &device)> &read)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -511,16 +521,22 @@ bool TGenericDifferentiator::ReadTemplateBytes(const QString &fileName, const QS
         Log(*error);
         return false;
     }
-    *bytes = file.readAll();
-    return true;
-}
-
-bool TGenericDifferentiator::TemplateCorrupted(const QString &fileName, QString *error)
-{
+    QByteArray bytes = file.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    if (read(buffer) && buffer.atEnd())
+        return true;
     *error = QStringLiteral("The input template file (") + fileName
              + QStringLiteral(") does not seem to be in the expected format. It is corrupted");
     Log(*error);
     return false;
+}
+
+QDomElement TGenericDifferentiator::AddTemplateElement(TXMLAdapter &xml, QDomElement &root, const char *name,
+                                                       const QString &value)
+{
+    xml.AddIndent(root, 1);
+    return xml.AddTextElement(root, QString::fromLatin1(name), value);
 }
 
 bool TGenericDifferentiator::ConnectAndKeepAsXml(const TTemplateSides &sides, const QString &fileName, QString *error,

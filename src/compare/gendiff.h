@@ -86,6 +86,7 @@ public:
 
     // Each engine's template (both sides connected) and its report.
     virtual bool LoadTemplate(const QString &fileName, QString *error) = 0;
+    virtual bool SaveTemplate(const QString &fileName, QString *error) = 0;
     virtual bool RunReport() = 0;
     // Loads a template and writes its report without a window. False with
     // the reason in *error; *loaded (when given) says whether the template
@@ -154,11 +155,19 @@ protected:
                             const QString &fallbackPluginB) const;
     // Saves the document for the owner only; false with "Error: ..." logged.
     bool SaveTemplateDocument(TXMLAdapter &xml, const QString &fileName, QString *error);
-    // A binary template's bytes, read whole before any of it is used; false
-    // with `openError` + the name when the file cannot be read.
-    bool ReadTemplateBytes(const QString &fileName, const QString &openError, QByteArray *bytes, QString *error);
-    // False with the message that the binary template is corrupted.
-    bool TemplateCorrupted(const QString &fileName, QString *error);
+    // The frame of an XML template: 0 when the file holds no sides (not an
+    // XML template), else the sides and the shared settings read, then the
+    // engine's own (`readOwn`), and 2 when the sides connect, 1 when not.
+    int ReadTemplateXmlFile(const QString &fileName, QString *error,
+                            const std::function<void(TXMLAdapter &xml)> &readOwn);
+    // A binary template read whole before any of it is used: false with
+    // `openError` when the file cannot be read, false with the message that
+    // it is corrupted when `read` fails or leaves bytes over (a template of
+    // the other kind reads differently and leaves bytes over or runs short).
+    bool ReadBinaryTemplate(const QString &fileName, const QString &openError, QString *error,
+                            const std::function<bool(QIODevice &device)> &read);
+    // Adds the text element `name` to a template's root, one level in.
+    static QDomElement AddTemplateElement(TXMLAdapter &xml, QDomElement &root, const char *name, const QString &value);
     // A binary template read: the sides connect, and the file is kept in the
     // XML form from then on (its passwords no longer in plain text).
     bool ConnectAndKeepAsXml(const TTemplateSides &sides, const QString &fileName, QString *error,

@@ -120,7 +120,7 @@ public:
     // ---- templates ---------------------------------------------------------
     bool LoadTemplate(const QString &fileName, QString *error) override;
     int ReadTemplateXml(const QString &fileName, QString *error);
-    bool SaveTemplate(const QString &fileName, QString *error);
+    bool SaveTemplate(const QString &fileName, QString *error) override;
     bool WriteTemplateXml(const QString &fileName, QString *error);
 
 private:

@@ -666,5 +666,5 @@ void RunOptionsDialog(QWidget *owner, const QString &startPage)
 
 void InstallOptionsDialog()
 {
-    SetOptionsDialogRunner([](QWidget *mainWindow) { RunOptionsDialog(mainWindow); });
+    MainMenuHooks().optionsDialog = [](QWidget *mainWindow) { RunOptionsDialog(mainWindow); };
 }

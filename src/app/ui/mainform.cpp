@@ -324,7 +324,7 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 
 void TMainForm::OfferDriverRegistration()
 {
-    if (const DriverLocationCheck &check = GetDriverLocationCheck())
+    if (const auto &check = MainMenuHooks().driverLocationCheck)
         check(this);
     if (QFileInfo::exists(GetProgramFolder() + QStringLiteral("SkipOdbcRegistration.dat")))
         WriteSetting(QStringLiteral("ODBCDriversRegistered"), QStringLiteral("Yes"));
@@ -338,7 +338,7 @@ void TMainForm::OfferDriverRegistration()
 
 void TMainForm::ShowDriverInstaller()
 {
-    const DriverInstallerRunner &runner = GetDriverInstallerRunner();
+    const auto &runner = MainMenuHooks().driverInstaller;
     if (!runner) {
         ShowError(QStringLiteral("The ODBC driver installer is not available in this program."));
         return;

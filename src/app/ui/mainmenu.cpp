@@ -42,100 +42,18 @@ QString recentCaption(const QString &fileName)
 }
 } // namespace
 
-namespace {
-// The windows and checks other parts of the program install for the menu.
-struct MenuHooks {
-    OptionsDialogRunner options;
-    DataSourceEditorRunner dataSourceEditor;
-    CodeTemplateWindowRunner codeTemplate;
-    ExportTemplateWindowRunner templateEditor;
-    ExportTemplateWindowRunner templateContents;
-    DataDiffWindowRunner dataDiff;
-    DriverInstallerRunner driverInstaller;
-    DriverLocationCheck driverLocation;
-    DataBagsViewerRunner dataBagsViewer;
-    SchemaDiffWindowRunner schemaDiff;
-    ToolEntryCheck toolEntry;
-};
-
-MenuHooks &hooks()
+TMainMenuHooks &MainMenuHooks()
 {
-    static MenuHooks installed;
+    static TMainMenuHooks installed;
     return installed;
-}
-} // namespace
-
-void SetOptionsDialogRunner(OptionsDialogRunner runner)
-{
-    hooks().options = std::move(runner);
-}
-
-void SetDataSourceEditorRunner(DataSourceEditorRunner runner)
-{
-    hooks().dataSourceEditor = std::move(runner);
-}
-
-void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner)
-{
-    hooks().codeTemplate = std::move(runner);
-}
-
-void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner)
-{
-    hooks().templateEditor = std::move(runner);
-}
-
-void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner)
-{
-    hooks().templateContents = std::move(runner);
-}
-
-void SetDataDiffWindowRunner(DataDiffWindowRunner runner)
-{
-    hooks().dataDiff = std::move(runner);
-}
-
-void SetDriverInstallerRunner(DriverInstallerRunner runner)
-{
-    hooks().driverInstaller = std::move(runner);
-}
-
-void SetDriverLocationCheck(DriverLocationCheck check)
-{
-    hooks().driverLocation = std::move(check);
-}
-
-void SetDataBagsViewerRunner(DataBagsViewerRunner runner)
-{
-    hooks().dataBagsViewer = std::move(runner);
-}
-
-void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner)
-{
-    hooks().schemaDiff = std::move(runner);
-}
-
-void SetToolEntryCheck(ToolEntryCheck check)
-{
-    hooks().toolEntry = std::move(check);
 }
 
 bool RunTemplateContentsWindow(QWidget *mainWindow)
 {
-    if (!GlobalDebugMode || !hooks().templateContents)
+    if (!GlobalDebugMode || !MainMenuHooks().templateContentsWindow)
         return false;
-    hooks().templateContents(mainWindow);
+    MainMenuHooks().templateContentsWindow(mainWindow);
     return true;
-}
-
-const DriverInstallerRunner &GetDriverInstallerRunner()
-{
-    return hooks().driverInstaller;
-}
-
-const DriverLocationCheck &GetDriverLocationCheck()
-{
-    return hooks().driverLocation;
 }
 
 const QStringList &UnavailableMenuEntries()
@@ -189,7 +107,7 @@ void ApplyUnavailableMenuEntries(QWidget *form)
     for (const QString &name : UnavailableMenuEntries())
         setAvailable(name, false);
     // A tool's entry is there once the tool is installed.
-    const ToolEntryCheck &installed = hooks().toolEntry;
+    const auto &installed = MainMenuHooks().toolEntryCheck;
     for (const QString &name : ToolMenuEntries()) {
         if (!installed || !installed(name)) {
             setAvailable(name, false);
@@ -199,12 +117,12 @@ void ApplyUnavailableMenuEntries(QWidget *form)
             a->setStatusTip(QString());
         }
     }
-    setAvailable(QStringLiteral("Options1"), bool(hooks().options));
-    setAvailable(QStringLiteral("CodeTemplate1"), bool(hooks().codeTemplate));
-    setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(hooks().templateEditor));
-    setAvailable(QStringLiteral("DataDiff1"), bool(hooks().dataDiff));
-    setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(hooks().driverInstaller));
-    setAvailable(QStringLiteral("SchemaDiff1"), bool(hooks().schemaDiff));
+    setAvailable(QStringLiteral("Options1"), bool(MainMenuHooks().optionsDialog));
+    setAvailable(QStringLiteral("CodeTemplate1"), bool(MainMenuHooks().codeTemplateWindow));
+    setAvailable(QStringLiteral("ModifyExportTemplateFile1"), bool(MainMenuHooks().exportTemplateEditor));
+    setAvailable(QStringLiteral("DataDiff1"), bool(MainMenuHooks().dataDiffWindow));
+    setAvailable(QStringLiteral("mnuRegisterODBCDrivers"), bool(MainMenuHooks().driverInstaller));
+    setAvailable(QStringLiteral("SchemaDiff1"), bool(MainMenuHooks().schemaDiffWindow));
     // Without a query window of its own kind the program cannot open one.
     const bool canOpen = bool(GetQueryWindowFactory());
     setAvailable(QStringLiteral("FileNewItem"), canOpen);
@@ -467,12 +385,12 @@ void TMainMenu::build()
     forward(tools, "DrawERDiagram1", "&Draw E/R Diagram", nullptr, [](W *w) { w->ShowERDiagram(); });
     QMenu *diff = topMenu(tools, "mnuDBDiff", "Database Diff");
     connect(entry(diff, "SchemaDiff1", "Schema Diff ..."), &QAction::triggered, this, [this] {
-        if (hooks().schemaDiff)
-            hooks().schemaDiff(m_form);
+        if (MainMenuHooks().schemaDiffWindow)
+            MainMenuHooks().schemaDiffWindow(m_form);
     });
     connect(entry(diff, "DataDiff1", "Data Diff ..."), &QAction::triggered, this, [this] {
-        if (hooks().dataDiff)
-            hooks().dataDiff(m_form);
+        if (MainMenuHooks().dataDiffWindow)
+            MainMenuHooks().dataDiffWindow(m_form);
     });
     forward(tools, "mnuScriptingWizard", "Scripting Wizard...", nullptr, [](W *w) { w->ShowScripter(); });
     forward(tools, "GenerateDDLForAllTables1", "Generate DDL Scripts...", nullptr,
@@ -482,21 +400,21 @@ void TMainMenu::build()
     QMenu *toGo = topMenu(tools, "mnuDataToGo", "Data To-Go");
     forward(toGo, "CreateDataBags1", "Create DataBags ...", nullptr, [](W *w) { w->ShowDataBagsExporter(); });
     connect(entry(toGo, "DataBagsViewer1", "DataBags Viewer"), &QAction::triggered, this, [this] {
-        if (hooks().dataBagsViewer)
-            hooks().dataBagsViewer(m_form);
+        if (MainMenuHooks().dataBagsViewer)
+            MainMenuHooks().dataBagsViewer(m_form);
     });
     QMenu *backup = topMenu(tools, "BackupRestore1", "Offline Backup");
     forward(backup, "Backup1", "Backup ...", nullptr, [](W *w) { w->ShowBackupWizard(); });
     forward(backup, "Restore1", "Restore ...", nullptr, [](W *w) { w->ShowRestoreWizard(); });
     connect(entry(tools, "CodeTemplate1", "Code Template..."), &QAction::triggered, this, [this] {
-        if (hooks().codeTemplate)
-            hooks().codeTemplate(m_form);
+        if (MainMenuHooks().codeTemplateWindow)
+            MainMenuHooks().codeTemplateWindow(m_form);
     });
     tools->addSeparator();
     connect(entry(tools, "ModifyExportTemplateFile1", "Export Template File Editor"), &QAction::triggered, this,
             [this] {
-                if (hooks().templateEditor)
-                    hooks().templateEditor(m_form);
+                if (MainMenuHooks().exportTemplateEditor)
+                    MainMenuHooks().exportTemplateEditor(m_form);
             });
     tools->addSeparator();
     connect(entry(tools, "CustomizeShortcuts1", "Customize Shortcuts..."), &QAction::triggered, this,
@@ -696,8 +614,8 @@ void TMainMenu::FileCloseItemClick()
 
 void TMainMenu::OpenODBCManager1Click()
 {
-    if (hooks().dataSourceEditor)
-        hooks().dataSourceEditor(m_form);
+    if (MainMenuHooks().dataSourceEditor)
+        MainMenuHooks().dataSourceEditor(m_form);
 }
 
 void TMainMenu::OpenDataFolder1Click()
@@ -936,8 +854,8 @@ void TMainMenu::fillWindowList(QMenu *menu)
 
 void TMainMenu::Options1Click()
 {
-    if (hooks().options)
-        hooks().options(m_form);
+    if (MainMenuHooks().optionsDialog)
+        MainMenuHooks().optionsDialog(m_form);
     // Whatever the dialog's result, every query editor takes the settings again.
     for (IQueryWindow *w : QueryWindows()) {
         for (QsciScintilla *editor : w->QueryEditors())

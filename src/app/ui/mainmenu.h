@@ -101,54 +101,40 @@ void BuildMainMenu(TMainForm *form);
 // menus of their own, whose entries may carry the same names.
 QAction *MainMenuEntry(const QWidget *form, const QString &objectName);
 
-// Runs the options dialog modally (owner: the main window). Installed by the
-// options dialog's code; until then "Options..." is not available.
-using OptionsDialogRunner = std::function<void(QWidget *mainWindow)>;
-void SetOptionsDialogRunner(OptionsDialogRunner runner);
+// The windows and checks other parts of the program install for the menu,
+// each set by the code that builds it (owner: the main window). An entry
+// whose window is not installed is not available (or does nothing, where
+// said).
+struct TMainMenuHooks {
+    // The options dialog, modal ("Options...").
+    std::function<void(QWidget *mainWindow)> optionsDialog;
+    // The data-source editor ("Open ODBC Manager ..."; does nothing without).
+    std::function<void(QWidget *mainWindow)> dataSourceEditor;
+    // The code-template window, modal ("Code Template...").
+    std::function<void(QWidget *mainWindow)> codeTemplateWindow;
+    // The export template editor, modal ("Export Template File Editor"), and
+    // the window that lists a template's contents (RunTemplateContentsWindow).
+    std::function<void(QWidget *mainWindow)> exportTemplateEditor;
+    std::function<void(QWidget *mainWindow)> templateContentsWindow;
+    // The comparison wizards, modal ("Data Diff ...", "Schema Diff ...").
+    std::function<void(QWidget *mainWindow)> dataDiffWindow;
+    std::function<void(QWidget *mainWindow)> schemaDiffWindow;
+    // The ODBC driver installer, modal ("Register ODBC Drivers ...").
+    std::function<void(QWidget *mainWindow)> driverInstaller;
+    // Counts the delivered drivers whose registered library lies elsewhere and
+    // offers to repair them (the first tick's check). Installed with the
+    // driver installer.
+    std::function<void(QWidget *mainWindow)> driverLocationCheck;
+    // The DataBag viewer, modal ("DataBags Viewer"; does nothing without).
+    std::function<void(QWidget *mainWindow)> dataBagsViewer;
+    // Whether the tool behind one of ToolMenuEntries() is installed.
+    std::function<bool(const QString &entryName)> toolEntryCheck;
+};
+TMainMenuHooks &MainMenuHooks();
 
-// Opens the data-source editor (owner: the main window). Installed by the
-// data-source windows' code; until then "Open ODBC Manager ..." does nothing.
-using DataSourceEditorRunner = std::function<void(QWidget *mainWindow)>;
-void SetDataSourceEditorRunner(DataSourceEditorRunner runner);
-
-// Shows the code-template window modally (owner: the main window). Installed
-// by the editor assistance; until then "Code Template..." is not available.
-using CodeTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
-void SetCodeTemplateWindowRunner(CodeTemplateWindowRunner runner);
-
-// Shows the export template editor modally (owner: the main window), and the
-// window that lists a template's contents. Installed by the export windows'
-// code; until then "Export Template File Editor" is not available.
-using ExportTemplateWindowRunner = std::function<void(QWidget *mainWindow)>;
-void SetExportTemplateEditorRunner(ExportTemplateWindowRunner runner);
-void SetTemplateContentsWindowRunner(ExportTemplateWindowRunner runner);
 // The main window's background was double-clicked: in debug mode the
 // template contents window opens. True when it did.
 bool RunTemplateContentsWindow(QWidget *mainWindow);
-// Runs the data-diff wizard modally (owner: the main window). Installed by the
-// comparison windows' code; until then "Data Diff ..." is not available.
-using DataDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
-void SetDataDiffWindowRunner(DataDiffWindowRunner runner);
-// Shows the ODBC driver installer window modally (owner: the main window).
-// Installed by the driver installer's code; until then "Register ODBC
-// Drivers ..." is not available.
-using DriverInstallerRunner = std::function<void(QWidget *mainWindow)>;
-void SetDriverInstallerRunner(DriverInstallerRunner runner);
-const DriverInstallerRunner &GetDriverInstallerRunner();
-// Counts the delivered drivers whose registered library lies elsewhere and
-// offers to repair them (the first tick's check). Installed with the runner.
-using DriverLocationCheck = std::function<void(QWidget *mainWindow)>;
-void SetDriverLocationCheck(DriverLocationCheck check);
-const DriverLocationCheck &GetDriverLocationCheck();
-// Shows the DataBag viewer modally (owner: the main window). Installed by
-// the DataBag windows; until then "DataBags Viewer" does nothing.
-using DataBagsViewerRunner = std::function<void(QWidget *mainWindow)>;
-void SetDataBagsViewerRunner(DataBagsViewerRunner runner);
-
-// Runs the schema-diff wizard modally (owner: the main window). Installed by
-// the comparison windows' code; until then "Schema Diff ..." is not available.
-using SchemaDiffWindowRunner = std::function<void(QWidget *mainWindow)>;
-void SetSchemaDiffWindowRunner(SchemaDiffWindowRunner runner);
 
 // The entries whose feature is not built yet: disabled, with a tooltip that
 // says so. Applied again after every change of the active window.
@@ -156,6 +142,4 @@ const QStringList &UnavailableMenuEntries();
 // The menu entries of tools that other parts of the program install; each is
 // enabled only while the installed check says its tool is there.
 const QStringList &ToolMenuEntries();
-using ToolEntryCheck = std::function<bool(const QString &entryName)>;
-void SetToolEntryCheck(ToolEntryCheck check);
 void ApplyUnavailableMenuEntries(QWidget *form);

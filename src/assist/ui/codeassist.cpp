@@ -126,12 +126,12 @@ void InstallCodeAssist(QWidget *mainWindow)
         }
         return previous ? previous(window, message, wParam, lParam) : 0;
     };
-    SetCodeTemplateWindowRunner([](QWidget *) {
+    MainMenuHooks().codeTemplateWindow = [](QWidget *) {
         if (frmCodeTemplate) {
             frmCodeTemplate->FillGrid(frmCodeTemplate->grdTemplates->currentRow());
             frmCodeTemplate->exec();
         }
-    });
+    };
     // The catalog tips of every query window created from now on.
     InstallInsight();
     ApplyUnavailableMenuEntries(mainWindow);

@@ -1,5 +1,6 @@
 #include "compare/ui/diffwizard.h"
 
+#include "app/datafolder.h"
 #include "app/msgbox.h"
 #include "app/shellutil.h"
 #include "app/tabrixconfig.h"
@@ -14,8 +15,10 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -454,9 +457,49 @@ void TDiffWizard::SummaryHead(QStringList &lines) const
           << QStringLiteral("Items to compare:");
 }
 
-void TDiffWizard::RunAndSaveReport(const std::function<bool(const QString &file, QString *error)> &save,
-                                   const std::function<bool()> &run)
+bool TDiffWizard::LoadChosenTemplate(const std::function<void()> &beforeLoad)
 {
+    const QString file = txtTemplateFileName->text().trimmed();
+    if (file.isEmpty()) {
+        ShowError(QStringLiteral("No template file specified."));
+        txtTemplateFileName->setFocus();
+        return false;
+    }
+    if (!QFileInfo(file).isFile()) {
+        ShowError(QStringLiteral("Template file does not exist. Make sure the name and path is correct"));
+        return false;
+    }
+    if (beforeLoad)
+        beforeLoad();
+    bool loaded = false;
+    QString error;
+    TGenericDifferentiator *engine = m_engine.get();
+    RunBusy([&] { loaded = engine->LoadTemplate(file, &error); });
+    if (!loaded) {
+        ShowError(QStringLiteral("Error - cannot proceed. Reason: ") + error);
+        return false;
+    }
+    ShowConnected(engine->ConnectionA(), true);
+    ShowConnected(engine->ConnectionB(), false);
+    txtNickNameA->setText(engine->nickNameA);
+    txtNickNameB->setText(engine->nickNameB);
+    return true;
+}
+
+void TDiffWizard::DefaultReportFile(QLineEdit *edit, const QString &fileName)
+{
+    if (!edit->text().trimmed().isEmpty())
+        return;
+    const QString reports = GetDataFolder() + QStringLiteral("Reports");
+    if (!QDir().mkpath(reports))
+        ShowError(QStringLiteral("Could not create Reports directory. You may not have enough permission"));
+    edit->setText(reports + QLatin1Char('/') + fileName);
+}
+
+void TDiffWizard::RunAndSaveReport()
+{
+    TGenericDifferentiator *engine = m_engine.get();
+    const auto save = [engine](const QString &file, QString *error) { return engine->SaveTemplate(file, error); };
     if (m_working)
         return;
     const QString output = m_engine->outputFileName.trimmed();
@@ -480,7 +523,7 @@ void TDiffWizard::RunAndSaveReport(const std::function<bool(const QString &file,
     btnCancel->setText(QStringLiteral("Stop!"));
     btnFinish->setEnabled(false);
     bool ok = false;
-    RunBusy([&] { ok = run(); });
+    RunBusy([&] { ok = engine->RunReport(); });
     const bool stopped = btnCancel->text() != QLatin1String("Stop!");
     btnCancel->setText(QStringLiteral("&Close"));
     // Progress lines still queued from the run come first; the end of the

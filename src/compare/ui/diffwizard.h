@@ -105,11 +105,17 @@ protected:
     // The summary's first lines: the two sides and their owners.
     void SummaryHead(QStringList &lines) const;
 
-    // Finish: the report name checked, the template saved when asked
-    // (`save`), the report written on the worker thread by `run` with Stop,
-    // the closing questions.
-    void RunAndSaveReport(const std::function<bool(const QString &file, QString *error)> &save,
-                          const std::function<bool()> &run);
+    // The template page's Next with "Existing": the named file checked and
+    // loaded (`beforeLoad` runs once the name is good), its sides shown as
+    // connected with their friendly names. False, with the box, when no
+    // template was loaded.
+    bool LoadChosenTemplate(const std::function<void()> &beforeLoad);
+    // An empty report name becomes `fileName` in the data folder's "Reports".
+    static void DefaultReportFile(QLineEdit *edit, const QString &fileName);
+
+    // Finish: the report name checked, the template saved when asked, the
+    // report written on the worker thread with Stop, the closing questions.
+    void RunAndSaveReport();
     virtual void StopRequested() {}
 
     TGenericDifferentiator *GenericEngine() const { return m_engine.get(); }
@@ -144,15 +150,16 @@ private:
     TDiffWizardKind m_kind;
 };
 
-// Gives the main window's command (through `setRunner`) and the command
-// line's template switch `hook` (in a run with windows) the wizard.
-template <typename Wizard, typename Runner>
-void InstallComparisonWizard(QWidget *mainWindow, void (*setRunner)(Runner), TBatchTemplateTask TBatchHooks::*hook)
+// Gives the main window's command (its hook `runner`) and the command line's
+// template switch `hook` (in a run with windows) the wizard.
+template <typename Wizard>
+void InstallComparisonWizard(QWidget *mainWindow, std::function<void(QWidget *)> TMainMenuHooks::*runner,
+                             TBatchTemplateTask TBatchHooks::*hook)
 {
-    setRunner([](QWidget *owner) {
+    MainMenuHooks().*runner = [](QWidget *owner) {
         Wizard wizard(owner);
         wizard.ShowWithTemplate(QString(), false);
-    });
+    };
     SetBatchHook(hook, [mainWindow](const QString &templateFile, QString *) {
         Wizard wizard(mainWindow);
         wizard.ShowWithTemplate(templateFile, false);

@@ -257,30 +257,12 @@ void TfrmDataDiff::GoNext()
     QWidget *page = CurrentPage();
     if (page == tbTemplate) {
         if (btnExistingTemplate->isChecked()) {
-            const QString file = txtTemplateFileName->text().trimmed();
-            if (file.isEmpty()) {
-                ShowError(QStringLiteral("No template file specified."));
-                txtTemplateFileName->setFocus();
-                return;
-            }
-            if (!QFileInfo(file).isFile()) {
-                ShowError(QStringLiteral("Template file does not exist. Make sure the name and path is correct"));
-                return;
-            }
             // A template replaces the pairs of anything opened before.
-            Engine()->GetTablePairs().clear();
-            m_current = nullptr;
-            QString error;
-            bool loaded = false;
-            RunBusy([&] { loaded = Engine()->LoadTemplate(file, &error); });
-            if (!loaded) {
-                ShowError(QStringLiteral("Error - cannot proceed. Reason: ") + error);
+            if (!LoadChosenTemplate([this] {
+                    Engine()->GetTablePairs().clear();
+                    m_current = nullptr;
+                }))
                 return;
-            }
-            ShowConnected(Engine()->ConnectionA(), true);
-            ShowConnected(Engine()->ConnectionB(), false);
-            txtNickNameA->setText(Engine()->nickNameA);
-            txtNickNameB->setText(Engine()->nickNameB);
             chkGenerateMulitpleFiles->setChecked(Engine()->generateReportInMultipleFiles);
             txtOutputFileName->setText(Engine()->outputFileName);
             chkBothDb->setChecked(Engine()->bothDb);
@@ -306,12 +288,7 @@ void TfrmDataDiff::GoNext()
             chkIgnoreOwner->setChecked(true);
         pgMain->setCurrentWidget(tbObjectFilter);
     } else if (page == tbObjectFilter) {
-        if (txtOutputFileName->text().trimmed().isEmpty()) {
-            const QString reports = GetDataFolder() + QStringLiteral("Reports");
-            if (!QDir().mkpath(reports))
-                ShowError(QStringLiteral("Could not create Reports directory. You may not have enough permission"));
-            txtOutputFileName->setText(reports + QStringLiteral("/DataDiffReport.htm"));
-        }
+        DefaultReportFile(txtOutputFileName, QStringLiteral("DataDiffReport.htm"));
         txtOutputTableName->setText(QStringLiteral("DDResult"));
         chkGenerateMulitpleFiles->setChecked(true);
         pgMain->setCurrentWidget(tbSelectOptions);
@@ -579,12 +556,10 @@ void TfrmDataDiff::BuildSummary()
 
 void TfrmDataDiff::RunAndSave()
 {
-    TDataDifferentiator *engine = Engine();
-    RunAndSaveReport([engine](const QString &file, QString *error) { return engine->SaveTemplate(file, error); },
-                     [engine] { return engine->RunReport(); });
+    RunAndSaveReport();
 }
 
 void InstallDataDiffWizard(QWidget *mainWindow)
 {
-    InstallComparisonWizard<TfrmDataDiff>(mainWindow, &SetDataDiffWindowRunner, &TBatchHooks::DataDiff);
+    InstallComparisonWizard<TfrmDataDiff>(mainWindow, &TMainMenuHooks::dataDiffWindow, &TBatchHooks::DataDiff);
 }

@@ -229,26 +229,9 @@ void TfrmDBDiff::GoNext()
     QWidget *page = pgMain->currentWidget();
     if (page == tbTemplate) {
         if (btnExistingTemplate->isChecked()) {
-            const QString file = txtTemplateFileName->text().trimmed();
-            if (file.isEmpty()) {
-                ShowError(QStringLiteral("No template file specified."));
-                txtTemplateFileName->setFocus();
+            if (!LoadChosenTemplate({}))
                 return;
-            }
-            if (!QFileInfo(file).isFile()) {
-                ShowError(QStringLiteral("Template file does not exist. Make sure the name and path is correct"));
-                return;
-            }
-            bool ok = false;
-            QString error;
             TDifferentiator *engine = Engine();
-            RunBusy([&] { ok = engine->LoadTemplate(file, &error); });
-            if (!ok) {
-                ShowError(QStringLiteral("Error - cannot proceed. Reason: ") + error);
-                return;
-            }
-            ShowConnected(engine->ConnectionA(), true);
-            ShowConnected(engine->ConnectionB(), false);
             auto pick = [](QComboBox *box, const QString &schema) {
                 const int at = box->findText(schema);
                 if (!schema.isEmpty() && at > 0)
@@ -256,8 +239,6 @@ void TfrmDBDiff::GoNext()
             };
             pick(cmbUsersA, engine->schemaA);
             pick(cmbUsersB, engine->schemaB);
-            txtNickNameA->setText(engine->nickNameA);
-            txtNickNameB->setText(engine->nickNameB);
             txtReportFileName->setText(engine->outputFileName);
             chkCaseSensitive->setChecked(engine->caseSensitive);
             chkBothDb->setChecked(engine->bothDb);
@@ -283,12 +264,7 @@ void TfrmDBDiff::GoNext()
             chkPrimaryObj->setCurrentRow(0);
         }
         ShowDetailOptions();
-        if (txtReportFileName->text().trimmed().isEmpty()) {
-            const QString reports = GetDataFolder() + QStringLiteral("Reports");
-            if (!QDir().mkpath(reports))
-                ShowError(QStringLiteral("Could not create Reports directory. You may not have enough permission"));
-            txtReportFileName->setText(reports + QStringLiteral("/DbDiffReport.htm"));
-        }
+        DefaultReportFile(txtReportFileName, QStringLiteral("DbDiffReport.htm"));
         ShowPage(tbSelectOptions);
     } else if (page == tbSelectOptions) {
         SaveOptions();
@@ -347,12 +323,10 @@ void TfrmDBDiff::BuildSummary()
 
 void TfrmDBDiff::Finish()
 {
-    TDifferentiator *engine = Engine();
-    RunAndSaveReport([engine](const QString &file, QString *error) { return engine->SaveTemplate(file, error); },
-                     [engine] { return engine->RunReport(); });
+    RunAndSaveReport();
 }
 
 void InstallSchemaDiffWizard(QWidget *mainWindow)
 {
-    InstallComparisonWizard<TfrmDBDiff>(mainWindow, &SetSchemaDiffWindowRunner, &TBatchHooks::SchemaDiff);
+    InstallComparisonWizard<TfrmDBDiff>(mainWindow, &TMainMenuHooks::schemaDiffWindow, &TBatchHooks::SchemaDiff);
 }

@@ -47,8 +47,8 @@ void InstallDataBags(QWidget *mainWindow)
             if (target)
                 target->HideTarget();
     };
-    SetDataBagsViewerRunner([](QWidget *owner) {
+    MainMenuHooks().dataBagsViewer = [](QWidget *owner) {
         TfrmDataBagViewer viewer(owner);
         viewer.Execute();
-    });
+    };
 }

@@ -199,15 +199,15 @@ void TfrmDriverInstaller::tmrMainTimer()
 void InstallDriverInstallerWindow()
 {
     // The main program hands the window its connections' environment.
-    SetDriverInstallerRunner([](QWidget *mainWindow) {
+    MainMenuHooks().driverInstaller = [](QWidget *mainWindow) {
         TDirectDB::AllocateEnvironment();
         TfrmDriverInstaller window(mainWindow, TDirectDB::EnvironmentHandle());
         window.exec();
-    });
+    };
     // The start-up check of the registered paths, on an installer never shown.
-    SetDriverLocationCheck([](QWidget *) {
+    MainMenuHooks().driverLocationCheck = [](QWidget *) {
         TDriverInstaller installer;
         installer.LoadDriverList();
         installer.OfferLocationRepair(false);
-    });
+    };
 }

@@ -603,5 +603,5 @@ void InstallLoginPrompt()
 void InstallDataSourceWindows()
 {
     InstallLoginPrompt();
-    SetDataSourceEditorRunner([](QWidget *mainWindow) { ShowDataSourceEditor(mainWindow); });
+    MainMenuHooks().dataSourceEditor = [](QWidget *mainWindow) { ShowDataSourceEditor(mainWindow); };
 }

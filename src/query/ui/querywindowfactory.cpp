@@ -63,7 +63,7 @@ bool ToolEntryInstalled(const QString &entryName)
 
 void InstallQueryWindow()
 {
-    SetToolEntryCheck(ToolEntryInstalled);
+    MainMenuHooks().toolEntryCheck = ToolEntryInstalled;
     SetQueryWindowFactory([](IMainFrame *mainForm, const TCommandLineOptions &options) -> QWidget * {
         return CreateQueryWindow(mainForm, options);
     });

@@ -15,6 +15,7 @@
 #include "results/resultgridobject.h"
 #include "results/singletable.h"
 #include "results/ui/gridcellpainter.h"
+#include "results/ui/gridmouserelay.h"
 #include "results/ui/resultdisplay.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -30,13 +31,12 @@
 namespace {
 
 // Forwards the mouse and key events of a result grid to the result area.
-class TGridToolsRelay : public QObject
+class TGridToolsRelay : public TGridMouseRelay
 {
 public:
     TGridToolsRelay(TResultArea *area, TVirtualStringGrid *grid)
-        : QObject(grid)
+        : TGridMouseRelay(grid)
         , m_area(area)
-        , m_grid(grid)
     {
     }
 
@@ -45,57 +45,27 @@ protected:
     {
         if (!m_area)
             return false;
-        const QEvent::Type type = e->type();
-        if (type == QEvent::KeyPress && watched == m_grid) {
+        if (e->type() == QEvent::KeyPress && watched == Grid()) {
             // Escape on the grid stops the window's running sort.
             if (static_cast<QKeyEvent *>(e)->key() != Qt::Key_Escape || !m_area->SortingGrid())
                 return false;
             m_area->StopGridSort();
             return true;
         }
-        if (type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-            return false;
-        auto *mouse = static_cast<QMouseEvent *>(e);
-        const QPoint pos = mouse->position().toPoint();
-        QHeaderView *header = m_grid->horizontalHeader();
-        if (watched == m_grid->viewport()) {
-            const QModelIndex at = m_grid->indexAt(pos);
-            if (!at.isValid())
-                return false;
-            if (type == QEvent::MouseButtonDblClick) {
-                m_area->ResultGridDblClick(m_grid, at.column() + 1, at.row() + 1);
-                return true;
-            }
-            if (mouse->button() == Qt::LeftButton) {
-                const QRect cell = m_grid->visualRect(at);
-                m_area->ResultGridMouseUp(m_grid, at.column() + 1, at.row() + 1, pos - cell.topLeft(),
-                                            mouse->globalPosition().toPoint());
-            }
-            return false;
-        }
-        if (watched == header->viewport()) {
-            const int section = header->logicalIndexAt(pos);
-            if (section < 0)
-                return false;
-            if (type == QEvent::MouseButtonDblClick) {
-                m_area->ResultGridDblClick(m_grid, section + 1, 0);
-                return true;
-            }
-            if (mouse->button() == Qt::LeftButton)
-                m_area->ResultGridHeaderMouseUp(m_grid, section + 1,
-                                                  QPoint(pos.x() - header->sectionViewportPosition(section), pos.y()));
-            return false;
-        }
-        if (type == QEvent::MouseButtonDblClick) { // the corner button
-            m_area->ResultGridDblClick(m_grid, 0, 0);
-            return true;
-        }
-        return false;
+        return TGridMouseRelay::eventFilter(watched, e);
+    }
+    void GridDblClick(int column, int row) override { m_area->ResultGridDblClick(Grid(), column, row); }
+    void GridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &globalPos) override
+    {
+        m_area->ResultGridMouseUp(Grid(), column, row, posInCell, globalPos);
+    }
+    void GridHeaderMouseUp(int column, const QPoint &posInSection) override
+    {
+        m_area->ResultGridHeaderMouseUp(Grid(), column, posInSection);
     }
 
 private:
     QPointer<TResultArea> m_area; // gone before the grids when the window closes
-    TVirtualStringGrid *m_grid;
 };
 
 } // namespace
@@ -148,10 +118,7 @@ void TResultArea::PrepareGridTools(TVirtualStringGrid *grid)
         return;
     auto *relay = new TGridToolsRelay(this, grid);
     grid->installEventFilter(relay);
-    grid->viewport()->installEventFilter(relay);
-    grid->horizontalHeader()->viewport()->installEventFilter(relay);
-    if (auto *corner = grid->findChild<QAbstractButton *>())
-        corner->installEventFilter(relay);
+    relay->WatchGrid(false);
     const QString statement =
         grid->GridRowCount() > 0 && grid->GridColumnCount() > 0 ? grid->GetCell(0, 0) : QString();
     CreateGridHeaderObjects(grid, statement);

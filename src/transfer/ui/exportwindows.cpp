@@ -18,12 +18,12 @@ void InstallExportWindows()
         wizard.Execute(request.sourceQuery, request.source, request.target, {request.owner, request.name},
                        !request.targetTable.isEmpty());
     };
-    SetExportTemplateEditorRunner([](QWidget *mainWindow) {
+    MainMenuHooks().exportTemplateEditor = [](QWidget *mainWindow) {
         TfrmQetEditor editor(mainWindow);
         editor.exec();
-    });
-    SetTemplateContentsWindowRunner([](QWidget *mainWindow) {
+    };
+    MainMenuHooks().templateContentsWindow = [](QWidget *mainWindow) {
         TfrmDebug contents(mainWindow);
         contents.exec();
-    });
+    };
 }

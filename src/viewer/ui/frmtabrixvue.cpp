@@ -17,6 +17,7 @@
 #include "results/ui/frmgridsearch.h"
 #include "results/ui/frmzoom.h"
 #include "results/ui/gridcellpainter.h"
+#include "results/ui/gridmouserelay.h"
 #include "results/ui/gridprintjob.h"
 #include "results/ui/printdialogs.h"
 #include "results/ui/virtualstringgrid.h"
@@ -48,63 +49,24 @@
 namespace {
 
 // Hands a grid's clicks to the window in grid coordinates.
-class TViewerGridRelay : public QObject
+class TViewerGridRelay : public TGridMouseRelay
 {
 public:
-    TViewerGridRelay(TfrmTabrixvue *window, TVirtualStringGrid *grid) : QObject(grid), m_window(window), m_grid(grid) {}
+    TViewerGridRelay(TfrmTabrixvue *window, TVirtualStringGrid *grid) : TGridMouseRelay(grid), m_window(window) {}
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *e) override
+    void GridDblClick(int column, int row) override { m_window->GridDblClick(Grid(), column, row); }
+    void GridMouseUp(int column, int row, const QPoint &posInCell, const QPoint &) override
     {
-        const QEvent::Type type = e->type();
-        if (type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
-            return false;
-        auto *mouse = static_cast<QMouseEvent *>(e);
-        const QPoint pos = mouse->position().toPoint();
-        QHeaderView *header = m_grid->horizontalHeader();
-        if (watched == m_grid->viewport()) {
-            const QModelIndex at = m_grid->indexAt(pos);
-            if (!at.isValid())
-                return false;
-            if (type == QEvent::MouseButtonDblClick) {
-                m_window->GridDblClick(m_grid, at.column() + 1, at.row() + 1);
-                return true;
-            }
-            if (mouse->button() == Qt::LeftButton)
-                m_window->GridMouseUp(m_grid, at.column() + 1, at.row() + 1, pos - m_grid->visualRect(at).topLeft());
-            return false;
-        }
-        if (watched == header->viewport()) {
-            const int section = header->logicalIndexAt(pos);
-            if (section < 0)
-                return false;
-            if (type == QEvent::MouseButtonDblClick) {
-                m_window->GridDblClick(m_grid, section + 1, 0);
-                return true;
-            }
-            if (mouse->button() == Qt::LeftButton)
-                m_window->GridHeaderMouseUp(m_grid, section + 1,
-                                            QPoint(pos.x() - header->sectionViewportPosition(section), pos.y()));
-            return false;
-        }
-        if (watched == m_grid->verticalHeader()->viewport()) {
-            const int section = m_grid->verticalHeader()->logicalIndexAt(pos);
-            if (section >= 0 && type == QEvent::MouseButtonDblClick) {
-                m_window->GridDblClick(m_grid, 0, section + 1);
-                return true;
-            }
-            return false;
-        }
-        if (type == QEvent::MouseButtonDblClick) { // the corner button
-            m_window->GridDblClick(m_grid, 0, 0);
-            return true;
-        }
-        return false;
+        m_window->GridMouseUp(Grid(), column, row, posInCell);
+    }
+    void GridHeaderMouseUp(int column, const QPoint &posInSection) override
+    {
+        m_window->GridHeaderMouseUp(Grid(), column, posInSection);
     }
 
 private:
     TfrmTabrixvue *m_window;
-    TVirtualStringGrid *m_grid;
 };
 
 // The text a grid shows for a cell: the column name alone in the header row.
@@ -480,12 +442,7 @@ TVirtualStringGrid *TfrmTabrixvue::AddResultTab(const QString &caption)
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this,
             [this, grid](const QPoint &pos) { ppmResultsGrid->popup(grid->viewport()->mapToGlobal(pos)); });
-    auto *relay = new TViewerGridRelay(this, grid);
-    grid->viewport()->installEventFilter(relay);
-    grid->horizontalHeader()->viewport()->installEventFilter(relay);
-    grid->verticalHeader()->viewport()->installEventFilter(relay);
-    if (auto *corner = grid->findChild<QAbstractButton *>())
-        corner->installEventFilter(relay);
+    (new TViewerGridRelay(this, grid))->WatchGrid(true);
     layout->addWidget(grid);
     pgcActiveAnswer->insertTab(pgcActiveAnswer->indexOf(tbMessages), sheet, caption);
     return grid;
@@ -679,24 +636,27 @@ void TfrmTabrixvue::CopySelection(TVirtualStringGrid *grid)
     SetBusyCursor(false);
 }
 
-void TfrmTabrixvue::CopyEntireRow()
+void TfrmTabrixvue::CopyCurrentLine(bool row)
 {
     TVirtualStringGrid *grid = ActiveGrid();
     if (!grid || !grid->currentIndex().isValid())
         return;
     grid->clearSelection();
-    grid->selectRow(grid->currentIndex().row());
+    if (row)
+        grid->selectRow(grid->currentIndex().row());
+    else
+        grid->selectColumn(grid->currentIndex().column());
     CopySelection(grid);
+}
+
+void TfrmTabrixvue::CopyEntireRow()
+{
+    CopyCurrentLine(true);
 }
 
 void TfrmTabrixvue::CopyEntireColumn()
 {
-    TVirtualStringGrid *grid = ActiveGrid();
-    if (!grid || !grid->currentIndex().isValid())
-        return;
-    grid->clearSelection();
-    grid->selectColumn(grid->currentIndex().column());
-    CopySelection(grid);
+    CopyCurrentLine(false);
 }
 
 void TfrmTabrixvue::CopyEntireGrid()

@@ -113,6 +113,8 @@ private:
     // when the stored string fails and holds no password. Null when none.
     std::unique_ptr<TDirectDB> ConnectForRefresh(const QString &stored);
     void AddQueryLines(int grid, const QString &statement);
+    // Selects the current cell's row (or column) of the active grid and copies it.
+    void CopyCurrentLine(bool row);
 
     QStringList m_arguments;
     bool m_shown = false;

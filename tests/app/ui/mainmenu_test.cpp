@@ -629,10 +629,10 @@ TEST_F(MainMenu, OptionsRunTheDialogThenReapplyEditorSettings)
 
     int runs = 0;
     QWidget *owner = nullptr;
-    SetOptionsDialogRunner([&](QWidget *mainWindow) {
+    MainMenuHooks().optionsDialog = [&](QWidget *mainWindow) {
         ++runs;
         owner = mainWindow;
-    });
+    };
     form->ActiveFormChanged();
     EXPECT_TRUE(options->isEnabled());
 
@@ -644,7 +644,7 @@ TEST_F(MainMenu, OptionsRunTheDialogThenReapplyEditorSettings)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(owner, form.get());
     EXPECT_NE(qobject_cast<TSqlLexer *>(editor->lexer()), nullptr);
-    SetOptionsDialogRunner({});
+    MainMenuHooks().optionsDialog = {};
     form->ActiveFormChanged();
     EXPECT_FALSE(options->isEnabled());
 }

@@ -294,7 +294,7 @@ TEST(DsnEditor, MainMenuEntryOpensTheEditor)
         EXPECT_FALSE(editor->isModal());
         editor->close();
     }
-    SetDataSourceEditorRunner({});
+    MainMenuHooks().dataSourceEditor = {};
     CloseDebugLog();
     CloseSettingsStore();
     SetProgramPathOverride(QString());
