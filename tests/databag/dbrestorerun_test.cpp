@@ -394,16 +394,19 @@ TEST(RestoreRun, DropsAbortStopAndAnEmptyRunOnPostgres)
         FreshPostgresDb target;
         ASSERT_TRUE(target.Ok());
         ASSERT_EQ(target.Exec("CREATE TABLE parent (id int, other text); INSERT INTO parent VALUES (99, 'x'); "
-                              "CREATE VIEW b_v AS SELECT other FROM parent"),
+                              "CREATE VIEW b_v AS SELECT other FROM parent; "
+                              "CREATE FUNCTION add_one(n int) RETURNS int LANGUAGE sql AS $$ SELECT n + 100 $$"),
                   QString());
         TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
         Log log;
         TDBRestoreRun run(container);
         ASSERT_TRUE(run.Open());
         for (TRestoreOrderRow &row : run.Rows())
-            row.include = row.kind == 'T' || row.kind == 'V';
+            row.include = row.kind == 'T' || row.kind == 'V' || row.kind == 'P';
         EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString();
         EXPECT_EQ(log.Errors(), 0);
+        // The procedure that was there is dropped and made again.
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT add_one(41)::text"), QStringList{"42"});
         EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM b_v ORDER BY 1"),
                   Dump(source.ConnectionString(), "SELECT * FROM b_v ORDER BY 1"));
         EXPECT_EQ(Dump(target.ConnectionString(), "SELECT count(*) FROM parent WHERE id = 99"), QStringList{"0"});

@@ -363,6 +363,10 @@ void TfrmDBRestore::ReadGrid()
         rows[i].include = grdOrder->item(i, 0)->checkState() == Qt::Checked && box && box->isEnabled()
                           && box->isChecked();
         const QString name = UnquotedName(grdOrder->item(i, 3)->text());
+        // A table renamed in the grid is made under that name: a script
+        // written for the old one goes.
+        if (!name.isEmpty() && name != rows[i].targetName)
+            rows[i].createScript.clear();
         if (!name.isEmpty())
             rows[i].targetName = name;
     }
@@ -449,6 +453,7 @@ void TfrmDBRestore::ShowTableDesign()
         txtTargetTableName->setText(r.targetName);
         if (!r.createScript.isEmpty()) {
             txtTargetTableScript->setPlainText(r.createScript);
+            m_shownScript = txtTargetTableScript->toPlainText();
         } else {
             SetBusyCursor(true);
             QString error;
@@ -458,6 +463,7 @@ void TfrmDBRestore::ShowTableDesign()
             if (script.isEmpty() && !error.isEmpty())
                 PlainBox(error);
             txtTargetTableScript->setPlainText(script);
+            m_shownScript = txtTargetTableScript->toPlainText();
         }
     }
     m_loadingDesign = false;
@@ -473,6 +479,7 @@ void TfrmDBRestore::TargetNameTyped()
     const QString script = m_run->TargetScriptOf(m_designRow, m_context.connection, name, m_sameDbms, &error);
     m_loadingDesign = true;
     txtTargetTableScript->setPlainText(script);
+    m_shownScript = txtTargetTableScript->toPlainText();
     m_loadingDesign = false;
     row.createScript = script;
     if (!name.isEmpty())
@@ -486,11 +493,15 @@ void TfrmDBRestore::ScriptTyped()
         return;
     TRestoreOrderRow &row = m_run->Rows()[m_designRow];
     const QString script = txtTargetTableScript->toPlainText();
+    // A script the window put there is no edit: only typed text decides.
+    if (script == m_shownScript)
+        return;
     const QString name = TDBRestoreRun::TargetNameFromScript(script);
     txtTargetTableName->setText(name);
     row.createScript = script;
     row.targetName = UnquotedName(name);
     grdOrder->item(m_designRow, 3)->setText(name);
+    m_shownScript = script;
 }
 
 void TfrmDBRestore::MoveRow(int delta)

@@ -92,4 +92,5 @@ private:
     bool m_sameDbms = false;
     bool m_loadingDesign = false;
     int m_designRow = -1;
+    QString m_shownScript; // the design script as the window last showed it
 };

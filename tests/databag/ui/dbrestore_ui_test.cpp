@@ -115,6 +115,10 @@ TEST(RestoreWizard, RefusesADamagedFileAndRestoresUnderATypedName)
         EXPECT_EQ(grid->currentRow(), 1);
         Child<QPushButton>(w, "btnUp")->click();
         EXPECT_EQ(Column(grid, 2), (QStringList{"a", "b"}));
+        // The table's design is shown (and not taken as an edit); a name
+        // typed into the grid then makes the table.
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Child<QPlainTextEdit>(w, "txtTargetTableScript")->toPlainText().isEmpty());
         grid->item(0, 3)->setText(QStringLiteral("\"New \"\"Name\"\"\""));
         grid->item(1, 0)->setCheckState(Qt::Unchecked);
         SaveWidgetPng(w, QStringLiteral(TABRIX_TEST_BINARY_DIR "/screens/restore_wizard.png"));
