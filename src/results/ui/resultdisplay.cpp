@@ -1,4 +1,5 @@
 #include "results/ui/resultdisplay.h"
+#include "app/ui/itempopup.h"
 
 #include "results/ui/gridcells.h"
 #include "results/cutvalue.h"
@@ -228,7 +229,10 @@ TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyA
                                                          : QAbstractItemView::SelectItems);
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint &at) { m_menu->popup(grid->viewport()->mapToGlobal(at)); });
+                [this, grid](const QPoint &at) {
+                    SelectItemUnderMouse(grid, at);
+                    m_menu->popup(grid->viewport()->mapToGlobal(at));
+                });
         m_host->PrepareResultGrid(grid);
         grid->show();
     }
