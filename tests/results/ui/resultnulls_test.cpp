@@ -10,11 +10,15 @@
 #include "app/tabrixconfig.h"
 #include "results/ui/frmgridsaver.h"
 #include "results/ui/resultarea.h"
+#include "results/gridroles.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,6 +115,45 @@ protected:
     std::unique_ptr<FreshPostgresDb> pg;
     QPointer<TfrmWork> window;
 };
+
+// The darkest grey of the pixels the grid paints for one cell (0 black).
+int DarkestInk(TVirtualStringGrid *grid, int column, int row)
+{
+    const QModelIndex index = grid->model()->index(row - 1, column - 1);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.rect = QRect(0, 0, 80, 18);
+    option.font = grid->font();
+    option.state &= ~QStyle::State_Selected;
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    grid->itemDelegateForIndex(index)->paint(&painter, option, index);
+    painter.end();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// A NULL is drawn in a style of its own: the text 'NULL' in black, a NULL in
+// grey italics; a NULL shown blank still says "NULL" when pointed at.
+TEST_P(ResultNulls, NullIsDrawnApartFromTheTextNull)
+{
+    TVirtualStringGrid *grid = Grid();
+    window->show();
+    EXPECT_TRUE(grid->model()->index(0, 1).data(GridRoles::NullRole).toBool());
+    EXPECT_FALSE(grid->model()->index(1, 1).data(GridRoles::NullRole).toBool());
+    EXPECT_FALSE(grid->model()->index(2, 1).data(GridRoles::NullRole).toBool());
+    EXPECT_LT(DarkestInk(grid, 2, 2), 60) << "the text 'NULL' is black";
+    const int nullInk = DarkestInk(grid, 2, 1);
+    EXPECT_GT(nullInk, 90) << "a NULL is drawn lighter than a text";
+    EXPECT_LT(nullInk, 200) << "a NULL shown as NULL is still visible";
+    EXPECT_EQ(grid->model()->index(0, 1).data(Qt::ToolTipRole).toString(), "NULL");
+    EXPECT_FALSE(grid->model()->index(1, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(grid->model()->index(2, 1).data(Qt::ToolTipRole).isValid());
+}
 
 TEST_P(ResultNulls, LiteralCopyWritesNullUnquoted)
 {
