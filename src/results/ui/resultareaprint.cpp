@@ -64,7 +64,8 @@ void TResultArea::ExportResultGrid()
     auto *grid = qobject_cast<TVirtualStringGrid *>(m_host->Display()->GetActiveResultGrid());
     if (!grid)
         return; // no result grid is shown
-    THeaderNamesOnly names(grid);
+    // The header cells keep their column types: the dialog writes plain names
+    // itself, and a workbook needs the types for its numbers and dates.
     ShowErrorOnException([&] {
         TfrmGridSaver saver(m_host->Window()->window());
         saver.openFolder = openFileHook;

@@ -318,6 +318,13 @@ void TResultDisplay::ClearResultTabs()
     m_host->MessagesText()->clear();
     QTabWidget *pages = m_host->ResultPageControl();
     unmarkMessages(pages, messagesTabIndex(pages, m_host->MessagesText()));
+    // A shown tab bar lays out all its tabs again on every removal: hidden
+    // meanwhile, thousands of tabs go in linear time and it lays out once.
+    QTabBar *bar = pages->tabBar();
+    const bool barShown = bar->isVisibleTo(pages);
+    pages->setUpdatesEnabled(false);
+    if (barShown)
+        bar->hide();
     for (int i = pages->count() - 1; i >= 0; --i) {
         QWidget *page = pages->widget(i);
         if (tagOf(page) > 0) {
@@ -325,6 +332,9 @@ void TResultDisplay::ClearResultTabs()
             delete page; // its grid and the grid's store files go with it
         }
     }
+    if (barShown)
+        bar->show();
+    pages->setUpdatesEnabled(true);
 }
 
 QList<TVirtualStringGrid *> TResultDisplay::ResultGrids() const

@@ -4,12 +4,14 @@
 // workbooks an empty cell, while a real text 'NULL' stays that text; the
 // workbooks hold numbers and dates as such.
 #include "xlsxsheet.h"
+#include "ui/uiwait.h"
 #include "query/ui/querywindow_support.h"
 
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "results/ui/frmgridsaver.h"
 #include "results/ui/resultarea.h"
+#include "results/ui/resultdisplay.h"
 #include "results/gridroles.h"
 #include "results/ui/virtualstringgrid.h"
 
@@ -20,6 +22,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QLineEdit>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -89,15 +92,24 @@ protected:
         Grid()->selectionModel()->select(QItemSelection(model->index(top - 1, left - 1), model->index(bottom - 1, right - 1)),
                                          QItemSelectionModel::ClearAndSelect);
     }
-    // Exports the grid through the "Grid Save As" dialog's OK.
+    // Exports the grid as the user does: the grid's "Export data..." entry,
+    // then the "Grid Save As" dialog's format, file name and OK.
     QByteArray Export(QRadioButton *TfrmGridSaver::*format, const QString &path)
     {
-        TfrmGridSaver saver(window);
-        saver.SetGrid(Grid());
-        (saver.*format)->click();
-        saver.txtTargetFileName->setText(path);
-        saver.openFolder = [](const QString &) { return true; };
-        saver.findChild<QPushButton *>("btnOk")->click();
+        window->ResultArea()->openFileHook = [](const QString &) { return true; };
+        bool answered = false;
+        uitest::WhenVisible(QStringLiteral("frmGridSaver"), [&](QWidget *dialog) {
+            auto *saver = static_cast<TfrmGridSaver *>(dialog);
+            (saver->*format)->click();
+            saver->txtTargetFileName->setText(path);
+            saver->findChild<QPushButton *>("btnOk")->click();
+            answered = true;
+        });
+        QAction *entry = window->ResultDisplay()->ResultMenu()->findChild<QAction *>(QStringLiteral("Exportdata1"));
+        EXPECT_TRUE(entry);
+        if (entry)
+            entry->trigger();
+        EXPECT_TRUE(answered);
         return ReadAll(path);
     }
     QStringList BoxTexts() const
