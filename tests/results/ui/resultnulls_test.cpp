@@ -24,7 +24,9 @@
 #include <QLineEdit>
 #include <QAction>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace querytest;
 
@@ -197,7 +199,9 @@ TEST_P(ResultNulls, TextExportsWriteNullAsAnEmptyField)
     EXPECT_EQ(rtf.count("NULL"), 1) << rtf.toStdString(); // the text 'NULL' only
     EXPECT_TRUE(rtf.contains("\\pard\\intbl 1\\cell \\pard\\intbl 1\\cell \\pard\\intbl \\cell \\pard\\intbl \\cell"))
         << rtf.toStdString();
-    EXPECT_EQ(BoxTexts(), QStringList());
+    // Each export says what it wrote where.
+    EXPECT_EQ(BoxTexts(), (QStringList{"3 rows written to " + dir + "/Data.csv", "3 rows written to " + dir + "/Data.txt",
+                                       "3 rows written to " + dir + "/Data.rtf"}));
 }
 
 TEST_P(ResultNulls, WorkbooksHoldNullsAsEmptyCellsAndNumbersAndDatesAsSuch)
@@ -240,8 +244,50 @@ TEST_P(ResultNulls, WorkbooksHoldNullsAsEmptyCellsAndNumbersAndDatesAsSuch)
             EXPECT_EQ(cell.contains(" s=\""), c.dateFormat) << c.ref.toStdString() << ": " << cell.toStdString();
         }
     }
+    // The empty text: a cell without a value (in the text format); a NULL: no cell.
+    for (const QString &path : {dir + "/Data.xlsx", opened}) {
+        const QByteArray cell = SheetCell(SheetXml(path), "C4");
+        EXPECT_TRUE(cell.startsWith("<c r=\"C4\"") && !cell.contains("<v>") && !cell.contains("<t>")) << cell.toStdString();
+    }
     QDir(QFileInfo(opened).absolutePath()).removeRecursively();
-    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(BoxTexts(), QStringList{"3 rows written to " + dir + "/Data.xlsx"});
+}
+
+// A long export shows its progress and stops on Stop: no half file is left
+// and the box says the user stopped it.
+TEST_P(ResultNulls, LongExportShowsProgressAndStops)
+{
+    window->txtQuery->setText(Pg() ? "select n, 'row ' || n as t from generate_series(1, 60000) n"
+                                   : "with recursive s(n) as (select 1 union all select n + 1 from s where n < 60000) "
+                                     "select n, 'row ' || n as t from s");
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 60000));
+    ASSERT_EQ(Grid()->GridRowCount(), 60001);
+    const QString path = testenv::NewFolder("stopexport") + "/Long.csv";
+    bool sawProgress = false;
+    bool stopped = false;
+    QTimer stopper;
+    stopper.setInterval(5);
+    // Stop while the rows are written; the dialog stays for another try,
+    // and Cancel then closes it.
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *saver = qobject_cast<TfrmGridSaver *>(QApplication::activeModalWidget());
+        if (!saver)
+            return;
+        if (!stopped && saver->prgExport->isVisible()) {
+            sawProgress = saver->prgExport->value() < 100 && saver->btnCancel->text() == "&Stop";
+            stopped = true;
+            saver->btnCancel->click();
+        } else if (stopped && saver->btnCancel->text() == "&Cancel") {
+            saver->btnCancel->click();
+        }
+    });
+    stopper.start();
+    Export(&TfrmGridSaver::rdbCSV, path);
+    stopper.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(BoxTexts(), QStringList{"The export was stopped by the user; nothing was written to " + path});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResultNulls, ::testing::Values("sqlite", "postgres"),
