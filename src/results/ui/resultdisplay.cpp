@@ -30,7 +30,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <QTabBar>
 #include <QStyle>
 #include <QIcon>
 #include <QColor>
@@ -318,13 +317,12 @@ void TResultDisplay::ClearResultTabs()
     m_host->MessagesText()->clear();
     QTabWidget *pages = m_host->ResultPageControl();
     unmarkMessages(pages, messagesTabIndex(pages, m_host->MessagesText()));
-    // A shown tab bar lays out all its tabs again on every removal: hidden
-    // meanwhile, thousands of tabs go in linear time and it lays out once.
-    QTabBar *bar = pages->tabBar();
-    const bool barShown = bar->isVisibleTo(pages);
-    pages->setUpdatesEnabled(false);
-    if (barShown)
-        bar->hide();
+    // A shown page control lays out all its tabs again on every removal:
+    // hidden meanwhile, thousands of tabs go in linear time and it lays out
+    // once when shown again.
+    const bool shown = pages->isVisible();
+    if (shown)
+        pages->hide();
     for (int i = pages->count() - 1; i >= 0; --i) {
         QWidget *page = pages->widget(i);
         if (tagOf(page) > 0) {
@@ -332,9 +330,8 @@ void TResultDisplay::ClearResultTabs()
             delete page; // its grid and the grid's store files go with it
         }
     }
-    if (barShown)
-        bar->show();
-    pages->setUpdatesEnabled(true);
+    if (shown)
+        pages->show();
 }
 
 QList<TVirtualStringGrid *> TResultDisplay::ResultGrids() const
