@@ -152,8 +152,8 @@ bool TfrmGridSaver::RunExport()
     btnCancel->setText(QStringLiteral("&Stop"));
     SetChoicesEnabled(false);
     if (rdbExcel->isChecked())
-        ok = WriteXlsxFile(path, cells, rowCount, grid->GridColumnCount(), &error, isNull, grid->ColumnSqlTypes(),
-                           progress);
+        ok = WriteXlsxFile(path, cells, rowCount, grid->GridColumnCount(), &error, isNull,
+                           columnTypes.isEmpty() ? grid->ColumnSqlTypes() : columnTypes, progress);
     else if (rdbRTF->isChecked())
         ok = WriteRtfFile(path, cells, rowCount, grid->GridColumnCount(), &error, isNull, progress);
     else

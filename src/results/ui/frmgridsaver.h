@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 
@@ -29,6 +30,9 @@ public:
     bool RunExport();
     void SetGrid(TVirtualStringGrid *grid) { m_grid = grid; }
 
+    // The SQL types of the grid's columns, when its header cells show plain
+    // names meanwhile; else they are read from the grid.
+    QList<int> columnTypes;
     // Opens the target's folder after a successful export (tests replace it).
     std::function<bool(const QString &path)> openFolder;
 

@@ -142,12 +142,7 @@ TEST_F(PostgresCatalogActions, RightClickActsOnTheTableUnderTheMouse)
     if (!second)
         second = Table(QStringLiteral("orders"));
     ASSERT_TRUE(first && second);
-    window->show();
-    window->SetIntegratedView(true, false);
-    window->pgcMain->setCurrentWidget(window->tbQuery);
-    Select(first);
-    window->txtQuery->setFocus();
-    QApplication::processEvents();
+    SelectThenFocusEditor(window, first);
 
     TCatalogTab *tab = window->CatalogTab();
     QMenu *menu = RightClickItem(tab->trvCatalog, tab->catalogModel->IndexOf(second));

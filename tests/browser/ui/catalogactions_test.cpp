@@ -118,12 +118,7 @@ TEST_F(SqliteCatalogActions, RightClickSelectsTheItemUnderTheMouseBeforeItsMenuA
     TCatalogNode *first = Table(QStringLiteral("t"));
     TCatalogNode *second = Table(QStringLiteral("my table"));
     ASSERT_TRUE(first && second);
-    window->show();
-    window->SetIntegratedView(true, false);
-    window->pgcMain->setCurrentWidget(window->tbQuery);
-    Select(first);
-    window->txtQuery->setFocus();
-    QApplication::processEvents();
+    SelectThenFocusEditor(window, first);
 
     QMenu *menu = RightClickItem(tab->trvCatalog, tab->catalogModel->IndexOf(second));
     EXPECT_EQ(tab->catalogModel->NodeOf(tab->trvCatalog->currentIndex()), second);

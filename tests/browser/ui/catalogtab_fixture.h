@@ -12,6 +12,18 @@
 
 namespace querytest {
 
+// The window shown in the integrated layout (tree beside the editor), `node`
+// selected in the tree and then the editor clicked: the focus left the tree.
+inline void SelectThenFocusEditor(TfrmWork *window, const TCatalogNode *node)
+{
+    window->show();
+    window->SetIntegratedView(true, false);
+    window->pgcMain->setCurrentWidget(window->tbQuery);
+    SelectNode(window, node);
+    window->txtQuery->setFocus();
+    QApplication::processEvents();
+}
+
 // A right-click on an item of `view` as its pop-up request reaches the view
 // when the press itself did not select (it closed another pop-up, or the
 // platform asks for the menu apart from the press). Returns the pop-up menu
