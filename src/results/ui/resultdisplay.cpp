@@ -2,6 +2,7 @@
 #include "app/ui/itempopup.h"
 
 #include "results/ui/gridcells.h"
+#include "results/ui/resultpages.h"
 #include "results/cutvalue.h"
 #include "results/resultcells.h"
 #include "results/textresultformatter.h"
@@ -218,7 +219,10 @@ TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyA
 
     const QString text = caption.isEmpty() ? QStringLiteral("Resultset # ") + IntToText(number) : caption;
     QWidget *page = sheet.release();
-    pages->insertTab(std::max(pages->count() - 1, 0), page, text);
+    const int at = std::max(pages->count() - 1, 0);
+    if (auto *bar = dynamic_cast<TResultTabBar *>(pages->tabBar()))
+        bar->ExpectInsertAt(at);
+    pages->insertTab(at, page, text);
 
     controls = TNewlyAddedResultControls();
     if (GetResultDisplayMode() == 2) {

@@ -53,9 +53,19 @@ TResultTabBar::Measured *TResultTabBar::MeasuredAt(int index) const
     return &m;
 }
 
+void TResultTabBar::ExpectInsertAt(int index)
+{
+    if (m_insertExpected || index < 0 || index > count() || m_byIndex.size() != size_t(count()))
+        return;
+    m_byIndex.insert(m_byIndex.begin() + index, Measured());
+    m_insertExpected = true;
+}
+
 void TResultTabBar::tabInserted(int index)
 {
-    if (index >= 0 && size_t(index) <= m_byIndex.size())
+    if (m_insertExpected)
+        m_insertExpected = false; // moved along already
+    else if (index >= 0 && size_t(index) <= m_byIndex.size())
         m_byIndex.insert(m_byIndex.begin() + index, Measured());
     QTabBar::tabInserted(index);
 }
@@ -73,6 +83,8 @@ QSize TResultTabBar::tabSizeHint(int index) const
     // size of that caption: measured, never kept.
     if (m_measuringMinimum || !Cacheable(index))
         return QTabBar::tabSizeHint(index);
+    if (m_insertExpected && size_t(index) < m_byIndex.size() && m_byIndex[size_t(index)].size.isValid())
+        return m_byIndex[size_t(index)].size;
     Measured *m = MeasuredAt(index);
     if (m->size.isValid())
         return m->size;
@@ -88,6 +100,8 @@ QSize TResultTabBar::minimumTabSizeHint(int index) const
 {
     if (m_measuringMinimum || !Cacheable(index))
         return QTabBar::minimumTabSizeHint(index);
+    if (m_insertExpected && size_t(index) < m_byIndex.size() && m_byIndex[size_t(index)].minimum.isValid())
+        return m_byIndex[size_t(index)].minimum;
     Measured *m = MeasuredAt(index);
     if (m->minimum.isValid())
         return m->minimum;

@@ -15,6 +15,12 @@ class TResultTabBar : public QTabBar
 public:
     explicit TResultTabBar(QWidget *parent = nullptr);
 
+    // A tab is about to be inserted at `index` by the caller that adds
+    // result tabs: the sizes kept by position move along at once, and the
+    // layout of that insert takes the other tabs' sizes without reading their
+    // captions again (the slow part of laying out thousands of tabs).
+    void ExpectInsertAt(int index);
+
 protected:
     QSize tabSizeHint(int index) const override;
     QSize minimumTabSizeHint(int index) const override;
@@ -58,6 +64,8 @@ private:
 
     mutable QHash<Key, QSize> m_sizes;
     mutable std::vector<Measured> m_byIndex;
+    // Between ExpectInsertAt and the insert: the kept sizes hold as they are.
+    bool m_insertExpected = false;
     mutable bool m_measuringMinimum = false;
     mutable int m_shape = -1;
     mutable QSize m_iconSize;
