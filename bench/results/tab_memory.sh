@@ -1,43 +1,58 @@
 #!/usr/bin/env bash
 # What a result tab costs: resident memory and open file handles per result
-# store, per result grid and per whole result tab of "select N" on SQLite,
-# measured over COUNT of each (default 2000), and the time per tab at COUNT
-# tabs and at a quarter of them.
+# store, per result grid and per whole result tab of "select N", and the time
+# per tab at COUNT tabs (default 10,000) against a tenth of them, on SQLite and
+# PostgreSQL ("select N" through psqlODBC); the time to take all COUNT tabs
+# away again (what closing the window or Exit costs) is shown.
 #
-#   bench/results/tab_memory.sh [count]     (TABRIX_BUILD_DIR: build folder, default build/)
+#   bench/results/tab_memory.sh [count]     (TABRIX_BUILD_DIR: build folder, default build/;
+#                                            TABRIX_PG_PORT/TABRIX_PG_USER: a running server,
+#                                            else scripts/pg-test-server.sh starts one)
 #
 # The open-file limit is raised to the hard limit for the run, so that a build
 # whose stores keep handles open still finishes and shows what they cost.
-# Bars: a tab holds no open handle once its rows are stored (at most 0.05 per
-# tab on average: the pool's few; TABRIX_BAR_TAB_HANDLES), a store of one row
-# costs at most 2 KiB (TABRIX_BAR_STORE_BYTES, bytes), and a tab costs as much
-# at COUNT tabs as at a quarter of them (at most twice the time per tab,
-# TABRIX_BAR_TAB_TIME_GROWTH), so that a long script fills in linear time.
+# Bars, for each database: a tab holds no open handle once its rows are stored
+# (at most 0.05 per tab on average: the pool's few; TABRIX_BAR_TAB_HANDLES_<DB>),
+# a store of one row costs at most 2 KiB (TABRIX_BAR_STORE_BYTES_<DB>, bytes),
+# and a tab costs as much at COUNT tabs as at a tenth of them (at most 1.5
+# times the time per tab, TABRIX_BAR_TAB_TIME_GROWTH_<DB>), so that a long
+# script fills in linear time. <DB> is SQLITE or POSTGRES.
 set -euo pipefail
 . "$(dirname "$0")/../common.sh"
-count=${1:-2000}
+count=$(bench_rows 10000 "${1:-}")
+small=$((count / 10))
 
 bench_need sqlite3
 bench_prepare tab_memory_bench tabmemory
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 sqlite3 "$work/bench.db" 'create table t(a integer);'
-conn="Driver=SQLite3;Database=$work/bench.db;StepAPI=1;"
+bench_pg
+connections=("sqlite|Driver=SQLite3;Database=$work/bench.db;StepAPI=1;"
+             "postgres|Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=$pg_port;Username=$pg_user;Database=postgres;")
 
-"$build/bench/tab_memory_bench" "$conn" "$count" > "$work/out" || { cat "$work/out" >&2; exit 1; }
-awk -v n="$count" '{ v[$1] = $2 } END {
-    printf "items measured       %d of each\n", n
-    printf "result store         %7.1f KiB  %5.2f handles\n", v["store_bytes"] / 1024, v["store_handles"]
-    printf "result grid          %7.1f KiB  %5.2f handles (store included)\n", v["grid_bytes"] / 1024, v["grid_handles"]
-    printf "result tab           %7.1f KiB  %5.2f handles (grid, page, fill)\n", v["tab_bytes"] / 1024, v["tab_handles"]
-    printf "%d tabs filled in     %.2f s\n", n, v["tab_seconds"]
-}' "$work/out"
-bench_limit tab_handles "$(field tab_handles < "$work/out")" "" 0.05
-bench_limit store_bytes "$(field store_bytes < "$work/out")" bytes 2048
-
-large=$(field tab_seconds < "$work/out")
-quarter=$((count / 4))
-"$build/bench/tab_memory_bench" "$conn" "$quarter" > "$work/out" || { cat "$work/out" >&2; exit 1; }
-small=$(field tab_seconds < "$work/out")
-bench_ratio tab_time_growth "$(awk -v s="$large" -v n="$count" 'BEGIN { print s * 1000 / n }')" \
-    "$(awk -v s="$small" -v n="$quarter" 'BEGIN { print s * 1000 / n }')" "ms per tab" 2
+for entry in "${connections[@]}"; do
+  name=${entry%%|*}
+  connection=${entry#*|}
+  "$build/bench/tab_memory_bench" "$connection" "$count" > "$work/large" || { cat "$work/large" >&2; exit 1; }
+  "$build/bench/tab_memory_bench" "$connection" "$small" > "$work/small" || { cat "$work/small" >&2; exit 1; }
+  get() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
+  echo "== $name"
+  awk -v n="$count" -v sb="$(get "$work/large" store_bytes)" -v sh="$(get "$work/large" store_handles)" \
+      -v gb="$(get "$work/large" grid_bytes)" -v gh="$(get "$work/large" grid_handles)" \
+      -v tb="$(get "$work/large" tab_bytes)" -v th="$(get "$work/large" tab_handles)" \
+      -v s="$(get "$work/large" tab_seconds)" -v f="$(get "$work/large" first_ms)" -v l="$(get "$work/large" last_ms)" \
+      -v c="$(get "$work/large" clear_seconds)" 'BEGIN {
+      printf "items measured       %d of each\n", n
+      printf "result store         %7.1f KiB  %5.2f handles\n", sb / 1024, sh
+      printf "result grid          %7.1f KiB  %5.2f handles (store included)\n", gb / 1024, gh
+      printf "result tab           %7.1f KiB  %5.2f handles (grid, page, fill)\n", tb / 1024, th
+      printf "%d tabs filled in     %.2f s; first tenth %.2f ms, last tenth %.2f ms per tab\n", n, s, f, l
+      printf "%d tabs taken away in %.2f s\n", n, c
+  }'
+  bench_limit "tab_handles_$name" "$(get "$work/large" tab_handles)" "" 0.05
+  bench_limit "store_bytes_$name" "$(get "$work/large" store_bytes)" bytes 2048
+  bench_ratio "tab_time_growth_$name" \
+      "$(awk -v s="$(get "$work/large" tab_seconds)" -v n="$count" 'BEGIN { print s * 1000 / n }')" \
+      "$(awk -v s="$(get "$work/small" tab_seconds)" -v n="$small" 'BEGIN { print s * 1000 / n }')" "ms per tab" 1.5
+done
 bench_finish

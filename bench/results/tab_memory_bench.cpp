@@ -5,8 +5,10 @@
 //   tab_memory_bench <connection string> <count>
 //
 // Prints "name value" lines: store_bytes, store_handles, grid_bytes,
-// grid_handles, tab_bytes, tab_handles (per item), tabs (tabs filled whole)
-// and tab_seconds (time for all the tabs).
+// grid_handles, tab_bytes, tab_handles (per item), tabs (tabs filled whole),
+// tab_seconds (time for all the tabs), first_ms and last_ms (time per tab of
+// the first and of the last tenth of the tabs) and clear_seconds (time to
+// take all the tabs away again, as closing the window does).
 #include "../benchhost.h"
 #include "results/tabulardata.h"
 #include "results/ui/resultdisplay.h"
@@ -118,8 +120,15 @@ int main(int argc, char **argv)
     int filled = 0;
     QElapsedTimer clock;
     clock.start();
+    const int tenth = std::max(1, count / 10);
+    qint64 firstNs = 0;
+    qint64 lastStartNs = 0;
     const Cost tab = measure(count, [&] {
         for (int i = 0; i < count; ++i) {
+            if (i == tenth)
+                firstNs = clock.nsecsElapsed();
+            if (i == count - tenth)
+                lastStartNs = clock.nsecsElapsed();
             int rows = 0;
             int status = -1;
             if (!host.db->ExecuteAndNotify(QStringLiteral("select %1").arg(i + 1), nullptr, true, &status, false))
@@ -129,8 +138,13 @@ int main(int argc, char **argv)
             host.db->CloseStatement();
         }
     });
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const qint64 allNs = clock.nsecsElapsed();
+    const double seconds = double(allNs) / 1e9;
+    QElapsedTimer clearClock;
+    clearClock.start();
     display.ClearResultTabs();
+    QApplication::processEvents();
+    const double clearSeconds = double(clearClock.nsecsElapsed()) / 1e9;
 
     std::printf("store_bytes %.0f\n", store.bytes);
     std::printf("store_handles %.2f\n", store.handles);
@@ -140,5 +154,8 @@ int main(int argc, char **argv)
     std::printf("tab_handles %.2f\n", tab.handles);
     std::printf("tabs %d\n", filled);
     std::printf("tab_seconds %.2f\n", seconds);
+    std::printf("first_ms %.3f\n", double(firstNs) / 1e6 / tenth);
+    std::printf("last_ms %.3f\n", double(allNs - lastStartNs) / 1e6 / tenth);
+    std::printf("clear_seconds %.2f\n", clearSeconds);
     return filled == count ? 0 : 1;
 }

@@ -132,12 +132,33 @@ TShortcutNode *FindShortcutHolder(TShortcutNode &root, const QKeySequence &key, 
     return findHolder(root, key, except);
 }
 
+namespace {
+// A caption as the menu shows it: an access-key "&" is no text, "&&" is one "&".
+QString ShownCaption(const QString &caption)
+{
+    QString shown;
+    shown.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption.at(i + 1) == QLatin1Char('&'))
+                shown += QLatin1Char('&');
+            else
+                continue;
+            ++i;
+            continue;
+        }
+        shown += caption.at(i);
+    }
+    return shown;
+}
+} // namespace
+
 QString ShortcutHolderText(const TShortcutNode &node)
 {
     // The menu bar itself is the root, which has no caption.
     if (node.parent && node.parent->parent)
-        return node.parent->caption + QLatin1Char('/') + node.caption;
-    return node.caption;
+        return ShownCaption(node.parent->caption) + QLatin1Char('/') + ShownCaption(node.caption);
+    return ShownCaption(node.caption);
 }
 
 QString TypedShortcutText(int key, Qt::KeyboardModifiers modifiers, bool *clears)

@@ -117,7 +117,8 @@ void TInsightLists::AddTable(const QString &owner, const QString &name, char kin
 void TInsightLists::AddField(const QString &column, const QString &tableText, const QString &lookupTable)
 {
     if (m_pages[kFields].shown.isEmpty()) {
-        Append(kFields, QString::fromLatin1(kAllColumns));
+        if (m_offerAllColumns)
+            Append(kFields, QString::fromLatin1(kAllColumns));
         m_tableTextCount = 1;
         m_firstTableText = tableText;
     }
@@ -303,8 +304,10 @@ QString TInsightLists::TakePickText()
     QList<int> chosen;
     if (m_active == kFields && !p.selected.isEmpty() && p.selected.at(0)
         && p.shown.at(0) == QLatin1String(kAllColumns) && p.shown.size() == p.backing.size()) {
+        // Every column; a join suggestion is no column.
         for (int i = 1; i < p.shown.size(); ++i)
-            chosen.append(i);
+            if (!p.shown.at(i).contains(QLatin1String(kJoinPrefix)))
+                chosen.append(i);
     } else {
         chosen = Selected(m_active);
     }

@@ -33,6 +33,9 @@ public:
                       const QString &suffix);
     void ClearTables() { Clear(kTables); }
     void ClearFields() { Clear(kFields); }
+    // Whether a filled Fields page starts with "-- All Columns --" (not where
+    // a column list cannot stand, such as after a join's ON).
+    void OfferAllColumns(bool offer) { m_offerAllColumns = offer; }
     void ClearData() { Clear(kData); }
 
     void ShowPage(int page);
@@ -90,6 +93,7 @@ public:
     static QString TableName(const QString &entry);
 
 private:
+    bool m_offerAllColumns = true;
     struct PageLists {
         QStringList backing;
         QStringList shown;

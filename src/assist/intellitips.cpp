@@ -470,7 +470,9 @@ bool TIntelliTips::PrepareTipContext(const QString &text, int caret, bool forced
         // far, with the join conditions their keys suggest.
         if (IsInJoinCondition(wb.GetWordsBefore())) {
             lists.ShowPage(TInsightLists::kFields);
+            lists.OfferAllColumns(false);
             ShowFromTableFields(wb.GetFromClause(), QString(), true, lists, sources);
+            lists.OfferAllColumns(true);
             break;
         }
         [[fallthrough]];

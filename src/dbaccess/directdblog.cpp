@@ -407,7 +407,7 @@ bool TDirectDB::ExecuteToLog(const QString &sql)
                             while (length < kLogValueChars && value[length] != 0)
                                 ++length;
                         }
-                        if (length == 0)
+                        if (indicator == SQL_NULL_DATA)
                             texttable::AppendFittedUtf8(out, "NULL", 4, column.width);
                         else
                             texttable::AppendFitted(out, value, length, column.width);
@@ -419,7 +419,7 @@ bool TDirectDB::ExecuteToLog(const QString &sql)
                         } else if (indicator != SQL_NULL_DATA) {
                             length = static_cast<qsizetype>(strnlen(value, kLogValueChars));
                         }
-                        if (length == 0)
+                        if (indicator == SQL_NULL_DATA)
                             texttable::AppendFittedUtf8(out, "NULL", 4, column.width);
                         else
                             texttable::AppendFittedUtf8(out, value, length, column.width);

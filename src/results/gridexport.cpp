@@ -154,6 +154,22 @@ bool sheetDate(const QString &text, SheetDate *out)
     return true;
 }
 
+// After row `row` (0-based) is written: false when the caller stops.
+bool goOn(const TRowProgress &progress, int row)
+{
+    return !progress || progress(row + 1);
+}
+
+// A stopped writer leaves no half file behind.
+bool stoppedWriting(QFile &file, QString *error)
+{
+    file.close();
+    file.remove();
+    if (error)
+        *error = StoppedText();
+    return false;
+}
+
 // Only data cells can be NULL: the header row holds the column names.
 bool nullCell(const TNullReader &isNull, int column, int row)
 {
@@ -161,8 +177,13 @@ bool nullCell(const TNullReader &isNull, int column, int row)
 }
 } // namespace
 
+QString StoppedText()
+{
+    return QStringLiteral("Stopped by the user");
+}
+
 bool WriteDelimitedFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, bool tab,
-                        bool unicode, QString *error, const TNullReader &isNull)
+                        bool unicode, QString *error, const TNullReader &isNull, const TRowProgress &progress)
 {
     QFile file(path);
     if (!openForWrite(file, path, error))
@@ -196,6 +217,8 @@ bool WriteDelimitedFile(const QString &path, const TCellReader &cells, int rowCo
         out.Put(line);
         if (!out.Ok())
             break;
+        if (!goOn(progress, row))
+            return stoppedWriting(file, error);
     }
     if (!out.Flush() || !file.flush()) {
         if (error)
@@ -206,7 +229,7 @@ bool WriteDelimitedFile(const QString &path, const TCellReader &cells, int rowCo
 }
 
 bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, QString *error,
-                  const TNullReader &isNull)
+                  const TNullReader &isNull, const TRowProgress &progress)
 {
     QFile file(path);
     if (!openForWrite(file, path, error))
@@ -232,6 +255,8 @@ bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, i
         out.Put(line);
         if (!out.Ok())
             break;
+        if (!goOn(progress, row))
+            return stoppedWriting(file, error);
     }
     out.Put(QStringLiteral("}\r\n"));
     if (!out.Flush() || !file.flush()) {
@@ -243,7 +268,7 @@ bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, i
 }
 
 bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, QString *error,
-                   const TNullReader &isNull, const QList<int> &sqlTypes)
+                   const TNullReader &isNull, const QList<int> &sqlTypes, const TRowProgress &progress)
 {
     if (QFile::exists(path))
         QFile::remove(path);
@@ -279,14 +304,25 @@ bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, 
         if (typeClasses[size_t(c)] == kTypeClassDateTime && failure == LXW_NO_ERROR)
             failure = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 20, nullptr);
     }
+    // An empty text: a cell in the text format, with no value.
+    lxw_format *textFormat = nullptr;
     const int rows = std::min(rowCount, MaxXlsxRows);
-    for (int row = 0; row < rows && failure == LXW_NO_ERROR; ++row)
+    bool stopped = false;
+    for (int row = 0; row < rows && failure == LXW_NO_ERROR && !stopped; ++row) {
         for (int c = 0; c < columnCount && failure == LXW_NO_ERROR; ++c) {
             if (nullCell(isNull, c, row))
                 continue;
             const QString text = cells(c, row);
-            if (text.isEmpty())
+            if (text.isEmpty()) {
+                if (row == 0)
+                    continue;
+                if (!textFormat) {
+                    textFormat = workbook_add_format(book);
+                    format_set_num_format(textFormat, "@");
+                }
+                failure = worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(c), textFormat);
                 continue;
+            }
             const quint8 typeClass = row > 0 ? typeClasses[size_t(c)] : quint8(kTypeClassCharacter);
             double number = 0;
             SheetDate date;
@@ -299,7 +335,15 @@ bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, 
                 failure = worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c), utf8.constData(), nullptr);
             }
         }
+        stopped = !goOn(progress, row);
+    }
     const lxw_error closed = workbook_close(book);
+    if (stopped) {
+        QFile::remove(path);
+        if (error)
+            *error = StoppedText();
+        return false;
+    }
     if (failure == LXW_NO_ERROR)
         failure = closed;
     if (failure != LXW_NO_ERROR) {

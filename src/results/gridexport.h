@@ -10,7 +10,11 @@
 // written as no value at all (its text is only what the grid shows for NULL),
 // so it can be told from any text, the text "NULL" and the empty text
 // included. Each returns false with a message in *error when the file cannot
-// be created or written.
+// be created or written. `progress`, when given, hears the number of rows
+// written after each row; when it answers false the writer stops, removes
+// the file and returns false with StoppedText() in *error.
+using TRowProgress = std::function<bool(int rowsWritten)>;
+QString StoppedText();
 
 // CSV: every cell in double quotes (quotes inside doubled), a NULL an empty
 // field without quotes, "," between cells, CR LF after each row. Tab: the
@@ -18,11 +22,12 @@
 // each row. With `unicode` the file is UTF-16LE after the bytes FF FE;
 // otherwise UTF-8.
 bool WriteDelimitedFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, bool tab,
-                        bool unicode, QString *error, const TNullReader &isNull = {});
+                        bool unicode, QString *error, const TNullReader &isNull = {},
+                        const TRowProgress &progress = {});
 // A Rich Text document ("{\rtf1") with one table row per grid row; a NULL is
 // an empty cell.
 bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, QString *error,
-                  const TNullReader &isNull = {});
+                  const TNullReader &isNull = {}, const TRowProgress &progress = {});
 // An Office Open XML workbook with one sheet; rows past the sheet's last row
 // (1,048,576) are left out. A NULL is an empty cell. `sqlTypes` holds the
 // ODBC SQL type of each column (missing: text): a data cell of a numeric
@@ -30,9 +35,10 @@ bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, i
 // as a date with a matching number format, so the sheet can compute with
 // them. A value a sheet cannot hold as such (more than 15 significant digits,
 // a year before 1900 or after 9999, a time zone, any other text) stays the
-// text it is.
+// text it is. An empty text is a cell in the text format without a value;
+// a NULL no cell at all.
 bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, QString *error,
-                   const TNullReader &isNull = {}, const QList<int> &sqlTypes = {});
+                   const TNullReader &isNull = {}, const QList<int> &sqlTypes = {}, const TRowProgress &progress = {});
 constexpr int MaxXlsxRows = 1048576;
 
 // One file per non-empty, non-NULL cell of a column, in `folder`: prefix +

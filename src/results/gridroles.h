@@ -17,5 +17,8 @@ enum : int {
     // bool, per cell: the cell holds only the first part of a value the fill
     // cut at its limit.
     CutRole,
+    // bool, per cell: the cell holds a NULL (drawn in a style of its own, so
+    // that it never looks like the text 'NULL' or an empty text).
+    NullRole,
 };
 }

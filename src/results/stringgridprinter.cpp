@@ -83,6 +83,8 @@ TStringGridPrinter::Outcome TStringGridPrinter::Print(IPageCanvas &canvas, const
     const int printable = std::max(m_pageWidth - m_leftMargin - m_rightMargin, kCellHeight);
     for (int &w : m_widths)
         w = std::clamp(w, 0, printable);
+    if (format == Tabular)
+        FitColumnsToPage(printable);
 
     if (format == Tabular)
         PrintTabular();
@@ -94,6 +96,36 @@ TStringGridPrinter::Outcome TStringGridPrinter::Print(IPageCanvas &canvas, const
     if (m_cancelled)
         return Outcome::Cancelled;
     return canvas.IsOk() ? Outcome::Printed : Outcome::Failed;
+}
+
+void TStringGridPrinter::FitColumnsToPage(int printable)
+{
+    qint64 total = 0;
+    for (int w : m_widths)
+        total += w;
+    if (total <= printable || m_widths.isEmpty())
+        return;
+    m_canvas->SetFont(ChosenFont());
+    QList<int> least;
+    qint64 leastTotal = 0;
+    for (int c = 0; c < m_widths.size(); ++c) {
+        const QRect heading = MeasureTextRect(*m_canvas, QRect(0, 0, printable, 1), GetCellText(c, 0));
+        const int need = std::min(std::max(heading.width() + 50, m_widths[c] * 2 / 3), m_widths[c]);
+        least << need;
+        leastTotal += need;
+    }
+    if (leastTotal > printable)
+        return;
+    // Each column gives up the same share of what it has beyond its least width.
+    const qint64 spare = total - leastTotal;
+    const qint64 room = printable - leastTotal;
+    qint64 used = 0;
+    for (int c = 0; c < m_widths.size(); ++c) {
+        m_widths[c] = least[c] + int(qint64(m_widths[c] - least[c]) * room / spare);
+        used += m_widths[c];
+    }
+    // What the rounding left goes to the last column.
+    m_widths.last() += int(std::max<qint64>(0, printable - used));
 }
 
 bool TStringGridPrinter::NewPage()

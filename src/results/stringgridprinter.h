@@ -43,6 +43,12 @@ private:
     void DrawHeaderCell(int left, int top, int right, int bottom, const QString &text);
     void PrintHeading();
     void PrintTabular();
+    // Narrows the columns so that all of them fit across the printable width
+    // when they do at their least width (two thirds of their own, never below
+    // the heading's width): a column then wraps its texts a little more
+    // instead of going to a page of its own. Grids wider than that keep their
+    // widths and print in column bands.
+    void FitColumnsToPage(int printable);
     int PrintTabularPage(int firstColumn, int firstRecord, int onlyUpTo, int *lastColumn);
     void PrintBestFit();
     void PrintOneRecordPerPage();

@@ -416,7 +416,11 @@ QVariant TVirtualGridModel::data(const QModelIndex &index, int role) const
         return QVariant();
     if (role == GridRoles::CutRole)
         return IsCut(index.column() + 1, index.row() + 1);
+    if (role == GridRoles::NullRole)
+        return IsNull(index.column() + 1, index.row() + 1);
     if (role == Qt::ToolTipRole) {
+        if (IsNull(index.column() + 1, index.row() + 1))
+            return QStringLiteral("NULL");
         if (!IsCut(index.column() + 1, index.row() + 1))
             return QVariant();
         auto *self = const_cast<TVirtualGridModel *>(this);

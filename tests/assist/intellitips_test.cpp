@@ -337,6 +337,22 @@ TEST_P(IntelliTipsDb, JoinedTablesAtTheCaret)
     // The suggested join condition is written as picked.
     EXPECT_TRUE(Tip("select * from orders o join customers c on |", true));
     EXPECT_EQ(Pick(F, join), "o.customer_id = c.id");
+    // After ON the list holds what may follow ON: no "-- All Columns --",
+    // which would write a column list after the condition.
+    for (const char *marked : {"select c.name, o.id from customers c join orders o on |",
+                               "select * from orders o join customers c on c.|"}) {
+        SCOPED_TRACE(marked);
+        EXPECT_TRUE(Tip(marked, true));
+        EXPECT_FALSE(lists.Backing(F).contains("-- All Columns --"));
+        EXPECT_FALSE(lists.Backing(F).filter("-- JOIN --> ").isEmpty());
+    }
+    // Elsewhere "-- All Columns --" writes the columns only, never a join
+    // suggestion beside them.
+    EXPECT_TRUE(Tip("select | from orders o left outer join customers as c on 1 = 1", true));
+    ASSERT_TRUE(lists.Backing(F).contains(join));
+    const QString all = Pick(F, "-- All Columns --");
+    EXPECT_FALSE(all.contains('=')) << all.toStdString();
+    EXPECT_EQ(all.split(", ").size(), ordersO.size() + customersC.size()) << all.toStdString();
 }
 
 TEST_P(IntelliTipsDb, QuotesNamesThatNeedItOrAllWhenForced)

@@ -66,14 +66,15 @@ TEST_P(ConnectionLogDb, AFailingLogFileIsToldOnceAndNamedAtItsClose)
 TEST_P(ConnectionLogDb, SelectIsWrittenAsATextTable)
 {
     ASSERT_EQ(Exec(QStringLiteral("create table p(id integer, name varchar(8), note varchar(800))")), QString());
-    ASSERT_EQ(Exec(QStringLiteral("insert into p values (1, 'alpha', 'x'), (2, NULL, '%1'), (3, 'Grüße', '')")
+    ASSERT_EQ(Exec(QStringLiteral("insert into p values (1, 'alpha', 'x'), (2, NULL, '%1'), (3, 'Grüße', ''), "
+                                  "(4, 'NULL', NULL)")
                        .arg(QString(700, 'n'))),
               QString());
     const QString path = NewLogPath();
     auto db = OpenWithLog(path);
     ASSERT_TRUE(db->ExecuteToLog(QStringLiteral("select id, name, note from p order by id")));
     const QStringList lines = ReadFileText(path).split(QStringLiteral("\r\n"));
-    ASSERT_GE(lines.size(), 9);
+    ASSERT_GE(lines.size(), 10);
     // Widths: the display sizes, cut to 512; names shorter than their width are padded.
     const int idWidth = lines[1].indexOf(QLatin1Char(' '));
     ASSERT_GT(idWidth, 1);
@@ -86,10 +87,14 @@ TEST_P(ConnectionLogDb, SelectIsWrittenAsATextTable)
     EXPECT_EQ(lines[3], QStringLiteral("2").leftJustified(idWidth) + QStringLiteral(" NULL     ")
                             + QString(511, 'n') + QStringLiteral("  "));
     EXPECT_EQ(lines[4].mid(idWidth + 1, 9), QStringLiteral("Grüße    "));
-    EXPECT_EQ(lines[4].mid(idWidth + 10, 4), QStringLiteral("NULL")); // an empty value is written as NULL
-    EXPECT_EQ(lines[5], QStringLiteral(" "));
-    EXPECT_EQ(lines[6], QStringLiteral("3 Row(s) affected "));
-    EXPECT_EQ(lines[7], QStringLiteral(" "));
+    // An empty text is written empty, not as NULL.
+    EXPECT_EQ(lines[4].mid(idWidth + 10), QString(513, QLatin1Char(' ')));
+    // The text 'NULL' as it stands, beside a NULL.
+    EXPECT_EQ(lines[5], QStringLiteral("4").leftJustified(idWidth) + QStringLiteral(" NULL     ")
+                            + QStringLiteral("NULL").leftJustified(512) + QLatin1Char(' '));
+    EXPECT_EQ(lines[6], QStringLiteral(" "));
+    EXPECT_EQ(lines[7], QStringLiteral("4 Row(s) affected "));
+    EXPECT_EQ(lines[8], QStringLiteral(" "));
 }
 
 TEST_P(ConnectionLogDb, StatementsWithoutResultsWriteTheirOutcome)

@@ -109,6 +109,27 @@ TEST(GridPrinter, TabularBandsHeadingAndFooters)
     EXPECT_EQ(progress, (QList<QPair<int, int>>{{100, 71}, {100, 100}}));
 }
 
+// A narrow result a little wider than the page: its columns are narrowed to
+// fit across one page (each at least two thirds of its width) instead of one
+// column going to a page of its own.
+TEST(GridPrinter, TabularFitsColumnsToThePageWhenTheyFitNarrowed)
+{
+    // Record numbers and six columns: five of 60 px (625 each) and one of
+    // 400 px (4166): 8916 in all against a printable width of 7500.
+    auto grid = Grid(7, 3, 60);
+    grid->SetColumnWidth(6, 400);
+    TRecordingCanvas canvas;
+    ASSERT_EQ(Print(*grid, canvas, {QStringLiteral("customers"), QString()}), Outcome::Printed);
+    EXPECT_EQ(canvas.PageCount(), 1);
+    for (const char *text : {"col1", "col5", "col6", "r1c6", "r3c6"})
+        EXPECT_EQ(PageOf(canvas, QLatin1String(text)), 1) << text;
+    EXPECT_FALSE(canvas.FindText(QStringLiteral("Page 1-2")));
+    // The columns reach across the printable width, never past it.
+    const TRecordingCanvas::Op *last = canvas.FindText(QStringLiteral("r1c6"));
+    ASSERT_TRUE(last);
+    EXPECT_LE(last->rect.left(), 8500 - 500);
+}
+
 TEST(GridPrinter, AlternateColourOnlyOnEvenRecordsOfTabular)
 {
     struct Case {

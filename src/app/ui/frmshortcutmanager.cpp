@@ -120,7 +120,19 @@ TfrmShortcutManager::TfrmShortcutManager(QWidget *owner)
     Memo1->setReadOnly(true);
     Memo1->setPlainText(QStringLiteral("Select a menu item from the right and type a \nshortcut. For example, to assign "
                                        "CTRL+X to \nan item hold Control key down and type X."));
-    Memo1->setMaximumHeight(70);
+    // The three lines whole, whatever the font.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    {
+        const QFontMetrics metrics(Memo1->font());
+        int widest = 0;
+        for (const QString &line : Memo1->toPlainText().split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        const int margins = 2 * (Memo1->frameWidth() + int(Memo1->document()->documentMargin())) + 8;
+        Memo1->setFixedHeight(3 * metrics.lineSpacing() + margins);
+        Memo1->setMinimumWidth(widest + margins);
+    }
     auto *Button1 = new QPushButton(QStringLiteral("&Close"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
 
@@ -134,9 +146,10 @@ TfrmShortcutManager::TfrmShortcutManager(QWidget *owner)
     right->addWidget(lblWarningLabel2);
     right->addStretch();
     right->addWidget(Button1);
+    // The menu tree on the right, as the instruction says.
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(trvMain, 1);
     layout->addLayout(right);
+    layout->addWidget(trvMain, 1);
 
     connect(Button1, &QPushButton::clicked, this, &TfrmShortcutManager::Button1Click);
     connect(trvMain, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *now, QTreeWidgetItem *) {

@@ -533,13 +533,8 @@ void TMainMenu::FileOpenItemClick()
         return;
     const QString chosen = dlgOpenFile->selectedFiles().first();
     FileToOpen = chosen;
+    // The window puts the file at the top of the recent files once it has it open.
     NewQueryWindow(QStringLiteral("Query - ") + chosen);
-    // The open file leaves the recent list until its window closes.
-    for (int position = 1; position <= kRecentCount; ++position) {
-        QAction *rc = m_recent[position - 1];
-        if (rc->isVisible() && rc->data().toString().compare(chosen, Qt::CaseInsensitive) == 0)
-            RemoveRecentFile(position);
-    }
 }
 
 void TMainMenu::RC1Click(QAction *entry)
@@ -550,7 +545,6 @@ void TMainMenu::RC1Click(QAction *entry)
     FileToOpen = entry->data().toString();
     const int n = int(m_form->MdiArea()->subWindowList().size());
     NewQueryWindow(QStringLiteral("Query - Untitled ") + QString::number(n + 1));
-    RemoveRecentFile(entry->property("tag").toInt());
 }
 
 void TMainMenu::FileSaveAs()
@@ -679,18 +673,6 @@ void TMainMenu::AddRecentFile(const QString &fileName)
         if (m_recent[i]->isVisible())
             WriteSetting(QStringLiteral("RecentFile") + QString::number(i + 1), m_recent[i]->data().toString());
     }
-}
-
-void TMainMenu::RemoveRecentFile(int position)
-{
-    if (position < 1 || position > kRecentCount)
-        return;
-    int k = position;
-    for (; k <= kRecentCount - 1 && m_recent[k]->isVisible(); ++k) {
-        m_recent[k - 1]->setData(m_recent[k]->data());
-        m_recent[k - 1]->setText(m_recent[k]->text());
-    }
-    m_recent[k - 1]->setVisible(false);
 }
 
 QString TMainMenu::RecentFileAt(int position) const

@@ -44,8 +44,6 @@ public:
     void LoadRecentFiles();
     // Puts `fileName` at the top of the list and writes the list.
     void AddRecentFile(const QString &fileName);
-    // Takes entry `position` (1 to 10) out of the menu; writes nothing.
-    void RemoveRecentFile(int position);
     // The file of entry `position` (1 to 10), visible or not.
     QString RecentFileAt(int position) const;
 

@@ -2,6 +2,7 @@
 // pop-ups, statement templates, table browsing with its filter, the browse
 // grid's row edits, index rebuilds, plug-in tasks and the comments panel.
 #include "browser/ui/catalogtab.h"
+#include "app/ui/itempopup.h"
 #include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
@@ -269,6 +270,7 @@ void TCatalogTab::BuildCatalogActions()
     add(ppmMain, "CollapseView1", QStringLiteral("Collapse View"), [this] { CollapseView(SelectedCatalogNode()); });
     ppmMain->setToolTipsVisible(true);
     connect(trvCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        SelectItemUnderMouse(trvCatalog, at);
         ppmMainPopup();
         ppmMain->popup(trvCatalog->viewport()->mapToGlobal(at));
     });
@@ -290,6 +292,7 @@ void TCatalogTab::BuildCatalogActions()
     add(ppmAdditionalTasks, "DrawERDiagram2", QStringLiteral("Draw E/R Diagram..."), [this] { m_host->ShowERDiagram(); });
     grdCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grdCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        SelectItemUnderMouse(grdCatalog, at);
         ppmAdditionalTasksPopup();
         ppmAdditionalTasks->popup(grdCatalog->viewport()->mapToGlobal(at));
     });

@@ -1,6 +1,7 @@
 // The Catalog tab's printing, its catalog text's pop-up, the edits of the
 // catalog grid's browsed rows and the data lookup of a column node.
 #include "browser/ui/catalogtab.h"
+#include "app/ui/itempopup.h"
 #include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
@@ -36,6 +37,7 @@ QMenu *WidgetPopup(QWidget *window, QAbstractScrollArea *widget, const QString &
     menu->setObjectName(name);
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(widget, &QWidget::customContextMenuRequested, menu, [menu, widget](const QPoint &at) {
+        SelectItemUnderMouse(qobject_cast<QAbstractItemView *>(widget), at);
         menu->popup(widget->viewport()->mapToGlobal(at));
     });
     return menu;

@@ -3,6 +3,7 @@
 // drop targets offered while a table is dragged out of the tree, and the
 // smaller commands of the tree and object-list pop-ups.
 #include "browser/ui/catalogtab.h"
+#include "app/ui/itempopup.h"
 #include "browser/catalogtabhost.h"
 
 #include "app/debuglog.h"
@@ -126,7 +127,10 @@ void TCatalogTab::BuildCatalogTasks()
         listMenu->setObjectName(QStringLiteral("ppm4ListView"));
         lstCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(lstCatalog, &QWidget::customContextMenuRequested, listMenu,
-                [this, listMenu](const QPoint &at) { listMenu->popup(lstCatalog->viewport()->mapToGlobal(at)); });
+                [this, listMenu](const QPoint &at) {
+                    SelectItemUnderMouse(lstCatalog, at);
+                    listMenu->popup(lstCatalog->viewport()->mapToGlobal(at));
+                });
     }
     Zoom3 = new QAction(QStringLiteral("Zoom ..."), listMenu);
     Zoom3->setObjectName(QStringLiteral("Zoom3"));

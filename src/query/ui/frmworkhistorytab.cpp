@@ -27,9 +27,36 @@ public:
         TDirectDB *db = m_window->GetConnection();
         return db ? db->GetDataSourceDisplayName(0) : QString();
     }
+    // Over the selection; else on a line of its own at the caret, so that it
+    // never runs into the text around it.
     void PutIntoEditor(const QString &text) override
     {
-        m_window->txtQuery->replaceSelectedText(text);
+        QsciScintilla *editor = m_window->txtQuery;
+        if (editor->hasSelectedText()) {
+            editor->replaceSelectedText(text);
+        } else {
+            int line = 0, index = 0;
+            editor->getCursorPosition(&line, &index);
+            const QString whole = editor->text(line);
+            QString lineText = whole;
+            while (lineText.endsWith(QLatin1Char('\n')) || lineText.endsWith(QLatin1Char('\r')))
+                lineText.chop(1);
+            const QString before = lineText.left(index);
+            const QString after = lineText.mid(index);
+            const QString lineEnd = editor->eolMode() == QsciScintilla::EolWindows ? QStringLiteral("\r\n")
+                                    : editor->eolMode() == QsciScintilla::EolMac ? QStringLiteral("\r")
+                                                                                 : QStringLiteral("\n");
+            QString piece = text;
+            if (!before.trimmed().isEmpty())
+                piece.prepend(lineEnd);
+            if (!after.trimmed().isEmpty())
+                piece.append(lineEnd);
+            editor->insert(piece);
+            // The caret after the statement put in.
+            const int at = int(editor->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS))
+                           + int(piece.toUtf8().size());
+            editor->SendScintilla(QsciScintilla::SCI_GOTOPOS, at);
+        }
         m_window->ShowQueryTab();
     }
     void CopyFocusedToClipboard() override { m_window->CopyFocusedToClipboard(); }

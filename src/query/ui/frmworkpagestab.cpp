@@ -73,6 +73,11 @@ public:
         if (m_window->mainForm)
             SendWindowMessage(m_window->mainForm->FrameWidget(), 3048);
     }
+    void FileOpenedOrSaved(const QString &fileName) override
+    {
+        if (m_window->mainForm)
+            m_window->mainForm->AddRecentFile(fileName);
+    }
 
 private:
     TfrmWork *m_window;

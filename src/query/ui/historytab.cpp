@@ -1,6 +1,7 @@
 // The History tab: the history grid, the command list and its window, the
 // texts run again, the history file and the data source's result log.
 #include "query/ui/historytab.h"
+#include "app/ui/itempopup.h"
 #include "query/logfilemanager.h"
 #include "query/ui/historymodel.h"
 
@@ -133,7 +134,10 @@ void THistoryTab::BuildControls(QWidget *tbHistory, QWidget *pnlHistory)
     btnHistorySearch = button("btnHistorySearch", QStringLiteral("&Filter"));
 
     connect(grdHistory, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ppmHistoryPopup->popup(grdHistory->viewport()->mapToGlobal(at)); });
+            [this](const QPoint &at) {
+                SelectItemUnderMouse(grdHistory, at);
+                ppmHistoryPopup->popup(grdHistory->viewport()->mapToGlobal(at));
+            });
     connect(txtHistory, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ppmHistoryPopup->popup(txtHistory->mapToGlobal(at)); });
     connect(grdHistory->selectionModel(), &QItemSelectionModel::currentRowChanged, this,

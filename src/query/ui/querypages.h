@@ -49,6 +49,8 @@ public:
     virtual void ConvertToCode(const QString &text) = 0;
     // A named query was saved: the main window's list follows.
     virtual void NamedQueriesChanged() = 0;
+    // A script or workbook file was opened or saved: the recent files follow.
+    virtual void FileOpenedOrSaved(const QString &fileName) = 0;
 };
 
 // The query pages of a query window: the pages (scripts, their files,
@@ -120,6 +122,8 @@ public:
     void OpenScriptDialog();
     bool OpenScriptFile(const QString &fileName);
     bool OpenWorkbook(const QString &fileName);
+    // A file was opened: the editor takes the keys, the recent files list it.
+    void FileOpened(const QString &fileName);
     void OpenDroppedScripts(const QList<QUrl> &urls);
     // Saves the shown page's script (asks for a file when it has none).
     bool SaveScript();

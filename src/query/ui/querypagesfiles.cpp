@@ -38,6 +38,8 @@ bool TQueryPages::OpenScriptFile(const QString &fileName)
     if (fileName.toLower().endsWith(QLatin1String(".qwb"))) {
         const bool opened = OpenWorkbook(fileName);
         btnSave->setEnabled(false);
+        if (opened)
+            FileOpened(fileName);
         return opened;
     }
     if (currentPage < 0 || currentPage >= querySets.size())
@@ -62,7 +64,16 @@ bool TQueryPages::OpenScriptFile(const QString &fileName)
     ShowPageFileHint(currentPage, fileName);
     cmbQueries->setCurrentIndex(currentPage);
     btnSave->setEnabled(false);
+    FileOpened(fileName);
     return true;
+}
+
+void TQueryPages::FileOpened(const QString &fileName)
+{
+    // Keys typed next go into the text, from its start.
+    txtQuery->setCursorPosition(0, 0);
+    txtQuery->setFocus(Qt::OtherFocusReason);
+    m_host->FileOpenedOrSaved(fileName);
 }
 
 bool TQueryPages::OpenWorkbook(const QString &fileName)
@@ -148,6 +159,7 @@ bool TQueryPages::SaveScript()
     txtQuery->setModified(false);
     btnSave->setEnabled(false);
     ShowPageFileHint(currentPage, scriptFileName);
+    m_host->FileOpenedOrSaved(target);
     return true;
 }
 
@@ -211,6 +223,7 @@ bool TQueryPages::SaveWorkbookFile()
         scriptEncoding = pages.at(currentPage).encoding;
     txtQuery->setModified(false);
     btnSave->setEnabled(false);
+    m_host->FileOpenedOrSaved(workbookFileName);
     return true;
 }
 

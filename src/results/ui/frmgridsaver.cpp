@@ -16,6 +16,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDateTime>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -55,16 +58,25 @@ TfrmGridSaver::TfrmGridSaver(QWidget *parent)
     target->addWidget(txtTargetFileName, 1);
     target->addWidget(browse);
     layout->addLayout(target);
+    prgExport = new QProgressBar(this);
+    prgExport->setObjectName(QStringLiteral("prgExport"));
+    prgExport->setRange(0, 100);
+    prgExport->setVisible(false);
+    layout->addWidget(prgExport);
+    lblProgress = new QLabel(this);
+    lblProgress->setObjectName(QStringLiteral("lblProgress"));
+    lblProgress->setVisible(false);
+    layout->addWidget(lblProgress);
     auto *buttons = new QHBoxLayout;
     auto *ok = new QPushButton(QStringLiteral("&OK"), this);
     ok->setObjectName(QStringLiteral("btnOk"));
-    auto *cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
     connect(ok, &QPushButton::clicked, this, &TfrmGridSaver::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmGridSaver::reject);
     buttons->addStretch(1);
     buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
 }
 
@@ -124,26 +136,87 @@ bool TfrmGridSaver::RunExport()
     };
     QString error;
     bool ok;
-    SetBusyCursor(true);
     // NULL by the store's marks, never by the text shown for it.
     const TNullReader isNull = [grid](int c, int r) { return grid->GridModel()->IsNull(c, r); };
+    const int rowCount = grid->GridRowCount();
+    const int dataRows = std::max(rowCount - 1, 0);
+    const int written = rdbExcel->isChecked() ? std::max(std::min(rowCount, MaxXlsxRows) - 1, 0) : dataRows;
+    // The rows are written here, between them the window answers and Stop is heard.
+    m_exporting = true;
+    m_stopAsked = false;
+    m_lastProgressMs = 0;
+    const QPointer<TVirtualStringGrid> watched(grid);
+    const TRowProgress progress = [this, rowCount, watched](int rows) {
+        return watched && ExportProgress(rows, rowCount);
+    };
+    btnCancel->setText(QStringLiteral("&Stop"));
+    SetChoicesEnabled(false);
     if (rdbExcel->isChecked())
-        ok = WriteXlsxFile(path, cells, grid->GridRowCount(), grid->GridColumnCount(), &error, isNull,
-                           grid->ColumnSqlTypes());
+        ok = WriteXlsxFile(path, cells, rowCount, grid->GridColumnCount(), &error, isNull,
+                           columnTypes.isEmpty() ? grid->ColumnSqlTypes() : columnTypes, progress);
     else if (rdbRTF->isChecked())
-        ok = WriteRtfFile(path, cells, grid->GridRowCount(), grid->GridColumnCount(), &error, isNull);
+        ok = WriteRtfFile(path, cells, rowCount, grid->GridColumnCount(), &error, isNull, progress);
     else
-        ok = WriteDelimitedFile(path, cells, grid->GridRowCount(), grid->GridColumnCount(), rdbTab->isChecked(),
-                                chkUnicode->isEnabled() && chkUnicode->isChecked(), &error, isNull);
-    SetBusyCursor(false);
+        ok = WriteDelimitedFile(path, cells, rowCount, grid->GridColumnCount(), rdbTab->isChecked(),
+                                chkUnicode->isEnabled() && chkUnicode->isChecked(), &error, isNull, progress);
+    m_exporting = false;
+    SetChoicesEnabled(true);
+    btnCancel->setText(QStringLiteral("&Cancel"));
+    prgExport->setVisible(false);
+    lblProgress->setVisible(false);
     if (!ok) {
-        ShowError(error);
+        if (m_stopAsked && error == StoppedText())
+            ShowInfo(QStringLiteral("The export was stopped by the user; nothing was written to ") + path);
+        else if (!watched)
+            ShowError(QStringLiteral("The export stopped: the result grid was closed. Nothing was written to ") + path);
+        else
+            ShowError(error);
         return false;
     }
+    // What was written where, after what was cut short, if anything.
+    const QString summary = QStringLiteral("%1 rows written to %2").arg(written).arg(path);
     const QString cut = grid->GridModel()->CutCellsText(1, 1, grid->GridColumnCount() - 1, grid->GridRowCount() - 1);
     if (!cut.isEmpty())
-        ShowInfo(QStringLiteral("Only the part that was fetched was exported.\n") + cut);
+        ShowInfo(QStringLiteral("Only the part that was fetched was exported.\n") + cut + QStringLiteral("\n\n") + summary);
+    else
+        ShowInfo(summary);
     return true;
+}
+
+void TfrmGridSaver::SetChoicesEnabled(bool enabled)
+{
+    for (const char *name : {"btnOk", "btnBrowse", "txtTargetFileName"})
+        if (QWidget *w = findChild<QWidget *>(QLatin1String(name)))
+            w->setEnabled(enabled);
+    for (QRadioButton *format : {rdbCSV, rdbTab, rdbExcel, rdbRTF})
+        format->setEnabled(enabled);
+    chkUnicode->setEnabled(enabled && (rdbCSV->isChecked() || rdbTab->isChecked()));
+}
+
+bool TfrmGridSaver::ExportProgress(int rowsWritten, int rowCount)
+{
+    // The clock is read every few rows only.
+    if ((rowsWritten & 255) == 0 || rowsWritten == rowCount) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (now - m_lastProgressMs >= 100) {
+            m_lastProgressMs = now;
+            prgExport->setVisible(true);
+            lblProgress->setVisible(true);
+            prgExport->setValue(rowCount > 0 ? int(qint64(rowsWritten) * 100 / rowCount) : 100);
+            lblProgress->setText(QStringLiteral("Writing row %1 of %2").arg(rowsWritten).arg(rowCount));
+            ProcessPendingMessages();
+        }
+    }
+    return !m_stopAsked;
+}
+
+void TfrmGridSaver::reject()
+{
+    if (m_exporting) {
+        m_stopAsked = true;
+        return;
+    }
+    QDialog::reject();
 }
 
 void TfrmGridSaver::btnOkClick()

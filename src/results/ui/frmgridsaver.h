@@ -1,11 +1,14 @@
 #pragma once
 #include <QDialog>
+#include <QList>
 
 #include <functional>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
+class QPushButton;
 class QRadioButton;
 class TVirtualStringGrid;
 
@@ -27,6 +30,9 @@ public:
     bool RunExport();
     void SetGrid(TVirtualStringGrid *grid) { m_grid = grid; }
 
+    // The SQL types of the grid's columns, when its header cells show plain
+    // names meanwhile; else they are read from the grid.
+    QList<int> columnTypes;
     // Opens the target's folder after a successful export (tests replace it).
     std::function<bool(const QString &path)> openFolder;
 
@@ -36,13 +42,29 @@ public:
     QRadioButton *rdbRTF = nullptr;
     QCheckBox *chkUnicode = nullptr;
     QLineEdit *txtTargetFileName = nullptr;
+    // While a file is written: its progress, and the Cancel button reads
+    // "Stop" and stops the export.
+    QProgressBar *prgExport = nullptr;
+    QLabel *lblProgress = nullptr;
+    QPushButton *btnCancel = nullptr;
+
+    // A stop asked for (Stop, Escape or closing the dialog while writing).
+    void reject() override;
 
 private:
     void rdbCSVClick();
     void btnBrowseClick();
     void btnOkClick();
+    // After each written row: shows the progress now and then and lets the
+    // window answer; false once a stop was asked for.
+    bool ExportProgress(int rowsWritten, int rowCount);
+    // The format, file and OK, off while a file is written.
+    void SetChoicesEnabled(bool enabled);
 
     TVirtualStringGrid *m_grid = nullptr;
+    bool m_exporting = false;
+    bool m_stopAsked = false;
+    qint64 m_lastProgressMs = 0;
 };
 
 // "Save entire column": the folder, file-name prefix and extension for

@@ -203,6 +203,11 @@ void TGridCellPainter::paint(QPainter *p, const QStyleOptionViewItem &option, co
             font.setBold(true);
             p->setFont(font);
         }
+        if (index.data(GridRoles::NullRole).toBool()) {
+            font.setItalic(true);
+            p->setFont(font);
+            p->setPen(NullTextColor());
+        }
         drawFitted(textArea, align, text);
     }
     p->restore();

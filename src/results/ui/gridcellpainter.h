@@ -22,6 +22,8 @@ public:
 
     static QColor StripeColor() { return QColor(240, 240, 240); }
     static QColor HighlightColor() { return QColor(Qt::yellow); }
+    // The text of a NULL cell, in italics.
+    static QColor NullTextColor() { return QColor(128, 128, 128); }
     static QString LongDataText() { return QStringLiteral("Long data. Click Zoom to view."); }
     // The mark of a value the fill cut at its limit (its tool tip says more).
     static QString CutDataText() { return QStringLiteral("Long data, cut when fetched. Click Zoom to view."); }

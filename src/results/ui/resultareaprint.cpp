@@ -64,9 +64,13 @@ void TResultArea::ExportResultGrid()
     auto *grid = qobject_cast<TVirtualStringGrid *>(m_host->Display()->GetActiveResultGrid());
     if (!grid)
         return; // no result grid is shown
+    // The column types are taken before the header cells show plain names:
+    // a workbook needs them for its numbers and dates.
+    const QList<int> types = grid->ColumnSqlTypes();
     THeaderNamesOnly names(grid);
     ShowErrorOnException([&] {
         TfrmGridSaver saver(m_host->Window()->window());
+        saver.columnTypes = types;
         saver.openFolder = openFileHook;
         saver.Execute(grid);
     });

@@ -1,6 +1,8 @@
 #include "results/ui/resultdisplay.h"
+#include "app/ui/itempopup.h"
 
 #include "results/ui/gridcells.h"
+#include "results/ui/resultpages.h"
 #include "results/cutvalue.h"
 #include "results/resultcells.h"
 #include "results/textresultformatter.h"
@@ -29,7 +31,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <QTabBar>
 #include <QStyle>
 #include <QIcon>
 #include <QColor>
@@ -218,7 +219,10 @@ TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyA
 
     const QString text = caption.isEmpty() ? QStringLiteral("Resultset # ") + IntToText(number) : caption;
     QWidget *page = sheet.release();
-    pages->insertTab(std::max(pages->count() - 1, 0), page, text);
+    const int at = std::max(pages->count() - 1, 0);
+    if (auto *bar = dynamic_cast<TResultTabBar *>(pages->tabBar()))
+        bar->ExpectInsertAt(at);
+    pages->insertTab(at, page, text);
 
     controls = TNewlyAddedResultControls();
     if (GetResultDisplayMode() == 2) {
@@ -228,7 +232,10 @@ TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyA
                                                          : QAbstractItemView::SelectItems);
         grid->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(grid, &QWidget::customContextMenuRequested, this,
-                [this, grid](const QPoint &at) { m_menu->popup(grid->viewport()->mapToGlobal(at)); });
+                [this, grid](const QPoint &at) {
+                    SelectItemUnderMouse(grid, at);
+                    m_menu->popup(grid->viewport()->mapToGlobal(at));
+                });
         m_host->PrepareResultGrid(grid);
         grid->show();
     }
@@ -314,6 +321,12 @@ void TResultDisplay::ClearResultTabs()
     m_host->MessagesText()->clear();
     QTabWidget *pages = m_host->ResultPageControl();
     unmarkMessages(pages, messagesTabIndex(pages, m_host->MessagesText()));
+    // A shown page control lays out all its tabs again on every removal:
+    // hidden meanwhile, thousands of tabs go in linear time and it lays out
+    // once when shown again.
+    const bool shown = pages->isVisible();
+    if (shown)
+        pages->hide();
     for (int i = pages->count() - 1; i >= 0; --i) {
         QWidget *page = pages->widget(i);
         if (tagOf(page) > 0) {
@@ -321,6 +334,8 @@ void TResultDisplay::ClearResultTabs()
             delete page; // its grid and the grid's store files go with it
         }
     }
+    if (shown)
+        pages->show();
 }
 
 QList<TVirtualStringGrid *> TResultDisplay::ResultGrids() const

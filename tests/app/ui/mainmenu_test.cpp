@@ -466,15 +466,6 @@ TEST_F(MainMenu, RecentFilesLoadAddAndRemove)
     EXPECT_EQ(visible(), expected);
     for (int i = 1; i <= 10; ++i)
         EXPECT_EQ(ReadSetting(QStringLiteral("RecentFile%1").arg(i), ""), expected[i - 1]);
-
-    // Taking out the tenth moves nothing; taking out the second moves the rest up.
-    menu->RemoveRecentFile(10);
-    expected.removeLast();
-    EXPECT_EQ(visible(), expected);
-    menu->RemoveRecentFile(2);
-    expected.removeAt(1);
-    EXPECT_EQ(visible(), expected);
-    EXPECT_EQ(ReadSetting("RecentFile2", ""), "/f1.sql"); // the menu only, nothing written
 }
 
 TEST_F(MainMenu, RecentEntryOpensItsPathEvenWithAnAmpersand)
@@ -492,11 +483,13 @@ TEST_F(MainMenu, RecentEntryOpensItsPathEvenWithAnAmpersand)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->fileAtCreation, tricky);
     EXPECT_EQ(w->caption, "Query - " + tricky);
-    EXPECT_FALSE(rc2->isVisible());
+    // The entry stays; the window that opens the file puts it at the top.
+    EXPECT_TRUE(rc2->isVisible());
     EXPECT_EQ(menu->RecentFileAt(1), "/tmp/first.sql");
+    EXPECT_EQ(menu->RecentFileAt(2), tricky);
 }
 
-TEST_F(MainMenu, OpenFileLeavesTheRecentList)
+TEST_F(MainMenu, OpenFileKeepsItsRecentEntryForTheWindow)
 {
     auto form = makeForm();
     TMainMenu *menu = TMainMenu::Of(form.get());
@@ -525,8 +518,8 @@ TEST_F(MainMenu, OpenFileLeavesTheRecentList)
     EXPECT_EQ(w->fileAtCreation, file);
     EXPECT_EQ(w->caption, "Query - " + file);
     EXPECT_EQ(menu->RecentFileAt(1), "/other.sql");
-    EXPECT_EQ(menu->RecentFileAt(2), "/third.sql");
-    EXPECT_FALSE(act(*form, "RC3")->isVisible());
+    EXPECT_EQ(menu->RecentFileAt(2), folder + "/SCRIPT.sql");
+    EXPECT_EQ(menu->RecentFileAt(3), "/third.sql");
 }
 
 TEST_F(MainMenu, SaveAsProposesTheWindowsFile)

@@ -8,12 +8,15 @@
 #include "testenv.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QTimer>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -71,7 +74,8 @@ TEST(ShortcutRules, LinesAndPlacement)
     EXPECT_EQ(ShortcutLines(*tree), (QStringList{"Edit|Find =Ctrl+J"}));
     TShortcutNode *holder = FindShortcutHolder(*tree, QKeySequence(QStringLiteral("Ctrl+J")));
     ASSERT_NE(holder, nullptr);
-    EXPECT_EQ(ShortcutHolderText(*holder), QStringLiteral("&Edit/&Find ..."));
+    // Shown as the menu shows it, without access-key marks.
+    EXPECT_EQ(ShortcutHolderText(*holder), QStringLiteral("Edit/Find ..."));
 
     bool clears = false;
     EXPECT_EQ(TypedShortcutText(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier, &clears), QStringLiteral("Ctrl+Alt+J"));
@@ -139,11 +143,20 @@ TEST_F(Shortcuts, ManagerConflictsOverwriteAndDelete)
     ASSERT_NE(newConn, nullptr);
     dialog.trvMain->setCurrentItem(newConn);
     EXPECT_EQ(dialog.lblShortCut->text(), QStringLiteral("Ctrl+Alt+N"));
+    // The instruction stands whole, left of the menu tree it points to.
+    dialog.show();
+    QApplication::processEvents();
+    auto *memo = dialog.findChild<QPlainTextEdit *>(QStringLiteral("Memo1"));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("Select a menu item from the right")));
+    EXPECT_GE(dialog.trvMain->geometry().left(), memo->geometry().right());
+    EXPECT_EQ(memo->verticalScrollBar()->maximum(), 0) << "the instruction is cut off";
+    EXPECT_EQ(memo->horizontalScrollBar()->maximum(), 0) << "the instruction is cut off";
 
     // Ctrl+J belongs to Apply Code Template: refused without Overwrite.
     dialog.TypeKey(Qt::Key_J, Qt::ControlModifier);
     EXPECT_EQ(dialog.lblWarningLabel->text(), QStringLiteral("WARNING: Short cut already in use by"));
-    EXPECT_EQ(dialog.lblWarning->text(), QStringLiteral("&Query/Apply Code Template"));
+    EXPECT_EQ(dialog.lblWarning->text(), QStringLiteral("Query/Apply Code Template"));
     EXPECT_EQ(dialog.lblShortCut->text(), QStringLiteral("Ctrl+Alt+N"));
     // With Overwrite it moves.
     dialog.chkOverwrite->setChecked(true);

@@ -1,7 +1,7 @@
 // Catalog actions on PostgreSQL with its plug-in: the index rebuild from the
 // tree's pop-up, browsing with the plug-in's row limit under a schema whose
 // name holds a dot, and statement templates for such a table.
-#include "query/ui/querywindow_support.h"
+#include "catalogtab_fixture.h"
 
 #include "query/querywindowservices.h"
 #include "query/ui/pluginservices.h"
@@ -131,4 +131,28 @@ TEST_F(PostgresCatalogActions, HostileNamesUnderADottedSchemaBrowseAndGenerateSa
     EXPECT_EQ(pg.Exec(QStringLiteral("select k from public.t")), QString());
     Select(browse);
     EXPECT_EQ(g->GridRowCount(), 2);
+}
+
+// A right-click on another table acts on that table, after a table of a
+// dotted schema was selected and the editor took the focus.
+TEST_F(PostgresCatalogActions, RightClickActsOnTheTableUnderTheMouse)
+{
+    TCatalogNode *first = Table(QStringLiteral("sales.dept.x\"; drop table t; --"));
+    TCatalogNode *second = Table(QStringLiteral("public.orders"));
+    if (!second)
+        second = Table(QStringLiteral("orders"));
+    ASSERT_TRUE(first && second);
+    SelectThenFocusEditor(window, first);
+
+    TCatalogTab *tab = window->CatalogTab();
+    QMenu *menu = RightClickItem(tab->trvCatalog, tab->catalogModel->IndexOf(second));
+    EXPECT_EQ(tab->catalogModel->NodeOf(tab->trvCatalog->currentIndex()), second);
+    EXPECT_TRUE(tab->trvCatalog->selectionModel()->isSelected(tab->catalogModel->IndexOf(second)));
+    ASSERT_TRUE(menu);
+    menu->close();
+    QString caption, script;
+    tab->showScriptWindow = [&](const QString &c, const QString &s) { caption = c, script = s; };
+    Item("GenerateCREATETABLE1")->trigger();
+    EXPECT_TRUE(caption.endsWith(QStringLiteral("orders"))) << caption.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("customer"))) << script.toStdString();
 }

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 using namespace querytest;
 using Kind = TCatalogNodeKind;
@@ -106,6 +107,58 @@ TEST_F(SqliteCatalogActions, TreePopupFollowsTheNodeClass)
     EXPECT_TRUE(Item("ppmApplyFilter")->isVisible());
     EXPECT_TRUE(Item("Updaterecord1")->isVisible());
     EXPECT_FALSE(Item("ppmClearFilter")->isEnabled());
+}
+
+// A right-click acts on the item under the mouse, wherever the focus and the
+// selection were before: the tree's node, the browse grid's row and the
+// object list's row.
+TEST_F(SqliteCatalogActions, RightClickSelectsTheItemUnderTheMouseBeforeItsMenuActs)
+{
+    TCatalogTab *tab = window->CatalogTab();
+    TCatalogNode *first = Table(QStringLiteral("t"));
+    TCatalogNode *second = Table(QStringLiteral("my table"));
+    ASSERT_TRUE(first && second);
+    SelectThenFocusEditor(window, first);
+
+    QMenu *menu = RightClickItem(tab->trvCatalog, tab->catalogModel->IndexOf(second));
+    EXPECT_EQ(tab->catalogModel->NodeOf(tab->trvCatalog->currentIndex()), second);
+    EXPECT_TRUE(tab->trvCatalog->selectionModel()->isSelected(tab->catalogModel->IndexOf(second)));
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("ppmMain"));
+    EXPECT_TRUE(Item("DROPTABLEstatement1")->isVisible());
+    menu->close();
+    QString caption, script;
+    tab->showScriptWindow = [&](const QString &c, const QString &s) { caption = c, script = s; };
+    Item("GenerateCREATETABLE1")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("CREATE TABLE statement for my table"));
+
+    // The browse grid: row 1 current, the editor focused, row 3 right-clicked.
+    Select(BrowseNodeOf(second));
+    ASSERT_EQ(GridRows().size(), 3);
+    tab->grdCatalog->setCurrentCell(0, 0);
+    window->txtQuery->setFocus();
+    menu = RightClickItem(tab->grdCatalog, tab->grdCatalog->model()->index(2, 1));
+    EXPECT_EQ(tab->grdCatalog->currentRow(), 2);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->objectName(), QStringLiteral("ppmAdditionalTasks"));
+    menu->close();
+    boxes.QueueAnswer(0); // Yes
+    boxes.QueueAnswer(0); // the outcome
+    Item("Deletecurrentrecord1")->trigger();
+    EXPECT_EQ(GridRows(), (QStringList{"1|one", "2|two"}));
+
+    // The object list of a table's columns: no row selected, one right-clicked.
+    Select(second);
+    ASSERT_GT(tab->lstCatalog->topLevelItemCount(), 1);
+    tab->lstCatalog->setCurrentItem(nullptr);
+    tab->lstCatalog->clearSelection();
+    window->txtQuery->setFocus();
+    QTreeWidgetItem *row = tab->lstCatalog->topLevelItem(1);
+    menu = RightClickItem(tab->lstCatalog, tab->lstCatalog->indexFromItem(row));
+    EXPECT_EQ(tab->lstCatalog->currentItem(), row);
+    EXPECT_TRUE(row->isSelected());
+    ASSERT_TRUE(menu);
+    menu->close();
 }
 
 TEST_F(SqliteCatalogActions, GeneratorsWriteIntoTheEditorForTableAndColumnNodes)

@@ -4,9 +4,40 @@
 #include "query/ui/querywindow_support.h"
 #include "../../dbaccess/dbtestsupport.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 
 namespace querytest {
+
+// The window shown in the integrated layout (tree beside the editor), `node`
+// selected in the tree and then the editor clicked: the focus left the tree.
+inline void SelectThenFocusEditor(TfrmWork *window, const TCatalogNode *node)
+{
+    window->show();
+    window->SetIntegratedView(true, false);
+    window->pgcMain->setCurrentWidget(window->tbQuery);
+    SelectNode(window, node);
+    window->txtQuery->setFocus();
+    QApplication::processEvents();
+}
+
+// A right-click on an item of `view` as its pop-up request reaches the view
+// when the press itself did not select (it closed another pop-up, or the
+// platform asks for the menu apart from the press). Returns the pop-up menu
+// that opened (still open), or null.
+inline QMenu *RightClickItem(QAbstractItemView *view, const QModelIndex &index)
+{
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    QWidget *port = view->viewport();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, port->mapToGlobal(at));
+    QApplication::sendEvent(port, &menuEvent);
+    QApplication::processEvents();
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
 
 class CatalogTabWindowTest : public ::testing::Test
 {

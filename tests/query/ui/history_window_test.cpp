@@ -126,6 +126,28 @@ TEST_F(HistoryWindowTest, DoubleClickPutsStatementIntoQueryEditor)
     EXPECT_EQ(window->txtQuery->text(), QStringLiteral("-- mine\nselect 1 as one"));
     EXPECT_FALSE(window->IsRunning());
     EXPECT_EQ(window->HistoryTab()->historian.Count(), 2);
+
+    // The caret at the end or in the middle of a line: the statement goes on
+    // a line of its own and never runs into the text around it.
+    const struct {
+        const char *text;
+        int line, index;
+        const char *expected;
+    } cases[] = {{"select 1.5 as num", 0, 17, "select 1.5 as num\nselect 1 as one"},
+                 {"select 1.5 as num", 0, 6, "select\nselect 1 as one\n 1.5 as num"},
+                 {"select 1.5 as num", 0, 0, "select 1 as one\nselect 1.5 as num"},
+                 {"a\n\nb", 1, 0, "a\nselect 1 as one\nb"}};
+    for (const auto &c : cases) {
+        window->txtQuery->setText(QString::fromUtf8(c.text));
+        window->txtQuery->setCursorPosition(c.line, c.index);
+        emit window->HistoryTab()->grdHistory->doubleClicked(second);
+        EXPECT_EQ(window->txtQuery->text(), QString::fromUtf8(c.expected)) << c.text << " at " << c.index;
+    }
+    // A selection is replaced as it is.
+    window->txtQuery->setText(QStringLiteral("keep OLD keep"));
+    window->txtQuery->setSelection(0, 5, 0, 8);
+    emit window->HistoryTab()->grdHistory->doubleClicked(second);
+    EXPECT_EQ(window->txtQuery->text(), QStringLiteral("keep select 1 as one keep"));
 }
 
 // The filter lists the matches newest first, a blank search turns it off,

@@ -9,8 +9,13 @@
 #include "app/ui/mainmenu.h"
 #include "app/settingsstore.h"
 #include "app/shellutil.h"
+#include "query/ui/querypages.h"
+#include "uiwait.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -179,4 +184,52 @@ TEST_F(MainFormWithQueryWindows, DestroyingTheMainWindowWithQueryWindowsOpenIsCl
     other.show();
     other.setFocus();
     QApplication::processEvents();
+}
+
+// File > Open: the opened page's editor takes the keys typed next, from the
+// start of the text, and the file heads Recent Files at once; saving under
+// another name puts that name on top.
+TEST_F(MainFormWithQueryWindows, OpenedFileTakesTheKeysAndHeadsRecentFiles)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("open"));
+    OpenSettingsStoreAt(folder + QStringLiteral("/Tabrix.conf"), QString());
+    const QString file = folder + QStringLiteral("/first.sql");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("select 1");
+    }
+    QAction *recent = form->findChild<QAction *>(QStringLiteral("RecentFiles1"));
+    ASSERT_TRUE(recent);
+    menu->LoadRecentFiles();
+    EXPECT_FALSE(recent->isEnabled());
+
+    QApplication::setActiveWindow(form);
+    uitest::WhenVisible(QStringLiteral("dlgOpenFile"), [&](QWidget *dlg) {
+        auto *fd = static_cast<QFileDialog *>(dlg);
+        fd->setDirectory(folder);
+        fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("first.sql"));
+        static_cast<QDialog *>(fd)->done(QDialog::Accepted);
+    });
+    form->findChild<QAction *>(QStringLiteral("FileOpenItem"))->trigger();
+    QApplication::processEvents();
+    auto *w = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->txtQuery->text(), QStringLiteral("select 1"));
+    // The main window is active again once the dialog has gone.
+    QApplication::setActiveWindow(form);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == w->txtQuery; }, 3000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "no focus");
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("select 2 "));
+    EXPECT_EQ(w->txtQuery->text(), QStringLiteral("select 2 select 1"));
+
+    EXPECT_TRUE(recent->isEnabled());
+    EXPECT_EQ(menu->RecentFileAt(1), file);
+
+    const QString other = folder + QStringLiteral("/second.sql");
+    w->QueryPages()->scriptFileName = other;
+    ASSERT_TRUE(w->QueryPages()->SaveScript());
+    EXPECT_EQ(menu->RecentFileAt(1), other);
+    EXPECT_EQ(menu->RecentFileAt(2), file);
+    EXPECT_EQ(ReadSetting(QStringLiteral("RecentFile1"), QString()), other);
 }

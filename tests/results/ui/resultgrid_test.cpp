@@ -457,7 +457,8 @@ TEST_F(ResultGridTest, ExcelExportAndColumnSave)
     EXPECT_FALSE(saver.chkUnicode->isEnabled());
     saver.txtTargetFileName->clear();
     EXPECT_FALSE(saver.RunExport());
-    EXPECT_EQ(BoxTexts(), QStringList{"Please provide a name for the target file"});
+    // The export says what it wrote where.
+    EXPECT_EQ(BoxTexts(), (QStringList{"2 rows written to " + dir + "/Data.csv", "Please provide a name for the target file"}));
     Grid()->ShowAllColumns();
 
     const QString files = testenv::NewFolder("columns");
@@ -466,7 +467,7 @@ TEST_F(ResultGridTest, ExcelExportAndColumnSave)
     EXPECT_EQ(ReadAll(files + "/Data4_1.png"), QByteArray(1, '\0'));
     EXPECT_EQ(window->ResultArea()->SaveColumnToFiles(Grid(), 4, files, "txt", "R", false), 2);
     EXPECT_EQ(ReadAll(files + "/R2.txt"), QByteArray("n\"2"));
-    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Count(), 2);
 }
 
 class ResultGridPgTest : public ::testing::Test

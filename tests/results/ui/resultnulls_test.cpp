@@ -4,20 +4,29 @@
 // workbooks an empty cell, while a real text 'NULL' stays that text; the
 // workbooks hold numbers and dates as such.
 #include "xlsxsheet.h"
+#include "ui/uiwait.h"
 #include "query/ui/querywindow_support.h"
 
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "results/ui/frmgridsaver.h"
 #include "results/ui/resultarea.h"
+#include "results/ui/resultdisplay.h"
+#include "results/gridroles.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
+#include <QAction>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 
 using namespace querytest;
 
@@ -85,15 +94,24 @@ protected:
         Grid()->selectionModel()->select(QItemSelection(model->index(top - 1, left - 1), model->index(bottom - 1, right - 1)),
                                          QItemSelectionModel::ClearAndSelect);
     }
-    // Exports the grid through the "Grid Save As" dialog's OK.
+    // Exports the grid as the user does: the grid's "Export data..." entry,
+    // then the "Grid Save As" dialog's format, file name and OK.
     QByteArray Export(QRadioButton *TfrmGridSaver::*format, const QString &path)
     {
-        TfrmGridSaver saver(window);
-        saver.SetGrid(Grid());
-        (saver.*format)->click();
-        saver.txtTargetFileName->setText(path);
-        saver.openFolder = [](const QString &) { return true; };
-        saver.findChild<QPushButton *>("btnOk")->click();
+        window->ResultArea()->openFileHook = [](const QString &) { return true; };
+        bool answered = false;
+        uitest::WhenVisible(QStringLiteral("frmGridSaver"), [&](QWidget *dialog) {
+            auto *saver = static_cast<TfrmGridSaver *>(dialog);
+            (saver->*format)->click();
+            saver->txtTargetFileName->setText(path);
+            saver->findChild<QPushButton *>("btnOk")->click();
+            answered = true;
+        });
+        QAction *entry = window->ResultDisplay()->ResultMenu()->findChild<QAction *>(QStringLiteral("Exportdata1"));
+        EXPECT_TRUE(entry);
+        if (entry)
+            entry->trigger();
+        EXPECT_TRUE(answered);
         return ReadAll(path);
     }
     QStringList BoxTexts() const
@@ -111,6 +129,45 @@ protected:
     std::unique_ptr<FreshPostgresDb> pg;
     QPointer<TfrmWork> window;
 };
+
+// The darkest grey of the pixels the grid paints for one cell (0 black).
+int DarkestInk(TVirtualStringGrid *grid, int column, int row)
+{
+    const QModelIndex index = grid->model()->index(row - 1, column - 1);
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.rect = QRect(0, 0, 80, 18);
+    option.font = grid->font();
+    option.state &= ~QStyle::State_Selected;
+    QImage image(option.rect.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    grid->itemDelegateForIndex(index)->paint(&painter, option, index);
+    painter.end();
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    return darkest;
+}
+
+// A NULL is drawn in a style of its own: the text 'NULL' in black, a NULL in
+// grey italics; a NULL shown blank still says "NULL" when pointed at.
+TEST_P(ResultNulls, NullIsDrawnApartFromTheTextNull)
+{
+    TVirtualStringGrid *grid = Grid();
+    window->show();
+    EXPECT_TRUE(grid->model()->index(0, 1).data(GridRoles::NullRole).toBool());
+    EXPECT_FALSE(grid->model()->index(1, 1).data(GridRoles::NullRole).toBool());
+    EXPECT_FALSE(grid->model()->index(2, 1).data(GridRoles::NullRole).toBool());
+    EXPECT_LT(DarkestInk(grid, 2, 2), 60) << "the text 'NULL' is black";
+    const int nullInk = DarkestInk(grid, 2, 1);
+    EXPECT_GT(nullInk, 90) << "a NULL is drawn lighter than a text";
+    EXPECT_LT(nullInk, 200) << "a NULL shown as NULL is still visible";
+    EXPECT_EQ(grid->model()->index(0, 1).data(Qt::ToolTipRole).toString(), "NULL");
+    EXPECT_FALSE(grid->model()->index(1, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(grid->model()->index(2, 1).data(Qt::ToolTipRole).isValid());
+}
 
 TEST_P(ResultNulls, LiteralCopyWritesNullUnquoted)
 {
@@ -142,7 +199,9 @@ TEST_P(ResultNulls, TextExportsWriteNullAsAnEmptyField)
     EXPECT_EQ(rtf.count("NULL"), 1) << rtf.toStdString(); // the text 'NULL' only
     EXPECT_TRUE(rtf.contains("\\pard\\intbl 1\\cell \\pard\\intbl 1\\cell \\pard\\intbl \\cell \\pard\\intbl \\cell"))
         << rtf.toStdString();
-    EXPECT_EQ(BoxTexts(), QStringList());
+    // Each export says what it wrote where.
+    EXPECT_EQ(BoxTexts(), (QStringList{"3 rows written to " + dir + "/Data.csv", "3 rows written to " + dir + "/Data.txt",
+                                       "3 rows written to " + dir + "/Data.rtf"}));
 }
 
 TEST_P(ResultNulls, WorkbooksHoldNullsAsEmptyCellsAndNumbersAndDatesAsSuch)
@@ -185,8 +244,50 @@ TEST_P(ResultNulls, WorkbooksHoldNullsAsEmptyCellsAndNumbersAndDatesAsSuch)
             EXPECT_EQ(cell.contains(" s=\""), c.dateFormat) << c.ref.toStdString() << ": " << cell.toStdString();
         }
     }
+    // The empty text: a cell without a value (in the text format); a NULL: no cell.
+    for (const QString &path : {dir + "/Data.xlsx", opened}) {
+        const QByteArray cell = SheetCell(SheetXml(path), "C4");
+        EXPECT_TRUE(cell.startsWith("<c r=\"C4\"") && !cell.contains("<v>") && !cell.contains("<t>")) << cell.toStdString();
+    }
     QDir(QFileInfo(opened).absolutePath()).removeRecursively();
-    EXPECT_EQ(BoxTexts(), QStringList());
+    EXPECT_EQ(BoxTexts(), QStringList{"3 rows written to " + dir + "/Data.xlsx"});
+}
+
+// A long export shows its progress and stops on Stop: no half file is left
+// and the box says the user stopped it.
+TEST_P(ResultNulls, LongExportShowsProgressAndStops)
+{
+    window->txtQuery->setText(Pg() ? "select n, 'row ' || n as t from generate_series(1, 60000) n"
+                                   : "with recursive s(n) as (select 1 union all select n + 1 from s where n < 60000) "
+                                     "select n, 'row ' || n as t from s");
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 60000));
+    ASSERT_EQ(Grid()->GridRowCount(), 60001);
+    const QString path = testenv::NewFolder("stopexport") + "/Long.csv";
+    bool sawProgress = false;
+    bool stopped = false;
+    QTimer stopper;
+    stopper.setInterval(5);
+    // Stop while the rows are written; the dialog stays for another try,
+    // and Cancel then closes it.
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *saver = qobject_cast<TfrmGridSaver *>(QApplication::activeModalWidget());
+        if (!saver)
+            return;
+        if (!stopped && saver->prgExport->isVisible()) {
+            sawProgress = saver->prgExport->value() < 100 && saver->btnCancel->text() == "&Stop";
+            stopped = true;
+            saver->btnCancel->click();
+        } else if (stopped && saver->btnCancel->text() == "&Cancel") {
+            saver->btnCancel->click();
+        }
+    });
+    stopper.start();
+    Export(&TfrmGridSaver::rdbCSV, path);
+    stopper.stop();
+    EXPECT_TRUE(sawProgress);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(BoxTexts(), QStringList{"The export was stopped by the user; nothing was written to " + path});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResultNulls, ::testing::Values("sqlite", "postgres"),
