@@ -240,22 +240,6 @@ TEST_P(TaskScriptDb, CronDaemonRunsAnEveryMinuteTask)
     WriteSetting(QStringLiteral("CrontabCommand"), busybox + QStringLiteral(" crontab -c ") + spool); // no blanks in either
     const QString scripts = testenv::NewFolder(QStringLiteral("scripts")) + QLatin1Char('/');
 
-    // The daemon lives as long as the test, whatever fails.
-    struct Daemon {
-        QProcess process;
-        ~Daemon()
-        {
-            process.terminate();
-            if (!process.waitForFinished(5000)) {
-                process.kill();
-                process.waitForFinished();
-            }
-        }
-    } crond;
-    crond.process.start(busybox, {QStringLiteral("crond"), QStringLiteral("-f"), QStringLiteral("-c"), spool,
-                                  QStringLiteral("-L"), Path("crond.log")});
-    ASSERT_TRUE(crond.process.waitForStarted(10000)) << crond.process.errorString().toStdString();
-
     TSchedTask task;
     task.TaskName = QStringLiteral("Every minute");
     task.DSN = Dsn();
@@ -271,6 +255,24 @@ TEST_P(TaskScriptDb, CronDaemonRunsAnEveryMinuteTask)
     TWinTaskScheduler scheduler;
     ASSERT_TRUE(scheduler.SetSchedule(task.TaskName, {QStringLiteral("* * * * *")}, true, 0xFFFFFFFF))
         << scheduler.GetMessage().toStdString();
+
+    // The daemon, started once the crontab holds the line: it reads the line
+    // at start, so the first run comes at the next minute's turn. It lives as
+    // long as the test, whatever fails.
+    struct Daemon {
+        QProcess process;
+        ~Daemon()
+        {
+            process.terminate();
+            if (!process.waitForFinished(5000)) {
+                process.kill();
+                process.waitForFinished();
+            }
+        }
+    } crond;
+    crond.process.start(busybox, {QStringLiteral("crond"), QStringLiteral("-f"), QStringLiteral("-c"), spool,
+                                  QStringLiteral("-L"), Path("crond.log")});
+    ASSERT_TRUE(crond.process.waitForStarted(10000)) << crond.process.errorString().toStdString();
 
     // Waits for a run recorded after `after` (a run starts at a minute's
     // turn; the daemon reads a changed crontab within a minute).
