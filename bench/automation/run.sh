@@ -3,7 +3,8 @@
 # qzsFunc_RunScript in "tabrix -a t.qxf", beside the same file run by the
 # command line's own switches "tabrix -d -q -o -a".
 #
-#   bench/automation/run.sh [statements]   (TABRIX_BUILD_DIR: the build folder, default build/)
+#   bench/automation/run.sh [statements]   (TABRIX_BUILD_DIR: the build folder, default build/;
+#                                          TABRIX_BENCH_ROWS: statements when none are given)
 #
 # Bars: the task script takes at most 1.2 times the switches' run on
 # `statements` (default 20,000) statements (TABRIX_BAR_TASK_SCRIPT); at ten
@@ -15,7 +16,7 @@
 # Peak memory at both sizes is printed.
 set -euo pipefail
 . "$(dirname "$0")/../common.sh"
-statements=${1:-20000}
+statements=$(bench_rows 20000 "${1:-}")
 runs=3
 
 bench_need sqlite3
