@@ -29,6 +29,15 @@ std::unique_ptr<TDirectDB> ConnectLite(const FreshSqliteDb &lite)
 
 using Log = MessageLog;
 
+// Backs up the objects of `kinds` of a PostgreSQL database into `container`.
+QString BackupOf(const FreshPostgresDb &source, const QString &container, int kinds, TDBPlugin *plugin = nullptr)
+{
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
+    TDBBackupRun run(&db, plugin);
+    EXPECT_TRUE(run.Run(container, kinds, TDBObjectListParser()));
+    return container;
+}
+
 const char *const kTables[] = {"grandchild", "child", "parent", "my table", "x\"; drop table t; --"};
 
 void MakeSource(const FreshSqliteDb &lite)
@@ -262,12 +271,8 @@ TEST(RestoreRun, APostgresSchemaComesBackIntoASecondDatabase)
                           "'2024-02-29 13:45:10'), (NULL, NULL, NULL, NULL); INSERT INTO child VALUES (1, 1), (2, 2)"),
               QString());
     QTemporaryDir dir;
-    const QString container = dir.filePath(QStringLiteral("pg.obak"));
-    {
-        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
-        TDBBackupRun run(&db, nullptr);
-        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
-    }
+    const QString container = BackupOf(source, dir.filePath(QStringLiteral("pg.obak")), TDBBackupRun::kTables);
+    ASSERT_FALSE(HasFailure());
     FreshPostgresDb target;
     ASSERT_TRUE(target.Ok());
     TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
@@ -309,13 +314,9 @@ const char *const kPgSchema[] = {
 
 QString BackupPostgres(const FreshPostgresDb &source, const QString &container)
 {
-    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
-    TDBBackupRun run(&db, PostgresPlugin());
-    EXPECT_TRUE(run.Run(container,
-                        TDBBackupRun::kTables | TDBBackupRun::kViews | TDBBackupRun::kProcedures
-                            | TDBBackupRun::kTriggers,
-                        TDBObjectListParser()));
-    return container;
+    return BackupOf(source, container,
+                    TDBBackupRun::kTables | TDBBackupRun::kViews | TDBBackupRun::kProcedures | TDBBackupRun::kTriggers,
+                    PostgresPlugin());
 }
 } // namespace
 
@@ -490,10 +491,7 @@ QString BackupPgValues(const FreshPostgresDb &source, const QString &container)
 {
     for (const char *sql : kPgValues)
         EXPECT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
-    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), source.ConnectionString(), true, false);
-    TDBBackupRun run(&db, nullptr);
-    EXPECT_TRUE(run.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
-    return container;
+    return BackupOf(source, container, TDBBackupRun::kTables);
 }
 } // namespace
 
