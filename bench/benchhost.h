@@ -49,7 +49,7 @@ public:
         layout->addWidget(pages, 4);
         layout->addWidget(answer, 1);
     }
-    QTabWidget *ResultPageControl() override { return pages; }
+    TResultPages *ResultPageControl() override { return pages; }
     QPlainTextEdit *AnswerText() override { return answer; }
     QPlainTextEdit *MessagesText() override { return messages; }
     TDirectDB *ResultConnection() override { return db.get(); }
@@ -74,7 +74,7 @@ public:
     }
 
     QWidget window;
-    QTabWidget *pages = nullptr;
+    TResultPages *pages = nullptr;
     QPlainTextEdit *answer = nullptr;
     QPlainTextEdit *messages = nullptr;
     std::unique_ptr<TDirectDB> db;

@@ -38,7 +38,6 @@
 #include <QMouseEvent>
 #include <QLayout>
 #include <QMenu>
-#include <QTabWidget>
 #include <QTreeView>
 #include <Qsci/qsciscintilla.h>
 

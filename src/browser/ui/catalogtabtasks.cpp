@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 

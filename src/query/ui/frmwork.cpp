@@ -78,12 +78,12 @@ QToolButton *toolButton(QWidget *parent, QLayout *layout, const char *name, cons
 constexpr Qt::TextInteractionFlags kReadOnlyTextKeys = Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard;
 
 // A result page control with its Messages tab (the last tab, tag 0).
-QTabWidget *resultPages(QWidget *parent, const char *pagesName, const char *messagesTabName, const char *messagesName,
+TResultPages *resultPages(QWidget *parent, const char *pagesName, const char *messagesTabName, const char *messagesName,
                         QPlainTextEdit **messages)
 {
     auto *pages = new TResultPages(parent);
     pages->setObjectName(QString::fromLatin1(pagesName));
-    pages->setTabPosition(QTabWidget::South);
+    pages->setTabPosition(TResultPages::South);
     auto *tab = new QWidget;
     tab->setObjectName(QString::fromLatin1(messagesTabName));
     tab->setProperty("Tag", 0);

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QColor>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
 #include <Qsci/qsciscintilla.h>

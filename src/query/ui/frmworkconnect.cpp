@@ -19,7 +19,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 
 namespace {

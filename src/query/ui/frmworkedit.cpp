@@ -17,7 +17,6 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPrinter>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTextEdit>

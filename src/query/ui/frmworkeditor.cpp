@@ -1,6 +1,7 @@
 // The query window's editor commands by tab: comment blocks, undo and select
 // all, find and search again (the editor's pop-up belongs to the query pages).
 #include "query/ui/frmwork.h"
+#include "results/ui/resultpages.h"
 #include "query/ui/historytab.h"
 #include "query/ui/querypages.h"
 #include "browser/ui/cataloggrid.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>

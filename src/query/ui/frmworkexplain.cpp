@@ -3,6 +3,7 @@
 // the catalog text; and the drops of a named query and a catalog table on the
 // editor.
 #include "query/ui/frmwork.h"
+#include "results/ui/resultpages.h"
 #include "query/ui/querypages.h"
 #include "query/localvars.h"
 
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 
 #include <Qsci/qsciscintilla.h>
 

@@ -9,8 +9,8 @@
 #include "app/windowmessage.h"
 #include "dbaccess/directdb.h"
 
-#include <QTabWidget>
 
+#include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 
 namespace {

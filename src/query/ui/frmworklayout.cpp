@@ -1,6 +1,7 @@
 // The query window's two layouts, its tab tool panels and images, its status
 // bar panels and its auto-tip timer.
 #include "query/ui/frmwork.h"
+#include "results/ui/resultpages.h"
 #include "query/ui/historytab.h"
 #include "query/windowinsight.h"
 #include "browser/ui/cataloggrid.h"
@@ -22,7 +23,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
-#include <QTabWidget>
 #include <QTextBlock>
 
 #include <Qsci/qsciscintilla.h>

@@ -1,6 +1,7 @@
 // The query window's result tabs of the pages, saving by the tab shown, and
 // the drops on the editor (the query pages open them).
 #include "query/ui/frmwork.h"
+#include "results/ui/resultpages.h"
 #include "query/ui/querypages.h"
 #include "results/ui/resultarea.h"
 
@@ -13,7 +14,6 @@
 
 #include <QFileDialog>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 
 #include <Qsci/qsciscintilla.h>
 

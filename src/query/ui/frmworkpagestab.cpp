@@ -2,6 +2,7 @@
 // creation, the window's commands on the editor's pop-up, and the window's
 // calls that the pages answer (new page, open, save, cycle, file name).
 #include "query/ui/frmwork.h"
+#include "results/ui/resultpages.h"
 #include "query/ui/querypages.h"
 #include "query/querywindowservices.h"
 
@@ -12,11 +13,11 @@
 #include "dbaccess/directdb.h"
 #include "results/ui/resultdisplay.h"
 
+#include <QTabWidget>
 #include <QAction>
 #include <QEvent>
 #include <QFileDialog>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 
 #include <Qsci/qsciscintilla.h>
 

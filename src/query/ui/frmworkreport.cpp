@@ -1,6 +1,7 @@
 // "Save to executable..." of the result grid pop-up: the settings in the
 // wizard, the report written by TExeGen, then the closing dialog.
 #include "query/ui/frmwork.h"
+#include "results/ui/resultpages.h"
 
 #include "app/msgbox.h"
 #include "app/startupsettings.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QStandardPaths>
-#include <QTabWidget>
 
 void TfrmWork::AddSaveToExecutable()
 {

@@ -25,7 +25,7 @@ public:
 
     QWidget *Window() override { return m_window; }
     TResultDisplay *Display() override { return m_window->ResultDisplay(); }
-    QTabWidget *ResultPages() override { return m_window->activeResultPages; }
+    TResultPages *ResultPages() override { return m_window->activeResultPages; }
     QPlainTextEdit *MessagesText() override { return m_window->activeMessages; }
     bool IsIntegratedLayout() const override { return m_window->integratedLayout; }
 
@@ -83,7 +83,7 @@ class TfrmWorkResultDisplayHost : public QObject, public IResultHost
 public:
     explicit TfrmWorkResultDisplayHost(TfrmWork *window) : QObject(window), m_window(window) {}
 
-    QTabWidget *ResultPageControl() override { return m_window->activeResultPages; }
+    TResultPages *ResultPageControl() override { return m_window->activeResultPages; }
     QPlainTextEdit *AnswerText() override { return m_window->activeTextResult; }
     QPlainTextEdit *MessagesText() override { return m_window->activeMessages; }
     TDirectDB *ResultConnection() override { return m_window->GetConnection(); }

@@ -1,6 +1,7 @@
 // The query window's side of a run: preparing the text, starting the run,
 // showing each statement's outcome and the diagnostics, and ending the run.
 #include "query/ui/frmwork.h"
+#include "results/ui/resultpages.h"
 #include "query/ui/historytab.h"
 #include "query/ui/querypages.h"
 #include "query/windowinsight.h"
@@ -25,7 +26,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 

@@ -2,6 +2,7 @@
 // grid, its header objects, and the double click and mouse release on its
 // cells and header.
 #include "results/ui/resultarea.h"
+#include "results/ui/resultpages.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QTabWidget>
 
 #include <algorithm>
 

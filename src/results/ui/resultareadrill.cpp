@@ -3,6 +3,7 @@
 // drill-down window while that tab shows), and the steps the catalog grid's
 // drill-down shares.
 #include "results/ui/resultarea.h"
+#include "results/ui/resultpages.h"
 
 #include "app/msgbox.h"
 #include "app/startupsettings.h"
@@ -19,7 +20,6 @@
 #include "results/ui/virtualstringgrid.h"
 
 #include <QMenu>
-#include <QTabWidget>
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 class QPlainTextEdit;
 class QPrinter;
-class QTabWidget;
+class TResultPages;
 class QWidget;
 class TDBPlugin;
 class TDBTableCollection;
@@ -25,7 +25,7 @@ public:
     virtual QWidget *Window() = 0;
     // The window's result display and the controls of its current layout.
     virtual TResultDisplay *Display() = 0;
-    virtual QTabWidget *ResultPages() = 0;
+    virtual TResultPages *ResultPages() = 0;
     virtual QPlainTextEdit *MessagesText() = 0;
     virtual bool IsIntegratedLayout() const = 0;
 

@@ -1,6 +1,7 @@
 // The result area's tools: width fitting, Quick Math, copying, grid search,
 // the workbook for Excel, column save and zoom.
 #include "results/ui/resultarea.h"
+#include "results/ui/resultpages.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
-#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <algorithm>

@@ -24,7 +24,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QThread>
@@ -114,7 +113,7 @@ int TResultDisplay::GetResultDisplayMode() const
 
 TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyAddedResultControls &controls)
 {
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     const int number = pages->count(); // the Messages tab is already there
     auto sheet = std::make_unique<QWidget>();
     sheet->setObjectName(QStringLiteral("tbResult%1").arg(number));
@@ -133,10 +132,7 @@ TVirtualStringGrid *TResultDisplay::AddResultTab(const QString &caption, TNewlyA
 
     const QString text = caption.isEmpty() ? QStringLiteral("Resultset # ") + IntToText(number) : caption;
     QWidget *page = sheet.release();
-    const int at = std::max(pages->count() - 1, 0);
-    if (auto *bar = dynamic_cast<TResultTabBar *>(pages->tabBar()))
-        bar->ExpectInsertAt(at);
-    pages->insertTab(at, page, text);
+    pages->insertTab(std::max(pages->count() - 1, 0), page, text);
 
     controls = TNewlyAddedResultControls();
     if (GetResultDisplayMode() == 2) {
@@ -162,7 +158,7 @@ void TResultDisplay::MarkEditable(QWidget *sheet, bool editable)
     if (!editable || !sheet)
         return;
     sheet->setProperty(ImageProperty, ImageEditable);
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     // The newest result tab sits just before the Messages tab: no scan for it.
     int index = pages->count() - 2;
     if (index < 0 || pages->widget(index) != sheet)
@@ -173,7 +169,7 @@ void TResultDisplay::MarkEditable(QWidget *sheet, bool editable)
 
 void TResultDisplay::ShowFirstResultTab()
 {
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     if (pages->count() < 2)
         return;
     // Usually the first result is current already: no scan of the tabs then.
@@ -190,15 +186,18 @@ namespace {
 const char *const UnseenMark = "tabrixUnseenMessages";
 
 // The Messages tab: the page of `pages` that holds the messages text.
-int messagesTabIndex(QTabWidget *pages, QWidget *messages)
+int messagesTabIndex(TResultPages *pages, QWidget *messages)
 {
-    for (int i = 0; pages && messages && i < pages->count(); ++i)
-        if (pages->widget(i)->isAncestorOf(messages))
-            return i;
+    if (!pages || !messages)
+        return -1;
+    // The messages text's ancestor that is a page of `pages`.
+    for (QWidget *w = messages; w && w != pages; w = w->parentWidget())
+        if (w->parentWidget() && w->parentWidget()->parentWidget() == pages)
+            return pages->indexOf(w);
     return -1;
 }
 
-void unmarkMessages(QTabWidget *pages, int index)
+void unmarkMessages(TResultPages *pages, int index)
 {
     if (index < 0 || !pages->property(UnseenMark).toBool())
         return;
@@ -210,7 +209,7 @@ void unmarkMessages(QTabWidget *pages, int index)
 
 void TResultDisplay::MarkUnseenMessages()
 {
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     QPlainTextEdit *messages = m_host->MessagesText();
     const int index = messagesTabIndex(pages, messages);
     if (index < 0 || pages->currentIndex() == index || pages->property(UnseenMark).toBool())
@@ -222,7 +221,7 @@ void TResultDisplay::MarkUnseenMessages()
     if (!pages->property("tabrixUnseenWatch").toBool()) {
         pages->setProperty("tabrixUnseenWatch", true);
         QPointer<QPlainTextEdit> text(messages);
-        connect(pages, &QTabWidget::currentChanged, pages, [pages, text](int current) {
+        connect(pages, &TResultPages::currentChanged, pages, [pages, text](int current) {
             const int at = messagesTabIndex(pages, text);
             if (current == at)
                 unmarkMessages(pages, at);
@@ -233,29 +232,19 @@ void TResultDisplay::MarkUnseenMessages()
 void TResultDisplay::ClearResultTabs()
 {
     m_host->MessagesText()->clear();
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     unmarkMessages(pages, messagesTabIndex(pages, m_host->MessagesText()));
-    // A shown page control lays out all its tabs again on every removal:
-    // hidden meanwhile, thousands of tabs go in linear time and it lays out
-    // once when shown again.
-    const bool shown = pages->isVisible();
-    if (shown)
-        pages->hide();
-    for (int i = pages->count() - 1; i >= 0; --i) {
-        QWidget *page = pages->widget(i);
-        if (tagOf(page) > 0) {
-            pages->removeTab(i);
-            delete page; // its grid and the grid's store files go with it
-        }
-    }
-    if (shown)
-        pages->show();
+    // All result tabs go in one pass; then their pages, the grids and the
+    // grids' store files with them.
+    const QList<QWidget *> results = pages->RemoveTabs([](QWidget *page) { return tagOf(page) > 0; });
+    for (qsizetype i = results.size() - 1; i >= 0; --i)
+        delete results.at(i);
 }
 
 QList<TVirtualStringGrid *> TResultDisplay::ResultGrids() const
 {
     QList<TVirtualStringGrid *> grids;
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     for (int i = 0; i < pages->count(); ++i)
         if (tagOf(pages->widget(i)) > 0)
             if (auto *grid = pages->widget(i)->findChild<TVirtualStringGrid *>())
@@ -370,7 +359,7 @@ QList<TVirtualStringGrid *> TResultDisplay::KeepResultGrids(QStringList &caption
 {
     QList<TVirtualStringGrid *> kept;
     captions.clear();
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     activeIndex = pages->currentIndex();
     for (int i = 0; i < pages->count(); ++i) {
         QWidget *page = pages->widget(i);
@@ -417,7 +406,7 @@ void TResultDisplay::RestoreResultTabs(const QList<TVirtualStringGrid *> &kept, 
                 m_host->PrepareResultGrid(grid);
         m_host->MessagesText()->setPlainText(outputLines);
     }
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     if (activeIndex >= 0 && activeIndex < pages->count())
         pages->setCurrentIndex(activeIndex);
 }
@@ -448,7 +437,7 @@ void TResultDisplay::ModifyResultCaption1Click()
     QWidget *page = ActiveResultTab();
     if (!page)
         return;
-    QTabWidget *pages = m_host->ResultPageControl();
+    TResultPages *pages = m_host->ResultPageControl();
     const int index = pages->indexOf(page);
     QString caption = pages->tabText(index);
     bool accepted = false;

@@ -4,7 +4,6 @@
 #include "app/ui/itempopup.h"
 
 #include "results/ui/gridcells.h"
-#include "results/ui/resultpages.h"
 #include "results/cutvalue.h"
 #include "results/resultcells.h"
 #include "results/textresultformatter.h"
@@ -26,7 +25,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QTextCursor>
 #include <QThread>

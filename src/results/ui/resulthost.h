@@ -4,7 +4,7 @@
 #include <QStringList>
 
 class QPlainTextEdit;
-class QTabWidget;
+class TResultPages;
 class QTableView;
 class QWidget;
 class TDirectDB;
@@ -34,7 +34,7 @@ public:
 
     // ---- controls of the window's current layout --------------------------
     // The result page control; its last page is the Messages tab (Tag 0).
-    virtual QTabWidget *ResultPageControl() = 0;
+    virtual TResultPages *ResultPageControl() = 0;
     // The answer text (text mode) and the messages text of the Messages tab.
     virtual QPlainTextEdit *AnswerText() = 0;
     virtual QPlainTextEdit *MessagesText() = 0;

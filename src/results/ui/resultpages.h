@@ -1,91 +1,172 @@
 #pragma once
-#include <QHash>
-#include <QSize>
-#include <QTabBar>
-#include <QTabWidget>
+#include <QColor>
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
 
+#include <functional>
 #include <vector>
 
-// The tab bar of a result page control. A script may give it thousands of
-// result tabs, and the bar measures every tab again whenever one is added;
-// the measure of a tab depends only on its caption and icon (for a given
-// font and style), so it is kept per caption and icon and worked out once.
-class TResultTabBar : public QTabBar
+class QStyleOptionTab;
+class QStyleOptionTabWidgetFrame;
+class QToolButton;
+class TResultPages;
+
+// The tab strip of a result page control. A script may give the control
+// thousands of result tabs: the strip keeps each tab's width once measured
+// and the tabs' end positions as running sums, worked out only from the
+// first tab that changed, so that adding a tab before the last costs the same
+// at the ten-thousandth tab as at the first; it paints only the tabs in view.
+class TResultTabStrip : public QWidget
 {
 public:
-    explicit TResultTabBar(QWidget *parent = nullptr);
+    explicit TResultTabStrip(TResultPages *pages);
 
-    // A tab is about to be inserted at `index` by the caller that adds
-    // result tabs: the sizes kept by position move along at once, and the
-    // layout of that insert takes the other tabs' sizes without reading their
-    // captions again (the slow part of laying out thousands of tabs).
-    void ExpectInsertAt(int index);
+    int count() const;
+    // Where tab `index` is drawn, in the strip's coordinates (after
+    // scrolling); an empty rectangle for no such tab.
+    QRect tabRect(int index) const;
+    // The tab under `pos`, or -1 (also over the scroll buttons).
+    int tabAt(const QPoint &pos) const;
+    QColor tabTextColor(int index) const;
+    void setTabTextColor(int index, const QColor &color);
+    // Whether the tabs are wider than the strip, so that the scroll buttons show.
+    bool Overflows() const;
 
-protected:
-    QSize tabSizeHint(int index) const override;
-    QSize minimumTabSizeHint(int index) const override;
-    void changeEvent(QEvent *event) override;
-    // Paints the tabs in view only: a long script's thousands of tabs cost
-    // nothing while they are scrolled away.
-    void paintEvent(QPaintEvent *event) override;
-    void tabInserted(int index) override;
-    void tabRemoved(int index) override;
-
-private:
-    struct Key {
-        QString text;
-        qint64 icon = 0;
-        bool minimum = false;
-        friend bool operator==(const Key &a, const Key &b)
-        {
-            return a.minimum == b.minimum && a.icon == b.icon && a.text == b.text;
-        }
-        friend size_t qHash(const Key &key, size_t seed = 0)
-        {
-            return qHashMulti(seed, key.text, key.icon, key.minimum);
-        }
-    };
-    // Forgets the sizes when a setting that shapes every tab has changed.
-    void ForgetOnNewSettings() const;
-    bool Cacheable(int index) const;
-    Key KeyOf(int index, bool minimum) const;
-
-    // The sizes of the tabs by position, each with the caption and icon it
-    // was measured for: every insert lays out all tabs, and a look-up by
-    // position costs far less than one by caption.
-    struct Measured {
-        QString text;
-        qint64 icon = 0;
-        QSize size;
-        QSize minimum;
-    };
-    // The entry of tab `index`, emptied when its caption or icon changed.
-    Measured *MeasuredAt(int index) const;
-
-    mutable QHash<Key, QSize> m_sizes;
-    mutable std::vector<Measured> m_byIndex;
-    // Between ExpectInsertAt and the insert: the kept sizes hold as they are.
-    bool m_insertExpected = false;
-    mutable bool m_measuringMinimum = false;
-    mutable int m_shape = -1;
-    mutable QSize m_iconSize;
-    mutable int m_elideMode = -1;
-    mutable bool m_documentMode = false;
-    mutable bool m_expanding = false;
-};
-
-// A result page control: a tab widget whose tabs are measured by a
-// TResultTabBar.
-class TResultPages : public QTabWidget
-{
-public:
-    explicit TResultPages(QWidget *parent = nullptr);
-    // Measured on the tab bar and the page shown, not on every page: a tab
-    // added by a long script costs the same at the ten-thousandth as at the
-    // first.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
+    friend class TResultPages;
+
+    // Called by the page control when its tabs change.
+    void TabsChangedFrom(int index);
+    void TabChanged(int index);
+    // Scrolls so that tab `index` is in view.
+    void MakeVisible(int index);
+
+    void InitTabOption(QStyleOptionTab *option, int index) const;
+    int TabWidth(int index) const;
+    int TabHeight() const;
+    // The end of tab `index` along the strip, before scrolling.
+    int EndOf(int index) const;
+    int StartOf(int index) const { return index > 0 ? EndOf(index - 1) : 0; }
+    int TotalWidth() const;
+    // The width the tabs may use: the strip less the scroll buttons when shown.
+    int TabArea() const;
+    void LayOutButtons();
+    void Scroll(int direction);
+    void SetOffset(int offset);
+    void ForgetMeasures();
+
+    TResultPages *m_pages;
+    QToolButton *m_left = nullptr;
+    QToolButton *m_right = nullptr;
+    // The end of each tab (running sums of the widths), right up to
+    // m_endsValid tabs.
+    mutable std::vector<int> m_ends;
+    mutable int m_endsValid = 0;
+    mutable int m_height = -1;
+    int m_offset = 0;
+    int m_hover = -1;
+};
+
+// A result page control: result tabs and the Messages tab along the bottom
+// (or top) of the pages. It offers the calls of a tab widget that the result
+// display and the query window use. Only the current page is shown; every
+// page is a child of the control's page area, so deleting a page removes its
+// tab.
+class TResultPages : public QWidget
+{
+    Q_OBJECT
+public:
+    enum TabPosition { North, South };
+
+    explicit TResultPages(QWidget *parent = nullptr);
+
+    int addTab(QWidget *page, const QString &text);
+    int insertTab(int index, QWidget *page, const QString &text);
+    // Takes the tab away; the page is hidden and stays a child of the control
+    // until its caller deletes it.
+    void removeTab(int index);
+    // Takes away every tab whose page `which` chooses, in one pass, and says
+    // the new current tab once. Gives the pages taken away, in tab order;
+    // they stay hidden children of the control until their caller deletes them.
+    QList<QWidget *> RemoveTabs(const std::function<bool(QWidget *)> &which);
+    void clear();
+
+    int count() const { return int(m_tabs.size()); }
+    QWidget *widget(int index) const;
+    // Searches from the last tab, where new tabs and the Messages tab are.
+    int indexOf(const QWidget *page) const;
+    int currentIndex() const { return m_current; }
+    QWidget *currentWidget() const { return widget(m_current); }
+    void setCurrentIndex(int index);
+    void setCurrentWidget(QWidget *page);
+
+    QString tabText(int index) const;
+    void setTabText(int index, const QString &text);
+    QString tabToolTip(int index) const;
+    void setTabToolTip(int index, const QString &tip);
+    QIcon tabIcon(int index) const;
+    void setTabIcon(int index, const QIcon &icon);
+
+    TabPosition tabPosition() const { return m_position; }
+    void setTabPosition(TabPosition position);
+    TResultTabStrip *tabBar() const { return m_strip; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class TResultTabStrip;
+    struct Tab {
+        QWidget *page = nullptr;
+        QString text;
+        QString toolTip;
+        QIcon icon;
+        QColor textColor;
+        int width = -1; // measured once, -1 until then
+    };
+
+    void InitFrameOption(QStyleOptionTabWidgetFrame *option) const;
+    // Places the strip, the page area and the current page.
+    void LayOutChildren();
+    void ShowCurrentPage(QWidget *previous);
+    bool ValidIndex(int index) const { return index >= 0 && index < count(); }
     QSize WithTabBar(QSize page, QSize bar) const;
+    // Takes tab `index` away; `page` (the tab's page) is touched only while
+    // `pageAlive`: a page being deleted says so through its removal.
+    void RemoveEntry(int index, bool pageAlive);
+
+    std::vector<Tab> m_tabs;
+    TResultTabStrip *m_strip = nullptr;
+    QWidget *m_area = nullptr;
+    int m_current = -1;
+    TabPosition m_position = North;
+    // Where the pane's frame is drawn.
+    QRect m_panelRect;
 };

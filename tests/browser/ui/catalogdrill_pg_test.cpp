@@ -3,6 +3,7 @@
 // in a cell's plus box shows the associated rows in the window's one floating
 // drill-down window (the Catalog tab stays), and a numeric selection gets the
 // Quick Math hint.
+#include "results/ui/resultpages.h"
 #include "query/ui/querywindow_support.h"
 
 #include "query/querywindowservices.h"

@@ -1,3 +1,4 @@
+#include "results/ui/resultpages.h"
 #include "query/ui/querywindow_support.h"
 
 #include "query/outcometext.h"

@@ -1,6 +1,7 @@
 // What a run tells while it goes on and after it: the statement and row
 // counters in the status bar, and the Messages tab marked when an error went
 // there while a result tab was shown.
+#include "results/ui/resultpages.h"
 #include "query/ui/querywindow_support.h"
 #include "results/ui/resultdisplay.h"
 
@@ -18,7 +19,7 @@ namespace {
 class RunProgress : public QueryWindowTest
 {
 protected:
-    QTabWidget *Pages() const { return window->activeResultPages; }
+    TResultPages *Pages() const { return window->activeResultPages; }
     int MessagesIndex() const { return Pages()->count() - 1; }
     bool Marked() const
     {

@@ -1,6 +1,7 @@
 // The result grid tools of the query window, on real SQLite and PostgreSQL
 // databases: sorting, fitting, copies, the record form view, drill-down,
 // zoom, search, export and column save.
+#include "results/ui/resultpages.h"
 #include "xlsxsheet.h"
 #include "query/ui/querywindow_support.h"
 

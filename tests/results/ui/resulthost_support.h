@@ -43,7 +43,7 @@ public:
         layout->addWidget(answer);
     }
 
-    QTabWidget *ResultPageControl() override { return pages; }
+    TResultPages *ResultPageControl() override { return pages; }
     QPlainTextEdit *AnswerText() override { return answer; }
     QPlainTextEdit *MessagesText() override { return messages; }
     TDirectDB *ResultConnection() override { return db.get(); }
@@ -94,7 +94,7 @@ public:
     }
 
     QWidget window;
-    QTabWidget *pages = nullptr;
+    TResultPages *pages = nullptr;
     QPlainTextEdit *answer = nullptr;
     QPlainTextEdit *messages = nullptr;
     std::unique_ptr<TDirectDB> db;

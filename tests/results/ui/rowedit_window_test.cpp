@@ -2,6 +2,7 @@
 // databases: a double click on a result row opens the update editor on that
 // row, the form view's Save, the catalog grid's browsed rows, NULL keys, and
 // the edits the window refuses.
+#include "results/ui/resultpages.h"
 #include "query/ui/querywindow_support.h"
 
 #include "app/startupsettings.h"

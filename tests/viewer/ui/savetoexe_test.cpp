@@ -1,6 +1,7 @@
 // "Save to executable..." in a query window, driven through its controls:
 // the wizard's pages, one grid or all, the connection string without secrets,
 // and the report read back.
+#include "results/ui/resultpages.h"
 #include "../../query/ui/querywindow_support.h"
 #include "reportkit.h"
 #include "uiwait.h"
