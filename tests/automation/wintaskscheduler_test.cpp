@@ -12,6 +12,7 @@
 #include "settingsfixture.h"
 #include "testenv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -339,10 +340,18 @@ TEST_F(CrontabTest, TaskOperationsFromAddToDelete)
     WriteBytes(bin + QStringLiteral("/tabrix"), QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\n").arg(out).toUtf8());
     QFile::setPermissions(bin + QStringLiteral("/tabrix"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     SetProgramPathOverride(bin + QStringLiteral("/tabrix"));
-    const bool started = RunTaskNow(bin + QStringLiteral("/Opsload.qxf"), &error);
+    QObject context;
+    int exitCode = -2;
+    const bool started =
+        RunTaskNow(bin + QStringLiteral("/Opsload.qxf"), &error, QString(), &context, [&exitCode](int code) { exitCode = code; });
     SetProgramPathOverride(QString());
     ASSERT_TRUE(started) << error.toStdString();
-    for (int i = 0; i < 200 && ReadBytes(out).isEmpty(); ++i)
-        QThread::msleep(50);
+    // The run ends and its process object goes with it.
+    for (int i = 0; i < 200 && exitCode == -2; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(exitCode, 0);
     EXPECT_EQ(QString::fromUtf8(ReadBytes(out)), QStringLiteral("-a ") + bin + QStringLiteral("/Opsload.qxf\n"));
 }

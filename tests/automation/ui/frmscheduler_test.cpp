@@ -309,8 +309,12 @@ TEST_F(SchedulerWindow, RowsScriptsAndFailuresShown)
     const QString started = ::GetScriptsFolder() + QStringLiteral("Alpha.qxf"); // the data folder follows the program's name
     window->RunNow();
     SetProgramPathOverride(QString());
-    for (int i = 0; i < 200 && ReadBytes(out).isEmpty(); ++i)
-        QThread::msleep(50);
+    // The run ends (and its process object goes with it) before the test does.
+    auto *status = window->findChild<QLabel *>(QStringLiteral("lblRunStatus"));
+    ASSERT_NE(status, nullptr);
+    for (int i = 0; i < 200 && !status->text().contains(QStringLiteral(" finished at ")); ++i)
+        QTest::qWait(50);
+    EXPECT_TRUE(status->text().contains(QStringLiteral(" finished at "))) << status->text().toStdString();
     EXPECT_EQ(QString::fromUtf8(ReadBytes(out)).toStdString(), (QStringLiteral("-a ") + started + QLatin1Char('\n')).toStdString());
     ASSERT_TRUE(scheduler.DeleteWorkItem(QStringLiteral("Alpha")));
 }
