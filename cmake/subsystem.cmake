@@ -83,11 +83,15 @@ function(_tabrix_test_executable exe folder main support)
     add_executable(${_target} ${_files} ${main})
     target_link_libraries(${_target} PRIVATE ${support} ${ARGN})
     # Each test carries its program's name as a label (ctest -L), so that
-    # the tests of chosen programs can be run alone.
+    # the tests of chosen programs can be run alone. The discovered tests'
+    # properties are written out as separate words, so a property takes one
+    # value only: a list (two variables for ENVIRONMENT) would take the next
+    # property's name as its second word. The test support finds the
+    # driver list in the build folder by itself.
     gtest_discover_tests(${_target}
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${_target}
-                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TABRIX_ODBC_DIR=${PROJECT_BINARY_DIR}/odbc"
+                 ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                  TIMEOUT 300 ${_extra})
   endforeach()
 endfunction()
