@@ -45,13 +45,18 @@ int TResultTabStrip::count() const
     return m_pages->count();
 }
 
-void TResultTabStrip::InitTabOption(QStyleOptionTab *option, int index) const
+void TResultTabStrip::InitBasicOption(QStyleOptionTab *option) const
 {
     option->initFrom(this);
-    option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
     option->shape = m_pages->tabPosition() == TResultPages::South ? QTabBar::RoundedSouth : QTabBar::RoundedNorth;
     const int extent = style()->pixelMetric(QStyle::PM_TabBarIconSize, nullptr, this);
     option->iconSize = QSize(extent, extent);
+}
+
+void TResultTabStrip::InitTabOption(QStyleOptionTab *option, int index) const
+{
+    InitBasicOption(option);
+    option->state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
     option->row = 0;
     option->documentMode = false;
     option->tabIndex = index;
@@ -96,10 +101,7 @@ int TResultTabStrip::TabWidth(int index) const
     // on the tab's neighbours, so it holds until the caption, icon, font or
     // style changes.
     QStyleOptionTab option;
-    option.initFrom(this);
-    option.shape = m_pages->tabPosition() == TResultPages::South ? QTabBar::RoundedSouth : QTabBar::RoundedNorth;
-    const int extent = style()->pixelMetric(QStyle::PM_TabBarIconSize, nullptr, this);
-    option.iconSize = QSize(extent, extent);
+    InitBasicOption(&option);
     option.text = tab.text;
     option.icon = tab.icon;
     option.tabIndex = index;
@@ -122,10 +124,8 @@ int TResultTabStrip::TabHeight() const
     // Every tab as high as one with an icon, so that a tab given an icon
     // (the Messages tab's warning) does not make the strip jump.
     QStyleOptionTab option;
-    option.initFrom(this);
-    option.shape = m_pages->tabPosition() == TResultPages::South ? QTabBar::RoundedSouth : QTabBar::RoundedNorth;
-    const int extent = style()->pixelMetric(QStyle::PM_TabBarIconSize, nullptr, this);
-    option.iconSize = QSize(extent, extent);
+    InitBasicOption(&option);
+    const int extent = option.iconSize.height();
     option.text = QStringLiteral("Xg");
     const int vframe = style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this);
     const int hframe = style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this);
@@ -184,8 +184,13 @@ int TResultTabStrip::tabAt(const QPoint &pos) const
     const int x = layoutDirection() == Qt::RightToLeft ? width() - 1 - pos.x() : pos.x();
     if (x < 0 || x >= TabArea())
         return -1;
-    const int along = x + m_offset;
-    // The tabs lie in order: the first whose end lies past the point.
+    const int index = FirstEndingPast(x + m_offset);
+    return index < count() ? index : -1;
+}
+
+int TResultTabStrip::FirstEndingPast(int along) const
+{
+    // The tabs lie in order along the strip.
     int lo = 0, hi = count();
     while (lo < hi) {
         const int mid = (lo + hi) / 2;
@@ -194,7 +199,7 @@ int TResultTabStrip::tabAt(const QPoint &pos) const
         else
             hi = mid;
     }
-    return lo < count() ? lo : -1;
+    return lo;
 }
 
 QColor TResultTabStrip::tabTextColor(int index) const
@@ -279,29 +284,14 @@ void TResultTabStrip::Scroll(int direction)
 {
     const int area = TabArea();
     if (direction < 0) {
-        // The last tab that starts before the view: it comes in at the left.
-        int lo = 0, hi = count();
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (StartOf(mid) < m_offset)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (lo > 0)
-            SetOffset(StartOf(lo - 1));
+        // The last tab that starts before the view comes in at the left.
+        if (m_offset > 0)
+            SetOffset(StartOf(FirstEndingPast(m_offset - 1)));
     } else {
-        // The first tab that ends past the view: it comes in at the right.
-        int lo = 0, hi = count();
-        while (lo < hi) {
-            const int mid = (lo + hi) / 2;
-            if (EndOf(mid) <= m_offset + area)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        if (lo < count())
-            SetOffset(EndOf(lo) - area);
+        // The first tab that ends past the view comes in at the right.
+        const int index = FirstEndingPast(m_offset + area);
+        if (index < count())
+            SetOffset(EndOf(index) - area);
     }
 }
 
@@ -331,15 +321,7 @@ void TResultTabStrip::paintEvent(QPaintEvent *event)
     const int area = TabArea();
     painter.setClipRect(QStyle::visualRect(layoutDirection(), rect(), QRect(0, 0, area, height())) & event->rect());
 
-    // The first tab that reaches into view: the tabs lie in order.
-    int lo = 0, hi = n;
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (EndOf(mid) <= m_offset)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
+    const int lo = FirstEndingPast(m_offset); // the first tab in view
     const int current = m_pages->currentIndex();
     bool currentInView = false;
     for (int i = lo; i < n && StartOf(i) < m_offset + area; ++i) {

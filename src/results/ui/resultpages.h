@@ -57,7 +57,11 @@ private:
     // Scrolls so that tab `index` is in view.
     void MakeVisible(int index);
 
+    // The option a tab is measured with: the strip's state, shape and icon size.
+    void InitBasicOption(QStyleOptionTab *option) const;
     void InitTabOption(QStyleOptionTab *option, int index) const;
+    // The first tab whose end lies past `along` (before scrolling), or count().
+    int FirstEndingPast(int along) const;
     int TabWidth(int index) const;
     int TabHeight() const;
     // The end of tab `index` along the strip, before scrolling.
