@@ -2,6 +2,7 @@
 #include "app/msgbox.h"
 #include "app/programstart.h"
 #include "app/ui/application.h"
+#include "app/ui/dialogpopupcloser.h"
 #include "app/ui/mainform.h"
 #include "app/ui/sharedwindows.h"
 #include "app/ui/widgetboxes.h"
@@ -103,6 +104,7 @@ int main(int argc, char **argv)
         storefiles::RemoveDeadProcessFolders(QDir::tempPath());
         InstallWidgetBoxes();
         InstallWizardKeys();
+        InstallDialogPopupCloser();
         InstallDataSourceWindows();
         InstallDriverInstallerWindow();
         InstallQueryWindow();

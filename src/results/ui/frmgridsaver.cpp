@@ -146,8 +146,9 @@ bool TfrmGridSaver::RunExport()
     m_stopAsked = false;
     m_lastProgressMs = 0;
     const QPointer<TVirtualStringGrid> watched(grid);
-    const TRowProgress progress = [this, rowCount, watched](int rows) {
-        return watched && ExportProgress(rows, rowCount);
+    // The writers count the heading line with the rows; the window counts the result's rows.
+    const TRowProgress progress = [this, written, watched](int lines) {
+        return watched && ExportProgress(std::max(lines - 1, 0), written);
     };
     btnCancel->setText(QStringLiteral("&Stop"));
     SetChoicesEnabled(false);

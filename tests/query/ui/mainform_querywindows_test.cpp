@@ -4,6 +4,7 @@
 #include "query/ui/querywindow_support.h"
 
 #include "app/ui/application.h"
+#include "app/ui/dialogpopupcloser.h"
 #include "app/datafolder.h"
 #include "app/ui/mainform.h"
 #include "app/ui/mainmenu.h"
@@ -13,6 +14,8 @@
 #include "uiwait.h"
 
 #include <QAction>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -232,4 +235,46 @@ TEST_F(MainFormWithQueryWindows, OpenedFileTakesTheKeysAndHeadsRecentFiles)
     EXPECT_EQ(menu->RecentFileAt(1), other);
     EXPECT_EQ(menu->RecentFileAt(2), file);
     EXPECT_EQ(ReadSetting(QStringLiteral("RecentFile1"), QString()), other);
+}
+
+// Open with the file name typed and Enter pressed while the name's completion
+// list shows: the list goes with the dialog, and every key typed next lands in
+// the opened page's editor (the first one went into the closed dialog's name).
+TEST_F(MainFormWithQueryWindows, KeysAfterATypedFileNameAllReachTheEditor)
+{
+    const QString folder = testenv::NewFolder(QStringLiteral("typedopen"));
+    const QString file = folder + QStringLiteral("/first.sql");
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("select 1");
+    }
+    InstallDialogPopupCloser();
+    menu->FileNew();
+    auto *w = dynamic_cast<TfrmWork *>(menu->ActiveQueryWindow());
+    ASSERT_TRUE(w);
+    QApplication::setActiveWindow(form);
+
+    bool listShown = false;
+    uitest::WhenVisible(QStringLiteral("dlgOpenFile"), [&](QWidget *dlg) {
+        auto *fd = static_cast<QFileDialog *>(dlg);
+        fd->setDirectory(folder);
+        auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QApplication::setActiveWindow(fd);
+        name->setFocus();
+        for (QChar c : QStringLiteral("first.sql"))
+            QTest::keyClick(fd->windowHandle(), c.toLatin1());
+        listShown = WaitUntil([&] { return name->completer() && name->completer()->popup()->isVisible(); }, 5000);
+        QTest::keyClick(fd->windowHandle(), Qt::Key_Return);
+    });
+    form->findChild<QAction *>(QStringLiteral("OpenFileinExistingConnection1"))->trigger();
+    ASSERT_TRUE(listShown) << "the file name's completion list never showed";
+    ASSERT_EQ(w->txtQuery->text(), QStringLiteral("select 1"));
+
+    QApplication::setActiveWindow(form);
+    WaitUntil([&] { return QApplication::focusWidget() == w->txtQuery; }, 3000);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QChar c : QStringLiteral("select 2 "))
+        QTest::keyClick(form->windowHandle(), c.toLatin1());
+    EXPECT_EQ(w->txtQuery->text(), QStringLiteral("select 2 select 1"));
 }

@@ -21,11 +21,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAction>
 #include <QPushButton>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace querytest;
@@ -266,6 +268,7 @@ TEST_P(ResultNulls, LongExportShowsProgressAndStops)
     const QString path = testenv::NewFolder("stopexport") + "/Long.csv";
     bool sawProgress = false;
     bool stopped = false;
+    QString progressText;
     QTimer stopper;
     stopper.setInterval(5);
     // Stop while the rows are written; the dialog stays for another try,
@@ -275,6 +278,8 @@ TEST_P(ResultNulls, LongExportShowsProgressAndStops)
         if (!saver)
             return;
         if (!stopped && saver->prgExport->isVisible()) {
+            // The rows counted are the result's rows, not the heading line.
+            progressText = saver->lblProgress->text();
             sawProgress = saver->prgExport->value() < 100 && saver->btnCancel->text() == "&Stop";
             stopped = true;
             saver->btnCancel->click();
@@ -286,6 +291,7 @@ TEST_P(ResultNulls, LongExportShowsProgressAndStops)
     Export(&TfrmGridSaver::rdbCSV, path);
     stopper.stop();
     EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(QRegularExpression("^Writing row [0-9]+ of 60000$").match(progressText).hasMatch()) << progressText.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(BoxTexts(), QStringList{"The export was stopped by the user; nothing was written to " + path});
 }
