@@ -76,16 +76,31 @@ QString TTextResultFormatter::DashLine() const
 
 QString TTextResultFormatter::RowLine(const QStringList &values) const
 {
+    return RowLine(values, {}, nullptr);
+}
+
+QString TTextResultFormatter::RowLine(const QStringList &values, const QList<bool> &nulls,
+                                      QList<TTextSpan> *nullSpans) const
+{
     QString line;
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         const FieldHolder &field = m_columns[i];
         const QString value = i < values.size() ? values[i] : QString();
+        const qsizetype cellStart = line.size();
         if (field.rightAlign)
             line += PadLeftW(value, field.width, QLatin1Char(' '));
         else if (!field.cutValues && value.size() > field.width)
             line += value;
         else
             line += FitToWidthW(value, field.width, QLatin1Char(' '));
+        if (nullSpans && i < nulls.size() && nulls[i]) {
+            const qsizetype cell = line.size() - cellStart;
+            const qsizetype shown = std::min(value.size(), cell);
+            // Right-aligned values end at the cell's end, the others start at its start.
+            const qsizetype start = field.rightAlign ? line.size() - shown : cellStart;
+            if (shown > 0)
+                nullSpans->append(TTextSpan{int(start), int(shown)});
+        }
         line += QLatin1Char(' ');
     }
     return line;

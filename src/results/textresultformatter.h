@@ -15,6 +15,13 @@ struct FieldHolder {
     bool cutValues = true;
 };
 
+// Where a value stands in a line of text.
+struct TTextSpan {
+    int start = 0;
+    int length = 0;
+    friend bool operator==(const TTextSpan &, const TTextSpan &) = default;
+};
+
 // Lays a result set out as fixed-width text: a line of column names, a line
 // of dashes and one line per row. Every column is followed by one blank, so
 // every line ends with a blank.
@@ -38,6 +45,10 @@ public:
     // them and are cut to the width, except in a column described without a
     // size. Missing values count as empty.
     QString RowLine(const QStringList &values) const;
+    // The same, and where in the line the values that `nulls` marks stand
+    // (as much of each as the line shows), so that a display can draw NULL
+    // apart from a text that reads the same.
+    QString RowLine(const QStringList &values, const QList<bool> &nulls, QList<TTextSpan> *nullSpans) const;
 
     // Integer, decimal, numeric, small integer, real, float, tiny integer,
     // big integer and double.

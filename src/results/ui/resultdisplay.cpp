@@ -1,6 +1,7 @@
 #include "results/ui/resultdisplay.h"
 #include "app/ui/itempopup.h"
 
+#include "results/ui/gridcellpainter.h"
 #include "results/ui/gridcells.h"
 #include "results/ui/resultpages.h"
 #include "results/cutvalue.h"
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QThread>
 #include <QVBoxLayout>
@@ -59,14 +61,30 @@ int tagOf(const QWidget *page)
 }
 
 // Adds one line at the end of a text control. Every line ends with a line
-// feed, so an empty line is a line too, also as the first one.
-void appendLine(QPlainTextEdit *edit, const QString &text)
+// feed, so an empty line is a line too, also as the first one. The parts
+// that `nullSpans` names are NULLs: grey italics, as the grids draw them.
+void appendLine(QPlainTextEdit *edit, const QString &text, const QList<TTextSpan> &nullSpans = {})
 {
     QScrollBar *bar = edit->verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     QTextCursor cursor(edit->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text + QLatin1Char('\n'));
+    if (nullSpans.isEmpty()) {
+        cursor.insertText(text + QLatin1Char('\n'), QTextCharFormat());
+    } else {
+        QTextCharFormat nullFormat;
+        nullFormat.setFontItalic(true);
+        nullFormat.setForeground(TGridCellPainter::NullTextColor());
+        qsizetype at = 0;
+        for (const TTextSpan &span : nullSpans) {
+            if (span.start < at || span.start + span.length > text.size())
+                continue;
+            cursor.insertText(text.mid(at, span.start - at), QTextCharFormat());
+            cursor.insertText(text.mid(span.start, span.length), nullFormat);
+            at = span.start + span.length;
+        }
+        cursor.insertText(text.mid(at) + QLatin1Char('\n'), QTextCharFormat());
+    }
     if (atEnd)
         bar->setValue(bar->maximum());
 }
@@ -316,8 +334,13 @@ int TResultDisplay::ColumnPixelWidth(int displaySize, int nameLength)
 
 void TResultDisplay::AppendOutputLine(const QString &text)
 {
+    AppendOutputLine(text, {});
+}
+
+void TResultDisplay::AppendOutputLine(const QString &text, const QList<TTextSpan> &nullSpans)
+{
     if (GetResultDisplayMode() == 1) {
-        appendLine(m_host->AnswerText(), text);
+        appendLine(m_host->AnswerText(), text, nullSpans);
         ++m_outputLineCounter;
         if (GlobalScreenPaintRate > 0 && m_outputLineCounter % GlobalScreenPaintRate == 0 && m_answerBatchOpen) {
             EndAnswerUpdate();

@@ -1,4 +1,5 @@
 #pragma once
+#include "results/textresultformatter.h"
 #include "results/ui/resulthost.h"
 
 #include <QList>
@@ -76,6 +77,9 @@ public:
 
     // One output line: the answer text in text mode, else the messages text.
     void AppendOutputLine(const QString &text);
+    // A line of a result written as text; its NULLs (where `nullSpans` says)
+    // are drawn in the grid's style for NULL, apart from a text 'NULL'.
+    void AppendOutputLine(const QString &text, const QList<TTextSpan> &nullSpans);
     // Window message 3025: a narrow text as one output line.
     void OnAppendOutputMessage(const char *text);
     // The run opens a batch update of the answer text at its start and ends

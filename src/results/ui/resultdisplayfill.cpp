@@ -218,17 +218,23 @@ class TResultDisplay::FetchOutput
 public:
     enum Kind { Line, Log };
 
-    void Push(Kind kind, QString text)
+    struct Item {
+        Kind kind = Line;
+        QString text;
+        QList<TTextSpan> nullSpans; // where the line's NULLs stand
+    };
+
+    void Push(Kind kind, QString text, QList<TTextSpan> nullSpans = {})
     {
         std::unique_lock lock(m_mutex);
         m_roomLeft.wait(lock, [this] { return m_items.size() < MaxPending || m_abandoned; });
         if (m_abandoned)
             return;
-        m_items.emplace_back(kind, std::move(text));
+        m_items.push_back(Item{kind, std::move(text), std::move(nullSpans)});
     }
-    std::deque<std::pair<Kind, QString>> TakeAll()
+    std::deque<Item> TakeAll()
     {
-        std::deque<std::pair<Kind, QString>> taken;
+        std::deque<Item> taken;
         {
             std::lock_guard lock(m_mutex);
             taken.swap(m_items);
@@ -250,17 +256,17 @@ private:
     static constexpr size_t MaxPending = 20000;
     std::mutex m_mutex;
     std::condition_variable m_roomLeft;
-    std::deque<std::pair<Kind, QString>> m_items;
+    std::deque<Item> m_items;
     bool m_abandoned = false;
 };
 
 void TResultDisplay::DrainFetchOutput(FetchOutput &output)
 {
-    for (auto &[kind, text] : output.TakeAll()) {
-        if (kind == FetchOutput::Line)
-            AppendOutputLine(text);
+    for (const FetchOutput::Item &item : output.TakeAll()) {
+        if (item.kind == FetchOutput::Line)
+            AppendOutputLine(item.text, item.nullSpans);
         else
-            m_host->WriteQueryLog(text);
+            m_host->WriteQueryLog(item.text);
     }
 }
 
@@ -580,16 +586,19 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
     const TLiveRowsEnd liveRowsEnd(m_liveRows);
     const auto fetch = [&] {
         const bool here = FetchOnThisThread();
-        const auto emitLine = [&](FetchOutput::Kind kind, QString text) {
+        const auto emitLine = [&](FetchOutput::Kind kind, QString text, QList<TTextSpan> nullSpans = {}) {
             if (!here)
-                output.Push(kind, std::move(text));
+                output.Push(kind, std::move(text), std::move(nullSpans));
             else if (kind == FetchOutput::Line)
-                AppendOutputLine(text);
+                AppendOutputLine(text, nullSpans);
             else
                 m_host->WriteQueryLog(text);
         };
         QStringList values;
         values.reserve(columnCount);
+        QList<bool> nulls;
+        nulls.reserve(columnCount);
+        QList<TTextSpan> nullSpans;
         int i = 0;
         for (;;) {
             if (!nextRow(db, i, &end, &endText))
@@ -601,9 +610,11 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
                 break;
             }
             values.clear();
+            nulls.clear();
             for (int j = 1; j <= columnCount; ++j) {
                 bool ok = true;
                 values << db->GetDataAsWideText(j, TTextResultFormatter::MaxValueLength, QStringLiteral("NULL"), &ok);
+                nulls << db->LastValueWasNull();
                 if (!ok) {
                     end = TResultEnd::FetchFailed;
                     endText = QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
@@ -613,10 +624,11 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
                     return;
                 }
             }
-            const QString line = formatter.RowLine(values);
+            nullSpans.clear();
+            const QString line = formatter.RowLine(values, nulls, &nullSpans);
             if (logging)
                 emitLine(FetchOutput::Log, line + QStringLiteral("\r\n"));
-            emitLine(FetchOutput::Line, line);
+            emitLine(FetchOutput::Line, line, nullSpans);
             ++i;
             m_liveRows.store(i, std::memory_order_relaxed);
         }

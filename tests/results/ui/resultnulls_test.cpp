@@ -10,6 +10,7 @@
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "results/ui/frmgridsaver.h"
+#include "results/ui/gridcellpainter.h"
 #include "results/ui/resultarea.h"
 #include "results/ui/resultdisplay.h"
 #include "results/gridroles.h"
@@ -20,6 +21,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QStyledItemDelegate>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +173,44 @@ TEST_P(ResultNulls, NullIsDrawnApartFromTheTextNull)
     EXPECT_EQ(grid->model()->index(0, 1).data(Qt::ToolTipRole).toString(), "NULL");
     EXPECT_FALSE(grid->model()->index(1, 1).data(Qt::ToolTipRole).isValid());
     EXPECT_FALSE(grid->model()->index(2, 1).data(Qt::ToolTipRole).isValid());
+}
+
+// In the text result too: each NULL reads "NULL" in grey italics, the text
+// 'NULL' and every other value in the plain style, an empty text is blank.
+TEST_P(ResultNulls, TheTextResultDrawsNullApartFromTheTextNull)
+{
+    GlobalResultDisplayMode = 1;
+    window->txtQuery->setText("select id, name, qty, born from v order by id");
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
+    QPlainTextEdit *text = window->activeTextResult;
+    ASSERT_TRUE(text->isVisibleTo(window));
+    // Per row (the lines that start with the row's id): the values drawn as
+    // NULL, and whether all of them are grey italics.
+    QMap<QString, QStringList> nullsByRow, plainByRow;
+    for (QTextBlock block = text->document()->begin(); block.isValid(); block = block.next()) {
+        const QString id = block.text().trimmed().section(QLatin1Char(' '), 0, 0);
+        if (id != "1" && id != "2" && id != "3")
+            continue;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString shown = fragment.text().trimmed();
+            if (shown.isEmpty())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const bool nullStyle = format.fontItalic()
+                                   && format.foreground().color() == TGridCellPainter::NullTextColor();
+            (nullStyle ? nullsByRow : plainByRow)[id] << shown;
+        }
+    }
+    EXPECT_EQ(nullsByRow.value("1"), QStringList({"NULL", "NULL", "NULL"}));
+    EXPECT_EQ(plainByRow.value("1").join(' ').simplified(), QStringLiteral("1"));
+    EXPECT_TRUE(nullsByRow.value("2").isEmpty()) << nullsByRow.value("2").join('|').toStdString();
+    EXPECT_TRUE(plainByRow.value("2").join(' ').contains("NULL")) << "the text 'NULL' is plain";
+    EXPECT_TRUE(nullsByRow.value("3").isEmpty());
+    const QString row3 = plainByRow.value("3").join(' ');
+    EXPECT_FALSE(row3.contains("NULL")) << row3.toStdString();
+    EXPECT_TRUE(row3.contains("-3") && row3.contains("1999-12-31")) << row3.toStdString();
 }
 
 TEST_P(ResultNulls, LiteralCopyWritesNullUnquoted)

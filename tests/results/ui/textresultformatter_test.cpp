@@ -69,6 +69,41 @@ TEST(TextResultFormatter, ColumnsWithoutASizeKeepTheirValuesWhole)
     EXPECT_EQ(f.RowLine({QStringLiteral("01"), QStringLiteral("x")}), QStringLiteral("01   x    "));
 }
 
+// Where each NULL stands in its line: at the start of a left-aligned cell,
+// at the end of a right-aligned one, as much as the cell shows; a value not
+// marked NULL has no span, whatever it reads.
+TEST(TextResultFormatter, NullSpansFollowTheAlignment)
+{
+    TTextResultFormatter f(true);
+    f.AddColumn(QStringLiteral("id"), 4, 10);  // 12 wide, right-aligned
+    f.AddColumn(QStringLiteral("name"), 12, 6); // 6 wide
+    f.AddColumn(QStringLiteral("c"), 1, 2);     // 4 wide: "NULL" just fits
+    f.AddColumn(QStringLiteral("w"), 12, 0);    // no size: never cut
+    const QString null = QStringLiteral("NULL");
+    struct Case {
+        QStringList values;
+        QList<bool> nulls;
+        QList<TTextSpan> spans;
+    };
+    const Case cases[] = {
+        {{null, null, null, null}, {true, true, true, true}, {{8, 4}, {13, 4}, {20, 4}, {25, 4}}},
+        {{null, null, null, null}, {false, false, false, false}, {}},         // the text 'NULL'
+        {{QStringLiteral("7"), null, QString(), null}, {false, true, false, true}, {{13, 4}, {25, 4}}},
+        {{null, QStringLiteral("abcdefgh"), null, QStringLiteral("x")}, {true, false, true, false}, {{8, 4}, {20, 4}}},
+        {{null}, {true}, {{8, 4}}}, // missing values count as empty, not NULL
+    };
+    for (const Case &c : cases) {
+        QList<TTextSpan> spans;
+        const QString line = f.RowLine(c.values, c.nulls, &spans);
+        EXPECT_EQ(line, f.RowLine(c.values)) << c.values.join(',').toStdString();
+        ASSERT_EQ(spans.size(), c.spans.size()) << c.values.join(',').toStdString();
+        for (qsizetype i = 0; i < spans.size(); ++i) {
+            EXPECT_EQ(spans[i], c.spans[i]) << i << ": " << line.toStdString();
+            EXPECT_EQ(line.mid(spans[i].start, spans[i].length), null) << i;
+        }
+    }
+}
+
 TEST(TextResultFormatter, NumbersStayLeftWithoutRightAlign)
 {
     TTextResultFormatter f(false);
