@@ -9,7 +9,6 @@
 // with windows.
 class TDialogPopupCloser : public QObject
 {
-    Q_OBJECT
 public:
     using QObject::QObject;
 
