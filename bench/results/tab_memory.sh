@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # What a result tab costs: resident memory and open file handles per result
 # store, per result grid and per whole result tab of "select N", and the time
-# per tab at COUNT tabs (default 10,000) against a tenth of them, on SQLite and
-# PostgreSQL ("select N" through psqlODBC); the time to take all COUNT tabs
-# away again (what closing the window or Exit costs) is shown.
+# per tab at COUNT tabs (default 10,000) against a tenth of them (the best of
+# three runs of each), on SQLite and PostgreSQL ("select N" through psqlODBC);
+# the time to take all COUNT tabs away again (what closing the window or Exit
+# costs) is shown.
 #
 #   bench/results/tab_memory.sh [count]     (TABRIX_BUILD_DIR: build folder, default build/;
 #                                            TABRIX_PG_PORT/TABRIX_PG_USER: a running server,
@@ -33,9 +34,21 @@ connections=("sqlite|Driver=SQLite3;Database=$work/bench.db;StepAPI=1;"
 for entry in "${connections[@]}"; do
   name=${entry%%|*}
   connection=${entry#*|}
-  "$build/bench/tab_memory_bench" "$connection" "$count" > "$work/large" || { cat "$work/large" >&2; exit 1; }
-  "$build/bench/tab_memory_bench" "$connection" "$small" > "$work/small" || { cat "$work/small" >&2; exit 1; }
   get() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
+  # The best of three runs of each count: a shared machine slows whole runs
+  # by more than the bar allows for, now and then.
+  for size in large small; do
+    n=$count
+    [ "$size" = small ] && n=$small
+    rm -f "$work/$size"
+    for _ in 1 2 3; do
+      "$build/bench/tab_memory_bench" "$connection" "$n" > "$work/run" || { cat "$work/run" >&2; exit 1; }
+      if [ ! -s "$work/$size" ] || awk -v a="$(get "$work/run" tab_seconds)" -v b="$(get "$work/$size" tab_seconds)" \
+          'BEGIN { exit !(a < b) }'; then
+        cp "$work/run" "$work/$size"
+      fi
+    done
+  done
   echo "== $name"
   awk -v n="$count" -v sb="$(get "$work/large" store_bytes)" -v sh="$(get "$work/large" store_handles)" \
       -v gb="$(get "$work/large" grid_bytes)" -v gh="$(get "$work/large" grid_handles)" \

@@ -91,31 +91,9 @@ int main(int argc, char **argv)
         display.ClearResultTabs();
     }
 
-    // Stores alone, one row of two cells each.
-    std::vector<std::unique_ptr<TTabularData>> stores;
-    const Cost store = measure(count, [&] {
-        for (int i = 0; i < count; ++i) {
-            stores.push_back(std::make_unique<TTabularData>());
-            stores.back()->SetColumnCount(2);
-            const QString number = QString::number(i + 1);
-            const QStringView cells[2] = {u"1", number};
-            stores.back()->SetRow(1, cells, 2);
-        }
-    });
-    stores.clear();
-
-    // Grids alone, without a parent and never shown.
-    std::vector<std::unique_ptr<TVirtualStringGrid>> grids;
-    const Cost grid = measure(count, [&] {
-        for (int i = 0; i < count; ++i) {
-            grids.push_back(std::make_unique<TVirtualStringGrid>());
-            grids.back()->SetColumnCount(2);
-            grids.back()->SetCell(1, 1, QString::number(i + 1));
-        }
-    });
-    grids.clear();
-
-    // Whole result tabs, as a script of "select 1" statements fills them.
+    // Whole result tabs first, on a heap that no earlier phase has grown
+    // and left in pieces: the time per tab then compares across counts.
+    // They come as a script of "select N" statements fills them.
     TResultDisplay display(&host);
     int filled = 0;
     QElapsedTimer clock;
@@ -145,6 +123,30 @@ int main(int argc, char **argv)
     display.ClearResultTabs();
     QApplication::processEvents();
     const double clearSeconds = double(clearClock.nsecsElapsed()) / 1e9;
+
+    // Stores alone, one row of two cells each.
+    std::vector<std::unique_ptr<TTabularData>> stores;
+    const Cost store = measure(count, [&] {
+        for (int i = 0; i < count; ++i) {
+            stores.push_back(std::make_unique<TTabularData>());
+            stores.back()->SetColumnCount(2);
+            const QString number = QString::number(i + 1);
+            const QStringView cells[2] = {u"1", number};
+            stores.back()->SetRow(1, cells, 2);
+        }
+    });
+    stores.clear();
+
+    // Grids alone, without a parent and never shown.
+    std::vector<std::unique_ptr<TVirtualStringGrid>> grids;
+    const Cost grid = measure(count, [&] {
+        for (int i = 0; i < count; ++i) {
+            grids.push_back(std::make_unique<TVirtualStringGrid>());
+            grids.back()->SetColumnCount(2);
+            grids.back()->SetCell(1, 1, QString::number(i + 1));
+        }
+    });
+    grids.clear();
 
     std::printf("store_bytes %.0f\n", store.bytes);
     std::printf("store_handles %.2f\n", store.handles);

@@ -479,9 +479,11 @@ int TResultPages::insertTab(int index, QWidget *page, const QString &text)
     if (page->parentWidget() != m_area)
         page->setParent(m_area);
     page->hide();
-    // Hidden pages lie under the shown one, so that painting it never looks
-    // through the others.
-    page->lower();
+    // A new page lies just under the shown one: work on it (a grid laying out
+    // its scroll bars) then looks through no other page, and the shown page
+    // stays on top.
+    if (QWidget *shown = currentWidget())
+        page->stackUnder(shown);
     Tab tab;
     tab.page = page;
     tab.text = text;
