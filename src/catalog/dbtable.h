@@ -144,6 +144,11 @@ private:
     // The "FOREIGN KEY (...) REFERENCES ..." lines of relationships of two
     // or more columns.
     QStringList CompositeForeignKeyLines() const;
+    // The primary key's columns, quoted, in parentheses.
+    QString PrimaryKeyColumnList() const;
+    // Whether a key of several columns is written inside CREATE TABLE
+    // instead of by ALTER TABLE (a target that cannot add one later).
+    bool KeyGoesIntoCreateTable() const;
     bool IsInCompositeForeignKey(const QString &column) const;
     bool IsColumnTaken(const TDBFields &field, bool includeAuto, bool includeLong) const;
     qint64 RunRecordCount(TDirectDB *db, const QString &query, bool *ran);

@@ -142,15 +142,28 @@ QString TDBTable::GetColumnDefinition(const TDBFields &field) const
     return line;
 }
 
+QString TDBTable::PrimaryKeyColumnList() const
+{
+    QStringList names;
+    for (const TPKField *pk : *holder->pkFields)
+        names.append(QuotedNamePart(connection, pk->fieldName, true));
+    return QLatin1Char('(') + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+}
+
 QString TDBTable::GetAddPrimaryKeyScript() const
 {
     if (!holder->pkFields || holder->pkFields->size() < 2)
         return QString();
-    QStringList names;
-    for (const TPKField *pk : *holder->pkFields)
-        names.append(QuotedNamePart(connection, pk->fieldName, true));
-    return QStringLiteral("ALTER TABLE ") + QuotedQualifiedName() + QStringLiteral(" ADD PRIMARY KEY (")
-           + names.join(QStringLiteral(", ")) + QLatin1Char(')') + kCrLf + GlobalQueryTerminator;
+    return QStringLiteral("ALTER TABLE ") + QuotedQualifiedName() + QStringLiteral(" ADD PRIMARY KEY ")
+           + PrimaryKeyColumnList() + kCrLf + GlobalQueryTerminator;
+}
+
+bool TDBTable::KeyGoesIntoCreateTable() const
+{
+    // SQLite cannot add a primary key to a table that exists: a key of
+    // several columns is a constraint of the CREATE TABLE statement there.
+    return holder->pkFields && holder->pkFields->size() > 1 && connection
+           && TOdbcLink::IsSqliteDriver(connection->driverName);
 }
 
 QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header)
@@ -180,7 +193,10 @@ QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool he
     if (!holder->fields)
         LoadDetails(plugin, false);
     if (!usePlugin) {
-        const QStringList fkLines = CompositeForeignKeyLines();
+        QStringList fkLines = CompositeForeignKeyLines();
+        const bool keyInTable = KeyGoesIntoCreateTable();
+        if (keyInTable)
+            fkLines.prepend(QStringLiteral("PRIMARY KEY ") + PrimaryKeyColumnList());
         lines.append(QStringLiteral("CREATE TABLE ") + QuotedTableName(connection, holder->Owner, holder->Name, false)
                      + QStringLiteral(" ("));
         const qsizetype count = holder->fields ? holder->fields->size() : 0;
@@ -194,7 +210,7 @@ QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool he
         lines.append(QStringLiteral(")"));
         lines.append(GlobalQueryTerminator);
         lines.append(QString());
-        lines.append(GetAddPrimaryKeyScript());
+        lines.append(keyInTable ? QString() : GetAddPrimaryKeyScript());
     }
     if (ReadSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("1")) == QLatin1String("1")) {
         const QString indexes = GetCreateIndexScript(db, plugin, header);

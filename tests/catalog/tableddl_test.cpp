@@ -4,6 +4,7 @@
 #include "app/settingsstore.h"
 #include "app/startupsettings.h"
 #include "boxes.h"
+#include "odbcfixture.h"
 #include "catalog/dbplugin.h"
 #include "plugintestsupport.h"
 
@@ -79,14 +80,24 @@ TEST_F(SqliteCatalogFiles, TheTerminatorAndTheHeaderShapeTheScript)
     WriteSetting(QStringLiteral("CreateIndexInDDL"), QStringLiteral("1"));
     TDBTable *parent = Table("parent");
     const QString script = parent->GetCreateTableScript(m_db.get(), nullptr, false);
-    EXPECT_TRUE(script.contains(QStringLiteral(")\r\n;\r\n\r\nALTER TABLE parent ADD PRIMARY KEY (a, b)\r\n;\r\n")))
-        << script.toStdString();
+    // SQLite cannot add a primary key later: a key of two columns is a
+    // constraint of CREATE TABLE there (the ALTER TABLE text stays for others).
+    EXPECT_TRUE(script.contains(QStringLiteral(",\r\n\tPRIMARY KEY (a, b)\r\n)\r\n;\r\n"))) << script.toStdString();
+    EXPECT_FALSE(script.contains(QStringLiteral("ALTER TABLE"))) << script.toStdString();
     EXPECT_FALSE(script.contains(QStringLiteral("\r\nGO\r\n")));
     EXPECT_EQ(parent->GetAddPrimaryKeyScript(), QStringLiteral("ALTER TABLE parent ADD PRIMARY KEY (a, b)\r\n;"));
     const QString statements = parent->GetCreateTableStatements(m_db.get(), nullptr);
-    EXPECT_TRUE(statements.endsWith(QStringLiteral("\r\n);\r\n\r\nALTER TABLE parent ADD PRIMARY KEY (a, b);\r\n\r\n")))
-        << statements.toStdString();
+    EXPECT_TRUE(statements.endsWith(QStringLiteral("\tPRIMARY KEY (a, b)\r\n);\r\n\r\n"))) << statements.toStdString();
     EXPECT_EQ(Table("child")->GetAddPrimaryKeyScript(), QString());
+
+    // The statements run as they stand into a fresh database, key and all.
+    FreshSqliteDb fresh;
+    for (const QString &statement : statements.split(QStringLiteral(";\r\n\r\n"), Qt::SkipEmptyParts))
+        EXPECT_EQ(fresh.Exec(statement).toStdString(), "") << statement.toStdString();
+    EXPECT_EQ(odbctest::QueryScalar(fresh.ConnectionString(),
+                                    QStringLiteral("select group_concat(name || ':' || pk, ',') from "
+                                                   "(select name, pk from pragma_table_info('parent') order by cid)")),
+              QStringLiteral("a:1,b:2,name:0"));
 
     // The header: an empty line, then the object line with the script date.
     const QString withHeader = Table("child")->GetCreateTableScript(m_db.get(), nullptr, true);

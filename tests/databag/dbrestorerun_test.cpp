@@ -121,14 +121,17 @@ TEST(RestoreRun, EveryRowComesBackIntoAnEmptyDatabaseParentsFirst)
         EXPECT_LT(order.indexOf("child"), order.indexOf("grandchild"));
         TRestoreOptions options;
         options.sameDbms = sameDbms;
-        // The stored script of "my table" adds its key of two columns by an
-        // ALTER TABLE that SQLite cannot run: the table then counts as failed
-        // (its rows still arrive), and only then.
+        // The stored script of "my table" holds its key of two columns inside
+        // CREATE TABLE (SQLite cannot add one later): the key comes back.
         const bool ok = run.Run(db.get(), options);
-        const bool pairKey = Dump(target.ConnectionString(),
-                                  "SELECT count(*) FROM pragma_table_info('my table') WHERE pk > 0") == QStringList{"2"};
-        EXPECT_EQ(ok, !sameDbms || pairKey) << log.Text().toStdString();
-        EXPECT_EQ(log.Errors(), ok ? 0 : 1) << log.Text().toStdString();
+        EXPECT_TRUE(ok) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        if (sameDbms) {
+            EXPECT_EQ(Dump(target.ConnectionString(),
+                           "SELECT group_concat(name, ',') FROM (SELECT name FROM pragma_table_info('my table') "
+                           "WHERE pk > 0 ORDER BY pk)"),
+                      QStringList{"a,b"});
+        }
         for (const char *table : kTables) {
             const QString sql = QStringLiteral("SELECT * FROM ") + Quoted(table) + QStringLiteral(" ORDER BY 1, 2");
             EXPECT_EQ(Dump(target.ConnectionString(), sql), Dump(source.ConnectionString(), sql)) << table;
@@ -137,7 +140,7 @@ TEST(RestoreRun, EveryRowComesBackIntoAnEmptyDatabaseParentsFirst)
                   Dump(source.ConnectionString(), "SELECT * FROM big ORDER BY 1"));
         EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM t"), QStringList{"1"});
         for (const TRestoreOrderRow &row : run.Rows())
-            EXPECT_EQ(row.status, row.name == QStringLiteral("my table") && !ok ? 'F' : 'S') << row.name.toStdString();
+            EXPECT_EQ(row.status, 'S') << row.name.toStdString();
         // Only the container is left in its folder.
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{QStringLiteral("b.obak")});
