@@ -1,3 +1,4 @@
+#include "results/ui/resultpages.h"
 #include "query/ui/querywindow_support.h"
 
 #include "query/querytools.h"
@@ -243,7 +244,8 @@ TEST_F(QueryToolsTest, HeaderCellsShowNamesDuringTheToolAndComeBack)
 {
     ASSERT_TRUE(Run(QStringLiteral("create table h(ID int)\nGO\ninsert into h values (4)\nGO\nselect ID from h")));
     auto *grid = qobject_cast<TVirtualStringGrid *>(window->ResultDisplay()->GetActiveResultGrid());
-    ASSERT_TRUE(grid);
+    ASSERT_TRUE(grid) << "tab " << window->activeResultPages->currentIndex() << " of " << window->activeResultPages->count()
+                      << "; messages: " << window->activeMessages->toPlainText().toStdString();
     grid->SetCell(1, 0, QStringLiteral("ID===4^^^10"));
     // The export dialog: a target below a plain file cannot be written; the
     // dialog says so and stays, and is cancelled.
