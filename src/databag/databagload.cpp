@@ -495,6 +495,23 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         batchStartPos = m_readPos;
         batchInserted = 0;
     };
+    // `rows` more rows went in by one statement: the batch is committed once
+    // it is full (or, with `orAtEnd`, once the last row went in); a failed
+    // commit replays the batch row by row.
+    auto inserted = [&](qint64 rows, bool orAtEnd) {
+        started += rows;
+        m_rowsInserted += rows;
+        batchInserted += rows;
+        if (started - batchStartRow < every && !(orAtEnd && started == total))
+            return;
+        if (!commit()) {
+            singleFrom = 0;
+            singleUntil = started;
+            rollBack();
+            return;
+        }
+        nextBatch(started);
+    };
     // Binds the staged rows from `base` on to a statement of `rows` rows
     // and runs it for `elements` of them: parameter (s, c) holds column c of
     // rows base + e * rows + s.
@@ -577,18 +594,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 rollBack();
                 continue;
             }
-            started += staged;
-            m_rowsInserted += staged;
-            batchInserted += staged;
-            if (started - batchStartRow >= every || started == total) {
-                if (!commit()) {
-                    singleFrom = 0;
-                    singleUntil = started;
-                    rollBack();
-                    continue;
-                }
-                nextBatch(started);
-            }
+            inserted(staged, true);
             continue;
         }
         const qint64 group = !arrays && batched && first > singleUntil && groupRows > 1
@@ -627,18 +633,7 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
                 }
                 continue;
             }
-            started += group;
-            m_rowsInserted += group;
-            batchInserted += group;
-            if (started - batchStartRow >= every) {
-                if (!commit()) {
-                    singleFrom = 0;
-                    singleUntil = started;
-                    rollBack();
-                    continue;
-                }
-                nextBatch(started);
-            }
+            inserted(group, false);
             continue;
         }
         if (group > 1)
