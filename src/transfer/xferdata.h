@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <optional>
 #include <vector>
 
 #include <sql.h>
@@ -155,6 +156,9 @@ private:
     void ResetRowValues();
     // The number of rows per multi-row INSERT for `insertText`; 0 when rows go one by one.
     int BatchRowCount(const QString &insertText) const;
+    // The bytes of one row's bound values; none when a value is sent in
+    // parts (a long one), so that the rows cannot go in a batch.
+    std::optional<size_t> BoundRowBytes() const;
     // Prepares and binds a `rows`-row VALUES list of `insertText` on `stmt`, reading `data`/`indicators`.
     // `narrow` (one flag per parameter, or none) says which values are bound as narrow text,
     // the others as their entry's C type.

@@ -161,15 +161,12 @@ int TXFerData::BatchRowCount(const QString &insertText) const
     if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty()
         || !plain.match(insertText).hasMatch() || insertText.count(QLatin1Char('?')) != qsizetype(bindBuffers.size()))
         return 0;
-    size_t rowBytes = 0;
-    for (const auto &entry : bindBuffers) {
-        if (entry->isLong)
-            return 0;
-        rowBytes += entry->buffer.size();
-    }
+    const std::optional<size_t> rowBytes = BoundRowBytes();
+    if (!rowBytes)
+        return 0;
     const int params = int(bindBuffers.size());
     qint64 k = std::min<qint64>(GlobalExportBatchRows, kMaxBatchParams / params);
-    k = std::min<qint64>(k, qint64(kMaxBatchBytes / std::max<size_t>(rowBytes, 1)));
+    k = std::min<qint64>(k, qint64(kMaxBatchBytes / std::max<size_t>(*rowBytes, 1)));
     return k > 1 ? int(k) : 0;
 }
 
@@ -233,6 +230,17 @@ bool TXFerData::PrepareBatch(const QString &insertText, int rows, SQLHSTMT stmt,
     return true;
 }
 
+std::optional<size_t> TXFerData::BoundRowBytes() const
+{
+    size_t rowBytes = 0;
+    for (const auto &entry : bindBuffers) {
+        if (entry->isLong)
+            return std::nullopt;
+        rowBytes += entry->buffer.size();
+    }
+    return rowBytes;
+}
+
 int TXFerData::ArrayRowCount(const QString &insertText) const
 {
     // Any other INSERT goes as one statement with parameter arrays.
@@ -240,13 +248,10 @@ int TXFerData::ArrayRowCount(const QString &insertText) const
     if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty()
         || !insert.match(insertText).hasMatch())
         return 0;
-    size_t rowBytes = 0;
-    for (const auto &entry : bindBuffers) {
-        if (entry->isLong)
-            return 0;
-        rowBytes += entry->buffer.size();
-    }
-    const qint64 k = std::min<qint64>(GlobalExportBatchRows, qint64(kMaxBatchBytes / std::max<size_t>(rowBytes, 1)));
+    const std::optional<size_t> rowBytes = BoundRowBytes();
+    if (!rowBytes)
+        return 0;
+    const qint64 k = std::min<qint64>(GlobalExportBatchRows, qint64(kMaxBatchBytes / std::max<size_t>(*rowBytes, 1)));
     return k > 1 ? int(k) : 0;
 }
 
