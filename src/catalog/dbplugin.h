@@ -145,12 +145,22 @@ public:
     // without regard to letter case. Lists of the user's objects leave such
     // owners out; no owner is a system one without the parameter.
     bool IsSystemSchema(const QString &owner);
+    // True for a table name the "SystemTables" parameter names (the same
+    // form): the database's own tables, which scripts leave out.
+    bool IsSystemTable(const QString &name);
+    // The query of what each object uses: one row per pair, the user's
+    // "owner.name" and the used "owner.name" joined by a tab (relations and
+    // functions of every kind). Empty when the plug-in has none.
+    QString GetDependencyQuery(TDirectDB *connection);
     virtual QString GetTriggerQuery(const QString &schema, const QString &tableName, TDirectDB *connection,
                                     QString *postProcessor);
     virtual QString GetRecordCountQuery(const QString &schema, const QString &tableName, TDirectDB *connection,
                                         QString *postProcessor);
+    // With `forScript`, the plug-in's "procedureScriptDDL" query where it has
+    // one: the text as a script that is run again writes it (its line ends
+    // kept however the script's lines are joined).
     QString GetProcedureQuery(const QString &schema, const QString &name, TDirectDB *connection, int *column,
-                              QString *postProcessor);
+                              QString *postProcessor, bool forScript = false);
     QString GetViewQuery(const QString &schema, const QString &name, TDirectDB *connection, int *column,
                          QString *postProcessor);
     QString GetCreateTableQuery(const QString &schema, const QString &tableName, TDirectDB *connection, int *column,
@@ -171,7 +181,8 @@ public:
     // By an owner-qualified text (split at its first dot where the data
     // source has owners), or by owner and name apart.
     QString GetProcedureText(const QString &name, TDirectDB *connection);
-    QString GetProcedureText(const QString &schema, const QString &name, TDirectDB *connection);
+    QString GetProcedureText(const QString &schema, const QString &name, TDirectDB *connection,
+                             bool forScript = false);
     QString GetViewText(const QString &name, TDirectDB *connection);
     QString GetViewText(const QString &schema, const QString &object, TDirectDB *connection);
     // Runs each statement of `sql` and collects the values of `column`
@@ -193,6 +204,7 @@ public:
 
 private:
     bool SectionSupported(const QString &section, const QString &onValue);
+    bool MatchesLikeParameter(const QString &parameter, const QString &text);
     QString ReplaceExplainMarkers(const QString &text, const QString &statement) const;
     void AddError(const QString &message);
 

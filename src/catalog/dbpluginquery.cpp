@@ -355,10 +355,15 @@ bool TDBPlugin::SupportsDropIndex() { return SectionSupported(QStringLiteral("dr
 bool TDBPlugin::SupportsExplain() { return SectionSupported(QStringLiteral("explain"), QStringLiteral("true")); }
 
 QString TDBPlugin::GetProcedureQuery(const QString &schema, const QString &name, TDirectDB *connection, int *column,
-                                     QString *postProcessor)
+                                     QString *postProcessor, bool forScript)
 {
     if (!SupportsStoredProcedures())
         return QString();
+    // A script's own form of the text, where the plug-in has one.
+    const TDOMElement *scriptSection =
+        forScript ? FindElement(m_document.get(), QStringLiteral("procedureScriptDDL"), true) : nullptr;
+    if (scriptSection && GetAttributeText(scriptSection, QStringLiteral("supported")) == QLatin1String("yes"))
+        return GetQuery(scriptSection, schema, name, QString(), name, connection, column, postProcessor);
     return GetQuery(FindElement(m_document.get(), QStringLiteral("storedProcDDL"), true), schema, name, QString(), name,
                     connection, column, postProcessor);
 }
@@ -485,14 +490,15 @@ QString TDBPlugin::GetProcedureText(const QString &name, TDirectDB *connection)
                             connection);
 }
 
-QString TDBPlugin::GetProcedureText(const QString &schema, const QString &name, TDirectDB *connection)
+QString TDBPlugin::GetProcedureText(const QString &schema, const QString &name, TDirectDB *connection,
+                                    bool forScript)
 {
     QString object = name;
     if (object.endsWith(QLatin1String(";1")) || object.endsWith(QLatin1String(";0")))
         object.chop(2);
     int column = 1;
     QString postProcessor;
-    const QString sql = GetProcedureQuery(schema, object, connection, &column, &postProcessor);
+    const QString sql = GetProcedureQuery(schema, object, connection, &column, &postProcessor, forScript);
     if (sql.trimmed().isEmpty())
         return kNotSupported;
     QStringList lines;
@@ -616,9 +622,27 @@ QString TDBPlugin::PostProcess(const QString &text, const QString &postProcessor
 
 bool TDBPlugin::IsSystemSchema(const QString &owner)
 {
+    return MatchesLikeParameter(QStringLiteral("SystemSchemas"), owner);
+}
+
+bool TDBPlugin::IsSystemTable(const QString &name)
+{
+    return MatchesLikeParameter(QStringLiteral("SystemTables"), name);
+}
+
+QString TDBPlugin::GetDependencyQuery(TDirectDB *connection)
+{
+    const TDOMElement *section = FindElement(m_document.get(), QStringLiteral("objectDependencies"), true);
+    if (GetAttributeText(section, QStringLiteral("supported")) != QLatin1String("yes"))
+        return QString();
+    return GetQuery(section, QString(), QString(), QString(), QString(), connection, nullptr, nullptr);
+}
+
+bool TDBPlugin::MatchesLikeParameter(const QString &parameter, const QString &owner)
+{
     if (owner.isEmpty())
         return false;
-    const QStringList patterns = GetParameter(QStringLiteral("SystemSchemas")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList patterns = GetParameter(parameter).split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &like : patterns) {
         QString expression;
         const QString pattern = like.trimmed();

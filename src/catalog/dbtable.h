@@ -19,7 +19,8 @@ QString QualifyName(const QString &owner, const QString &name);
 
 // The source of a stored procedure from the plug-in, asked for under its
 // qualified name without a trailing ";1"; empty without a plug-in.
-QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db);
+// With `forScript`, in the form a script that is run again writes it.
+QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db, bool forScript = false);
 
 // One table or view of a connection's catalog: its holder of catalog data,
 // filled on demand through the connection and the connection's plug-in.
@@ -88,7 +89,15 @@ public:
     // ---- scripts of the table (lines end in CR LF) --------------------------
     // CREATE TABLE with its key and, when "CreateIndexInDDL" is "1", the
     // index scripts; the plug-in's create-table text replaces the own one.
-    QString GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header);
+    // Relationships to the parents named in `leaveOut` (lower-cased
+    // "owner.name", or the name) are left out: GetAddForeignKeyScript adds
+    // them once those tables exist.
+    QString GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header,
+                                 const QStringList &leaveOut = QStringList());
+    // One ALTER TABLE ... ADD CONSTRAINT ... FOREIGN KEY statement per
+    // relationship (to the parents named in `onlyParents`, all when empty),
+    // with its name, actions and deferral, each followed by a terminator line.
+    QString GetAddForeignKeyScript(const QStringList &onlyParents) const;
     // The same statements for copying into any SQL tool: no terminator
     // lines, each statement ended by ";" and followed by an empty line.
     QString GetCreateTableStatements(TDirectDB *db, TDBPlugin *plugin);
@@ -143,7 +152,8 @@ private:
     QString QuotedQualifiedName() const;
     // The "FOREIGN KEY (...) REFERENCES ..." lines of relationships of two
     // or more columns.
-    QStringList CompositeForeignKeyLines() const;
+    QStringList CompositeForeignKeyLines(const QStringList &leaveOut) const;
+    QString ColumnDefinition(const TDBFields &field, const QStringList &leaveOut) const;
     // The primary key's columns, quoted, in parentheses.
     QString PrimaryKeyColumnList() const;
     // Whether a key of several columns is written inside CREATE TABLE

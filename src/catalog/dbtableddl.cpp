@@ -45,7 +45,32 @@ struct TRelationship {
     QString table;
     QStringList childColumns;
     QStringList parentColumns;
+    QString name;
+    qint16 updateRule = -1;
+    qint16 deleteRule = -1;
+    qint16 deferrability = -1;
 };
+
+// The lower-cased "owner.name" (or the name) a parent table is known by
+// when scripts leave some relationships out.
+QString ParentKey(const QString &owner, const QString &name)
+{
+    return (owner.trimmed().isEmpty() ? name : owner + QLatin1Char('.') + name).toLower();
+}
+
+// " ON DELETE CASCADE" and the like; nothing for no action or unknown.
+QString RuleText(const char *event, qint16 rule)
+{
+    const char *action = nullptr;
+    switch (rule) {
+    case 0: action = "CASCADE"; break;
+    case 1: action = "RESTRICT"; break;
+    case 2: action = "SET NULL"; break;
+    case 4: action = "SET DEFAULT"; break;
+    default: return QString();
+    }
+    return QStringLiteral(" ON ") + QLatin1String(event) + QLatin1Char(' ') + QLatin1String(action);
+}
 
 // The relationships of the list: consecutive entries with the same parent
 // and rising key positions form one; an entry of unknown position stands alone.
@@ -57,9 +82,11 @@ QList<TRelationship> GroupRelationships(const QList<TFKField *> *fkFields)
     qint32 lastSeq = 0;
     for (const TFKField *fk : *fkFields) {
         const bool continues = !result.isEmpty() && fk->KEY_SEQ > 1 && fk->KEY_SEQ == lastSeq + 1
-                               && result.last().owner == fk->tableOwner && result.last().table == fk->tableName;
+                               && result.last().owner == fk->tableOwner && result.last().table == fk->tableName
+                               && result.last().name == fk->fkName;
         if (!continues)
-            result.append({fk->tableOwner, fk->tableName, {}, {}});
+            result.append({fk->tableOwner, fk->tableName, {}, {}, fk->fkName, fk->updateRule, fk->deleteRule,
+                           fk->deferrability});
         result.last().childColumns.append(fk->fkFieldName);
         result.last().parentColumns.append(fk->fieldName);
         lastSeq = fk->KEY_SEQ;
@@ -86,7 +113,7 @@ QString TDBTable::QuotedQualifiedName() const
     return QuotedTableName(connection, holder->Owner, holder->Name, true);
 }
 
-QStringList TDBTable::CompositeForeignKeyLines() const
+QStringList TDBTable::CompositeForeignKeyLines(const QStringList &leaveOut) const
 {
     QStringList lines;
     const auto quoteList = [this](const QStringList &names) {
@@ -96,7 +123,7 @@ QStringList TDBTable::CompositeForeignKeyLines() const
         return quoted.join(QStringLiteral(", "));
     };
     for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
-        if (rel.childColumns.size() < 2)
+        if (rel.childColumns.size() < 2 || leaveOut.contains(ParentKey(rel.owner, rel.table)))
             continue;
         const QString parent = QuotedTableName(connection, rel.owner, rel.table, true);
         lines.append(QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
@@ -114,6 +141,11 @@ bool TDBTable::IsInCompositeForeignKey(const QString &column) const
 }
 
 QString TDBTable::GetColumnDefinition(const TDBFields &field) const
+{
+    return ColumnDefinition(field, {});
+}
+
+QString TDBTable::ColumnDefinition(const TDBFields &field, const QStringList &leaveOut) const
 {
     const TSQLTypeInfo *type = ColumnTypeInfo(connection, field);
     if (!type) {
@@ -133,7 +165,8 @@ QString TDBTable::GetColumnDefinition(const TDBFields &field) const
     if (!field.defaultValue.trimmed().isEmpty() && !TypeBringsItsDefault(field, *type))
         line += QStringLiteral(" DEFAULT ") + field.defaultValue;
     for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
-        if (rel.childColumns.size() != 1 || rel.childColumns.first() != field.Name)
+        if (rel.childColumns.size() != 1 || rel.childColumns.first() != field.Name
+            || leaveOut.contains(ParentKey(rel.owner, rel.table)))
             continue;
         const QString parent = QuotedTableName(connection, rel.owner, rel.table, true);
         line += QStringLiteral(" REFERENCES ") + parent + QLatin1Char('(')
@@ -158,6 +191,34 @@ QString TDBTable::GetAddPrimaryKeyScript() const
            + PrimaryKeyColumnList() + kCrLf + GlobalQueryTerminator;
 }
 
+QString TDBTable::GetAddForeignKeyScript(const QStringList &onlyParents) const
+{
+    QString text;
+    const auto quoteList = [this](const QStringList &names) {
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted.append(QuotedNamePart(connection, name, true));
+        return quoted.join(QStringLiteral(", "));
+    };
+    for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
+        if (!onlyParents.isEmpty() && !onlyParents.contains(ParentKey(rel.owner, rel.table)))
+            continue;
+        text += QStringLiteral("ALTER TABLE ") + QuotedQualifiedName() + QStringLiteral(" ADD ");
+        if (!rel.name.trimmed().isEmpty())
+            text += QStringLiteral("CONSTRAINT ") + QuotedNamePart(connection, rel.name, true) + QLatin1Char(' ');
+        text += QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
+                + QuotedTableName(connection, rel.owner, rel.table, true) + QStringLiteral(" (")
+                + quoteList(rel.parentColumns) + QLatin1Char(')') + RuleText("UPDATE", rel.updateRule)
+                + RuleText("DELETE", rel.deleteRule);
+        if (rel.deferrability == 5)
+            text += QStringLiteral(" DEFERRABLE INITIALLY DEFERRED");
+        else if (rel.deferrability == 6)
+            text += QStringLiteral(" DEFERRABLE INITIALLY IMMEDIATE");
+        text += kCrLf + GlobalQueryTerminator + kCrLf;
+    }
+    return text;
+}
+
 bool TDBTable::KeyGoesIntoCreateTable() const
 {
     // SQLite cannot add a primary key to a table that exists: a key of
@@ -166,7 +227,7 @@ bool TDBTable::KeyGoesIntoCreateTable() const
            && TOdbcLink::IsSqliteDriver(connection->driverName);
 }
 
-QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header)
+QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool header, const QStringList &leaveOut)
 {
     QStringList lines;
     QString pluginQuery;
@@ -192,8 +253,29 @@ QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool he
     }
     if (!holder->fields)
         LoadDetails(plugin, false);
+    // A plug-in whose table text leaves the foreign keys out gets them as
+    // statements of their own after it.
+    if (usePlugin && plugin->GetParameter(QStringLiteral("CreateTableForeignKeys")) == QLatin1String("separate")) {
+        QStringList keep;
+        for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
+            const QString key = ParentKey(rel.owner, rel.table);
+            if (!leaveOut.contains(key) && !keep.contains(key))
+                keep.append(key);
+        }
+        const QString keys = keep.isEmpty() ? QString() : GetAddForeignKeyScript(keep);
+        if (!keys.isEmpty()) {
+            if (!GlobalQueryTerminator.isEmpty() && !pluginText.trimmed().endsWith(GlobalQueryTerminator))
+                lines.append(GlobalQueryTerminator);
+            lines.append(QString());
+            QString body = keys;
+            body.chop(2);
+            lines.append(body.split(kCrLf));
+            pluginText = JoinLines(lines);
+            pluginText.chop(2);
+        }
+    }
     if (!usePlugin) {
-        QStringList fkLines = CompositeForeignKeyLines();
+        QStringList fkLines = CompositeForeignKeyLines(leaveOut);
         const bool keyInTable = KeyGoesIntoCreateTable();
         if (keyInTable)
             fkLines.prepend(QStringLiteral("PRIMARY KEY ") + PrimaryKeyColumnList());
@@ -202,7 +284,7 @@ QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool he
         const qsizetype count = holder->fields ? holder->fields->size() : 0;
         for (qsizetype i = 0; i < count; ++i) {
             const bool last = i == count - 1 && fkLines.isEmpty();
-            lines.append(QLatin1Char('\t') + GetColumnDefinition(*holder->fields->at(i))
+            lines.append(QLatin1Char('\t') + ColumnDefinition(*holder->fields->at(i), leaveOut)
                          + (last ? QString() : QStringLiteral(",")));
         }
         for (qsizetype i = 0; i < fkLines.size(); ++i)
@@ -262,18 +344,25 @@ QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool he
     for (const TDBIndex *index : *holder->indexes) {
         if (index->IsPk == 1 || (!onlyIndex.isEmpty() && index->Name != onlyIndex))
             continue;
-        if (header)
-            lines.append(kCrLf + QStringLiteral("--Object: Index: ") + index->Name
-                         + QStringLiteral(" - Script Date: ") + ScriptDateTime());
         QString ddl;
         if (plugin) {
             QString postProcessor;
-            ddl = plugin->GetCreateIndexQuery(holder->Owner, holder->Name, index->Name, db, true, &postProcessor);
-            if (ddl.endsWith(kCrLf))
-                ddl.chop(2);
+            const QString sql =
+                plugin->GetCreateIndexQuery(holder->Owner, holder->Name, index->Name, db, false, &postProcessor);
+            QStringList rows;
+            // A plug-in that writes the table's own text, whose index query
+            // runs and finds nothing to create: the index comes with a
+            // constraint of that text (a key or UNIQUE).
+            if (!sql.trimmed().isEmpty() && plugin->RunQueryForColumn(db, sql, &rows, 1, false) && rows.isEmpty()
+                && plugin->SupportsCreateTable())
+                continue;
+            ddl = rows.join(kCrLf);
             if (!ddl.isEmpty() && !postProcessor.isEmpty())
                 ddl = TDBPlugin::PostProcess(ddl, postProcessor);
         }
+        if (header)
+            lines.append(kCrLf + QStringLiteral("--Object: Index: ") + index->Name
+                         + QStringLiteral(" - Script Date: ") + ScriptDateTime());
         if (ddl.isEmpty()) {
             QStringList columns;
             for (const QString &name : index->ColNames.split(QLatin1Char(','), Qt::SkipEmptyParts))
@@ -404,7 +493,7 @@ QString TDBTable::GetUpdateSetList(int *count, bool markers, bool includeAuto, b
     return text;
 }
 
-QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db)
+QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db, bool forScript)
 {
     if (!plugin)
         return QString();
@@ -412,6 +501,6 @@ QString GetProcedureText(const TDBProcs &proc, TDBPlugin *plugin, TDirectDB *db)
     if (name.endsWith(QLatin1String(";1")))
         name.chop(2);
     if (!db || !db->hasSchemaTerm)
-        return plugin->GetProcedureText(QString(), QualifyName(proc.Owner, name), db);
-    return plugin->GetProcedureText(proc.Owner.trimmed().isEmpty() ? QString() : proc.Owner, name, db);
+        return plugin->GetProcedureText(QString(), QualifyName(proc.Owner, name), db, forScript);
+    return plugin->GetProcedureText(proc.Owner.trimmed().isEmpty() ? QString() : proc.Owner, name, db, forScript);
 }

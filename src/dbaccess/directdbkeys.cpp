@@ -232,6 +232,14 @@ bool TDirectDB::FillParentRelationships(SQLHSTMT stmt, TDBTableHolder *holder, c
         field->fieldName = row.Text(4);
         field->fkFieldName = row.Text(8);
         field->KEY_SEQ = row.Int(9);
+        bool isNull = false;
+        const qint32 updateRule = row.Int(10, &isNull);
+        field->updateRule = isNull ? -1 : qint16(updateRule);
+        const qint32 deleteRule = row.Int(11, &isNull);
+        field->deleteRule = isNull ? -1 : qint16(deleteRule);
+        field->fkName = row.Text(12);
+        const qint32 deferrability = row.Int(14, &isNull);
+        field->deferrability = isNull ? -1 : qint16(deferrability);
         holder->fkFields->append(field);
         AppendItem(&text, field->fkFieldName + QStringLiteral(" (") + field->tableName + QLatin1Char('.')
                               + field->fieldName + QLatin1Char(')'));

@@ -21,7 +21,11 @@ bool QuoteNamePart(const TDirectDB *db, const QString &part, bool onlyWhenNeeded
                      + QStringLiteral("' needs identifier quotes, which the ODBC driver does not provide.");
         return false;
     }
-    if (onlyWhenNeeded && IsPlainNamePart(part)) {
+    // A database that folds unquoted names to one case finds a name with
+    // letters of the other case only in quotes.
+    const bool folds = db && ((db->identifierCase == 2 && part != part.toLower())
+                              || (db->identifierCase == 1 && part != part.toUpper()));
+    if (onlyWhenNeeded && !folds && IsPlainNamePart(part)) {
         *out = part;
         return true;
     }

@@ -46,7 +46,7 @@ public:
     // The objects of the catalog: tables and views by their qualified name,
     // procedures by owner and name (the bare name for a blank owner),
     // sorted by caption without regard to letter case. Objects of the
-    // plug-in's system schemas are left out.
+    // plug-in's system schemas, and its system tables, are left out.
     QList<TScriptItem> ListObjects(bool tables, bool views, bool procedures) const;
 
     static TScriptCounts Count(const QList<TScriptItem> &items);
@@ -56,13 +56,20 @@ public:
     // One object's block; false, with `error` set, when its DDL cannot be
     // read. Views and procedures give nothing without a plug-in. A table's
     // trigger blocks go to `triggers` (with the table's block when null).
-    bool Block(const TScriptListObject &object, QString *block, QString *error, QString *triggers = nullptr);
+    // Foreign keys to the tables named in `leaveOut` (lower-cased
+    // "owner.name") are left out of a table's block.
+    bool Block(const TScriptListObject &object, QString *block, QString *error, QString *triggers = nullptr,
+               const QStringList &leaveOut = QStringList());
 
     // Writes the header and the blocks of `items` to `path` in UTF-8 and
     // replaces the file only when the whole text is on disk. The blocks are
-    // written in an order that runs: tables, a table after the tables it
-    // references, each with its indexes; views, a view after the views its
-    // text names; procedures; then the triggers. `progress` (optional) is
+    // written in an order that runs: the schemas they go into (where the
+    // plug-in says how to create one); each object after what it uses (the
+    // plug-in's record of uses, tables before procedures whose bodies are
+    // checked and foreign keys; without such a record: tables, views after
+    // the views their text names, procedures); foreign keys whose parent
+    // comes later (a cycle) by ALTER TABLE after all; then the triggers.
+    // `progress` (optional) is
     // told before each object and after it, with the number done; it
     // returns false to stop.
     TScriptOutcome Write(const QString &path, const QList<TScriptItem> &items,

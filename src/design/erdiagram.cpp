@@ -1,4 +1,5 @@
 #include "design/erdiagram.h"
+#include "catalog/dbplugin.h"
 
 #include "app/debuglog.h"
 #include "app/typedfile.h"
@@ -492,8 +493,25 @@ int TERDiagram::DropSelectedTables(QStringList *errors)
 QString TERDiagram::CreateTableScript() const
 {
     QStringList scripts;
-    for (const TSelectedTable &s : m_selection)
-        scripts.append(s.box->GetTable()->GetCreateTableScript(connection, plugin, false));
+    for (const TSelectedTable &s : m_selection) {
+        TDBTable *table = s.box->GetTable();
+        if (table->GetHolder()->Type != 1) {
+            scripts.append(table->GetCreateTableScript(connection, plugin, false));
+            continue;
+        }
+        // A view is written as the view it is, never as a table of its columns.
+        QString text;
+        if (plugin && connection && connection->connected) {
+            const bool schemaTerm = connection->hasSchemaTerm;
+            text = plugin->GetViewText(schemaTerm ? table->GetOwner() : QString(), table->GetName(), connection);
+            if (!text.trimmed().toUpper().contains(QLatin1String("VIEW")))
+                text.clear();
+        }
+        scripts.append(text.isEmpty() ? QStringLiteral("-- ") + table->GetQualifiedName()
+                                            + QStringLiteral(" is a view: its CREATE VIEW statement could not be read "
+                                                             "from the database, so it is left out.\r\n")
+                                      : text);
+    }
     return scripts.join(QStringLiteral("\n\n\n"));
 }
 

@@ -90,6 +90,14 @@ bool Balanced(const QString &text)
     return depth == 0 && !inQuotes;
 }
 
+// A function call ("now()", "datetime('now')"), perhaps cast.
+bool IsCall(const QString &text)
+{
+    static const QRegularExpression call(QStringLiteral("^[A-Za-z_][\\w.]*\\s*\\(.*\\)(\\s*::\\s*\\w[\\w ]*)?$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    return call.match(text).hasMatch() && Balanced(text);
+}
+
 bool IsExpression(const QString &text)
 {
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
@@ -114,11 +122,14 @@ bool IsExpression(const QString &text)
 }
 } // namespace
 
-QString DefaultValueSql(const QString &typed, const TSQLTypeInfo &type)
+QString DefaultValueSql(const QString &typed, const TSQLTypeInfo &type, bool expressionsInParentheses)
 {
     const QString text = typed.trimmed();
-    if (IsExpression(text))
+    if (IsExpression(text)) {
+        if (expressionsInParentheses && IsCall(text))
+            return QLatin1Char('(') + text + QLatin1Char(')');
         return text;
+    }
     const bool ownQuotes = !IsBlankCell(type.literalPrefix) && !IsBlankCell(type.literalSuffix);
     const QString prefix = ownQuotes ? type.literalPrefix : QStringLiteral("'");
     const QString suffix = ownQuotes ? type.literalSuffix : QStringLiteral("'");
@@ -130,7 +141,7 @@ QString DefaultValueSql(const QString &typed, const TSQLTypeInfo &type)
 TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTableRow> &rows,
                                     const QList<TSQLTypeInfo> &types,
                                     const std::function<QString(const QString &)> &quote,
-                                    const QString &identifierQuote)
+                                    const QString &identifierQuote, bool expressionDefaultsInParentheses)
 {
     TNewTableScript script;
     if (IsBlankCell(tableName)) {
@@ -165,9 +176,13 @@ TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTa
             line += QStringLiteral("(") + row[ntcPrecision] + QStringLiteral(", ") + row[ntcScale] + QStringLiteral(")");
         }
         if (!IsBlankCell(row[ntcDefault]))
-            line += QStringLiteral(" default ") + DefaultValueSql(row[ntcDefault], *type);
-        if (!IsBlankCell(row[ntcNull]))
-            line += QStringLiteral(" ") + row[ntcNull];
+            line += QStringLiteral(" default ")
+                    + DefaultValueSql(row[ntcDefault], *type, expressionDefaultsInParentheses);
+        // Only the list's two choices are written; other text names no
+        // NULL rule.
+        const QString nullRule = row[ntcNull].trimmed().toLower();
+        if (nullRule == QLatin1String("null") || nullRule == QLatin1String("not null"))
+            line += QStringLiteral(" ") + nullRule;
         if (r + 1 < rows.size() && !IsBlankCell(rows[r + 1][ntcFieldName]))
             line += QStringLiteral(",");
         script.lines << line;

@@ -60,8 +60,10 @@ bool TableNameTypedQuoted(const QString &typed, const QString &identifierQuote);
 // such as CURRENT_TIMESTAMP, a function call such as now() or
 // nextval('s'), or a parenthesised expression is written as typed; any
 // other text becomes a literal in the type's quotes (single quotes when it
-// has none), its quote characters doubled.
-QString DefaultValueSql(const QString &typed, const TSQLTypeInfo &type);
+// has none), its quote characters doubled. With `expressionsInParentheses`
+// (a database that takes an expression default only in parentheses, as
+// SQLite) a function call is written in parentheses: "(datetime('now'))".
+QString DefaultValueSql(const QString &typed, const TSQLTypeInfo &type, bool expressionsInParentheses = false);
 
 // What keeps the grid from making a script, in words that name the cell:
 // the table name, a named row without a data type or with one that is not in
@@ -77,7 +79,7 @@ QString NewTableMissingText(const QString &tableName, const QList<TNewTableRow> 
 TNewTableScript BuildNewTableScript(const QString &tableName, const QList<TNewTableRow> &rows,
                                     const QList<TSQLTypeInfo> &types,
                                     const std::function<QString(const QString &)> &quote,
-                                    const QString &identifierQuote);
+                                    const QString &identifierQuote, bool expressionDefaultsInParentheses = false);
 
 // The owner and name a typed table name stands for in the catalog: split at
 // its first dot outside quotes when the driver has a schema term; an unquoted

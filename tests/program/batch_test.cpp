@@ -329,8 +329,9 @@ QStringList SampleDdl()
     return statements;
 }
 
-// The user's objects of a database, one line each, sorted: names, columns,
-// keys, index, view, function and trigger definitions.
+// The user's objects of a database, one line each, sorted: names, columns
+// with their types, defaults and comments, constraints by name, indexes,
+// view, function and trigger definitions, function bodies byte for byte.
 QString CatalogSnapshot(bool postgres, const QString &connectionString)
 {
     // The script's lines end in CR LF; SQLite keeps a statement's text as it came.
@@ -340,50 +341,91 @@ QString CatalogSnapshot(bool postgres, const QString &connectionString)
                    QStringLiteral("select group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || "
                                   "replace(coalesce(sql, ''), char(13), ''), char(10)) "
                                   "from (select * from sqlite_master order by type, name)"));
+    const QString userSchema = QStringLiteral("(nspname not like 'pg\\_%' and nspname <> 'information_schema')");
     return odbctest::QueryScalar(
         connectionString,
         QStringLiteral(
             "select string_agg(x, E'\\n' order by x) from ("
-            "select 'rel ' || c.relkind || ' ' || c.relname from pg_class c where c.relnamespace = 'public'::regnamespace "
-            "union all select 'col ' || table_name || '.' || column_name || ' ' || data_type || ' ' "
-            "|| coalesce(column_default, '') || ' ' || is_nullable from information_schema.columns "
-            "where table_schema = 'public' "
-            "union all select 'con ' || conrelid::regclass::text || ' ' || pg_get_constraintdef(oid) from pg_constraint "
-            "where connamespace = 'public'::regnamespace "
-            "union all select 'idx ' || indexdef from pg_indexes where schemaname = 'public' "
-            "union all select 'view ' || viewname || ' ' || definition from pg_views where schemaname = 'public' "
-            "union all select 'fn ' || pg_get_functiondef(oid) from pg_proc where pronamespace = 'public'::regnamespace "
-            "union all select 'trg ' || pg_get_triggerdef(oid) from pg_trigger where not tgisinternal) s(x)"));
+            "select 'rel ' || c.relkind || ' ' || n.nspname || '.' || c.relname || ' ' || "
+            "coalesce(obj_description(c.oid, 'pg_class'), '-') from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+            "where %1 "
+            "union all select 'col ' || a.attrelid::regclass::text || '.' || a.attname || ' ' || "
+            "format_type(a.atttypid, a.atttypmod) || ' ' || coalesce(pg_get_expr(d.adbin, d.adrelid), '') || ' ' || "
+            "a.attnotnull || ' ' || coalesce(col_description(a.attrelid, a.attnum), '-') from pg_attribute a "
+            "join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace "
+            "left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum "
+            "where %1 and a.attnum > 0 and not a.attisdropped and c.relkind in ('r', 'v') "
+            "union all select 'con ' || conrelid::regclass::text || ' ' || conname || ' ' || pg_get_constraintdef(k.oid) "
+            "from pg_constraint k join pg_namespace n on n.oid = k.connamespace where %1 "
+            "union all select 'idx ' || indexdef from pg_indexes where schemaname not like 'pg\\_%' "
+            "and schemaname <> 'information_schema' "
+            "union all select 'view ' || schemaname || '.' || viewname || ' ' || definition from pg_views "
+            "where schemaname not like 'pg\\_%' and schemaname <> 'information_schema' "
+            "union all select 'fn ' || pg_get_functiondef(p.oid) || ' src ' || p.prosrc from pg_proc p "
+            "join pg_namespace n on n.oid = p.pronamespace where %1 "
+            "union all select 'trg ' || pg_get_triggerdef(oid) from pg_trigger where not tgisinternal) s(x)")
+            .arg(userSchema));
 }
 } // namespace
 
 // The DDL script of every object (tables, views, procedures, indexes and
 // triggers ticked) runs into a fresh database and gives the same catalog:
-// a child table listed before its parent, a view before the view it reads,
-// a function and a trigger, names with blanks and quotes.
+// a child table listed before its parent, a cycle of foreign keys, a view
+// before the view it reads and the function it calls, a function reading a
+// table, a trigger, a second schema, names with blanks, quotes and
+// capitals, the database's own types, CHECK and UNIQUE constraints, named
+// deferrable keys with actions, comments, an index with an operator class;
+// on SQLite an AUTOINCREMENT table (its internal sequence table is no object
+// of the user's) and CHECK constraints from the table's own text.
 TEST_P(BatchDb, GeneratedDdlScriptRebuildsTheDatabase)
 {
     QStringList ddl;
     if (IsPostgres()) {
         ddl = QStringList{
+            "create schema srch",
             "create table customers (id integer primary key, name varchar(40) not null)",
             "create table orders (id integer primary key, customer_id integer references customers (id), "
             "total numeric(10,2) default 0, made timestamp default now(), note varchar(20) default 'it''s')",
-            "create table \"order lines\" (order_id integer references orders (id), \"line \"\"no\"\"\" integer, "
-            "qty integer not null default 1, primary key (order_id, \"line \"\"no\"\"\"))",
+            "create table \"order lines\" (order_id integer references orders (id) on delete cascade, "
+            "\"line \"\"no\"\"\" integer, qty integer not null default 1 check (qty > 0), price numeric(10,2), "
+            "primary key (order_id, \"line \"\"no\"\"\"))",
             "create index \"ix orders total\" on orders (total)",
             "create unique index ix_lines_qty on \"order lines\" (order_id, qty)",
+            "create table \"SupplierTbl\" (id integer primary key, \"Name\" varchar(40) not null unique, code text, "
+            "constraint \"code unique\" unique (code))",
+            "create index \"ix code pattern\" on \"SupplierTbl\" (code varchar_pattern_ops)",
+            "create table dept (dept_id integer primary key, boss integer, title varchar(30) check (title <> ''))",
+            "create table emp (emp_id serial primary key, dept_id integer not null, info jsonb, dur interval, "
+            "token uuid default gen_random_uuid(), tags text[], supplier integer, "
+            "constraint emp_dept_fk foreign key (dept_id) references dept (dept_id) on delete cascade "
+            "deferrable initially deferred, "
+            "constraint \"Emp Supplier\" foreign key (supplier) references \"SupplierTbl\" (id) on update cascade)",
+            "alter table dept add constraint dept_boss_fk foreign key (boss) references emp (emp_id) "
+            "on delete set null deferrable",
+            "comment on table emp is 'Employees, it''s'",
+            "comment on column emp.dur is 'How long'",
+            "create table srch.docs (id bigserial primary key, body text, sup integer references \"SupplierTbl\" (id))",
+            "create function line_total(q integer, p numeric) returns numeric language sql as $$select q * p$$",
             "create view v_sales as select o.id, o.total, c.name from orders o join customers c on c.id = o.customer_id",
             "create view a_top as select id, name from v_sales where total > 10",
+            "create view a_lines as select order_id, line_total(qty, price) as total from \"order lines\"",
+            "create view \"A Big\" as select order_id from a_lines where total > 10",
             "create function a_total(p integer) returns numeric language sql as $$ select total from orders where id = p $$",
+            "create function a_docs() returns bigint language sql as $$\nselect count(*)\n  from srch.docs\n$$",
             "create function f_touch() returns trigger language plpgsql as "
             "$$ begin new.total := coalesce(new.total, 0); return new; end $$",
             "create trigger \"trg touch\" before insert on orders for each row execute function f_touch()",
+            "create function srch.touch() returns trigger language plpgsql as $$\nbegin\n  new.body := "
+            "coalesce(new.body, '');\n  return new;\nend\n$$",
+            "create trigger \"docs touch\" before insert on srch.docs for each row execute function srch.touch()",
         };
     } else {
         ddl = SampleDdl();
         ASSERT_GE(ddl.size(), 10);
-        ddl << QStringLiteral("create view a_best as select name, revenue from customer_sales where revenue > 100");
+        ddl << QStringLiteral("create view a_best as select name, revenue from customer_sales where revenue > 100")
+            << QStringLiteral("create table tickets (id integer primary key autoincrement, "
+                              "seat integer check (seat between 1 and 99) unique)")
+            << QStringLiteral("insert into tickets (seat) values (7)");
     }
     for (const QString &sql : ddl)
         ASSERT_EQ(Exec(sql), QString()) << sql.toStdString();
@@ -408,7 +450,8 @@ TEST_P(BatchDb, GeneratedDdlScriptRebuildsTheDatabase)
         captions << item.caption;
     // The system schemas' objects are not offered.
     EXPECT_EQ(captions.filter(QRegularExpression(QStringLiteral("^(pg_catalog|information_schema)\\."))), QStringList());
-    EXPECT_EQ(items.size(), IsPostgres() ? 7 : 7) << captions.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(captions.filter(QStringLiteral("sqlite_")), QStringList());
+    EXPECT_EQ(items.size(), IsPostgres() ? 16 : 8) << captions.join(QLatin1Char(',')).toStdString();
     const QString script = Folder() + QStringLiteral("/ddl.sql");
     const TScriptOutcome outcome = writer.Write(script, items);
     ASSERT_TRUE(outcome.complete()) << outcome.failureReason.toStdString();

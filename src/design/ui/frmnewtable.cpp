@@ -37,15 +37,19 @@ const char *const kHeadings[ntcColumnCount] = {"Field Name", "Data Type", "Size"
                                                "Scale",      "Default",   "Null"};
 const double kWidthParts[ntcColumnCount] = {0.2, 0.2, 0.08, 0.1, 0.08, 0.2, 0.093};
 
-// Size, Precision and Scale take digits only, typed or pasted; control keys pass.
+// Size, Precision and Scale take digits only, typed or pasted; control keys
+// pass. Null takes no typed text.
 class TDigitsDelegate : public QStyledItemDelegate
 {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         const int column = index.column();
+        // The Null cell is set from its list only: typing into it opens no editor.
+        if (column == ntcNull)
+            return nullptr;
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *line = qobject_cast<QLineEdit *>(editor);
             line && (column == ntcSize || column == ntcPrecision || column == ntcScale)) {
             line->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), line));
@@ -115,20 +119,24 @@ TfrmNewTable::TfrmNewTable(QWidget *owner) : QDialog(owner)
 
     // The lists complete what is typed into them and take it on Enter, Tab
     // or a click in their drop-down: typing a letter chooses nothing yet.
-    const auto makeList = [this](const char *name) {
+    // The Null list takes no text of its own: typing picks one of its
+    // entries by its first letters.
+    const auto makeList = [this](const char *name, bool editable) {
         auto *list = new QComboBox(grdMain);
         list->setObjectName(QString::fromLatin1(name));
-        list->setEditable(true);
+        list->setEditable(editable);
         list->setInsertPolicy(QComboBox::NoInsert);
-        list->completer()->setCompletionMode(QCompleter::InlineCompletion);
-        list->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        if (editable) {
+            list->completer()->setCompletionMode(QCompleter::InlineCompletion);
+            list->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+            list->lineEdit()->installEventFilter(this);
+        }
         list->hide();
         list->installEventFilter(this);
-        list->lineEdit()->installEventFilter(this);
         return list;
     };
-    cmbDataTypes = makeList("cmbDataTypes");
-    cmbNull = makeList("cmbNull");
+    cmbDataTypes = makeList("cmbDataTypes", true);
+    cmbNull = makeList("cmbNull", false);
 
     ppmMain = new QMenu(this);
     ppmMain->setObjectName(QStringLiteral("ppmMain"));
@@ -265,7 +273,8 @@ void TfrmNewTable::BuildScript()
     const TNewTableScript script = BuildNewTableScript(
         txtTableName->text(), rows, m_connection ? m_connection->TypeInfoList() : noTypes,
         [this](const QString &name) { return m_connection ? m_connection->QuoteIdentifier(name) : name; },
-        m_connection ? m_connection->identifierQuote : QString());
+        m_connection ? m_connection->identifierQuote : QString(),
+        m_connection && TOdbcLink::IsSqliteDriver(m_connection->driverName));
     switch (script.outcome) {
     case TNewTableScript::Outcome::NameEmpty:
         SetStatusText(script.statusText);
@@ -314,6 +323,7 @@ void TfrmNewTable::placeOver(QComboBox *list, int row, int column)
                       r.height() + 2);
     // The list starts from the cell's own text, never from the row before.
     const QString text = cell(row, column);
+    m_nullTyped.clear();
     list->setCurrentIndex(list->findText(text));
     list->setEditText(text);
     list->show();
@@ -439,10 +449,28 @@ bool TfrmNewTable::eventFilter(QObject *watched, QEvent *e)
     // A list and its line edit are one control.
     QComboBox *list = nullptr;
     for (QComboBox *candidate : {cmbDataTypes, cmbNull})
-        if (candidate && (watched == candidate || watched == candidate->lineEdit()))
+        if (candidate && (watched == candidate || (candidate->lineEdit() && watched == candidate->lineEdit())))
             list = candidate;
     if (list && e->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(e);
+        // The Null list picks the entry that begins with the letters typed
+        // so far ("n", "nu" null; "no" not null); other letters pick nothing.
+        if (list == cmbNull && !key->text().isEmpty() && key->text().at(0).isPrint()) {
+            m_nullTyped += key->text();
+            for (int i = 0; i < cmbNull->count(); ++i) {
+                if (!cmbNull->itemText(i).trimmed().isEmpty()
+                    && cmbNull->itemText(i).startsWith(m_nullTyped.trimmed(), Qt::CaseInsensitive)
+                    && !m_nullTyped.trimmed().isEmpty()) {
+                    cmbNull->setCurrentIndex(i);
+                    break;
+                }
+            }
+            return true;
+        }
+        if (list == cmbNull && key->key() == Qt::Key_Backspace) {
+            m_nullTyped.chop(1);
+            return true;
+        }
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Tab) {
             if (list == cmbDataTypes)
                 cmbDataTypesExit();
@@ -451,7 +479,8 @@ bool TfrmNewTable::eventFilter(QObject *watched, QEvent *e)
             return true;
         }
     }
-    if (list && e->type() == QEvent::FocusOut && !(list->hasFocus() || list->lineEdit()->hasFocus())) {
+    if (list && e->type() == QEvent::FocusOut
+        && !(list->hasFocus() || (list->lineEdit() && list->lineEdit()->hasFocus()))) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
         // The list's own pop-up takes the focus while it is open, and another
         // window's taking it leaves the choice open.

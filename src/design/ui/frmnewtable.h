@@ -87,4 +87,5 @@ private:
     bool m_scriptComplete = false;
     bool m_selecting = false;
     bool m_leavingList = false;
+    QString m_nullTyped; // the letters typed into the Null list since it was placed
 };

@@ -12,6 +12,7 @@
 #include "app/ui/frmsqlscript.h"
 #include "app/windowmessage.h"
 #include "catalog/dbtable.h"
+#include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
 #include "design/relationline.h"
 #include "design/tablenamemessage.h"
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QToolButton>
@@ -32,6 +34,7 @@
 #include <QScrollBar>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 
 
@@ -559,6 +562,77 @@ TEST_F(ErWindowTest, DebugModeDumpsTheSelectionAsTheGoldenText)
     QFile in(golden);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(plain, QString::fromUtf8(in.readAll()));
+}
+
+// "Generate CREATE TABLE Statement..." picked from the pop-up menu with the
+// mouse: a table comes as its CREATE TABLE, a view as its CREATE VIEW (with
+// the database's plug-in) or as a comment that says it is left out; the
+// script runs into a fresh database.
+TEST_F(ErWindowTest, AViewIsScriptedAsTheViewItIs)
+{
+    ASSERT_EQ(lite.Exec(QStringLiteral("create view customer_sales as select c.id, count(o.id) as orders "
+                                       "from customers c left join orders o on o.customer_id = c.id group by c.id")),
+              QString());
+    TDBPluginCollection plugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+    TDBPlugin *sqlite = plugins.FindByDBMSName(db->GetDBMSName());
+    ASSERT_TRUE(sqlite);
+    for (TDBPlugin *plugin : {sqlite, static_cast<TDBPlugin *>(nullptr)}) {
+        auto w = std::make_unique<TfrmERDiagram>(nullptr, plugin, db.get());
+        w->tmrMain->stop();
+        w->resize(900, 700);
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        for (const char *name : {"customers", "customer_sales"})
+            AddByMessage(*w, QString(), QLatin1String(name));
+        ASSERT_EQ(w->model.Boxes().size(), 2);
+        Click(*w, Bounds(w->model.Boxes()[0]).center());
+        Click(*w, Bounds(w->model.Boxes()[1]).center(), Qt::ShiftModifier);
+        ASSERT_EQ(w->model.Selection().size(), 2);
+        QString shown;
+        QTimer::singleShot(300, [&] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (auto *script = qobject_cast<TfrmSQLScript *>(top); script && script->isVisible()) {
+                    shown = script->txtMain->text();
+                    script->reject();
+                }
+            }
+        });
+        const QPoint at = w->scrMain->viewport()->rect().center();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, w->scrMain->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(w->scrMain->viewport(), &menuEvent);
+        QApplication::processEvents();
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier,
+                          menu->actionGeometry(w->GenerateCREATETABLEStatement1).center());
+        for (int i = 0; i < 20 && shown.isEmpty(); ++i)
+            QTest::qWait(50);
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_FALSE(shown.contains(QStringLiteral("\"customer_sales\" (")) || shown.contains(QStringLiteral("varchar(0)")))
+            << shown.toStdString();
+        if (plugin) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("CREATE VIEW customer_sales"), Qt::CaseInsensitive))
+                << shown.toStdString();
+            // The script runs where it is meant to: a fresh database with the
+            // tables the view reads.
+            FreshSqliteDb fresh;
+            ASSERT_EQ(fresh.Exec(QStringLiteral("create table orders (id integer primary key, customer_id integer)")),
+                      QString());
+            QString sql = shown;
+            sql.replace(QStringLiteral("\r\nGO\r\n"), QStringLiteral(";\r\n"));
+            for (const QString &statement : sql.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+                if (!statement.trimmed().isEmpty() && statement.trimmed() != QLatin1String("GO")) {
+                    EXPECT_EQ(fresh.Exec(statement), QString()) << statement.toStdString();
+                }
+            }
+            EXPECT_EQ(fresh.Exec(QStringLiteral("select * from customer_sales")), QString());
+        } else {
+            EXPECT_TRUE(shown.contains(QStringLiteral("-- customer_sales is a view")) ) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QStringLiteral("CREATE TABLE \"customer_sales\""))) << shown.toStdString();
+        }
+        w->model.DeleteSelectedTables();
+    }
 }
 
 TEST_F(ErWindowTest, BusyConnectionRefusesTheDatabaseCommands)

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTest>
 
 #include <Qsci/qsciscintilla.h>
@@ -276,8 +277,8 @@ TEST_P(NewTableWindow, TypedTypesCompleteAndCellsHoldOnlyWhatWasChosen)
     // Null of row 1: typed in full, taken on Enter.
     select(1, ntcNull);
     ASSERT_TRUE(form->cmbNull->isVisible());
-    QTest::keyClicks(form->cmbNull->lineEdit(), QStringLiteral("not null"));
-    QTest::keyClick(form->cmbNull->lineEdit(), Qt::Key_Return);
+    QTest::keyClicks(form->cmbNull, QStringLiteral("not null"));
+    QTest::keyClick(form->cmbNull, Qt::Key_Return);
     pump();
     EXPECT_EQ(cell(1, ntcNull), QStringLiteral("not null"));
 
@@ -290,7 +291,7 @@ TEST_P(NewTableWindow, TypedTypesCompleteAndCellsHoldOnlyWhatWasChosen)
     EXPECT_EQ(cell(2, ntcDataType), QString());
     select(2, ntcNull);
     EXPECT_EQ(form->cmbNull->currentText(), QString());
-    QTest::keyClick(form->cmbNull->lineEdit(), Qt::Key_Tab);
+    QTest::keyClick(form->cmbNull, Qt::Key_Tab);
     pump();
     EXPECT_EQ(cell(2, ntcNull), QString());
 
@@ -298,6 +299,95 @@ TEST_P(NewTableWindow, TypedTypesCompleteAndCellsHoldOnlyWhatWasChosen)
     form->btnCreateTableClick();
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("More information required.\nRow 3 (c) has no \"Data Type\"."));
+}
+
+// Typed into the window as a user types, each key to whatever has the
+// focus after a click on a cell: the Null cell offers its two values and
+// takes only those (typing picks one by its first letters, other text
+// picks nothing); a function-call default runs where it is created (on
+// SQLite in parentheses).
+TEST_P(NewTableWindow, NullTakesItsTwoValuesAndACallDefaultRuns)
+{
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const auto clickCell = [&](int row, int column) {
+        const QRect r = form->grdMain->visualRect(form->grdMain->model()->index(row, column));
+        QTest::mouseClick(form->grdMain->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        pump();
+    };
+    const auto typeKeys = [&](const QString &text) {
+        for (const QChar c : text) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            QTest::keyClick(focus, c.toLatin1());
+        }
+        pump();
+    };
+    const auto press = [&](Qt::Key key) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
+        pump();
+    };
+    QTest::mouseClick(form->txtTableName, Qt::LeftButton);
+    typeKeys(QStringLiteral("stamped"));
+    clickCell(0, ntcFieldName);
+    typeKeys(QStringLiteral("a"));
+    press(Qt::Key_Return);
+    chooseType(0, IntegerType());
+    clickCell(0, ntcNull);
+    typeKeys(QStringLiteral("not"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(cell(0, ntcNull), QStringLiteral("not null"));
+    // Over a value: "nu" picks the other one.
+    clickCell(0, ntcNull);
+    typeKeys(QStringLiteral("nu"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(cell(0, ntcNull), QStringLiteral("null"));
+
+    clickCell(1, ntcFieldName);
+    typeKeys(QStringLiteral("b"));
+    press(Qt::Key_Return);
+    chooseType(1, IntegerType());
+    clickCell(1, ntcNull);
+    typeKeys(QStringLiteral("xyz"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(cell(1, ntcNull).trimmed(), QString());
+    // Keys the grid gets while its Null cell is current open no editor.
+    form->grdMain->setCurrentCell(1, ntcNull);
+    form->grdMain->setFocus();
+    form->cmbNull->hide();
+    QTest::keyClicks(form->grdMain, QStringLiteral("xyz"));
+    pump();
+    EXPECT_EQ(cell(1, ntcNull).trimmed(), QString());
+
+    // A function-call default, typed into its cell.
+    clickCell(2, ntcFieldName);
+    typeKeys(QStringLiteral("made"));
+    press(Qt::Key_Return);
+    const QString timeType = IsPostgres() ? QStringLiteral("timestamptz") : QStringLiteral("timestamp");
+    chooseType(2, timeType);
+    const QString call = IsPostgres() ? QStringLiteral("now()") : QStringLiteral("datetime('now')");
+    clickCell(2, ntcDefault);
+    typeKeys(call);
+    press(Qt::Key_Return);
+    clickCell(3, ntcFieldName);
+    const QString script = form->txtMain->text();
+    EXPECT_FALSE(script.contains(QStringLiteral("xyz"))) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("\"a\"\tint")) && script.contains(QStringLiteral(" null,")))
+        << script.toStdString();
+    EXPECT_TRUE(script.contains(IsPostgres() ? QStringLiteral(" default now()")
+                                             : QStringLiteral(" default (datetime('now'))")))
+        << script.toStdString();
+    {
+        BoxRecorder boxes;
+        QTest::mouseClick(form->btnCreateTable, Qt::LeftButton);
+        pump();
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Requests()[0].text, QStringLiteral("Table successfully created")) << script.toStdString();
+    }
+    ASSERT_EQ(Exec(QStringLiteral("insert into stamped (a, b) values (1, 2)")), QString());
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from stamped where made is not null")), QStringLiteral("1"));
 }
 
 TEST_P(NewTableWindow, CreatesTheTableAndTellsTheDiagram)
