@@ -154,8 +154,9 @@ TEST(DataBagFile, RowLimitsAndStopGiveCompleteBags)
         EXPECT_EQ(bag.GetRowCount(), c.rows);
         if (c.rows > 0) {
             ASSERT_FALSE(Values(bag).isEmpty());
-            // SQLite hands out 15 digits of a double.
-            EXPECT_EQ(Values(bag).first(), QStringLiteral("1|0.3"));
+            // The SQLite driver hands out 15 digits of a double; the bag
+            // holds all that read back as the double SQLite has.
+            EXPECT_EQ(Values(bag).first(), QStringLiteral("1|0.30000000000000004"));
         }
     }
     // Stop asked at the progress of 200 rows ends before row 201; the file is
@@ -792,7 +793,11 @@ TEST(DataBagRoundTrip, SqliteToPostgresToSqliteKeepsEveryValue)
     ASSERT_TRUE(CreateAndLoad(b, source.get(), QStringLiteral("copy two"), &error)) << error.toStdString();
 
     const QStringList original = Dump(lite.ConnectionString(), "SELECT * FROM src ORDER BY id");
-    EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT * FROM \"copy one\" ORDER BY id"), original);
+    // The SQLite driver reads 0.1 + 0.2 with 15 digits (0.3, the double
+    // 0.29999999999999999); the bag carried the double SQLite holds.
+    QStringList exact = original;
+    exact[0].replace(QStringLiteral("0.29999999999999999"), QStringLiteral("0.30000000000000004"));
+    EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT * FROM \"copy one\" ORDER BY id"), exact);
     EXPECT_EQ(Dump(lite.ConnectionString(), "SELECT * FROM \"copy two\" ORDER BY id"), original);
     // A double read from PostgreSQL travels as its shortest exact text.
     ASSERT_EQ(pg.Exec("UPDATE \"copy one\" SET ratio = 0.1::float8 + 0.2::float8 WHERE id = 1"), QString());
