@@ -417,8 +417,9 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             else
                 output.Push(FetchOutput::Log, std::move(text));
         };
-        // The row lines leave in batches: a hand-over and a write for each
-        // row cost the fetch more than making the line does.
+        // A fetch on another thread hands its row lines over in batches: a
+        // hand-over and a write for each row cost more than making the line.
+        // On this thread each line is written as its row is stored.
         QString pendingLog;
         const auto flushLog = [&] {
             if (!pendingLog.isEmpty())
@@ -514,7 +515,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                     pendingLog += QLatin1Char('\t');
                 }
                 pendingLog += QLatin1String("\r\n");
-                if (pendingLog.size() >= 32768)
+                if (here || pendingLog.size() >= 32768)
                     flushLog();
             }
             ++i;
