@@ -54,12 +54,22 @@ QString BareName(const QString &name)
     return dot < 0 ? name : name.mid(dot + 1);
 }
 
-// A table name in the target's quotes, owner and name apart.
+// One name part in the target's quotes, never split at a dot.
+QString QuotedPart(TDirectDB *db, const QString &part)
+{
+    const QString q = db->identifierQuote.trimmed();
+    if (q.isEmpty())
+        return part;
+    return q + QString(part).replace(q, q + q) + q;
+}
+
+// A table name in the target's quotes, owner and name apart (a dot inside
+// either stays part of it).
 QString QuotedTable(TDirectDB *db, const TTableName &table)
 {
     if (table.owner.isEmpty())
-        return db->QuoteIdentifier(table.name);
-    return db->QuoteIdentifier(table.owner) + QLatin1Char('.') + db->QuoteIdentifier(table.name);
+        return QuotedPart(db, table.name);
+    return QuotedPart(db, table.owner) + QLatin1Char('.') + QuotedPart(db, table.name);
 }
 
 // A procedure's name as its DROP takes it: owner and name quoted apart, the
@@ -442,8 +452,13 @@ QString TDBRestoreRun::TableScript(TDirectDB *target, const TRestoreOrderRow &ro
     const bool sameName = targetTable == SplitBagTableName(bag.GetTableName(), bag.GetCreateScript());
     if (script.isEmpty() && options.sameDbms && sameName && !HasUnknownColumnType(bag.GetCreateScript()))
         script = bag.GetCreateScript();
-    if (script.trimmed().isEmpty())
-        script = bag.CreateTargetTable(target, row.targetName);
+    if (script.trimmed().isEmpty()) {
+        QString notice;
+        script = bag.CreateTargetTable(target, row.targetName, &notice);
+        if (!notice.isEmpty())
+            TMessageManager::GetInstance()->AddMessage(row.targetName + QStringLiteral(": ") + notice,
+                                                       QStringLiteral("WARNING"));
+    }
     return script;
 }
 
