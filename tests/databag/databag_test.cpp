@@ -889,3 +889,65 @@ TEST(DataBagNames, OwnerAndNameAreSplitWhereTheCreateScriptSplitsThem)
         EXPECT_EQ(got.name, QString::fromUtf8(c.name));
     }
 }
+
+// Timestamps with time zone: a bag holds them as UTC times with "+00" and a
+// mark on their column, and a load into PostgreSQL puts back the same
+// instants whatever the session's zone (the hour a daylight-saving change
+// repeats included). A bag without the mark (as older bags are) holds the
+// writer's local times and still loads as it did: in the session's zone.
+TEST(DataBagRoundTrip, TimestampsWithTimeZoneKeepTheirInstantAndOlderBagsReadAsBefore)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(pg.Exec(QStringLiteral("ALTER DATABASE \"%1\" SET timezone TO 'Europe/Berlin'").arg(pg.Database())),
+              QString());
+    ASSERT_EQ(pg.Exec("CREATE TABLE src (id int, tz timestamptz); INSERT INTO src VALUES "
+                      "(1, '2007-10-28 02:21:11.00608+02'), (2, '2007-10-28 02:21:11.00608+01'), "
+                      "(3, '2007-06-01 12:00:00+02'), (4, NULL)"),
+              QString());
+    const QString path = testenv::NewFolder() + QStringLiteral("/tz.dbag");
+    {
+        auto db = ConnectPg(pg);
+        ASSERT_EQ(WriteBag(db.get(), QStringLiteral("public.src"), path), QString());
+    }
+    QByteArray file = ReadAll(path);
+    EXPECT_TRUE(file.contains("{ts '2007-10-28 00:21:11.00608+00'}"));
+    EXPECT_TRUE(file.contains("{ts '2007-10-28 01:21:11.00608+00'}"));
+    const QStringList source = Dump(pg.ConnectionString(), "SELECT id, tz::text FROM src ORDER BY id");
+    {
+        auto db = ConnectPg(pg);
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        QString error;
+        ASSERT_TRUE(CreateAndLoad(bag, db.get(), QStringLiteral("back"), &error)) << error.toStdString();
+        EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT id, tz::text FROM back ORDER BY id"), source);
+        // The load's connection has its own zone again: a local time it
+        // writes is a Berlin time.
+        ASSERT_TRUE(db->ExecDirect(QStringLiteral("INSERT INTO back VALUES (5, '2007-06-01 12:00:00')")));
+        db->CloseStatement();
+        EXPECT_EQ(odbctest::QueryScalar(pg.ConnectionString(), "SELECT tz::text FROM back WHERE id = 5"),
+                  QStringLiteral("2007-06-01 12:00:00+02"));
+    }
+    // The same bag as an older writer wrote it in that session: local times
+    // without an offset, no mark.
+    QList<RawField> raw = ParseRaw(file);
+    for (RawField &f : raw) {
+        if (!f.text)
+            continue;
+        if (f.bytes == "$$$UTC$$$")
+            f.bytes = "futureUse";
+        f.bytes.replace("00:21:11.00608+00", "02:21:11.00608").replace("01:21:11.00608+00", "02:21:11.00608")
+            .replace("2007-06-01 10:00:00+00", "2007-06-01 12:00:00");
+    }
+    const QString old = testenv::NewFolder() + QStringLiteral("/old.dbag");
+    ASSERT_TRUE(WriteAll(old, Serialize(raw)));
+    auto db = ConnectPg(pg);
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(old)) << bag.GetLastError().toStdString();
+    QString error;
+    ASSERT_TRUE(CreateAndLoad(bag, db.get(), QStringLiteral("older"), &error)) << error.toStdString();
+    EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT id, tz::text FROM older ORDER BY id"),
+              (QStringList{"1 | 2007-10-28 02:21:11.00608+01", "2 | 2007-10-28 02:21:11.00608+01",
+                           "3 | 2007-06-01 12:00:00+02", "4 | <NULL>"}));
+}
