@@ -249,7 +249,8 @@ void TCatalogTab::FillExtendedTableNodes(TCatalogNode *folder)
 void TCatalogTab::EnsureProceduresLoaded()
 {
     TCatalogNode *node = GetProceduresNode();
-    if (!node || !node->HasPlaceholder() || !Connection() || !Connection()->connected || CatalogConnectionBusy())
+    if (!node || !(node->HasPlaceholder() || node->ChildCount() == 0) || !Connection() || !Connection()->connected
+        || CatalogConnectionBusy())
         return;
     catalogModel->ClearChildren(node);
     catalogChanged = true;

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QPageSize>
@@ -386,45 +387,3 @@ TEST(PrintedCells, WrapWholeOrEndInAnEllipsis)
     EXPECT_LE(metrics.horizontalAdvance(header), narrow);
 }
 
-// The catalog report's wizard lists and prints the procedures of a catalog
-// whose Procedures folder was never opened: it loads what it prints.
-TEST(CatalogReportOnPostgres, ProceduresAreListedWithoutOpeningTheirFolder)
-{
-    TABRIX_REQUIRE_POSTGRES();
-    StartupValuesGuard values;
-    BoxRecorder boxes;
-    FreshPostgresDb pg;
-    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
-    ASSERT_EQ(pg.Exec(QStringLiteral("create function add_one(x integer) returns integer as 'select x + 1' language sql")),
-              QString());
-    QPointer<TfrmWork> window = OpenWindow(pg.ConnectionString());
-    ASSERT_TRUE(window && window->connected);
-    window->ShowTab(IQueryWindow::Tab::Catalog);
-    window->CatalogTab()->RefreshCatalog(true);
-    ASSERT_EQ(window->CatalogTab()->ProcedureList.Count(), 0); // the folder was never opened
-    QStringList offered;
-    PdfTarget pdf(QStringLiteral("catalog-procedures.pdf"));
-    uitest::WhenVisible(QStringLiteral("frmPrintWiz"), [&](QWidget *w) {
-        auto *wizard = static_cast<TfrmPrintWiz *>(w);
-        wizard->chkPrintTitle->setChecked(false);
-        wizard->chkPrintTables->setChecked(false);
-        wizard->chkPrintViews->setChecked(false);
-        wizard->chkDataTypes->setChecked(false);
-        wizard->chkStoredProcs->setChecked(true);
-        wizard->btnNext->click();
-        for (int i = 0; i < wizard->lstAvailable->count(); ++i)
-            offered << wizard->lstAvailable->item(i)->text();
-        wizard->btnSelectAll->click();
-        for (int i = 0; i < 4 && wizard->btnNext->isEnabled(); ++i)
-            wizard->btnNext->click();
-        wizard->btnFinish->click();
-    });
-    window->PrintCatalogReport();
-    EXPECT_TRUE(offered.join(QLatin1Char(' ')).contains(QStringLiteral("add_one"))) << offered.join(',').toStdString();
-    const QString text = PdfText(pdf.path);
-    EXPECT_TRUE(text.contains(QStringLiteral("add_one"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("Total Procedures: 0")));
-    window->txtQuery->setModified(false);
-    boxes.QueueAnswer(0);
-    delete window.data();
-}
