@@ -27,7 +27,8 @@ public:
     // that screen.
     void PlaceAt(const QPoint &global);
     // Empty text: 100 by 30; otherwise the longest line's width plus 10 by
-    // (its height plus 1) times the number of lines.
+    // (its height plus 1) times the number of lines, measured in bold, with
+    // room for the frame and margins: every line shows whole.
     void SizeToText();
 
     QTextEdit *txtMain = nullptr;
