@@ -17,6 +17,13 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
+
+QString ObjectCommentLead(const TDirectDB *connection)
+{
+    return connection && TOdbcLink::IsMariaDbDriver(connection->driverName) ? QStringLiteral("-- Object: ")
+                                                                             : QStringLiteral("--Object: ");
+}
 
 QString ScriptDateTime()
 {
@@ -45,10 +52,10 @@ struct TRelationship {
     QString table;
     QStringList childColumns;
     QStringList parentColumns;
-    QString name;
-    qint16 updateRule = -1;
-    qint16 deleteRule = -1;
-    qint16 deferrability = -1;
+    QString name;          // the constraint's name; empty when the driver gives none
+    qint32 updateRule = -1;
+    qint32 deleteRule = -1;
+    qint32 deferrability = -1;
 };
 
 // The lower-cased "owner.name" (or the name) a parent table is known by
@@ -58,18 +65,31 @@ QString ParentKey(const QString &owner, const QString &name)
     return (owner.trimmed().isEmpty() ? name : owner + QLatin1Char('.') + name).toLower();
 }
 
-// " ON DELETE CASCADE" and the like; nothing for no action or unknown.
-QString RuleText(const char *event, qint16 rule)
+// " ON DELETE ..." / " ON UPDATE ..." for the actions that differ from the
+// default (no action); a restrict is written too, where the catalog says so
+// of a database that tells it apart. Unknown rules write nothing.
+QString ActionClause(const char *event, qint32 rule)
 {
     const char *action = nullptr;
     switch (rule) {
-    case 0: action = "CASCADE"; break;
-    case 1: action = "RESTRICT"; break;
-    case 2: action = "SET NULL"; break;
-    case 4: action = "SET DEFAULT"; break;
-    default: return QString();
+    case SQL_CASCADE:
+        action = "CASCADE";
+        break;
+    case SQL_SET_NULL:
+        action = "SET NULL";
+        break;
+    case SQL_SET_DEFAULT:
+        action = "SET DEFAULT";
+        break;
+    default:
+        return QString();
     }
-    return QStringLiteral(" ON ") + QLatin1String(event) + QLatin1Char(' ') + QLatin1String(action);
+    return QStringLiteral(" ON %1 %2").arg(QLatin1String(event), QLatin1String(action));
+}
+
+QString ActionClauses(const TRelationship &rel)
+{
+    return ActionClause("DELETE", rel.deleteRule) + ActionClause("UPDATE", rel.updateRule);
 }
 
 // The relationships of the list: consecutive entries with the same parent
@@ -83,9 +103,9 @@ QList<TRelationship> GroupRelationships(const QList<TFKField *> *fkFields)
     for (const TFKField *fk : *fkFields) {
         const bool continues = !result.isEmpty() && fk->KEY_SEQ > 1 && fk->KEY_SEQ == lastSeq + 1
                                && result.last().owner == fk->tableOwner && result.last().table == fk->tableName
-                               && result.last().name == fk->fkName;
+                               && result.last().name == fk->name;
         if (!continues)
-            result.append({fk->tableOwner, fk->tableName, {}, {}, fk->fkName, fk->updateRule, fk->deleteRule,
+            result.append({fk->tableOwner, fk->tableName, {}, {}, fk->name, fk->updateRule, fk->deleteRule,
                            fk->deferrability});
         result.last().childColumns.append(fk->fkFieldName);
         result.last().parentColumns.append(fk->fieldName);
@@ -122,14 +142,26 @@ QStringList TDBTable::CompositeForeignKeyLines(const QStringList &leaveOut) cons
             quoted.append(QuotedNamePart(connection, name, true));
         return quoted.join(QStringLiteral(", "));
     };
+    const bool allInTable = ForeignKeysGoIntoTable();
     for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
-        if (rel.childColumns.size() < 2 || leaveOut.contains(ParentKey(rel.owner, rel.table)))
+        if ((rel.childColumns.size() < 2 && !allInTable) || leaveOut.contains(ParentKey(rel.owner, rel.table)))
             continue;
         const QString parent = QuotedTableName(connection, rel.owner, rel.table, true);
-        lines.append(QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
-                     + parent + QLatin1Char('(') + quoteList(rel.parentColumns) + QLatin1Char(')'));
+        const QString name = rel.name.isEmpty()
+            ? QString()
+            : QStringLiteral("CONSTRAINT ") + QuotedNamePart(connection, rel.name, true) + QLatin1Char(' ');
+        lines.append(name + QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
+                     + parent + QLatin1Char('(') + quoteList(rel.parentColumns) + QLatin1Char(')')
+                     + ActionClauses(rel));
     }
     return lines;
+}
+
+bool TDBTable::ForeignKeysGoIntoTable() const
+{
+    // MariaDB parses a REFERENCES clause on a column and ignores it: there a
+    // foreign key is a constraint of the table.
+    return connection && TOdbcLink::IsMariaDbDriver(connection->driverName);
 }
 
 bool TDBTable::IsInCompositeForeignKey(const QString &column) const
@@ -156,8 +188,12 @@ QString TDBTable::ColumnDefinition(const TDBFields &field, const QStringList &le
                                   "bug in the ODBC driver."));
         return QStringLiteral("ERROR");
     }
+    // A type the driver does not list by its name (jsonb, arrays, interval
+    // on psqlODBC) takes no size: the listed type of its SQL type that
+    // stood in for it tells nothing of its modifiers.
+    const bool listed = connection->FindTypeByName(field.TypeName) != nullptr;
     QString line = PadRightIfShorter(QuotedNamePart(connection, field.Name, false), 20, QLatin1Char(' '))
-                   + QLatin1Char(' ') + field.TypeName + TypeSizeSuffix(field, type->createParams);
+                   + QLatin1Char(' ') + field.TypeName + (listed ? TypeSizeSuffix(field, type->createParams) : QString());
     if (!field.nullable)
         line += QStringLiteral(" NOT NULL");
     if (holder->pkFields && holder->pkFields->size() == 1 && holder->pkFields->first()->fieldName == field.Name)
@@ -165,12 +201,14 @@ QString TDBTable::ColumnDefinition(const TDBFields &field, const QStringList &le
     if (!field.defaultValue.trimmed().isEmpty() && !TypeBringsItsDefault(field, *type))
         line += QStringLiteral(" DEFAULT ") + field.defaultValue;
     for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
-        if (rel.childColumns.size() != 1 || rel.childColumns.first() != field.Name
+        if (rel.childColumns.size() != 1 || rel.childColumns.first() != field.Name || ForeignKeysGoIntoTable()
             || leaveOut.contains(ParentKey(rel.owner, rel.table)))
             continue;
         const QString parent = QuotedTableName(connection, rel.owner, rel.table, true);
+        if (!rel.name.isEmpty())
+            line += QStringLiteral(" CONSTRAINT ") + QuotedNamePart(connection, rel.name, true);
         line += QStringLiteral(" REFERENCES ") + parent + QLatin1Char('(')
-                + QuotedNamePart(connection, rel.parentColumns.first(), true) + QLatin1Char(')');
+                + QuotedNamePart(connection, rel.parentColumns.first(), true) + QLatin1Char(')') + ActionClauses(rel);
     }
     return line;
 }
@@ -208,8 +246,7 @@ QString TDBTable::GetAddForeignKeyScript(const QStringList &onlyParents) const
             text += QStringLiteral("CONSTRAINT ") + QuotedNamePart(connection, rel.name, true) + QLatin1Char(' ');
         text += QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
                 + QuotedTableName(connection, rel.owner, rel.table, true) + QStringLiteral(" (")
-                + quoteList(rel.parentColumns) + QLatin1Char(')') + RuleText("UPDATE", rel.updateRule)
-                + RuleText("DELETE", rel.deleteRule);
+                + quoteList(rel.parentColumns) + QLatin1Char(')') + ActionClauses(rel);
         if (rel.deferrability == 5)
             text += QStringLiteral(" DEFERRABLE INITIALLY DEFERRED");
         else if (rel.deferrability == 6)
@@ -238,7 +275,7 @@ QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool he
     if (column < 1)
         column = 1;
     if (header)
-        lines.append(kCrLf + QStringLiteral("--Object: Table: ") + GetQualifiedName()
+        lines.append(kCrLf + ObjectCommentLead(connection) + QStringLiteral("Table: ") + GetQualifiedName()
                      + QStringLiteral(" - Script Date: ") + ScriptDateTime());
     bool usePlugin = false;
     QString pluginText;
@@ -341,8 +378,16 @@ QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool he
         return QString();
     MarkPrimaryKeyIndexes();
     QStringList lines;
+    // Where foreign keys are table constraints (MariaDB), the index a key
+    // made for itself carries the key's name and comes back with the key.
+    QSet<QString> keyIndexes;
+    if (ForeignKeysGoIntoTable() && holder->fkFields)
+        for (const TFKField *fk : *holder->fkFields)
+            if (!fk->name.isEmpty())
+                keyIndexes.insert(fk->name.toLower());
     for (const TDBIndex *index : *holder->indexes) {
-        if (index->IsPk == 1 || (!onlyIndex.isEmpty() && index->Name != onlyIndex))
+        if (index->IsPk == 1 || (!onlyIndex.isEmpty() && index->Name != onlyIndex)
+            || (onlyIndex.isEmpty() && keyIndexes.contains(index->Name.toLower())))
             continue;
         QString ddl;
         if (plugin) {
@@ -361,7 +406,7 @@ QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool he
                 ddl = TDBPlugin::PostProcess(ddl, postProcessor);
         }
         if (header)
-            lines.append(kCrLf + QStringLiteral("--Object: Index: ") + index->Name
+            lines.append(kCrLf + ObjectCommentLead(connection) + QStringLiteral("Index: ") + index->Name
                          + QStringLiteral(" - Script Date: ") + ScriptDateTime());
         if (ddl.isEmpty()) {
             QStringList columns;

@@ -91,15 +91,15 @@ struct TFKField {
     QString fkFieldName;  // the child's column
     bool onlyInModel = false;
     qint32 KEY_SEQ = 0;   // 1-based position in its relationship; 0 unknown (not stored)
-    // As the driver's catalog reports them (not stored in files): the
-    // relationship's name, its actions (SQL_CASCADE 0, SQL_RESTRICT 1,
-    // SQL_SET_NULL 2, SQL_NO_ACTION 3, SQL_SET_DEFAULT 4; -1 unknown) and
-    // whether it is checked at commit (SQL_INITIALLY_DEFERRED 5,
-    // SQL_INITIALLY_IMMEDIATE 6, SQL_NOT_DEFERRABLE 7; -1 unknown).
-    QString fkName{};
-    qint16 updateRule = -1;
-    qint16 deleteRule = -1;
-    qint16 deferrability = -1;
+    // Read from the catalog, not stored: the constraint's name (empty when
+    // unnamed) and its actions (SQL_CASCADE, SQL_RESTRICT, SQL_SET_NULL,
+    // SQL_NO_ACTION, SQL_SET_DEFAULT; -1 unknown).
+    QString name{};
+    qint32 updateRule = -1;
+    qint32 deleteRule = -1;
+    // Whether it is checked at commit (SQL_INITIALLY_DEFERRED 5,
+    // SQL_INITIALLY_IMMEDIATE 6, SQL_NOT_DEFERRABLE 7; -1 unknown), not stored.
+    qint32 deferrability = -1;
 };
 
 // One trigger.

@@ -128,6 +128,22 @@ SQLHSTMT TDirectDB::AllocCatalogStatement(bool cursorOff)
     return SQL_NULL_HSTMT;
 }
 
+QString TDirectDB::CatalogScope()
+{
+    if (!TOdbcLink::IsMariaDbDriver(driverName))
+        return QString();
+    const SQLHDBC dbc = ConnectionHandle();
+    if (dbc == SQL_NULL_HDBC)
+        return QString();
+    // Read at each call: a USE statement moves the connection to another database.
+    SQLWCHAR buffer[kCatalogColumnChars + 1] = {};
+    SQLINTEGER length = 0;
+    if (!SQL_SUCCEEDED(ODBC_CALL(SQLGetConnectAttrW, dbc, SQL_ATTR_CURRENT_CATALOG, buffer,
+                                 SQLINTEGER(sizeof buffer - sizeof(SQLWCHAR)), &length)))
+        return QString();
+    return FromWide(buffer, kCatalogColumnChars);
+}
+
 void TDirectDB::FreeCatalogStatement(SQLHSTMT stmt)
 {
     ODBC_CALL(SQLFreeStmt, stmt, SQL_CLOSE);
@@ -154,8 +170,11 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
         schema = QStringLiteral("%");
     const bool hasOwner = !schema.isEmpty();
     const QString types = TableTypeFilterText(filter, typeName);
+    const QString catalog = CatalogScope();
+    const bool hasCatalog = !catalog.isEmpty();
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(schema) : nullptr,
+    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, hasCatalog ? Wide(catalog) : nullptr,
+                             hasCatalog ? odbctext::WideShortLength(catalog) : SQLSMALLINT(0), hasOwner ? Wide(schema) : nullptr,
                              hasOwner ? odbctext::WideShortLength(schema) : 0, hasPattern ? Wide(pattern) : nullptr,
                              hasPattern ? odbctext::WideShortLength(pattern) : 0, Wide(types), odbctext::WideShortLength(types));
     WarnWhenSlow(start, "SQLTables");
@@ -173,6 +192,13 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
         return false;
     }
 
+    // MariaDB's driver answers a type it does not know ('SYSTEM TABLE') with
+    // its tables: there rows of a type not asked for are left out, so that
+    // a list of tables and one of system tables do not both hold each table.
+    QStringList askedTypes;
+    if (hasCatalog && !types.isEmpty())
+        for (QString type : types.split(QLatin1Char(',')))
+            askedTypes << type.remove(QLatin1Char('\'')).trimmed().toUpper();
     TablesColumns columns;
     columns.Bind(stmt);
     bool ok = true;
@@ -189,6 +215,8 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
         row.schema = TablesColumns::Text(columns.schema, sizeof columns.schema, columns.ind[1]);
         row.name = TablesColumns::Text(columns.name, sizeof columns.name, columns.ind[2]);
         row.type = TablesColumns::Text(columns.type, sizeof columns.type, columns.ind[3]);
+        if (!askedTypes.isEmpty() && !askedTypes.contains(row.type.trimmed().toUpper()))
+            continue;
         row.remarks = TablesColumns::Text(columns.remarks, sizeof columns.remarks, columns.ind[4]);
         row.displayName = row.schema.trimmed().isEmpty() ? row.name : row.schema + QLatin1Char('.') + row.name;
 
@@ -298,8 +326,11 @@ bool TDirectDB::FillTableInformation(int filter, TDBTableHolder *holder, const Q
     if (stmt == SQL_NULL_HSTMT)
         return false;
     const QString types = TableTypeFilterText(filter);
+    const QString catalog = CatalogScope();
+    const bool hasCatalog = !catalog.isEmpty();
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(ownerArg) : nullptr,
+    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, hasCatalog ? Wide(catalog) : nullptr,
+                             hasCatalog ? odbctext::WideShortLength(catalog) : SQLSMALLINT(0), hasOwner ? Wide(ownerArg) : nullptr,
                              hasOwner ? odbctext::WideShortLength(ownerArg) : 0, Wide(nameArg),
                              odbctext::WideShortLength(nameArg), Wide(types), odbctext::WideShortLength(types));
     WarnWhenSlow(start, "SQLTables");

@@ -172,7 +172,7 @@ bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QS
             } else {
                 text = m_plugin->GetViewText(name, m_connection);
             }
-            *block = QStringLiteral("--Object: View: ") + name + QStringLiteral(" - Script Date: ")
+            *block = ObjectCommentLead(m_connection) + QStringLiteral("View: ") + name + QStringLiteral(" - Script Date: ")
                      + ScriptDateTime() + kCrLf + text + kCrLf + terminator + kCrLf;
             return true;
         }
@@ -205,7 +205,7 @@ bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QS
                 if (seen.contains(key))
                     continue;
                 seen.insert(key);
-                triggerText += kCrLf + QStringLiteral("--Object: Table Trigger: ") + name + QStringLiteral(" - Script Date: ")
+                triggerText += kCrLf + ObjectCommentLead(m_connection) + QStringLiteral("Table Trigger: ") + name + QStringLiteral(" - Script Date: ")
                         + ScriptDateTime() + kCrLf + trigger->text + kCrLf + terminator + kCrLf;
             }
         }
@@ -220,7 +220,7 @@ bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QS
         if (!m_plugin)
             return true;
         const TDBProcs *proc = m_procedures->Get(object.index);
-        *block = QStringLiteral("--Object: Procedure: ") + proc->Name + QStringLiteral(" - Script Date: ")
+        *block = ObjectCommentLead(m_connection) + QStringLiteral("Procedure: ") + proc->Name + QStringLiteral(" - Script Date: ")
                  + ScriptDateTime() + kCrLf + GetProcedureText(*proc, m_plugin, m_connection, true) + kCrLf + terminator
                  + kCrLf;
         return true;
@@ -390,7 +390,7 @@ TScriptOutcome TDDLScriptWriter::Write(const QString &path, const QList<TScriptI
                 break;
             }
             if (leaveOut.contains(i)) {
-                laterKeys += kCrLf + QStringLiteral("--Object: Foreign Keys: ") + item.caption
+                laterKeys += kCrLf + ObjectCommentLead(m_connection) + QStringLiteral("Foreign Keys: ") + item.caption
                              + QStringLiteral(" - Script Date: ") + ScriptDateTime() + kCrLf
                              + tableOf(i)->GetAddForeignKeyScript(leaveOut.value(i));
             }
@@ -415,7 +415,7 @@ TScriptOutcome TDDLScriptWriter::Write(const QString &path, const QList<TScriptI
                 owners.append(owner);
         }
         for (const QString &owner : std::as_const(owners))
-            script += QStringLiteral("--Object: Schema: ") + owner + kCrLf
+            script += ObjectCommentLead(m_connection) + QStringLiteral("Schema: ") + owner + kCrLf
                       + QString(createSchema).replace(QStringLiteral("$$$"), QuotedNamePart(m_connection, owner, true))
                       + kCrLf + GlobalQueryTerminator + kCrLf;
     }
