@@ -302,6 +302,7 @@ TScriptOutcome TDDLScriptWriter::Write(const QString &path, const QList<TScriptI
     }
     // Views and procedures first: a view's text names the views it reads.
     int done = 0;
+    bool stopped = false;
     for (int i = 0; i < total; ++i) {
         if (isKind(i, TScriptListObject::Table))
             continue;
@@ -309,6 +310,7 @@ TScriptOutcome TDDLScriptWriter::Write(const QString &path, const QList<TScriptI
         if (progress && !progress(done, total, item.caption)) {
             outcome.failedObject = item.caption;
             outcome.failureReason = QStringLiteral("Stopped by the user.");
+            stopped = true;
             break;
         }
         QString error;
@@ -373,20 +375,26 @@ TScriptOutcome TDDLScriptWriter::Write(const QString &path, const QList<TScriptI
                 leaveOut[i].append(key);
         }
     }
-    if (outcome.failedObject.isEmpty()) {
+    // The tables are written even after a view or procedure failed: the
+    // script keeps what could be read and the outcome names the failure.
+    if (!stopped) {
         for (int i : tables) {
             const TScriptItem &item = items.at(i);
             if (progress && !progress(done, total, item.caption)) {
-                outcome.failedObject = item.caption;
-                outcome.failureReason = QStringLiteral("Stopped by the user.");
+                if (outcome.failedObject.isEmpty()) {
+                    outcome.failedObject = item.caption;
+                    outcome.failureReason = QStringLiteral("Stopped by the user.");
+                }
                 break;
             }
             QString error;
             if (!Block(item.object, &blocks[i], &error, &triggers[i], leaveOut.value(i))) {
                 DebugLog(QStringLiteral("Error occurred while generating DDL. ") + item.caption + QStringLiteral(": ")
                          + error);
-                outcome.failedObject = item.caption;
-                outcome.failureReason = error;
+                if (outcome.failedObject.isEmpty()) {
+                    outcome.failedObject = item.caption;
+                    outcome.failureReason = error;
+                }
                 break;
             }
             if (leaveOut.contains(i)) {
