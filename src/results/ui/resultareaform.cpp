@@ -4,7 +4,9 @@
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "results/cutvalue.h"
 #include "results/resultcells.h"
+#include "results/gridtools.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QApplication>
@@ -114,6 +116,16 @@ void setFieldColour(QWidget *field, const QColor &colour)
     QPalette p = field->palette();
     p.setColor(QPalette::Base, colour);
     field->setPalette(p);
+}
+
+// A cut value's field: its text in the red of the grid's cut mark, the
+// grid's words in its tool tip; an uncut one as the style draws it.
+void MarkCutField(QWidget *field, bool cut, const QString &why)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, cut ? QColor(192, 0, 0) : QApplication::palette().color(QPalette::Text));
+    field->setPalette(p);
+    field->setToolTip(cut ? why : QString());
 }
 
 int editWidthForSize(int size, int maximum)
@@ -335,10 +347,19 @@ void TResultArea::ShowFormRecord(TVirtualStringGrid *grid, int row)
         if (!field)
             continue;
         QString value = row >= 1 && row < grid->GridRowCount() ? grid->GetCell(c, row) : QString();
-        // A value cut for showing cannot be written back whole: the field is read-only.
-        const bool cut = value.size() > FormValueLimit;
-        if (cut)
+        // A value cut when fetched, or cut here for showing, cannot be written
+        // back whole: the field is read-only and marked as the grid marks it.
+        const bool fetchedCut = row >= 1 && row < grid->GridRowCount() && grid->GridModel()->IsCut(c, row);
+        const bool cut = fetchedCut || value.size() > FormValueLimit;
+        if (value.size() > FormValueLimit)
             value.truncate(FormValueLimit);
+        MarkCutField(field, cut,
+                     fetchedCut ? QStringLiteral("Long data, cut when fetched. ")
+                                      + CutValueText(value.size(),
+                                                     IsBinarySqlType(SqlTypeOfHeaderCell(grid->GetCell(c, 0))))
+                                : QStringLiteral("Long data: the form shows its first %1 characters. Click Zoom to "
+                                                 "view the whole value.")
+                                      .arg(FormValueLimit));
         const bool readOnly = cut || field->property("formReadOnly").toBool();
         if (auto *edit = qobject_cast<QLineEdit *>(field)) {
             edit->setText(value);
