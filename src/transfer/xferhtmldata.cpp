@@ -213,7 +213,8 @@ bool TXFerHTMLData::WritePages(TDirectDB *db)
     auto discard = [](std::unique_ptr<Page> &page) {
         if (page) {
             page->file->close();
-            QFile::remove(page->partPath);
+            if (!page->partPath.isEmpty()) // a finished page waits to be put in place
+                QFile::remove(page->partPath);
             page.reset();
         }
     };

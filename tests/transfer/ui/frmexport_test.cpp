@@ -875,12 +875,13 @@ TEST_F(ExportWizardTest, ATextFileOverAnExistingOneIsAskedKeptOnStopAndReplacedW
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
     }
     // A workbook's name: refused on the way to the summary, nothing written.
-    for (const QString name : {QStringLiteral("out.xlsx"), QStringLiteral("OUT.XLS")}) {
+    for (const QString &name : {QStringLiteral("out.xlsx"), QStringLiteral("OUT.XLS")}) {
         TfrmExport w;
         ASSERT_TRUE(w.Setup(QStringLiteral("select id from big where id <= 3"), db.get()));
         toSave(w, name);
         ASSERT_EQ(PageName(w), QStringLiteral("tbSaveTmp"));
-        w.btnRunOnly->click();
+        if (!w.btnRunOnly->isChecked())
+            w.btnRunOnly->click();
         w.btnNextClick();
         EXPECT_EQ(PageName(w), QStringLiteral("tbSaveTmp"));
         EXPECT_TRUE(LastBox(boxes).contains(QStringLiteral("writes a text file")) && LastBox(boxes).contains(name))
