@@ -1,6 +1,7 @@
 // The result area's record form view: the navigator, the fields of a
 // result's columns, the record shown and the form's Save.
 #include "results/ui/resultarea.h"
+#include "results/ui/gridcellpainter.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -111,6 +112,26 @@ QString fieldText(QWidget *field)
     return QString();
 }
 
+// A NULL shows as the grid and the text result show it: "NULL" in grey
+// italics, which is no text of the field (an unchanged field keeps the NULL;
+// the string 'NULL' shows as plain text). Typing into the field ends the mark.
+void setNullMark(QWidget *field, bool isNull)
+{
+    QFont font = field->font();
+    font.setItalic(isNull);
+    field->setFont(font);
+    const QString placeholder = isNull ? QStringLiteral("NULL") : QString();
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->setPlaceholderText(placeholder);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        memo->setPlaceholderText(placeholder);
+    QPalette p = field->palette();
+    p.setColor(QPalette::PlaceholderText, TGridCellPainter::NullTextColor());
+    field->setPalette(p);
+    field->setToolTip(isNull ? QStringLiteral("NULL") : QString());
+    field->setProperty("formNull", isNull);
+}
+
 void setFieldColour(QWidget *field, const QColor &colour)
 {
     QPalette p = field->palette();
@@ -119,13 +140,15 @@ void setFieldColour(QWidget *field, const QColor &colour)
 }
 
 // A cut value's field: its text in the red of the grid's cut mark, the
-// grid's words in its tool tip; an uncut one as the style draws it.
+// grid's words in its tool tip; an uncut one in the style's colour (its tool
+// tip is the NULL mark's).
 void MarkCutField(QWidget *field, bool cut, const QString &why)
 {
     QPalette p = field->palette();
     p.setColor(QPalette::Text, cut ? QColor(192, 0, 0) : QApplication::palette().color(QPalette::Text));
     field->setPalette(p);
-    field->setToolTip(cut ? why : QString());
+    if (cut)
+        field->setToolTip(why);
 }
 
 int editWidthForSize(int size, int maximum)
@@ -169,6 +192,8 @@ bool TFormKeyRelay::eventFilter(QObject *watched, QEvent *e)
         return true;
     }
     if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+        if (field->property("formNull").toBool())
+            setNullMark(field, false);
         setFieldColour(field, Qt::yellow);
         field->setProperty("changed", true);
         if (QWidget *save = tagged(navigatorOf(m_grid), 1000))
@@ -346,20 +371,15 @@ void TResultArea::ShowFormRecord(TVirtualStringGrid *grid, int row)
         QWidget *field = tagged(content, c);
         if (!field)
             continue;
-        QString value = row >= 1 && row < grid->GridRowCount() ? grid->GetCell(c, row) : QString();
+        const bool inGrid = row >= 1 && row < grid->GridRowCount();
+        const bool isNull = inGrid && grid->GridModel() && grid->GridModel()->IsNull(c, row);
+        QString value = inGrid && !isNull ? grid->GetCell(c, row) : QString();
         // A value cut when fetched, or cut here for showing, cannot be written
         // back whole: the field is read-only and marked as the grid marks it.
-        const bool fetchedCut = row >= 1 && row < grid->GridRowCount() && grid->GridModel()->IsCut(c, row);
+        const bool fetchedCut = inGrid && !isNull && grid->GridModel() && grid->GridModel()->IsCut(c, row);
         const bool cut = fetchedCut || value.size() > FormValueLimit;
         if (value.size() > FormValueLimit)
             value.truncate(FormValueLimit);
-        MarkCutField(field, cut,
-                     fetchedCut ? QStringLiteral("Long data, cut when fetched. ")
-                                      + CutValueText(value.size(),
-                                                     IsBinarySqlType(SqlTypeOfHeaderCell(grid->GetCell(c, 0))))
-                                : QStringLiteral("Long data: the form shows its first %1 characters. Click Zoom to "
-                                                 "view the whole value.")
-                                      .arg(FormValueLimit));
         const bool readOnly = cut || field->property("formReadOnly").toBool();
         if (auto *edit = qobject_cast<QLineEdit *>(field)) {
             edit->setText(value);
@@ -372,6 +392,14 @@ void TResultArea::ShowFormRecord(TVirtualStringGrid *grid, int row)
             memo->setReadOnly(readOnly);
         }
         field->setProperty("cut", cut);
+        setNullMark(field, isNull);
+        MarkCutField(field, cut,
+                     fetchedCut ? QStringLiteral("Long data, cut when fetched. ")
+                                      + CutValueText(value.size(),
+                                                     IsBinarySqlType(SqlTypeOfHeaderCell(grid->GetCell(c, 0))))
+                                : QStringLiteral("Long data: the form shows its first %1 characters. Click Zoom to "
+                                                 "view the whole value.")
+                                      .arg(FormValueLimit));
     }
 }
 
