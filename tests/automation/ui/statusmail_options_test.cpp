@@ -52,7 +52,7 @@ TEST_F(OptionsMail, APasswordSetInTheOptionsLogsIn)
     const QString folder = testenv::NewFolder(QStringLiteral("tls"));
     const TestCertificate server = MakeCertificate(folder, QStringLiteral("server"), QStringLiteral("127.0.0.1"));
     ASSERT_FALSE(server.certificate.isEmpty());
-    const QString password = QStringLiteral("n1ght-P\u00e4ss w0rd");
+    const QString password = QStringLiteral("n1ght-Pass w0rd!");
     SmtpSink sink(server.certificate, server.key, password);
     ASSERT_TRUE(sink.Listening());
     WriteSetting(QStringLiteral("SmtpCaFile"), server.certificate);

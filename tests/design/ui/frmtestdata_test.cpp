@@ -843,8 +843,9 @@ TEST_P(TestDataWindow, UniqueDatesRunAndSaveWhatTheKeyDatePageShows)
     const QDate today = QDate::currentDate();
     const QString day = today.toString(Qt::ISODate);
     EXPECT_EQ(Scalar(QStringLiteral("select count(distinct d) from keyed")), QStringLiteral("1000"));
-    EXPECT_EQ(Scalar(QStringLiteral("select min(d) from keyed")), day);
-    EXPECT_EQ(Scalar(QStringLiteral("select max(d) from keyed")), today.addDays(999).toString(Qt::ISODate));
+    // (SQLite's driver writes a day bound as a timestamp with its midnight.)
+    EXPECT_EQ(Scalar(QStringLiteral("select min(d) from keyed")).left(10), day);
+    EXPECT_EQ(Scalar(QStringLiteral("select max(d) from keyed")).left(10), today.addDays(999).toString(Qt::ISODate));
     // 50 timestamps a day from today's midnight on.
     EXPECT_TRUE(Scalar(QStringLiteral("select min(ts) from keyed")).startsWith(day + QStringLiteral(" 00:00:00")));
     EXPECT_EQ(Scalar(pg ? QStringLiteral("select count(distinct cast(ts as date)) from keyed")
