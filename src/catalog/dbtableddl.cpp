@@ -124,8 +124,12 @@ QString TDBTable::GetColumnDefinition(const TDBFields &field) const
                                   "bug in the ODBC driver."));
         return QStringLiteral("ERROR");
     }
+    // A type the driver does not list by its name (jsonb, arrays, interval
+    // on psqlODBC) takes no size: the listed type of its SQL type that
+    // stood in for it tells nothing of its modifiers.
+    const bool listed = connection->FindTypeByName(field.TypeName) != nullptr;
     QString line = PadRightIfShorter(QuotedNamePart(connection, field.Name, false), 20, QLatin1Char(' '))
-                   + QLatin1Char(' ') + field.TypeName + TypeSizeSuffix(field, type->createParams);
+                   + QLatin1Char(' ') + field.TypeName + (listed ? TypeSizeSuffix(field, type->createParams) : QString());
     if (!field.nullable)
         line += QStringLiteral(" NOT NULL");
     if (holder->pkFields && holder->pkFields->size() == 1 && holder->pkFields->first()->fieldName == field.Name)

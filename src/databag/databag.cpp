@@ -1,6 +1,7 @@
 #include "databag/databag.h"
 #include "databag/databag_p.h"
 #include "databag/databagnames.h"
+#include "databag/sessiontimezone.h"
 
 #include "app/binfield.h"
 #include "dbaccess/columntypemap.h"
@@ -67,13 +68,20 @@ qint64 FifthTextBytesOffset(const TDBFields &field)
            + field.defaultValue.toUtf8().size() + 4 + 10 + 4;
 }
 
-// Whether the column record at `start` of `file` carries the mark; the
-// file's position is left as it was.
-bool HasEscapedColumnMark(QIODevice &file, qint64 start)
+// A column record whose fifth text is this mark holds timestamps with time
+// zone written as UTC times with the offset "+00" (the source session was
+// set to UTC while they were read). Bags without it hold the source
+// session's local times, as they always did.
+const QByteArray kUtcColumnMark = QByteArrayLiteral("$$$UTC$$$");
+static_assert(sizeof("$$$UTC$$$") == sizeof("$$$ESC$$$"), "marks replace a text of one length");
+
+// The mark the column record at `start` of `file` carries (empty for none);
+// the file's position is left as it was.
+QByteArray ColumnMark(QIODevice &file, qint64 start)
 {
     const qint64 back = file.pos();
     qint64 at = start;
-    bool marked = false;
+    QByteArray mark;
     for (int i = 0; i < 4 && file.seek(at); ++i) {
         qint32 n = 0;
         if (ReadIntField(file, n) != 4 || n < 0)
@@ -81,13 +89,28 @@ bool HasEscapedColumnMark(QIODevice &file, qint64 start)
         at += 4 + n;
         if (i == 3 && file.seek(at)) {
             qint32 length = 0;
-            marked = ReadIntField(file, length) == 4 && length == kEscapedColumnMark.size()
-                     && file.read(length) == kEscapedColumnMark;
+            if (ReadIntField(file, length) == 4 && length == kEscapedColumnMark.size()) {
+                const QByteArray text = file.read(length);
+                if (text == kEscapedColumnMark || text == kUtcColumnMark)
+                    mark = text;
+            }
         }
     }
     file.seek(back);
-    return marked;
+    return mark;
 }
+
+// A double as the shortest text that reads back as it, "-0" for minus zero.
+QByteArray DoubleText(double d)
+{
+    if (d == 0 && std::signbit(d))
+        return QByteArrayLiteral("-0");
+    return QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1();
+}
+
+// Marks a real value that the SQLite source gives as 17 significant digits
+// (its driver gives 15, which read back as another double).
+constexpr QChar kExactRealMark = QChar(1);
 
 // UTF-8, or Latin-1 for bytes that are no valid UTF-8 (bags of older writers).
 QString DecodeText(const QByteArray &bytes)
@@ -227,6 +250,21 @@ qint64 CountRows(TDirectDB *db, const QString &query)
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
     return count;
 }
+// The text of a real that SQLite gave with 17 significant digits: the
+// shortest that reads back as the same double ("Inf" and "-Inf" as
+// "inf" and "-inf").
+QByteArray RealText(const QString &digits)
+{
+    bool ok = false;
+    const QString t = digits.trimmed();
+    if (t.compare(QLatin1String("Inf"), Qt::CaseInsensitive) == 0)
+        return QByteArrayLiteral("inf");
+    if (t.compare(QLatin1String("-Inf"), Qt::CaseInsensitive) == 0)
+        return QByteArrayLiteral("-inf");
+    const double d = QLocale::c().toDouble(t, &ok);
+    return ok ? DoubleText(d) : t.toUtf8();
+}
+
 } // namespace
 
 QString MakeDataBagFileName(const QString &folder, const QString &name)
@@ -337,10 +375,36 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
     if (WriteIntField(out, qint32(std::clamp<qint64>(total, 0, std::numeric_limits<qint32>::max()))) < 0)
         return Fail(QStringLiteral("Unable to write the DataBag. Error: ") + out.errorString());
 
+    // Values are read as the source holds them: a SQLite real with all its
+    // digits in whatever column it is stored (the driver gives 15 and
+    // describes declared decimals as texts), a PostgreSQL uuid as the server writes
+    // it (the driver gives upper case), a timestamp with time zone as UTC
+    // (the driver drops the offset of the session's local time, which is
+    // ambiguous in the hour a daylight-saving change repeats).
+    const bool sqlite = IsSqlite(db->GetDBMSName());
+    const bool postgres = IsPostgres(db->GetDBMSName());
+    QList<bool> exactReal(fields.size(), false);
+    QList<bool> utc(fields.size(), false);
     QStringList names;
-    for (const TDBFields *field : fields)
-        names.append(QuotePart(db, field->Name));
+    for (int i = 0; i < fields.size(); ++i) {
+        const TDBFields *field = fields.at(i);
+        const QString name = QuotePart(db, field->Name);
+        const qint16 type = field->SQLType;
+        if (sqlite && !IsBinaryType(type)) {
+            exactReal[i] = true;
+            names.append(QStringLiteral("CASE WHEN typeof(%1) = 'real' THEN char(1) || printf('%!.17g', %1) ELSE %1 END")
+                             .arg(name));
+        } else if (postgres && type == SQL_GUID) {
+            names.append(QStringLiteral("CAST(%1 AS text)").arg(name));
+        } else {
+            utc[i] = postgres && IsTimeZoneTimestampType(field->TypeName);
+            names.append(name);
+        }
+    }
     const QString select = QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+    TSessionTimeZone zone(db, utc.contains(true));
+    if (!zone.Ok())
+        return Fail(QStringLiteral("Unable to read timestamps with time zone in UTC: ") + zone.Error());
 
     // From here the rows hold the connection: nothing else may use it. They
     // are read on a statement of their own, freed at the end, so that no
@@ -418,7 +482,7 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
                 writeBytes(isNull ? marker.toLatin1() : bytes.toHex().toUpper());
                 continue;
             }
-            if (IsFloatType(type)) {
+            if (IsFloatType(type) && !exactReal[c - 1]) {
                 double d = 0;
                 SQLLEN indicator = 0;
                 const SQLRETURN got = SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_DOUBLE, &d, sizeof d, &indicator);
@@ -426,8 +490,7 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
                     valueFail(row, c, db->ReportErrors(got, SQL_HANDLE_STMT, stmt, 0, false));
                     break;
                 }
-                writeBytes(indicator == SQL_NULL_DATA ? marker.toLatin1()
-                                                      : QString::number(d, 'g', QLocale::FloatingPointShortest).toLatin1());
+                writeBytes(indicator == SQL_NULL_DATA ? marker.toLatin1() : DoubleText(d));
                 continue;
             }
             bool isNull = false;
@@ -437,6 +500,12 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
                                           : db->GetErrorListText(true));
                 break;
             }
+            if (!isNull && exactReal[c - 1] && text.startsWith(kExactRealMark)) {
+                writeBytes(RealText(text.mid(1)));
+                continue;
+            }
+            if (!isNull && utc[c - 1])
+                text += QStringLiteral("+00");
             if (isNull) {
                 text = marker;
             } else if (IsMarkerLike(text.toUtf8())) {
@@ -470,11 +539,13 @@ bool TDataBag::WriteRows(QIODevice &out, TDirectDB *db, TDBTable *table, qint64 
     if (!out.seek(rowCountPos) || WriteIntField(out, qint32(written)) < 0 || !out.seek(end))
         return Fail(QStringLiteral("Unable to write the DataBag. Error: ") + out.errorString());
     for (int c = 0; c < escaped.size() && c < m_recordStarts.size(); ++c) {
-        if (!escaped[c])
+        if (!escaped[c] && !utc[c])
             continue;
-        // The fifth text "futureUse" has the length of the mark.
+        // The fifth text "futureUse" has the length of the marks. A column
+        // of timestamps holds no text that reads as the NULL marker.
+        const QByteArray &mark = utc[c] ? kUtcColumnMark : kEscapedColumnMark;
         if (!out.seek(m_recordStarts[c] + FifthTextBytesOffset(*fields.at(c)))
-            || out.write(kEscapedColumnMark) != kEscapedColumnMark.size() || !out.seek(end))
+            || out.write(mark) != mark.size() || !out.seek(end))
             return Fail(QStringLiteral("Unable to write the DataBag. Error: ") + out.errorString());
     }
     m_rowsDone = written;
@@ -533,13 +604,16 @@ bool TDataBag::Open(const QString &path)
         return OpenFail(path, QStringLiteral("the column count ") + QString::number(count)
                                   + QStringLiteral(" does not fit the file") + at());
     m_escaped.clear();
+    m_utc.clear();
     for (qint32 i = 0; i < count; ++i) {
         auto field = std::make_unique<TDBFields>();
         const qint64 pos = m_file.pos();
         if (field->ReadBinary(m_file) < 0)
             return OpenFail(path, QStringLiteral("column record %1 cannot be read at byte %2").arg(i + 1).arg(pos));
         m_fields.append(field.release());
-        m_escaped.append(HasEscapedColumnMark(m_file, pos));
+        const QByteArray mark = ColumnMark(m_file, pos);
+        m_escaped.append(mark == kEscapedColumnMark);
+        m_utc.append(mark == kUtcColumnMark);
     }
     m_fieldCount = count;
     qint32 rows = 0;

@@ -45,6 +45,7 @@ QString BuildParameterizedInsert(TDirectDB *db, TDBTable *table, int count);
 // connection, or given by a test.
 struct TTargetNameRules {
     int identifierCase = 0;      // 1 upper, 2 lower, others leave the case
+    bool quoted = false;         // names are quoted, so they keep their case
     int maxColumnNameLength = 0; // 0: no limit
     int maxTableNameLength = 0;  // 0: no limit
     static TTargetNameRules Of(const TDirectDB *db);
@@ -109,13 +110,15 @@ public:
     QString GetPath() const { return m_path; }
 
     // ---- loading ---------------------------------------------------------
-    // The name of bag column `position` in a new table under `rules`:
-    // letter case, cut to the longest name with collisions numbered. Not quoted.
+    // The name of bag column `position` in a new table under `rules`: the
+    // name as it is; in the target's letter case only where names cannot be
+    // quoted; cut to the longest name, numbered where the cut name is taken.
+    // Not quoted.
     static QString MakeTargetColumnName(const TTargetNameRules &rules, const QString &name, int position,
                                         const QList<TDBFields *> &fields);
     // CREATE TABLE text for a new table `tableName` of the bag's columns in
-    // the target's type names, names quoted by the target. A name cut to the
-    // driver's limit is told in `notice` (empty otherwise).
+    // the target's type names, names quoted by the target. A table or column
+    // name cut to the driver's limit is told in `notice` (empty otherwise).
     QString CreateTargetTable(TDirectDB *target, const QString &tableName, QString *notice = nullptr);
     QString CreateTargetTable(TDirectDB *target, const TTargetNameRules &rules, const QString &tableName,
                               QString *notice = nullptr);
@@ -182,8 +185,15 @@ private:
     QStringList m_warnings;
     QList<qint64> m_recordStarts; // while writing: where each column record begins
     QList<bool> m_escaped;        // per column: its record carries the marker-text mark
+    QList<bool> m_utc;            // per column: timestamps with time zone written in UTC
     qint64 m_valueIndex = 0;      // values read since the first
     qint64 m_rowsInserted = 0;
     qint64 m_rowsFailed = 0;
     qint64 m_loggedThrough = 0; // the last row whose bind messages were logged
+    // The target keeps infinities only as the number 9e999 and no NaN at all
+    // (SQLite): NaN goes in as NULL, counted in m_nanAsNull, said at the end.
+    bool m_realsBySqlite = false;
+    QList<bool> m_floatTarget;  // per column: the target column is of a floating-point type
+    qint64 m_nanAsNull = 0;
+    qint64 m_nanLoggedThrough = 0;
 };

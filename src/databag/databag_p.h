@@ -33,6 +33,16 @@ inline bool IsBinaryType(qint16 t)
     return t == SQL_BINARY || t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
 }
 
+inline bool IsPostgres(const QString &dbmsName)
+{
+    return dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+}
+
+inline bool IsSqlite(const QString &dbmsName)
+{
+    return dbmsName.contains(QLatin1String("SQLite"), Qt::CaseInsensitive);
+}
+
 inline bool IsFloatType(qint16 t)
 {
     return t == SQL_FLOAT || t == SQL_REAL || t == SQL_DOUBLE;

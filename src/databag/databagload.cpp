@@ -2,6 +2,7 @@
 #include "databag/databag_p.h"
 #include "databag/databagnames.h"
 #include "databag/paramarray.h"
+#include "databag/sessiontimezone.h"
 
 #include "app/binfield.h"
 #include "dbaccess/columntypemap.h"
@@ -19,6 +20,7 @@
 #include "dbaccess/odbctext.h"
 #include "dbaccess/preparedquery.h"
 #include "dbaccess/sqltypeclass.h"
+#include "dbaccess/targetcolumnnames.h"
 
 #include <QStringDecoder>
 #include <QUtf8StringView>
@@ -80,6 +82,12 @@ void LogError(const QString &text)
     TMessageManager::GetInstance()->AddMessage(text, QStringLiteral("ERROR"));
 }
 
+void LogWarning(const QString &text)
+{
+    DebugLog(text);
+    TMessageManager::GetInstance()->AddMessage(text, QStringLiteral("WARNING"));
+}
+
 void LogInfo(const QString &text)
 {
     DebugLog(text);
@@ -109,6 +117,7 @@ TTargetNameRules TTargetNameRules::Of(const TDirectDB *db)
     TTargetNameRules rules;
     if (db) {
         rules.identifierCase = db->identifierCase;
+        rules.quoted = !db->identifierQuote.trimmed().isEmpty();
         rules.maxColumnNameLength = db->maxColumnNameLength;
         rules.maxTableNameLength = db->maxTableNameLength;
     }
@@ -131,27 +140,29 @@ int TDataBag::CommitEvery()
 
 // ---- loading ---------------------------------------------------------------
 
+namespace {
+TTargetColumnRules ColumnRules(const TTargetNameRules &rules)
+{
+    return {rules.identifierCase, rules.quoted, rules.maxColumnNameLength};
+}
+
+QStringList NamesOf(const QList<TDBFields *> &fields)
+{
+    QStringList names;
+    for (const TDBFields *field : fields)
+        names.append(field->Name);
+    return names;
+}
+} // namespace
+
 QString TDataBag::MakeTargetColumnName(const TTargetNameRules &rules, const QString &name, int position,
                                        const QList<TDBFields *> &fields)
 {
-    QString result = name;
-    if (rules.identifierCase == 1)
-        result = result.toUpper();
-    else if (rules.identifierCase == 2)
-        result = result.toLower();
-    const int m = rules.maxColumnNameLength;
-    if (m <= 0)
-        return result;
-    if (result.trimmed().size() > m)
-        result = result.left(m);
-    for (int j = 0; j < position && j < fields.size(); ++j) {
-        const QString earlier = fields.at(j)->Name.left(result.size());
-        if (earlier.compare(result, Qt::CaseInsensitive) == 0) {
-            const QString digits = QString::number(position);
-            result = result.left(std::max<qsizetype>(0, m - digits.size())) + digits;
-        }
-    }
-    return result;
+    QStringList names = NamesOf(fields);
+    if (position < 0 || position >= names.size())
+        return TargetColumnNames({name}, ColumnRules(rules)).constFirst();
+    names[position] = name;
+    return TargetColumnNames(names, ColumnRules(rules)).at(position);
 }
 
 QString TDataBag::CreateTargetTable(TDirectDB *target, const QString &tableName, QString *notice)
@@ -176,14 +187,21 @@ QString TDataBag::CreateTargetTable(TDirectDB *target, const TTargetNameRules &r
     const QString quotedName = QuotedQualified(target, name.owner, name.name);
     QString text = QStringLiteral("create table ") + quotedName + QStringLiteral(" (") + kCrLf;
     const TTargetTypes types = target ? TTargetTypes::Of(*target) : TTargetTypes();
+    QStringList changed;
+    const QStringList columnNames = TargetColumnNames(NamesOf(m_fields), ColumnRules(rules), &changed);
     for (int i = 0; i < m_fields.size(); ++i) {
         const TDBFields &field = *m_fields.at(i);
         const TMappedColumnType type = target ? MapColumnType(types, field, m_dbmsName)
                                               : TMappedColumnType{QStringLiteral("Not_supported"), QString()};
         text += QStringLiteral("    ")
-                + MappedColumnLine(QuotePart(target, MakeTargetColumnName(rules, field.Name, i, m_fields).trimmed()),
-                                   type, i + 1 < m_fields.size() ? QStringLiteral(", ") : QString())
+                + MappedColumnLine(QuotePart(target, columnNames.at(i)), type,
+                                   i + 1 < m_fields.size() ? QStringLiteral(", ") : QString())
                 + kCrLf;
+    }
+    if (notice && !changed.isEmpty()) {
+        if (!notice->isEmpty())
+            *notice += kCrLf;
+        *notice += TargetColumnNamesNotice(changed, rules.maxColumnNameLength);
     }
     return text + QLatin1Char(')');
 }
@@ -229,6 +247,19 @@ void AppendUtf16(std::vector<char16_t> &out, const char *p, qint32 n)
         dst[i] = char16_t(uchar(p[i]));
 }
 
+// 1 for a text of plus infinity, -1 for minus infinity, 2 for NaN, 0 else.
+int NonFinite(QByteArrayView v)
+{
+    auto is = [&](const char *word) { return v.compare(QByteArrayView(word), Qt::CaseInsensitive) == 0; };
+    if (is("inf") || is("+inf") || is("infinity") || is("+infinity"))
+        return 1;
+    if (is("-inf") || is("-infinity"))
+        return -1;
+    if (is("nan") || is("+nan") || is("-nan"))
+        return 2;
+    return 0;
+}
+
 // The text inside a date/time escape, as bytes; the value itself otherwise.
 void UnwrapEscapeBytes(const char **p, qint32 *n)
 {
@@ -263,6 +294,25 @@ bool TDataBag::StageRow(std::vector<TParamArrayColumn> &columns, qint64 row, boo
         }
         if (n > kArrayValueBytes)
             *tooLong = true;
+        if (!isNull && m_realsBySqlite && c < m_floatTarget.size() && m_floatTarget[c] && n <= 9) {
+            switch (NonFinite(QByteArrayView(p, n))) {
+            case 1:
+                p = "9e999";
+                n = 5;
+                break;
+            case -1:
+                p = "-9e999";
+                n = 6;
+                break;
+            case 2:
+                isNull = true;
+                if (row > m_nanLoggedThrough)
+                    ++m_nanAsNull;
+                break;
+            default:
+                break;
+            }
+        }
         col.start.push_back(qint64(col.binary ? col.bytes.size() : col.text.size()));
         if (*tooLong || isNull) {
             col.length.push_back(SQL_NULL_DATA);
@@ -307,6 +357,7 @@ bool TDataBag::StageRow(std::vector<TParamArrayColumn> &columns, qint64 row, boo
     // again (a group replayed) does not log them twice.
     if (*tooLong)
         return true;
+    m_nanLoggedThrough = std::max(m_nanLoggedThrough, row);
     if (row > m_loggedThrough)
         for (const int c : badHex)
             LogError(QStringLiteral("Unable to convert string data to bytes. Row number = %1, Column = %2. "
@@ -338,6 +389,17 @@ bool TDataBag::BindRow(TPreparedQuery *query, TDBTable *table, qint64 row, int b
             continue; // the row's values are still read to keep the file in step
         const qint16 type = targetFields.at(c - 1)->SQLType;
         bool bound = true;
+        if (!isNull && m_realsBySqlite && IsFloatType(type) && value.size() <= 9) {
+            const int kind = NonFinite(QByteArrayView(value.toLatin1()));
+            if (kind == 1 || kind == -1)
+                value = kind == 1 ? QStringLiteral("9e999") : QStringLiteral("-9e999");
+            if (kind == 2) {
+                isNull = true;
+                if (row > m_nanLoggedThrough)
+                    ++m_nanAsNull;
+            }
+        }
+        m_nanLoggedThrough = std::max(m_nanLoggedThrough, row);
         if (isNull) {
             bound = query->BindNull(base + c, type);
         } else if (IsBinaryType(type)) {
@@ -463,6 +525,12 @@ qint64 TDataBag::InsertRows(const TDataBagProgress &progress, TDirectDB *target,
         col.unwrapDates = GetSQLTypeClass(m_fields.at(c)->SQLType) == kTypeClassDateTime;
         col.countDigits = type == SQL_DECIMAL || IsFloatType(type);
     }
+    m_realsBySqlite = IsSqlite(target->GetDBMSName());
+    m_floatTarget.clear();
+    for (const TDBFields *field : *table->holder->fields)
+        m_floatTarget.append(IsFloatType(field->SQLType));
+    m_nanAsNull = 0;
+    m_nanLoggedThrough = 0;
     qint64 aloneRow = -1;      // a row holding a value too long for an array
     qint64 judgeAt = -1;       // the last row replayed after a failed array
     qint64 failedBefore = 0;   // failed rows before that replay
@@ -730,12 +798,20 @@ bool TDataBag::LoadIntoTable(const TDataBagProgress &progress, TDirectDB *target
         return Fail(QStringLiteral("Table ") + tableName + QStringLiteral(" not found in the target database. Cannot continue"));
     qint64 n = -1;
     {
+        // Timestamps with time zone that the bag holds in UTC go in as UTC.
+        TSessionTimeZone zone(target, m_utc.contains(true) && IsPostgres(target->GetDBMSName()));
+        if (!zone.Ok())
+            return Fail(QStringLiteral("Unable to write timestamps with time zone in UTC: ") + zone.Error());
         TConnectionBusyHold hold(target);
         TPreparedQuery query(target);
         n = InsertRows(progress, target, &table, &query);
     }
     if (n < 0)
         return Fail(m_lastError);
+    if (m_nanAsNull > 0)
+        LogWarning(QString::number(m_nanAsNull)
+                   + QStringLiteral(" NaN value(s) were stored as NULL: the target database holds no NaN in a "
+                                    "floating-point column."));
     const QString qualified = table.GetQualifiedName();
     if (n == m_rowCount)
         LogInfo(QStringLiteral("Successfully inserted ") + QString::number(n) + QStringLiteral(" rows in ") + qualified);

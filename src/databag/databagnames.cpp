@@ -49,15 +49,19 @@ TTableName SplitBagTableName(const QString &qualified, const QString &createScri
     const qsizetype first = qualified.indexOf(QLatin1Char('.'));
     if (first < 0)
         return {QString(), qualified};
-    if (qualified.indexOf(QLatin1Char('.'), first + 1) >= 0) {
-        for (qsizetype dot = first; dot >= 0; dot = qualified.indexOf(QLatin1Char('.'), dot + 1)) {
-            const QString owner = qualified.left(dot);
-            const QString name = qualified.mid(dot + 1);
-            for (const QString &o : QuotedForms(owner))
-                for (const QString &n : QuotedForms(name))
-                    if (createScript.contains(o + QLatin1Char('.') + n))
-                        return {owner, name};
-        }
+    // The text joins owner and name with a dot, and a name of a source
+    // without owners may hold dots itself: the CREATE script tells which
+    // dot (if any) parts them. A name the script quotes whole is one name.
+    for (const QString &whole : QuotedForms(qualified))
+        if (whole != qualified && createScript.contains(whole))
+            return {QString(), qualified};
+    for (qsizetype dot = first; dot >= 0; dot = qualified.indexOf(QLatin1Char('.'), dot + 1)) {
+        const QString owner = qualified.left(dot);
+        const QString name = qualified.mid(dot + 1);
+        for (const QString &o : QuotedForms(owner))
+            for (const QString &n : QuotedForms(name))
+                if (createScript.contains(o + QLatin1Char('.') + n))
+                    return {owner, name};
     }
     return {qualified.left(first), qualified.mid(first + 1)};
 }

@@ -19,9 +19,9 @@ struct TTableName {
 };
 
 // The owner and name of the qualified name a DataBag stores (owner + "." +
-// name). When either part may hold a dot, the split is the one whose quoted
-// form the bag's CREATE script names; otherwise, and when none fits, at the
-// first dot.
+// name, or the bare name of a source without owners). A name that the
+// bag's CREATE script quotes whole is all name; else the split is the one
+// whose quoted form the script names; when none fits, at the first dot.
 TTableName SplitBagTableName(const QString &qualified, const QString &createScript);
 
 // The text form of a table name in which owner and name stay apart: the bare

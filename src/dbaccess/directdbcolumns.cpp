@@ -1,6 +1,8 @@
 // Columns as TDBFields: a table's from SQLColumns, a result set's from its
 // own description, and a holder's from both.
 #include "dbaccess/directdb.h"
+
+#include <QRegularExpression>
 #include "dbaccess/catalogrow.h"
 #include "app/datetimeutil.h"
 #include "app/debuglog.h"
@@ -256,8 +258,30 @@ bool TDirectDB::FillColumnInformation(TDBTableHolder *holder)
         for (qsizetype i = 0; i < described; ++i) {
             TDBFields *field = list->at(before + i);
             const TDBFields *fromCatalog = catalog.at(i);
+            // The SQLite driver describes a column whose name holds a dot by
+            // the part after it (as if it were table.column): the table's
+            // column is named as the catalog names it.
+            if (field->Name != fromCatalog->Name && fromCatalog->Name.contains(QLatin1Char('.'))
+                && fromCatalog->Name.endsWith(QLatin1Char('.') + field->Name))
+                field->Name = fromCatalog->Name;
             if (field->Name != fromCatalog->Name)
                 continue;
+            // A type the driver does not know in a result (psqlODBC: jsonb,
+            // arrays "unknown", interval without a name) is named as the
+            // catalog names the table's column.
+            const QString described = field->TypeName.trimmed();
+            if ((described.isEmpty() || described.compare(QLatin1String("unknown"), Qt::CaseInsensitive) == 0)
+                && !fromCatalog->TypeName.trimmed().isEmpty())
+                field->TypeName = fromCatalog->TypeName;
+            // The SQLite driver describes "numeric(20,3)" as "numeric"
+            // without its scale: the declared precision and scale hold.
+            static const QRegularExpression declared(
+                QStringLiteral("^\\s*(\\w+)\\s*\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)\\s*$"));
+            const QRegularExpressionMatch m = declared.match(fromCatalog->TypeName);
+            if (m.hasMatch() && m.captured(1).compare(described, Qt::CaseInsensitive) == 0 && field->ibScale == 0) {
+                field->cbPrecision = m.captured(2).toInt();
+                field->ibScale = qint16(m.captured(3).toInt());
+            }
             field->defaultValue = fromCatalog->defaultValue;
             field->fSize = fromCatalog->fSize;
             // Drivers describe a result column as nullable where the table's

@@ -3,6 +3,7 @@
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/columntypemap.h"
 #include "dbaccess/directdb.h"
+#include "dbaccess/targetcolumnnames.h"
 
 TDriverFacts TDriverFacts::Of(const TDirectDB &db)
 {
@@ -27,24 +28,21 @@ QString TCreateTableGen::GetTypeName(qint16 sqlType, quint16 *createParamFlags, 
 QString TCreateTableGen::NormalizeColumnName(const QString &name, int position,
                                              const QList<TDBFields *> &columns) const
 {
-    QString result = name;
-    if (m_facts.identifierCase == 1)
-        result = result.toUpper();
-    else if (m_facts.identifierCase == 2)
-        result = result.toLower();
-    const int limit = m_facts.maxColumnNameLength;
-    if (limit > 0 && result.trimmed().size() > limit) {
-        result = result.trimmed().left(limit);
-        for (int earlier = 0; earlier < position && earlier < columns.size(); ++earlier) {
-            const QString other = columns.at(earlier)->Name.left(result.size());
-            if (other.compare(result, Qt::CaseInsensitive) == 0) {
-                const QString digits = QString::number(position);
-                result = result.left(qMax(0, limit - int(digits.size()))) + digits;
-            }
-        }
-    }
+    QStringList names;
+    for (const TDBFields *column : columns)
+        names.append(column->Name);
+    if (position >= 0 && position < names.size())
+        names[position] = name;
+    else
+        names = QStringList{name}, position = 0;
+    const QString result = TargetColumnNames(names, ColumnRules()).at(position);
     // A column name is one identifier: quoted whole, even with a dot in it.
     return QuoteIdentifierWith({m_facts.quoting.quote, false, QString()}, result);
+}
+
+TTargetColumnRules TCreateTableGen::ColumnRules() const
+{
+    return {m_facts.identifierCase, !m_facts.quoting.quote.trimmed().isEmpty(), m_facts.maxColumnNameLength};
 }
 
 QString TCreateTableGen::BuildCreateTable(const QString &tableName, const QList<TDBFields *> &columns)
@@ -59,6 +57,13 @@ QString TCreateTableGen::BuildCreateTable(const QString &tableName, const QList<
     }
     QString text = QStringLiteral("create table ") + QuoteIdentifierWith(m_facts.quoting, name)
                    + QStringLiteral(" (\r\n");
+    QStringList names, changed;
+    for (const TDBFields *column : columns)
+        names.append(column->Name);
+    TargetColumnNames(names, ColumnRules(), &changed);
+    if (!changed.isEmpty())
+        m_notice += (m_notice.isEmpty() ? QString() : QStringLiteral(" "))
+                    + TargetColumnNamesNotice(changed, m_facts.maxColumnNameLength);
     for (int i = 0; i < columns.size(); ++i) {
         const TDBFields *column = columns.at(i);
         QString columnName = NormalizeColumnName(column->Name, i, columns).trimmed();

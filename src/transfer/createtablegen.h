@@ -1,4 +1,5 @@
 #pragma once
+#include "dbaccess/targetcolumnnames.h"
 #include "dbaccess/typeinfo.h"
 
 #include <QList>
@@ -34,13 +35,16 @@ public:
     // Columns: name, SQL type, display size (fSize), column size
     // (cbPrecision), decimal digits (ibScale).
     QString BuildCreateTable(const QString &tableName, const QList<TDBFields *> &columns);
-    // Set by BuildCreateTable when the table name was cut to the driver's limit.
+    // Set by BuildCreateTable when the table name or a column name was cut to
+    // the driver's limit.
     QString Notice() const { return m_notice; }
 
     QString NormalizeColumnName(const QString &name, int position, const QList<TDBFields *> &columns) const;
     QString GetTypeName(qint16 sqlType, quint16 *createParamFlags, qint32 *columnSize) const;
 
 private:
+    TTargetColumnRules ColumnRules() const;
+
     TDriverFacts m_facts;
     QString m_notice;
 };

@@ -1,6 +1,9 @@
 #include "transfer/exporttoscript.h"
+#include "databag/sessiontimezone.h"
 
 #include "transfer/createtablegen.h"
+
+#include <cmath>
 #include "transfer/statementdiagnostics.h"
 #include "transfer/statusholder.h"
 
@@ -87,6 +90,13 @@ QString Quoted(const QString &raw)
     QString doubled = raw;
     doubled.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+bool IsMinusZero(const QString &text)
+{
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok && d == 0 && std::signbit(d);
 }
 
 QString CharFunction(int code) { return QStringLiteral("{fn CHAR(%1)}").arg(code); }
@@ -209,6 +219,29 @@ TScriptResult TExportToScript::Generate(TDirectDB *db, const LineSink &out, TSta
         return fail(QStringLiteral("The columns of the result could not be read: ") + reason);
     }
 
+    // A timestamp with time zone is written as a UTC time with its offset:
+    // the driver gives the session's local time without one, which in the
+    // hour a daylight-saving change repeats names two instants. The query
+    // runs again in a session set to UTC for the run.
+    QList<bool> utc(fields.size(), false);
+    if (IsPostgresConnection(db))
+        for (int i = 0; i < fields.size(); ++i)
+            utc[i] = IsTimeZoneTimestampType(fields.at(i)->TypeName);
+    std::unique_ptr<TSessionTimeZone> zone;
+    if (utc.contains(true)) {
+        db->CloseCursor();
+        zone = std::make_unique<TSessionTimeZone>(db, true);
+        const SQLRETURN again = zone->Ok() ? ODBC_CALL(SQLExecDirectW, stmt, odbctext::Wide(m_sourceSql),
+                                                       odbctext::WideLength(m_sourceSql))
+                                           : SQL_ERROR;
+        if (!SQL_SUCCEEDED(again)) {
+            const QString reason = zone->Ok() ? StatementDiagnostics(stmt) : zone->Error();
+            db->CloseCursor();
+            add(QStringLiteral("-- Unable to fetch results. Run the query manually to see the exact error message(s)"));
+            return fail(QStringLiteral("The query could not be run: ") + reason);
+        }
+    }
+
     const QString terminator = Terminator();
     if (m_createTable) {
         add(QStringLiteral("-- Statement to create the target table"));
@@ -273,9 +306,14 @@ TScriptResult TExportToScript::Generate(TDirectDB *db, const LineSink &out, TSta
                     noLiteral = true;
                     values << QStringLiteral("'") + text + QLatin1Char('\'');
                 }
-            } else if (typeClass == kTypeClassNumeric && LooksNumeric(text)) {
+            } else if (typeClass == kTypeClassNumeric && LooksNumeric(text) && !IsMinusZero(text)) {
+                // (Minus zero as a number literal is the integer 0: it is
+                // written as text, which a floating-point column reads as
+                // minus zero.)
                 values << text;
             } else {
+                if (utc.at(c - 1))
+                    text += QStringLiteral("+00");
                 bool hasBreak = false;
                 values << TextLiteral(text, m_policy, terminator, &hasBreak);
                 rowHasBreak = rowHasBreak || hasBreak;

@@ -2,6 +2,7 @@
 // progress and log it writes, connecting the source and the target, the
 // statements run on the target first, and matching the output columns.
 #include "transfer/xferdata.h"
+#include "databag/sessiontimezone.h"
 #include "transfer/targetcalls.h"
 #include "transfer/textfileexport.h"
 #include "transfer/xferdata_p.h"
@@ -219,6 +220,19 @@ bool TXFerData::ConnectSourceAndTarget()
             DebugLog(QStringLiteral("Source and target are the same SQLite file; one connection serves both."));
             targetConnection.reset();
             target = sourceConnection.get();
+        }
+    }
+    // Between two PostgreSQL databases a timestamp with time zone travels
+    // as a UTC time: the driver hands it over without its offset, and a
+    // local time in the hour a daylight-saving change repeats names two
+    // instants. Both connections are the run's own.
+    if (!textFile && IsPostgresConnection(sourceConnection.get()) && IsPostgresConnection(target)) {
+        for (TDirectDB *db : {sourceConnection.get(), target}) {
+            const QString error = SetSessionTimeZoneToUtc(db);
+            if (!error.isEmpty()) {
+                Fail(QStringLiteral("Could not set the session's time zone to UTC: ") + error);
+                return false;
+            }
         }
     }
     const QString database = fmt->GetOutputDatabase().trimmed();

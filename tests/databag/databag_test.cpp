@@ -9,6 +9,7 @@
 #include "app/tabrixconfig.h"
 #include "catalog/dbtable.h"
 #include "databag/databag.h"
+#include "databag/databagnames.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/preparedquery.h"
 #include "app/settingsstore.h"
@@ -153,8 +154,9 @@ TEST(DataBagFile, RowLimitsAndStopGiveCompleteBags)
         EXPECT_EQ(bag.GetRowCount(), c.rows);
         if (c.rows > 0) {
             ASSERT_FALSE(Values(bag).isEmpty());
-            // SQLite hands out 15 digits of a double.
-            EXPECT_EQ(Values(bag).first(), QStringLiteral("1|0.3"));
+            // The SQLite driver hands out 15 digits of a double; the bag
+            // holds all that read back as the double SQLite has.
+            EXPECT_EQ(Values(bag).first(), QStringLiteral("1|0.30000000000000004"));
         }
     }
     // Stop asked at the progress of 200 rows ends before row 201; the file is
@@ -404,6 +406,22 @@ TEST(DataBagLoad, TargetNamesFollowTheDriversFacts)
             << c.identifierCase << "/" << c.maxLength << "/" << c.position;
     }
     qDeleteAll(fields);
+    // A target that quotes names keeps them as they are: letter case, and a
+    // name that begins another one ("t" after "ts") with or without a limit.
+    fields.clear();
+    for (const char *n : {"ts", "OrderID", "t"}) {
+        fields.append(new TDBFields);
+        fields.last()->Name = QLatin1String(n);
+    }
+    for (const int limit : {0, 63}) {
+        TTargetNameRules rules;
+        rules.identifierCase = 2;
+        rules.quoted = true;
+        rules.maxColumnNameLength = limit;
+        for (int i = 0; i < fields.size(); ++i)
+            EXPECT_EQ(TDataBag::MakeTargetColumnName(rules, fields.at(i)->Name, i, fields), fields.at(i)->Name) << limit;
+    }
+    qDeleteAll(fields);
 }
 
 TEST(DataBagLoad, CreateTargetTableQuotesNamesAndTellsOfACutName)
@@ -428,8 +446,11 @@ TEST(DataBagLoad, CreateTargetTableQuotesNamesAndTellsOfACutName)
     EXPECT_TRUE(text.contains(QStringLiteral("\"CUSTOME1\" ")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"we\"\"ird\" ")));
     EXPECT_FALSE(text.contains(QLatin1Char('[')));
-    EXPECT_EQ(notice, QStringLiteral("Length for the table name you specified was greater than what is allowed. "
-                                     "The name has been truncated to: my ta"));
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Length for the table name you specified was greater than what is "
+                                                 "allowed. The name has been truncated to: my ta\r\n")))
+        << notice.toStdString();
+    // The cut column names are named too.
+    EXPECT_TRUE(notice.contains(QStringLiteral("\"CUSTOMER_NAME_LAST\" -> \"CUSTOME1\""))) << notice.toStdString();
     // Names that would break out of the statement stay inside their quotes,
     // and the statement runs.
     const QString hostile = QStringLiteral("x\") ; drop table src; --\nnext");
@@ -772,7 +793,11 @@ TEST(DataBagRoundTrip, SqliteToPostgresToSqliteKeepsEveryValue)
     ASSERT_TRUE(CreateAndLoad(b, source.get(), QStringLiteral("copy two"), &error)) << error.toStdString();
 
     const QStringList original = Dump(lite.ConnectionString(), "SELECT * FROM src ORDER BY id");
-    EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT * FROM \"copy one\" ORDER BY id"), original);
+    // The SQLite driver reads 0.1 + 0.2 with 15 digits (0.3, the double
+    // 0.29999999999999999); the bag carried the double SQLite holds.
+    QStringList exact = original;
+    exact[0].replace(QStringLiteral("0.29999999999999999"), QStringLiteral("0.30000000000000004"));
+    EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT * FROM \"copy one\" ORDER BY id"), exact);
     EXPECT_EQ(Dump(lite.ConnectionString(), "SELECT * FROM \"copy two\" ORDER BY id"), original);
     // A double read from PostgreSQL travels as its shortest exact text.
     ASSERT_EQ(pg.Exec("UPDATE \"copy one\" SET ratio = 0.1::float8 + 0.2::float8 WHERE id = 1"), QString());
@@ -834,4 +859,95 @@ TEST(DataBagRoundTrip, AHundredThousandRowsArriveWhole)
                                     "SELECT count(*) || '/' || sum(id) || '/' || count(DISTINCT label) || '/' || "
                                     "sum(CASE WHEN abs(amount - id / 7.0::float8) < 1e-9 THEN 1 ELSE 0 END) FROM big"),
               QStringLiteral("100000/5000050000/100000/100000"));
+}
+
+// The bag's table name text and its CREATE script give owner and name apart;
+// a source without owners whose name holds a dot keeps the whole name.
+TEST(DataBagNames, OwnerAndNameAreSplitWhereTheCreateScriptSplitsThem)
+{
+    struct Case {
+        const char *what;
+        const char *qualified;
+        const char *script;
+        const char *owner;
+        const char *name;
+    } cases[] = {
+        {"no dot", "emp", "CREATE TABLE emp (a int)", "", "emp"},
+        {"a name with a dot and a quote, quoted whole", "we\"ird.na me", "CREATE TABLE \"we\"\"ird.na me\" (a int)", "",
+         "we\"ird.na me"},
+        {"a name with a dot in brackets", "a.b", "CREATE TABLE [a.b] (a int)", "", "a.b"},
+        {"owner and name", "public.emp", "CREATE TABLE public.emp (a int)", "public", "emp"},
+        {"owner and name quoted apart", "s.x.we\"ird.na me", "create table \"s.x\".\"we\"\"ird.na me\" (\r\n a int)",
+         "s.x", "we\"ird.na me"},
+        {"an owner and a dotted name", "public.a.b", "CREATE TABLE public.\"a.b\" (a int)", "public", "a.b"},
+        {"no script: the first dot", "a.b", "", "a", "b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const TTableName got = SplitBagTableName(QString::fromUtf8(c.qualified), QString::fromUtf8(c.script));
+        EXPECT_EQ(got.owner, QString::fromUtf8(c.owner));
+        EXPECT_EQ(got.name, QString::fromUtf8(c.name));
+    }
+}
+
+// Timestamps with time zone: a bag holds them as UTC times with "+00" and a
+// mark on their column, and a load into PostgreSQL puts back the same
+// instants whatever the session's zone (the hour a daylight-saving change
+// repeats included). A bag without the mark (as older bags are) holds the
+// writer's local times and still loads as it did: in the session's zone.
+TEST(DataBagRoundTrip, TimestampsWithTimeZoneKeepTheirInstantAndOlderBagsReadAsBefore)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(pg.Exec(QStringLiteral("ALTER DATABASE \"%1\" SET timezone TO 'Europe/Berlin'").arg(pg.Database())),
+              QString());
+    ASSERT_EQ(pg.Exec("CREATE TABLE src (id int, tz timestamptz); INSERT INTO src VALUES "
+                      "(1, '2007-10-28 02:21:11.00608+02'), (2, '2007-10-28 02:21:11.00608+01'), "
+                      "(3, '2007-06-01 12:00:00+02'), (4, NULL)"),
+              QString());
+    const QString path = testenv::NewFolder() + QStringLiteral("/tz.dbag");
+    {
+        auto db = ConnectPg(pg);
+        ASSERT_EQ(WriteBag(db.get(), QStringLiteral("public.src"), path), QString());
+    }
+    QByteArray file = ReadAll(path);
+    EXPECT_TRUE(file.contains("{ts '2007-10-28 00:21:11.00608+00'}"));
+    EXPECT_TRUE(file.contains("{ts '2007-10-28 01:21:11.00608+00'}"));
+    const QStringList source = Dump(pg.ConnectionString(), "SELECT id, tz::text FROM src ORDER BY id");
+    {
+        auto db = ConnectPg(pg);
+        TDataBag bag;
+        ASSERT_TRUE(bag.Open(path));
+        QString error;
+        ASSERT_TRUE(CreateAndLoad(bag, db.get(), QStringLiteral("back"), &error)) << error.toStdString();
+        EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT id, tz::text FROM back ORDER BY id"), source);
+        // The load's connection has its own zone again: a local time it
+        // writes is a Berlin time.
+        ASSERT_TRUE(db->ExecDirect(QStringLiteral("INSERT INTO back VALUES (5, '2007-06-01 12:00:00')")));
+        db->CloseStatement();
+        EXPECT_EQ(odbctest::QueryScalar(pg.ConnectionString(), "SELECT tz::text FROM back WHERE id = 5"),
+                  QStringLiteral("2007-06-01 12:00:00+02"));
+    }
+    // The same bag as an older writer wrote it in that session: local times
+    // without an offset, no mark.
+    QList<RawField> raw = ParseRaw(file);
+    for (RawField &f : raw) {
+        if (!f.text)
+            continue;
+        if (f.bytes == "$$$UTC$$$")
+            f.bytes = "futureUse";
+        f.bytes.replace("00:21:11.00608+00", "02:21:11.00608").replace("01:21:11.00608+00", "02:21:11.00608")
+            .replace("2007-06-01 10:00:00+00", "2007-06-01 12:00:00");
+    }
+    const QString old = testenv::NewFolder() + QStringLiteral("/old.dbag");
+    ASSERT_TRUE(WriteAll(old, Serialize(raw)));
+    auto db = ConnectPg(pg);
+    TDataBag bag;
+    ASSERT_TRUE(bag.Open(old)) << bag.GetLastError().toStdString();
+    QString error;
+    ASSERT_TRUE(CreateAndLoad(bag, db.get(), QStringLiteral("older"), &error)) << error.toStdString();
+    EXPECT_EQ(Dump(pg.ConnectionString(), "SELECT id, tz::text FROM older ORDER BY id"),
+              (QStringList{"1 | 2007-10-28 02:21:11.00608+01", "2 | 2007-10-28 02:21:11.00608+01",
+                           "3 | 2007-06-01 12:00:00+02", "4 | <NULL>"}));
 }

@@ -246,8 +246,13 @@ void TfrmDataBagExport::ProposeTableName()
         txtNewTableName->setText(bag.name);
         return;
     }
+    // The bag's owner where the target has one of that name, else any.
     TDBTableHolder holder;
-    if (!target->IsBusy() && target->FillTableInformation(0, &holder, bag.name, QString())) {
+    const bool found = !target->IsBusy()
+                       && ((target->hasSchemaTerm && !bag.owner.isEmpty()
+                            && target->FillTableInformation(0, &holder, bag.name, bag.owner))
+                           || target->FillTableInformation(0, &holder, bag.name, QString()));
+    if (found) {
         rdbExistingTable->setChecked(true);
         txtNewTableOwner->setText(target->hasSchemaTerm ? holder.Owner.trimmed() : QString());
         txtNewTableName->setText(holder.Name);
@@ -289,7 +294,9 @@ void TfrmDataBagExport::PrepareCreateScript()
     txtCreateTableScript->setPlainText(m_bag->CreateTargetTable(target, name, &notice));
     if (!notice.isEmpty()) {
         ShowInfo(notice);
-        txtNewTableName->setText(notice.section(QStringLiteral("truncated to: "), 1));
+        const QString cut = notice.section(kCrLf, 0, 0).section(QStringLiteral("truncated to: "), 1);
+        if (!cut.isEmpty())
+            txtNewTableName->setText(cut);
     }
 }
 

@@ -600,3 +600,56 @@ TEST(DataBagWindows, ADamagedBagIsRefusedBeforeTheWizardShows)
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_TRUE(boxes.Requests().at(0).text.startsWith(QStringLiteral("Unable to read DataBag file. Unable to open ")));
 }
+
+// The first page recognises an existing table whose name holds a double
+// quote and a dot (and, on PostgreSQL, whose owner holds a dot) in the
+// database it is connected to: "existing table" is proposed, under that
+// owner and name, as the list page selects it.
+TEST(DataBagWindows, AnExistingTableNamedWithADotAndAQuoteIsRecognised)
+{
+    for (const bool onPg : {false, true}) {
+        SCOPED_TRACE(onPg ? "PostgreSQL" : "SQLite");
+        if (onPg && !FreshPostgresDb::Available()) {
+            if (testenv::DatabasesRequired())
+                FAIL() << "the test PostgreSQL server is not running";
+            continue;
+        }
+        const QString make = onPg ? QStringLiteral("CREATE SCHEMA \"s.x\"; CREATE TABLE \"s.x\".\"we\"\"ird.na me\" "
+                                                   "(id int, v text)")
+                                  : QStringLiteral("CREATE TABLE \"we\"\"ird.na me\" (id int, v text)");
+        const QString owner = onPg ? QStringLiteral("s.x") : QString();
+        std::unique_ptr<FreshPostgresDb> pg = onPg ? std::make_unique<FreshPostgresDb>() : nullptr;
+        std::unique_ptr<FreshSqliteDb> lite = onPg ? nullptr : std::make_unique<FreshSqliteDb>();
+        const QString cs = onPg ? pg->ConnectionString() : lite->ConnectionString();
+        ASSERT_EQ(odbctest::Exec(cs, make), QString());
+        ASSERT_EQ(odbctest::Exec(cs, owner.isEmpty() ? QStringLiteral("INSERT INTO \"we\"\"ird.na me\" VALUES (1, 'a')")
+                                                     : QStringLiteral("INSERT INTO \"s.x\".\"we\"\"ird.na me\" VALUES "
+                                                                      "(1, 'a')")),
+                  QString());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), cs, true, false);
+        ASSERT_TRUE(db.connected);
+        const QString path = testenv::NewFolder() + QStringLiteral("/weird.dbag");
+        {
+            TDBTable table(&db);
+            table.Open(nullptr, owner, QStringLiteral("we\"ird.na me"), true);
+            ASSERT_TRUE(table.IsFound());
+            TDataBag bag;
+            ASSERT_TRUE(bag.WriteFromTable(&db, nullptr, &table, path, -1)) << bag.GetLastError().toStdString();
+        }
+        BoxRecorder boxes;
+        TfrmDataBagExport wizard;
+        QString listed;
+        uitest::WhenVisible(QStringLiteral("frmDataBagExport"), [&](QWidget *w) {
+            EXPECT_TRUE(Child<QRadioButton>(w, "rdbExistingTable")->isChecked());
+            EXPECT_EQ(Child<QLineEdit>(w, "txtNewTableName")->text(), QStringLiteral("we\"ird.na me"));
+            EXPECT_EQ(Child<QLineEdit>(w, "txtNewTableOwner")->text(), owner);
+            Click(w, "btnNext");
+            auto *list = Child<QListWidget>(w, "lstTables");
+            if (list->currentItem())
+                listed = list->currentItem()->text();
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        wizard.Execute(&db, path);
+        EXPECT_EQ(listed, owner.isEmpty() ? QStringLiteral("we\"ird.na me") : QStringLiteral("s.x.we\"ird.na me"));
+    }
+}
