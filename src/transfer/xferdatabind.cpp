@@ -96,7 +96,9 @@ int TXFerData::BindIOColumn()
     // that parses decimal text exactly (not the SQLite driver, which stores
     // binary values); the round trip through a double costs both drivers a
     // conversion.
-    const bool numberTarget = !TOdbcLink::IsSqliteDriver(target->driverName);
+    const bool sqliteTarget = TOdbcLink::IsSqliteDriver(target->driverName);
+    const bool numberTarget = !sqliteTarget;
+    rebindBinary = false;
     int param = 0;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (fields.at(i).transfer != 1)
@@ -146,9 +148,22 @@ int TXFerData::BindIOColumn()
             Fail(QStringLiteral("SQLBindParameter failed in BindIOColumn. ") + TargetErrors(rc));
             return 0;
         }
+        rebindBinary = rebindBinary || (sqliteTarget && !entry->isLong && entry->cType == SQL_C_BINARY);
         bindBuffers.push_back(std::move(entry));
     }
     return param;
+}
+
+void TXFerData::RebindBinaryParams()
+{
+    if (!rebindBinary)
+        return;
+    for (const auto &entry : bindBuffers) {
+        if (!entry->isLong && entry->cType == SQL_C_BINARY)
+            SQLBindParameter(targetStmt, SQLUSMALLINT(entry->param), SQL_PARAM_INPUT, entry->cType, entry->targetType,
+                             entry->targetSize, entry->targetScale, entry->token, SQLLEN(entry->buffer.size()),
+                             &entry->paramIndicator);
+    }
 }
 
 int TXFerData::BatchRowCount(const QString &insertText) const
@@ -245,7 +260,7 @@ int TXFerData::ArrayRowCount(const QString &insertText) const
 {
     // Any other INSERT goes as one statement with parameter arrays.
     static const QRegularExpression insert(QStringLiteral("^INSERT\\s"), QRegularExpression::CaseInsensitiveOption);
-    if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty()
+    if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty() || rebindBinary
         || !insert.match(insertText).hasMatch())
         return 0;
     const std::optional<size_t> rowBytes = BoundRowBytes();

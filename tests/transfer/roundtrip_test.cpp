@@ -281,12 +281,10 @@ DriverProfile Sqlite()
     // name after a dot, and gives a query's reals with 15 digits; the
     // transfer reads timestamps through the driver's timestamp structure
     // (SQLite's own text is not kept: '' becomes NULL, fractions are cut to
-    // milliseconds), and an empty binary value arrives as the row before's
-    // (the SQLite driver stores a bound binary parameter of length 0 with
-    // the bytes left in its buffer).
+    // milliseconds).
     p.scriptGaps = {QStringLiteral("a.b"), QStringLiteral("f8"), QStringLiteral("fl"), QStringLiteral("nm")};
     p.transferGaps = p.scriptGaps;
-    p.transferGaps << QStringLiteral("ts") << QStringLiteral("tsx") << QStringLiteral("vb");
+    p.transferGaps << QStringLiteral("ts") << QStringLiteral("tsx");
     p.text = [](const QString &c) {
         return QStringLiteral("CASE typeof(%1) WHEN 'real' THEN printf('%!.17g', %1) WHEN 'blob' THEN hex(%1) "
                               "ELSE CAST(%1 AS TEXT) END || ' ' || typeof(%1)")

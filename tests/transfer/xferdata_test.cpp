@@ -1269,3 +1269,69 @@ TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
                   Dump(source.ConnectionString(), QStringLiteral("SELECT id FROM src WHERE id < 2500 ORDER BY id")));
     }
 }
+
+// Binary values of every length, an empty one and NULL among them, arrive
+// byte for byte on every path and between both drivers: the empty value
+// after a longer one stays empty (the SQLite driver must not be handed a
+// zero length at a pointer that still holds the row before's bytes).
+TEST(XFerData, EmptyBinaryValuesArriveEmptyOnEveryPath)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshSqliteDb sqliteTarget;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE src (id integer, v varbinary(10), lv longvarbinary)")), QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("INSERT INTO src VALUES (1, x'0102', x'0102'), (2, x'', x''), "
+                                         "(3, NULL, NULL), (4, x'03', x'03'), (5, x'', x''), (6, x'', x'')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE src (id integer, v bytea, lv bytea); INSERT INTO src VALUES "
+                                     "(1, '\\x0102', '\\x0102'), (2, '\\x', '\\x'), (3, NULL, NULL), "
+                                     "(4, '\\x03', '\\x03'), (5, '\\x', '\\x'), (6, '\\x', '\\x')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE dst (id integer, v bytea, lv bytea)")), QString());
+    ASSERT_EQ(sqliteTarget.Exec(QStringLiteral("CREATE TABLE dst (id integer, v varbinary(10), lv longvarbinary)")),
+              QString());
+    const QString plain = QStringLiteral("INSERT INTO dst (id, v, lv) VALUES (?, ?, ?)");
+    const QString arrays = QStringLiteral("INSERT INTO dst (id, v, lv) SELECT ?, ?, ?");
+    const QStringList want{QStringLiteral("1 | 0102 | 0102"), QStringLiteral("2 |  | "),
+                           QStringLiteral("3 | <NULL> | <NULL>"), QStringLiteral("4 | 03 | 03"),
+                           QStringLiteral("5 |  | "), QStringLiteral("6 |  | ")};
+    // Each row as "id | v | lv" in hex, NULL as "<NULL>", one line each.
+    const QString sqliteHex = QStringLiteral(
+        "SELECT group_concat(line, char(10)) FROM (SELECT id || ' | ' || CASE WHEN v IS NULL THEN '<NULL>' "
+        "ELSE hex(v) END || ' | ' || CASE WHEN lv IS NULL THEN '<NULL>' ELSE hex(lv) END AS line FROM dst ORDER BY id)");
+    const QString pgHex = QStringLiteral(
+        "SELECT string_agg(id || ' | ' || coalesce(upper(encode(v, 'hex')), '<NULL>') || ' | ' "
+        "|| coalesce(upper(encode(lv, 'hex')), '<NULL>'), chr(10) ORDER BY id) FROM dst");
+    struct Case {
+        const char *name;
+        bool fromPostgres, toPostgres;
+        QString insert;
+        int batchRows;
+    } cases[] = {
+        {"SQLite to SQLite, VALUES lists", false, false, plain, 7},
+        {"SQLite to SQLite, parameter arrays", false, false, arrays, 7},
+        {"SQLite to SQLite, row by row", false, false, plain, 1},
+        {"PostgreSQL to SQLite, VALUES lists", true, false, plain, 7},
+        {"PostgreSQL to SQLite, row by row", true, false, plain, 1},
+        {"SQLite to PostgreSQL, VALUES lists", false, true, plain, 7},
+        {"SQLite to PostgreSQL, parameter arrays", false, true, arrays, 7},
+        {"PostgreSQL to PostgreSQL, row by row", true, true, plain, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString targetCs = c.toPostgres ? pg.ConnectionString() : sqliteTarget.ConnectionString();
+        ASSERT_EQ(c.toPostgres ? pg.Exec(QStringLiteral("DELETE FROM dst")) : sqliteTarget.Exec(QStringLiteral("DELETE FROM dst")),
+                  QString());
+        BatchSettings settings(c.batchRows, 10000);
+        auto fmt = Template(c.fromPostgres ? pg.Dsn() : sqlite.Dsn(), c.toPostgres ? pg.Dsn() : sqliteTarget.Dsn(),
+                            QStringLiteral("SELECT id, v, lv FROM src ORDER BY id"), QStringLiteral("dst"), c.insert,
+                            Fields({QStringLiteral("id"), QStringLiteral("v"), QStringLiteral("lv")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_TRUE(r.ok) << r.log.toStdString();
+        EXPECT_EQ(r.counts.arrived, 6);
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, c.toPostgres ? pgHex : sqliteHex).toStdString(),
+                  want.join(QLatin1Char('\n')).toStdString());
+    }
+}
