@@ -91,6 +91,8 @@ public:
     static QString ElapsedText(qint64 milliseconds);
     // The C type a source column of `sqlType` travels in.
     static SQLSMALLINT TransferCType(SQLSMALLINT sqlType);
+    // Whether `sqlType` is a date, a time or a timestamp.
+    static bool IsDateTimeType(SQLSMALLINT sqlType);
     // Whether a column of `sqlType` is read and sent as long data.
     static bool IsLongType(SQLSMALLINT sqlType);
     // The bytes of the bound buffer for a column of that C type (capped; a

@@ -39,7 +39,8 @@ SQLSMALLINT TXFerData::TransferCType(SQLSMALLINT sqlType)
     case SQL_DATE:
     case SQL_TYPE_DATE: return odbc3 ? SQL_C_TYPE_DATE : SQL_C_DATE;
     case SQL_TIME:
-    case SQL_TYPE_TIME: return odbc3 ? SQL_C_TYPE_TIME : SQL_C_TIME;
+    case SQL_TYPE_TIME:
+        return SQL_C_WCHAR; // the time structure holds no fraction of a second: as text
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIMESTAMP: return odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP;
     case SQL_BIT: return SQL_C_BIT;
@@ -48,6 +49,19 @@ SQLSMALLINT TXFerData::TransferCType(SQLSMALLINT sqlType)
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY: return SQL_C_BINARY;
     default: return SQL_C_WCHAR; // GUID, intervals and the rest as text
+    }
+}
+
+bool TXFerData::IsDateTimeType(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP: return true;
+    default: return false;
     }
 }
 
@@ -110,6 +124,12 @@ int TXFerData::BindIOColumn()
         entry->sourceColumn = int(i + 1);
         entry->param = param;
         entry->cType = TransferCType(in.SQLType);
+        // SQLite keeps dates and timestamps as the text they were given,
+        // and its driver's structures turn text they do not parse into NULL
+        // and cut fractions to milliseconds, read or written: from or into
+        // SQLite they travel as the source's text.
+        if ((narrowSource || sqliteTarget) && IsDateTimeType(in.SQLType))
+            entry->cType = SQL_C_WCHAR;
         entry->isLong = IsLongType(in.SQLType);
         SQLRETURN rc = SQL_SUCCESS;
         if (!entry->isLong) {

@@ -551,6 +551,7 @@ TEST(XFerData, BufferSizesFollowTheCType)
          SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
         {SQL_TIMESTAMP, 19, 19, SQLSMALLINT(odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP), SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
         {SQL_TYPE_DATE, 10, 10, SQLSMALLINT(odbc3 ? SQL_C_TYPE_DATE : SQL_C_DATE), SQLLEN(sizeof(SQL_DATE_STRUCT))},
+        {SQL_TYPE_TIME, 15, 15, SQL_C_WCHAR, 16 * 2}, // as text: the structure has no fraction
         {SQL_NUMERIC, 12, 14, SQL_C_CHAR, 15},
         {SQL_BINARY, 255, 510, SQL_C_BINARY, 255},
         {SQL_GUID, 36, 36, SQL_C_WCHAR, 37 * 2},
@@ -1333,5 +1334,75 @@ TEST(XFerData, EmptyBinaryValuesArriveEmptyOnEveryPath)
         EXPECT_EQ(r.counts.arrived, 6);
         EXPECT_EQ(odbctest::QueryScalar(targetCs, c.toPostgres ? pgHex : sqliteHex).toStdString(),
                   want.join(QLatin1Char('\n')).toStdString());
+    }
+}
+
+// Dates, times and timestamps arrive as they left between the two kinds:
+// SQLite's own text of a timestamp (microseconds, no fraction, text its
+// driver does not parse) and a time's fraction of a second are kept, and
+// text that the target cannot take as a timestamp fails its row instead of
+// arriving as NULL.
+TEST(XFerData, DatesAndTimesKeepEveryDigitBetweenKinds)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE src (id integer, ts timestamp, d date, tm time)")), QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral(
+                  "INSERT INTO src VALUES (1, '2007-10-28 02:21:11.00608', '2024-02-29', '23:59:58.5'), "
+                  "(2, '2024-02-29 23:59:58', '0001-01-01', '00:00:00'), (3, NULL, NULL, NULL), "
+                  "(4, '2024-02-29 23:59:58.123456', '1999-12-31', '12:00:00.000001'), (5, '', '', '')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE src (id integer, ts timestamp(6), d date, tm time); "
+                                     "INSERT INTO src VALUES (1, '2007-10-28 02:21:11.00608', '2024-02-29', "
+                                     "'23:59:58.5'), (2, '2024-02-29 23:59:58', '0001-01-01', '00:00:00'), "
+                                     "(3, NULL, NULL, NULL), (4, '2024-02-29 23:59:58.123456', '1999-12-31', "
+                                     "'12:00:00.000001')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE dst (id integer, ts timestamp(6), d date, tm time)")), QString());
+    FreshSqliteDb sqliteTarget;
+    ASSERT_EQ(sqliteTarget.Exec(QStringLiteral("CREATE TABLE dst (id integer, ts timestamp, d date, tm time)")),
+              QString());
+    const QString pgText = QStringLiteral(
+        "SELECT string_agg(id || ' | ' || coalesce(ts::text, '<NULL>') || ' | ' || coalesce(d::text, '<NULL>') "
+        "|| ' | ' || coalesce(tm::text, '<NULL>'), chr(10) ORDER BY id) FROM dst");
+    const QString sqliteText = QStringLiteral(
+        "SELECT group_concat(line, char(10)) FROM (SELECT id || ' | ' || coalesce(ts, '<NULL>') || ' | ' "
+        "|| coalesce(d, '<NULL>') || ' | ' || coalesce(tm, '<NULL>') AS line FROM dst ORDER BY id)");
+    const QStringList common{QStringLiteral("1 | 2007-10-28 02:21:11.00608 | 2024-02-29 | 23:59:58.5"),
+                             QStringLiteral("2 | 2024-02-29 23:59:58 | 0001-01-01 | 00:00:00"),
+                             QStringLiteral("3 | <NULL> | <NULL> | <NULL>"),
+                             QStringLiteral("4 | 2024-02-29 23:59:58.123456 | 1999-12-31 | 12:00:00.000001")};
+    struct Case {
+        const char *name;
+        bool fromPostgres, toPostgres;
+        int batchRows;
+        QStringList want;
+        int failed;
+    } cases[] = {
+        // '' is no timestamp in PostgreSQL: the row fails and says so.
+        {"SQLite to PostgreSQL, VALUES lists", false, true, 7, common, 1},
+        {"SQLite to PostgreSQL, row by row", false, true, 1, common, 1},
+        {"SQLite to SQLite, VALUES lists", false, false, 7, common + QStringList{QStringLiteral("5 |  |  | ")}, 0},
+        {"SQLite to SQLite, row by row", false, false, 1, common + QStringList{QStringLiteral("5 |  |  | ")}, 0},
+        {"PostgreSQL to PostgreSQL, VALUES lists", true, true, 7, common, 0},
+        {"PostgreSQL to SQLite, row by row", true, false, 1, common, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString targetCs = c.toPostgres ? pg.ConnectionString() : sqliteTarget.ConnectionString();
+        ASSERT_EQ(odbctest::Exec(targetCs, QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(c.batchRows, 10000);
+        MaxErrors limit(100);
+        auto fmt = Template(c.fromPostgres ? pg.Dsn() : sqlite.Dsn(), c.toPostgres ? pg.Dsn() : sqliteTarget.Dsn(),
+                            QStringLiteral("SELECT id, ts, d, tm FROM src ORDER BY id"), QStringLiteral("dst"),
+                            QStringLiteral("INSERT INTO dst (id, ts, d, tm) VALUES (?, ?, ?, ?)"),
+                            Fields({QStringLiteral("id"), QStringLiteral("ts"), QStringLiteral("d"), QStringLiteral("tm")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_EQ(r.ok, c.failed == 0) << r.log.toStdString();
+        EXPECT_EQ(r.counts.failed, c.failed);
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, c.toPostgres ? pgText : sqliteText).toStdString(),
+                  c.want.join(QLatin1Char('\n')).toStdString());
     }
 }
