@@ -3,9 +3,16 @@
 // nested deep or holding one wide row, a text import whose quote never
 // closes and one of well-formed records over several lines, task scripts of
 // many calls (parsed and expanded), and XML nested deep for both XML readers.
-// Prints the seconds of each and the ratio of the 10 MB time to the 1 MB time
-// (10 when the cost grows with the length of the input; each time counts as
-// at least 5 ms, so that an input refused at once compares as equal).
+// Also .xls and .xlsx number formats tens of thousands of characters long
+// used by every cell, .xlsx rows numbered far apart, a sheet packed a
+// thousand to one whose directory claims fifty, and shared strings of empty
+// items.
+// Each input is read as many times as take the 1 MB one a tenth of a second
+// at least, the 10 MB one as many times; the best of three such runs counts,
+// so that a refusal in a millisecond is timed over many and a busy machine
+// slows one run, not the figure. Prints the seconds of one read of each and
+// the ratio of the 10 MB time to the 1 MB time (10 when the cost grows with
+// the length of the input, 1 when it is refused at once).
 //
 //   hostile_bench <folder for the files> <connection string of a SQLite file
 //                 with tables q(a, b, c) and r(a, b)>
@@ -23,6 +30,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 
@@ -42,25 +51,43 @@ QString Write(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-double Seconds(const std::function<void()> &run)
+// The seconds of `times` runs.
+double Seconds(const std::function<void()> &run, int times = 1)
 {
     QElapsedTimer timer;
     timer.start();
-    run();
-    return std::max(timer.nsecsElapsed() / 1e9, 0.005);
+    for (int i = 0; i < times; ++i)
+        run();
+    return timer.nsecsElapsed() / 1e9;
 }
 
-// Builds the input of `size` bytes, runs `run` on it, for 1 MB and 10 MB.
+// Builds the input of `size` bytes, runs `run` on it, for 1 MB and 10 MB:
+// as many times as take the 1 MB input a tenth of a second, best of three.
 void Case(const char *name, const std::function<QString(qsizetype)> &make,
           const std::function<void(const QString &)> &run)
 {
     double t[2] = {};
+    int times = 1;
     for (int i = 0; i < 2; ++i) {
         const QString input = make(i ? 10 * kMB : kMB);
-        t[i] = Seconds([&] { run(input); });
+        if (i == 0) {
+            const double once = Seconds([&] { run(input); });
+            times = int(std::clamp(std::ceil(0.1 / std::max(once, 1e-6)), 1.0, 100000.0));
+        }
+        t[i] = 1e9;
+        for (int round = 0; round < 3; ++round)
+            t[i] = std::min(t[i], Seconds([&] { run(input); }, times) / times);
     }
-    std::printf("%s: 1 MB %.3f s, 10 MB %.3f s, ratio %.1f\n", name, t[0], t[1], t[1] / t[0]);
+    std::printf("%s: 1 MB %.6f s, 10 MB %.6f s, ratio %.1f (%d reads of each)\n", name, t[0], t[1], t[1] / t[0],
+                times);
     std::fflush(stdout);
+}
+
+void CheckWorksheet(const QString &path, const char *sheet)
+{
+    TExcelOLE excel;
+    if (excel.OpenWorkbook(false, path))
+        excel.CheckWorksheet(QString::fromLatin1(sheet));
 }
 
 void OpenWorkbook(const QString &path, const char *sheet)
@@ -181,6 +208,47 @@ int main(int argc, char **argv)
             return Write(QStringLiteral("wide.xlsx"), hostile::Zip(hostile::WorkbookMembers(SheetXml(row))));
         },
         [](const QString &path) { OpenWorkbook(path, "Hand"); });
+    Case(
+        ".xls, a number format of 65,001 characters used by every cell",
+        [](qsizetype size) {
+            return Write(QStringLiteral("format.xls"), hostile::LongFormatXls(65001, int(size / 1546)));
+        },
+        [](const QString &path) { CheckWorksheet(path, "Dates"); });
+    Case(
+        ".xlsx, a number format of 100,000 characters used by every cell style",
+        [](qsizetype size) {
+            return Write(QStringLiteral("format.xlsx"),
+                         hostile::Zip(hostile::LongFormatXlsx(100000, int((size - 100000) / 20))));
+        },
+        [](const QString &path) { OpenWorkbook(path, "Hand"); });
+    Case(
+        ".xlsx, rows numbered far apart",
+        [](qsizetype size) {
+            const int rows = int(size / 40);
+            QByteArray xml;
+            for (int i = 0; i < rows; ++i)
+                xml += "<row r=\"" + QByteArray::number(1 + qint64(i) * 1048575 / rows) + "\"><c><v>1</v></c></row>";
+            return Write(QStringLiteral("far.xlsx"), hostile::Zip(hostile::WorkbookMembers(SheetXml(xml))));
+        },
+        [](const QString &path) { CheckWorksheet(path, "Hand"); });
+    Case(
+        ".xlsx, a sheet ten times the size packed a thousand to one, its directory saying fifty",
+        [](qsizetype size) {
+            const QByteArray xml = SheetXml("<row r=\"1\"><c><v>1</v></c></row>" + QByteArray(10 * size, ' '));
+            auto members = hostile::WorkbookMembers(xml, QByteArray(), true);
+            members[3].declaredPacked = xml.size() / 50;
+            return Write(QStringLiteral("forged.xlsx"), hostile::Zip(members));
+        },
+        [](const QString &path) { CheckWorksheet(path, "Hand"); });
+    Case(
+        ".xlsx, shared strings of empty items, stored",
+        [](qsizetype size) {
+            QByteArray sst = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+            sst += QByteArray("<si/>").repeated(int(size / 5)) + "</sst>";
+            return Write(QStringLiteral("empty.xlsx"),
+                         hostile::Zip(hostile::WorkbookMembers(SheetXml("<row r=\"1\"/>"), sst)));
+        },
+        [](const QString &path) { OpenWorkbook(path, "Hand"); });
 
     TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), QString::fromLocal8Bit(argv[2]), true, false);
     if (!db.connected) {
@@ -199,10 +267,12 @@ int main(int argc, char **argv)
         },
         [&](const QString &path) { Import(&db, path, "r", 2); });
 
+    // A call every 100 characters: 10,000 in 1 MB, 100,000 in 10 MB.
+    const auto calls = [](qsizetype size) { return int(size / 100); };
     const auto parse = [](const QString &script) {
         TFunctionParser parser;
         QString rest;
-        if (parser.ParseScript(script, &rest) != TFunctionParser::kMaxCalls)
+        if (parser.ParseScript(script, &rest) != int(script.size() / 100))
             gFailed = true;
     };
     const auto expand = [](const QString &script) {
@@ -213,11 +283,11 @@ int main(int argc, char **argv)
             gFailed = true;
     };
     Case(
-        "task script of 10,000 calls, parsed",
-        [](qsizetype size) { return Script(size, TFunctionParser::kMaxCalls); }, parse);
+        "task script of a call every 100 characters, parsed",
+        [&](qsizetype size) { return Script(size, calls(size)); }, parse);
     Case(
-        "task script of 10,000 calls, expanded",
-        [](qsizetype size) { return Script(size, TFunctionParser::kMaxCalls); }, expand);
+        "task script of a call every 100 characters, expanded",
+        [&](qsizetype size) { return Script(size, calls(size)); }, expand);
 
     Case(
         "XML nested deep, read by the XML document helper",

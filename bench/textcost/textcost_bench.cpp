@@ -3,7 +3,8 @@
 // ("$t0$ x $t1$ x ..."), and the script run of the custom query runner and
 // the administrative tasks on short statements between "GO" lines. Prints
 // the seconds of each and the ratio of the 10 MB time to the 1 MB time (10
-// when the cost grows with the length of the input).
+// when the cost grows with the length of the input), the best of three runs
+// of each.
 //
 //   textcost_bench <connection string>
 #include "app/startupsettings.h"
@@ -14,7 +15,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 constexpr qsizetype kMB = 1024 * 1024;
@@ -37,23 +40,37 @@ QString ShortStatements(qsizetype size)
     return text;
 }
 
+// The best of three runs: a busy machine slows one run, not the figure.
+double BestOfThree(const std::function<double()> &run)
+{
+    double best = run();
+    for (int i = 0; i < 2; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
 double FormatSeconds(const QString &text)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const QString formatted = TSqlFormatter().Format(text, QStringLiteral("\n"));
-    const double seconds = timer.nsecsElapsed() / 1e9;
-    if (formatted.size() < text.size() / 2)
-        std::fprintf(stderr, "the formatter lost text\n");
-    return seconds;
+    return BestOfThree([&] {
+        QElapsedTimer timer;
+        timer.start();
+        const QString formatted = TSqlFormatter().Format(text, QStringLiteral("\n"));
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        if (formatted.size() < text.size() / 2)
+            std::fprintf(stderr, "the formatter lost text\n");
+        return seconds;
+    });
 }
 
 double RunSeconds(TDirectDB *db, const QString &script, int *failures)
 {
-    QElapsedTimer timer;
-    timer.start();
-    *failures = RunScriptStatements(db, script, false, true, nullptr);
-    return timer.nsecsElapsed() / 1e9;
+    *failures = 0;
+    return BestOfThree([&] {
+        QElapsedTimer timer;
+        timer.start();
+        *failures += RunScriptStatements(db, script, false, true, nullptr);
+        return timer.nsecsElapsed() / 1e9;
+    });
 }
 
 void Report(const char *name, double one, double ten)

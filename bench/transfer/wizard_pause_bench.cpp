@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     w.btnNextClick();
     w.btnNextClick();
 
-    // The event loop's gaps while the run goes; Stop after two seconds.
+    // The event loop's gaps while the run goes; Stop after one second, well
+    // within the run.
     QElapsedTimer clock;
     qint64 last = -1, longest = 0, stopAt = -1;
     QTimer tick;
@@ -73,7 +74,7 @@ int main(int argc, char **argv)
             if (last >= 0)
                 longest = qMax(longest, now - last);
             last = now;
-            if (stopAt < 0 && now > 2000) {
+            if (stopAt < 0 && now > 1000) {
                 stopAt = now;
                 w.btnCancel->click();
             }

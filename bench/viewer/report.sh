@@ -23,11 +23,20 @@ stub=$build/bin
 "$bin" save "DRIVER=SQLite3;Database=$work/big.db;StepAPI=1" "select * from t" "$work/big.report" "$stub" | tee "$work/save"
 "$bin" save "DRIVER=SQLite3;Database=$work/small.db;StepAPI=1" "select * from t" "$work/small.report" "$stub" > /dev/null
 sync
-start=$(date +%s.%N); cat "$work/big.report" > /dev/null; cat_time=$(since "$start")
-"$bin" open "$work/big.report" | tee "$work/open"
+# Opening and its peer, best of three each: a busy machine slows one run,
+# not the figure.
+cats=() opens=()
+for run in 1 2 3; do
+    start=$(date +%s.%N); cat "$work/big.report" > /dev/null; cats+=("$(since "$start")")
+    "$bin" open "$work/big.report" | tee "$work/open.$run"
+    opens+=("$(field open < "$work/open.$run")")
+done
+cat_time=$(printf '%s\n' "${cats[@]}" | best)
+open_time=$(printf '%s\n' "${opens[@]}" | best)
+cp "$work/open.1" "$work/open"
 small_kb=$("$bin" open "$work/small.report" | field peak_kb)
 echo "cat of the report: $cat_time s"
 bench_ratio report_save "$(awk -v s="$(field save < "$work/save")" 'BEGIN { print s - 0.05 }')" "$(field cp < "$work/save")" s 2
-bench_ratio report_open "$(awk -v s="$(field open < "$work/open")" 'BEGIN { print s - 0.05 }')" "$cat_time" s 3
+bench_ratio report_open "$(awk -v s="$open_time" 'BEGIN { print s - 0.05 }')" "$cat_time" s 3
 bench_growth report_memory "$(mb "$(field peak_kb < "$work/open")")" "$(mb "$small_kb")" MB 50
 bench_finish

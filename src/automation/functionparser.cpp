@@ -116,7 +116,7 @@ int TFunctionParser::ParseScript(const QString &script, QString *rest)
     QString work = script;
     const qsizetype searched = SearchedLength(work);
     qsizetype from = 0;
-    for (int pass = 0; pass < kMaxCalls; ++pass) {
+    for (;;) {
         qsizetype start = 0;
         qsizetype end = 0;
         const int found = FindNextCall(work, searched, from, &start, &end);
@@ -147,7 +147,7 @@ bool TFunctionParser::ExpandInlineFunctions(const QString &sql, QString *expande
     qsizetype from = 0;
     const qsizetype searched = SearchedLength(sql);
     bool parsed = true;
-    for (int pass = 0; pass < kMaxCalls; ++pass) {
+    for (;;) {
         qsizetype start = 0;
         qsizetype end = 0;
         const int found = FindNextCall(sql, searched, from, &start, &end);

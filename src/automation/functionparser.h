@@ -31,11 +31,10 @@ struct TInlineContext {
 class TFunctionParser
 {
 public:
-    static constexpr int kMaxCalls = 10000;
-
-    // Parses every call of a task script; `rest` receives the script with the
-    // calls blanked out (every other character keeps its position). Returns
-    // the number of calls, or -1 with the error text set.
+    // Parses every call of a task script, however many (the cost grows with
+    // the length of the script); `rest` receives the script with the calls
+    // blanked out (every other character keeps its position). Returns the
+    // number of calls, or -1 with the error text set.
     int ParseScript(const QString &script, QString *rest);
 
     // Replaces every inline call of `sql` by its value, left to right. A value

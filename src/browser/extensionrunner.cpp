@@ -2,6 +2,7 @@
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "dbaccess/gridsink.h"
 #include "app/textutil.h"
 #include "browser/datatokens.h"
 #include "catalog/dbplugin.h"
@@ -73,6 +74,11 @@ bool TExtensionRunner::ListView(const TExtendedNode *extension, const QStringLis
     return true;
 }
 
+QString TExtensionRunner::GridCutText()
+{
+    return QStringLiteral("The result holds more than %1 rows; the grid shows the first %1.").arg(kGridRows);
+}
+
 bool TExtensionRunner::GridView(const TExtendedNode *extension, const QStringList &row, TGridSink *grid)
 {
     if (!m_db || m_db->RefuseWhenBusy())
@@ -81,7 +87,13 @@ bool TExtensionRunner::GridView(const TExtendedNode *extension, const QStringLis
     if (!QueryFor(extension, row, &sql))
         return false;
     DebugLog(QStringLiteral("SQL Query for extended plugin is\n") + sql);
-    return m_db->RunQueryIntoGrid(sql, grid, 50000, 32768) >= 0;
+    // One row more than is shown tells whether the result holds more.
+    const qint64 rows = m_db->RunQueryIntoGrid(sql, grid, kGridRows + 1, 32768);
+    if (rows > kGridRows) {
+        grid->SetRowCount(kGridRows + 1);
+        ShowInfo(GridCutText());
+    }
+    return rows >= 0;
 }
 
 bool TExtensionRunner::TextView(const TExtendedNode *extension, const QStringList &row, QString *text)

@@ -33,8 +33,11 @@ public:
     // List display: the labels of the result's columns and the first row's
     // values; false when the query did not run.
     bool ListView(const TExtendedNode *extension, const QStringList &row, QStringList *labels, QStringList *values);
-    // Grid display: at most 50000 rows into `grid`.
+    // Grid display: at most kGridRows rows into `grid`; a result that holds
+    // more shows the box of GridCutText().
     bool GridView(const TExtendedNode *extension, const QStringList &row, TGridSink *grid);
+    static constexpr qint64 kGridRows = 50000;
+    static QString GridCutText();
     // Text display: the first column of every row run together (a stored
     // procedure extension gives the server's output instead). A result of
     // other than one column shows the warning box.

@@ -542,7 +542,8 @@ bool TDBPlugin::RunQueryForColumn(TDirectDB *connection, const QString &sql, QSt
         // The values of one statement count only when every one could be read.
         QStringList values;
         bool readAll = true;
-        for (int set = 0; set < kMaxResultSets && readAll; ++set) {
+        bool tooMany = false;
+        for (int set = 0; readAll; ++set) {
             if (connection->GetResultColumnCount() >= column) {
                 while (connection->Fetch()) {
                     bool ok = true;
@@ -557,8 +558,21 @@ bool TDBPlugin::RunQueryForColumn(TDirectDB *connection, const QString &sql, QSt
             int status = 0;
             if (!readAll || !connection->MoreResults(&status))
                 break;
+            if (set + 1 == kMaxResultSets) {
+                tooMany = true;
+                break;
+            }
         }
         connection->CloseStatement();
+        if (tooMany) {
+            // A part of the values would pass for all of them.
+            DebugLog(QStringLiteral("Error: The SQL query returns more than %1 result sets, more than are read; none "
+                                    "of its values is taken.\r\nSQL String is\r\n")
+                         .arg(kMaxResultSets)
+                     + statement);
+            allRan = false;
+            continue;
+        }
         if (!readAll) {
             DebugLog(QStringLiteral("Error: Unable to read a value of the SQL query. ")
                      + connection->GetErrorListText(false) + QStringLiteral("\r\nSQL String is\r\n") + statement);

@@ -129,6 +129,13 @@ QString ReadServerOutputLine(TDirectDB *connection, TDBPlugin *, int *status)
     return line;
 }
 
+QString ServerOutputCutNote()
+{
+    return QStringLiteral("(The reading stopped after %1 lines; the server may hold more, which the next reading "
+                          "shows.)\r\n")
+        .arg(kMaxOutputLines);
+}
+
 QString GetServerOutput(TDirectDB *connection, TDBPlugin *plugin)
 {
     QString text;
@@ -136,8 +143,9 @@ QString GetServerOutput(TDirectDB *connection, TDBPlugin *plugin)
         int status = -2;
         text += ReadServerOutputLine(connection, plugin, &status);
         if (status == 1 || status == -2)
-            break;
+            return text;
         text += QStringLiteral("\r\n");
     }
-    return text;
+    // The server had not said it was done: what it holds still waits there.
+    return text + ServerOutputCutNote();
 }

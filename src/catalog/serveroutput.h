@@ -29,5 +29,8 @@ void EnableServerOutput(TDirectDB *connection, TDBPlugin *plugin);
 QString ReadServerOutputLine(TDirectDB *connection, TDBPlugin *plugin, int *status);
 
 // Every line waiting in the buffer, at most 512, each followed by CR LF;
-// empty when the buffer is empty or cannot be read.
+// empty when the buffer is empty or cannot be read. When the 512th line was
+// not the last, the text ends with ServerOutputCutNote().
 QString GetServerOutput(TDirectDB *connection, TDBPlugin *plugin);
+// The line that says the reading stopped before the server was done.
+QString ServerOutputCutNote();

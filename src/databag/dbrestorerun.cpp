@@ -21,6 +21,11 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
+#include <sql.h>
+#include <sqlext.h>
+
 namespace {
 // A line no statement holds: joins statements already split.
 const QString kStatementBreak = QStringLiteral("\x01GO\x01");
@@ -383,15 +388,37 @@ void TDBRestoreRun::Fail(TRestoreOrderRow &row, const QString &text)
     CountError(text);
 }
 
+bool TDBRestoreRun::Step(TDirectDB *target, const QString &sql, QString *error)
+{
+    // Once the unit's transaction is gone nothing more runs in it.
+    if (m_unit && m_unitLost) {
+        if (error)
+            *error = QStringLiteral("The transaction was rolled back by the driver.");
+        return false;
+    }
+    const bool ok = Exec(target, sql);
+    if (!ok && error)
+        *error = target->GetErrorListText(true).trimmed();
+    // A driver may roll the whole transaction back at a failing statement
+    // (psqlODBC does unless told otherwise); the unit's mark then is gone.
+    if (!ok && m_unit && !Exec(target, QStringLiteral("SELECT n FROM tabrix_restore_unit"))) {
+        m_unitLost = true;
+        m_lostAt = m_current;
+        m_lostError = error ? *error : QString();
+    }
+    return ok;
+}
+
 bool TDBRestoreRun::RunScript(TDirectDB *target, const QString &script, const QString &terminator, QStringList *failed,
                               QString *error)
 {
     QStringList left;
     QStringList errors;
     for (const QString &statement : SplitStatements(script, terminator)) {
-        if (!Exec(target, statement)) {
+        QString text;
+        if (!Step(target, statement, &text)) {
             left << statement;
-            errors << target->GetErrorListText(true).trimmed();
+            errors << text;
         }
     }
     if (failed)
@@ -414,65 +441,125 @@ void TDBRestoreRun::RunAutoIncScript(TDirectDB *target, const TRestoreOptions &o
         CountError(QStringLiteral("Unable to run query: ") + sql + QStringLiteral("\r\n\r\n") + error);
 }
 
-bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options,
-                                 const QString &folder, const std::function<void(int, int)> &rowProgress)
+QString TDBRestoreRun::TableScript(TDirectDB *target, const TRestoreOrderRow &row, const TRestoreOptions &options,
+                                   TDataBag &bag)
 {
-    const QString file = m_tar->ExtractFile(folder, row.member);
-    if (file.isEmpty()) {
-        Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ") + m_tar->GetErrorText().trimmed());
-        return false;
-    }
-    TDataBag bag;
-    if (!bag.Open(file)) {
-        Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ") + bag.GetLastError());
-        QFile::remove(file);
-        return false;
-    }
+    // An edited script wins; a table kept under its name in a database of
+    // the same kind is made as it was (keys, defaults, sequences); otherwise
+    // the bag's columns in the target's types.
+    QString script = row.createScript;
     const TTableName targetTable = ParseTableNameText(row.targetName, target->hasSchemaTerm);
-    // A table that is there already (not dropped) takes the rows as it is.
+    const bool sameName = targetTable == SplitBagTableName(bag.GetTableName(), bag.GetCreateScript());
+    if (script.isEmpty() && options.sameDbms && sameName && !HasUnknownColumnType(bag.GetCreateScript()))
+        script = bag.GetCreateScript();
+    if (script.trimmed().isEmpty()) {
+        QString notice;
+        script = bag.CreateTargetTable(target, row.targetName, &notice);
+        if (!notice.isEmpty())
+            TMessageManager::GetInstance()->AddMessage(row.targetName + QStringLiteral(": ") + notice,
+                                                       QStringLiteral("WARNING"));
+    }
+    return script;
+}
+
+bool TDBRestoreRun::CheckMembers(TDirectDB *target, const TRestoreOptions &options, const QString &folder,
+                                 std::vector<RowWork> &work)
+{
+    bool allRead = true;
+    for (qsizetype i = 0; i < m_rows.size() && !m_stop; ++i) {
+        TRestoreOrderRow &row = m_rows[i];
+        if (!row.include)
+            continue;
+        RowWork &w = work[size_t(i)];
+        const QString file = m_tar->ExtractFile(folder, row.member);
+        if (file.isEmpty()) {
+            Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ")
+                          + m_tar->GetErrorText().trimmed());
+            allRead = false;
+            continue;
+        }
+        if (row.kind == 'T') {
+            // Opening reads the whole bag: a member cut short or damaged is
+            // refused here, before the target is touched.
+            TDataBag bag;
+            if (!bag.Open(file)) {
+                Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ") + bag.GetLastError());
+                QFile::remove(file);
+                allRead = false;
+                continue;
+            }
+            w.script = TableScript(target, row, options, bag);
+            bag.Close();
+            w.file = file;
+        } else {
+            QFile in(file);
+            if (!in.open(QIODevice::ReadOnly)) {
+                Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ") + in.errorString());
+                QFile::remove(file);
+                allRead = false;
+                continue;
+            }
+            w.script = QString::fromUtf8(in.readAll());
+            in.close();
+            QFile::remove(file);
+            w.statements = SplitStatements(w.script, options.terminator);
+        }
+        w.readable = true;
+    }
+    return allRead;
+}
+
+bool TDBRestoreRun::MakeTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options, RowWork &work)
+{
+    const TTableName targetTable = ParseTableNameText(row.targetName, target->hasSchemaTerm);
     TDBTable table(target);
     table.Open(options.plugin, targetTable.owner, targetTable.name, false);
-    if (!table.IsFound()) {
-        // An edited script wins; a table kept under its name in a database of
-        // the same kind is made as it was (keys, defaults, sequences);
-        // otherwise the bag's columns in the target's types.
-        QString script = row.createScript;
-        const bool sameName = targetTable == SplitBagTableName(bag.GetTableName(), bag.GetCreateScript());
-        if (script.isEmpty() && options.sameDbms && sameName && !HasUnknownColumnType(bag.GetCreateScript()))
-            script = bag.GetCreateScript();
-        if (script.trimmed().isEmpty()) {
-            QString notice;
-            script = bag.CreateTargetTable(target, row.targetName, &notice);
-            if (!notice.isEmpty())
-                TMessageManager::GetInstance()->AddMessage(row.targetName + QStringLiteral(": ") + notice,
-                                                           QStringLiteral("WARNING"));
-        }
-        // CREATE scripts are written with the program's terminator; one the
-        // user typed for this run splits them too.
-        QStringList statements;
-        for (const QString &part : SplitStatements(script, GlobalQueryTerminator))
-            statements << SplitStatements(part, options.terminator);
-        const QString tableScript = statements.join(QStringLiteral("\n") + kStatementBreak + QStringLiteral("\n"));
-        QStringList failed;
-        QString error;
-        RunScript(target, tableScript, kStatementBreak, &failed, &error);
+    // A table that is there already (not dropped) takes the rows as it is.
+    if (table.IsFound())
+        return true;
+    // CREATE scripts are written with the program's terminator; one the user
+    // typed for this run splits them too.
+    QStringList statements;
+    for (const QString &part : SplitStatements(work.script, GlobalQueryTerminator))
+        statements << SplitStatements(part, options.terminator);
+    const QString tableScript = statements.join(QStringLiteral("\n") + kStatementBreak + QStringLiteral("\n"));
+    QStringList failed;
+    QString error;
+    RunScript(target, tableScript, kStatementBreak, &failed, &error);
+    // A unit the driver rolled back holds the dropped table again: what
+    // counts is that its script failed.
+    if (!m_unitLost)
         table.Open(options.plugin, targetTable.owner, targetTable.name, false);
-        if (!table.IsFound()) {
-            Fail(row, QStringLiteral("Unable to create target table. Trying to run: ") + script
-                          + QStringLiteral("\r\n\r\n") + error);
-            bag.Close();
-            QFile::remove(file);
-            return false;
-        }
-        // The table is there, but part of its script (a key, an index) is
-        // not: the rows are still loaded, and the table counts as failed.
-        if (!failed.isEmpty())
-            Fail(row, QStringLiteral("Unable to run part of the script of ") + row.targetName
-                          + QStringLiteral(". Statement: ") + failed.join(QStringLiteral("\n"))
-                          + QStringLiteral("\r\n\r\n") + error);
+    if (m_unitLost || !table.IsFound()) {
+        Fail(row, QStringLiteral("Unable to create target table. Trying to run: ") + work.script
+                      + QStringLiteral("\r\n\r\n") + error);
+        return false;
     }
+    // The table is there, but part of its script (a key, an index) is not:
+    // the rows are still loaded, and the table counts as failed.
+    if (!failed.isEmpty())
+        Fail(row, QStringLiteral("Unable to run part of the script of ") + row.targetName
+                      + QStringLiteral(". Statement: ") + failed.join(QStringLiteral("\n"))
+                      + QStringLiteral("\r\n\r\n") + error);
+    return true;
+}
+
+bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options,
+                                 RowWork &work, const std::function<void(int, int)> &rowProgress)
+{
+    TDataBag bag;
+    if (!bag.Open(work.file)) {
+        Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ") + bag.GetLastError());
+        return false;
+    }
+    // A dropped table that could not be made again has its error already.
+    if (!work.made && (row.status == 'F' || !MakeTable(target, row, options, work)))
+        return false;
+    const TTableName targetTable = ParseTableNameText(row.targetName, target->hasSchemaTerm);
     bool autoInc = false;
     if (options.plugin) {
+        TDBTable table(target);
+        table.Open(options.plugin, targetTable.owner, targetTable.name, false);
         table.LoadDetails(options.plugin, false);
         autoInc = table.HasAutoIncrementColumn() == 1;
     }
@@ -482,7 +569,7 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
     if (autoInc)
         RunAutoIncScript(target, options, QStringLiteral("PostScriptForAutoInc"), targetTable);
     bag.Close();
-    QFile::remove(file);
+    QFile::remove(work.file);
     if (!ok) {
         Fail(row, QStringLiteral("Unable to load rows into ") + row.targetName + QStringLiteral(". Error: ")
                       + bag.GetLastError());
@@ -494,12 +581,14 @@ bool TDBRestoreRun::RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const
     return true;
 }
 
-bool TDBRestoreRun::DropExisting(TDirectDB *target)
+bool TDBRestoreRun::DropExisting(TDirectDB *target, std::vector<RowWork> &work)
 {
-    // Procedures, then views, then tables, each walked from the last row up
-    // (children before their parents); a pass is repeated while it drops
-    // anything more, so that what depends on what is untangled. An object
-    // that is not there is no error; one that is there and stays is.
+    // Views first (they read tables and call functions), then tables from the
+    // last row up (children before their parents; a table takes its triggers
+    // with it), then procedures (a trigger or a default may call them). A
+    // pass is repeated while it drops anything more, so that what depends
+    // on what is untangled. An object that is not there is no error; one
+    // that is there and stays is.
     TDBProcCollection procs;
     bool procsRead = false;
     auto exists = [&](const TRestoreOrderRow &row) {
@@ -541,38 +630,249 @@ bool TDBRestoreRun::DropExisting(TDirectDB *target)
                                + QuotedTable(target, ParseTableNameText(row.targetName, target->hasSchemaTerm))};
         }
     };
-    bool allDropped = true;
-    for (const char kind : {'P', 'V', 'T'}) {
-        QList<const TRestoreOrderRow *> drops;
+    QList<qsizetype> drops;
+    for (const char kind : {'V', 'T', 'P'}) {
+        QList<qsizetype> ofKind;
         for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
-            if (m_rows[i].include && m_rows[i].kind == kind && exists(m_rows[i]))
-                drops << &m_rows[i];
-        QStringList errors;
-        bool dropped = true;
-        while (dropped && !drops.isEmpty()) {
-            dropped = false;
-            errors.clear();
-            for (qsizetype i = 0; i < drops.size(); ++i) {
-                bool done = false;
-                for (const QString &sql : statementsOf(*drops[i])) {
-                    if (Exec(target, sql)) {
-                        done = true;
-                        break;
-                    }
-                    errors << sql + QStringLiteral(": ") + target->GetErrorListText(true).trimmed();
+            if (m_rows[i].include && work[size_t(i)].readable && m_rows[i].kind == kind && exists(m_rows[i]))
+                ofKind << i;
+        // An object that stopped an earlier attempt comes later.
+        std::stable_sort(ofKind.begin(), ofKind.end(),
+                         [&](qsizetype a, qsizetype b) { return m_demoted.value(int(a)) < m_demoted.value(int(b)); });
+        drops << ofKind;
+    }
+    QStringList errors;
+    bool dropped = true;
+    while (dropped && !drops.isEmpty()) {
+        dropped = false;
+        errors.clear();
+        for (qsizetype i = 0; i < drops.size(); ++i) {
+            bool done = false;
+            m_current = int(drops[i]);
+            for (const QString &sql : statementsOf(m_rows[drops[i]])) {
+                QString error;
+                if (Step(target, sql, &error)) {
+                    done = true;
+                    break;
                 }
-                if (done) {
-                    drops.removeAt(i--);
-                    dropped = true;
-                }
+                errors << sql + QStringLiteral(": ") + error;
+                if (m_unitLost)
+                    return false;
+            }
+            if (done) {
+                work[size_t(drops[i])].dropped = true;
+                drops.removeAt(i--);
+                dropped = true;
             }
         }
-        if (!drops.isEmpty()) {
-            allDropped = false;
-            CountError(QStringLiteral("ERROR: ") + errors.join(QLatin1Char('\n')));
+    }
+    if (drops.isEmpty())
+        return true;
+    // A unit the driver rolled back starts again; its errors are not the run's.
+    if (!m_unitLost)
+        CountError(QStringLiteral("ERROR: ") + errors.join(QLatin1Char('\n')));
+    return false;
+}
+
+namespace {
+// DDL inside a transaction (dropped objects come back on a rollback) where
+// the database says so and the connection commits by itself.
+bool TakesDdlInTransactions(TDirectDB *db)
+{
+    SQLUSMALLINT capable = SQL_TC_NONE;
+    if (!SQL_SUCCEEDED(SQLGetInfo(db->ConnectionHandle(), SQL_TXN_CAPABLE, &capable, sizeof(capable), nullptr))
+        || capable != SQL_TC_ALL)
+        return false;
+    SQLULEN mode = SQL_AUTOCOMMIT_OFF;
+    return SQL_SUCCEEDED(SQLGetConnectAttr(db->ConnectionHandle(), SQL_ATTR_AUTOCOMMIT, &mode, SQL_IS_UINTEGER, nullptr))
+           && mode == SQL_AUTOCOMMIT_ON;
+}
+
+bool SetAutoCommit(TDirectDB *db, bool on)
+{
+    return SQL_SUCCEEDED(SQLSetConnectAttr(db->ConnectionHandle(), SQL_ATTR_AUTOCOMMIT,
+                                           reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                                           SQL_IS_UINTEGER));
+}
+
+} // namespace
+
+void TDBRestoreRun::RunScripts(TDirectDB *target, const QString &kinds, std::vector<RowWork> &work,
+                               const std::function<void(const QString &)> &tell,
+                               const std::function<bool(int)> &mayStart)
+{
+    QList<int> pending;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].include && work[size_t(i)].readable && !work[size_t(i)].made
+            && kinds.contains(QLatin1Char(m_rows[i].kind)))
+            pending << i;
+    std::stable_sort(pending.begin(), pending.end(),
+                     [&](int a, int b) { return m_demoted.value(a) < m_demoted.value(b); });
+    bool progressMade = true;
+    while (progressMade && !pending.isEmpty()) {
+        progressMade = false;
+        for (int p = 0; p < pending.size(); ++p) {
+            const int i = pending[p];
+            if (!mayStart(i))
+                continue;
+            RowWork &w = work[size_t(i)];
+            w.tried = true;
+            m_current = i;
+            tell(m_rows[i].name);
+            QStringList left;
+            w.errors.clear();
+            for (const QString &statement : w.statements) {
+                QString error;
+                if (Step(target, statement, &error)) {
+                    progressMade = true;
+                } else {
+                    left << statement;
+                    w.errors << error;
+                    if (m_unitLost)
+                        return;
+                }
+            }
+            w.statements = left;
+            if (left.isEmpty()) {
+                m_rows[i].status = 'S';
+                w.made = true;
+                pending.removeAt(p--);
+            }
         }
     }
-    return allDropped;
+}
+
+bool TDBRestoreRun::DropAndRemake(TDirectDB *target, const TRestoreOptions &options, std::vector<RowWork> &work,
+                                  const std::function<void(const QString &)> &tell, int *failures)
+{
+    // Where the connection commits by itself and the database takes DDL in
+    // transactions, the drops and what they undo are one transaction.
+    const bool transaction = TakesDdlInTransactions(target);
+    int included = 0;
+    for (const TRestoreOrderRow &row : m_rows)
+        included += row.include ? 1 : 0;
+    // A driver that rolls the whole unit back at a failing statement makes
+    // the unit start again with that object tried later (a view read by
+    // another, a function a trigger calls): at most this many times.
+    const int attempts = transaction ? included * included + 2 : 1;
+    m_demoted.clear();
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            RowWork &w = work[size_t(i)];
+            if (!w.readable)
+                continue;
+            if (w.made || w.dropped)
+                m_rows[i].status = ' ';
+            m_rows[i].error.clear();
+            w.made = w.dropped = w.tried = false;
+            if (m_rows[i].kind != 'T')
+                w.statements = SplitStatements(w.script, options.terminator);
+        }
+        m_unit = transaction && SetAutoCommit(target, false)
+                 && Exec(target, QStringLiteral("CREATE TEMPORARY TABLE tabrix_restore_unit (n INTEGER)"));
+        m_unitLost = false;
+        m_lostAt = -1;
+        auto rollBack = [&] {
+            if (transaction) {
+                target->EndTransaction(false);
+                SetAutoCommit(target, true);
+            }
+            m_unit = false;
+        };
+        const bool allDropped = DropExisting(target, work);
+        // The dropped tables come back empty (parents first), then the
+        // dropped views and procedures by their scripts in passes; what was
+        // dropped must be there again before anything is committed.
+        bool anyDropped = false;
+        for (const RowWork &w : work)
+            anyDropped = anyDropped || w.dropped;
+        for (qsizetype i = 0; i < m_rows.size() && !m_unitLost; ++i) {
+            RowWork &w = work[size_t(i)];
+            if (m_rows[i].kind != 'T' || !w.dropped)
+                continue;
+            tell(m_rows[i].targetName);
+            m_current = int(i);
+            w.made = MakeTable(target, m_rows[i], options, w) && !m_unitLost;
+        }
+        if (anyDropped && !m_unitLost)
+            RunScripts(target, QStringLiteral("VP"), work, tell, [&](int i) { return work[size_t(i)].dropped; });
+        m_current = -1;
+        if (m_unitLost) {
+            const int at = m_lostAt;
+            rollBack();
+            // A table that cannot be made, or an object whose turn cannot
+            // come later, ends the unit.
+            if (at >= 0 && m_rows[at].kind != 'T' && attempt + 1 < attempts) {
+                m_demoted[at] = m_demoted.value(at) + 1;
+                continue;
+            }
+            const QString name = at >= 0 ? m_rows[at].name : QStringLiteral("?");
+            if (at >= 0 && m_rows[at].status != 'F')
+                Fail(m_rows[at], QStringLiteral("Unable to restore ") + name + QStringLiteral(". ") + m_lostError);
+            else if (at < 0)
+                CountError(QStringLiteral("ERROR: ") + m_lostError);
+            ++*failures;
+            const bool remaking = at >= 0 && work[size_t(at)].dropped;
+            for (RowWork &w : work)
+                w.made = w.dropped = false;
+            CountError((remaking ? QStringLiteral("These objects could not be made again after their drop: ") + name
+                                 : QStringLiteral("ERROR: Could not drop all existing objects from the database: ")
+                                       + name + QStringLiteral(" stays"))
+                       + QStringLiteral(". Nothing was dropped or restored: the target database is as it was."));
+            return false;
+        }
+        if (!allDropped) {
+            CountError(QStringLiteral("ERROR: Could not drop all existing objects from the database."));
+            ++*failures;
+            if (options.abortOnError && transaction) {
+                rollBack();
+                CountError(QStringLiteral("The restore was aborted. Nothing was dropped or restored: the target "
+                                          "database is as it was."));
+                return false;
+            }
+        }
+        QStringList lost;
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            if (work[size_t(i)].dropped && !work[size_t(i)].made)
+                lost << m_rows[i].name;
+        if (!lost.isEmpty() && transaction) {
+            for (qsizetype i = 0; i < m_rows.size(); ++i) {
+                RowWork &w = work[size_t(i)];
+                if (w.dropped && !w.made && m_rows[i].kind != 'T') {
+                    QString text = QStringLiteral("Unable to restore ") + m_rows[i].name + QStringLiteral(".");
+                    for (int st = 0; st < w.statements.size(); ++st)
+                        text += QStringLiteral("\nStatement: ") + w.statements[st] + QStringLiteral("\nError: ")
+                                + w.errors.value(st);
+                    Fail(m_rows[i], text);
+                }
+            }
+            *failures += int(lost.size());
+            rollBack();
+            for (std::size_t i = 0; i < work.size(); ++i) {
+                if (work[i].made)
+                    m_rows[qsizetype(i)].status = ' ';
+                work[i].made = work[i].dropped = false;
+            }
+            CountError(QStringLiteral("These objects could not be made again after their drop: ")
+                       + lost.join(QStringLiteral(", "))
+                       + QStringLiteral(". Nothing was dropped or restored: the target database is as it was."));
+            return false;
+        }
+        if (m_unit) {
+            Exec(target, QStringLiteral("DROP TABLE tabrix_restore_unit"));
+            m_unit = false;
+            const bool committed = target->EndTransaction(true);
+            SetAutoCommit(target, true);
+            if (!committed) {
+                CountError(QStringLiteral("The drops could not be committed: ")
+                           + target->GetErrorListText(true).trimmed());
+                ++*failures;
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
 }
 
 bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
@@ -589,24 +889,27 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
     }
     // A private folder for the extracted members, beside the container, else
     // in the data folder; removed with everything in it at the end.
-    auto work = MakeWorkFolder();
-    if (!work) {
+    auto workFolder = MakeWorkFolder();
+    if (!workFolder) {
         CountError(m_error);
         return false;
     }
-    const QString folder = work->path();
+    const QString folder = workFolder->path();
     auto tell = [&](const QString &object) {
         if (progress)
             progress(object);
+    };
+    auto stopped = [&] {
+        CountError(QStringLiteral("Processing stopped upon user's request."));
+        return false;
     };
     // Tables not renamed by the user keep the owner only in a database of
     // the same kind that has owners.
     ProposeTargetNames(options.sameDbms && target->hasSchemaTerm);
     int failures = 0;
-    // With "abort on error", no object is started once an error was counted
-    // (a script that fails in its first pass counts only when its retries
-    // are over).
-    auto aborting = [&] { return options.abortOnError && failures > 0; };
+    std::vector<RowWork> work(size_t(m_rows.size()));
+    // Nothing changes in the target before every member was read and every
+    // name taken.
     for (TRestoreOrderRow &row : m_rows) {
         row.status = ' ';
         row.error.clear();
@@ -618,91 +921,84 @@ bool TDBRestoreRun::Run(TDirectDB *target, const TRestoreOptions &options,
             ++failures;
         }
     }
+    if (!CheckMembers(target, options, folder, work))
+        ++failures;
+    if (m_stop)
+        return stopped();
+    if (failures > 0 && options.dropExisting) {
+        CountError(QStringLiteral("Nothing was dropped or restored: the objects above cannot be restored. Leave them "
+                                  "out, or restore without dropping existing tables."));
+        return false;
+    }
+    // With "abort on error", no object is started once an error was counted
+    // (a script that fails in its first pass counts only when its retries
+    // are over).
+    auto aborting = [&] { return options.abortOnError && failures > 0; };
+    if (aborting())
+        return false;
     if (!options.preScript.trimmed().isEmpty()) {
         QString error;
         if (!RunScript(target, options.preScript, options.terminator, nullptr, &error)) {
-            CountError(QStringLiteral("Pre-Transfer script failed. Error: ") + error);
-            ++failures;
+            CountError(QStringLiteral("Pre-Transfer script failed. Error: ") + error
+                       + QStringLiteral("\nThe restore stopped before anything was dropped or restored."));
+            return false;
         }
     }
-    if (options.dropExisting && !DropExisting(target)) {
-        CountError(QStringLiteral("ERROR: Could not drop all existing objects from the database."));
-        ++failures;
-    }
-    for (TRestoreOrderRow &row : m_rows) {
-        if (!row.include || row.kind != 'T')
+    if (options.dropExisting && !DropAndRemake(target, options, work, tell, &failures))
+        return false;
+    // From here on an object the run dropped is made and loaded again
+    // whatever happens: a stop or an abort only keeps the others from
+    // starting.
+    // Owed: dropped by the run, or the triggers of a table it dropped.
+    auto owed = [&](int i) {
+        if (work[size_t(i)].dropped)
+            return true;
+        if (m_rows[i].kind == 'R')
+            for (int t = 0; t < m_rows.size(); ++t)
+                if (m_rows[t].kind == 'T' && work[size_t(t)].dropped && m_rows[t].name == m_rows[i].name)
+                    return true;
+        return false;
+    };
+    auto mayStart = [&](int i) { return owed(i) || (!m_stop && !aborting()); };
+    for (int i = 0; i < m_rows.size(); ++i) {
+        TRestoreOrderRow &row = m_rows[i];
+        if (!row.include || row.kind != 'T' || !work[size_t(i)].readable || !mayStart(i))
             continue;
-        if (m_stop || aborting())
-            break;
         tell(row.targetName);
-        if (!RestoreTable(target, row, options, folder, rowProgress))
+        if (!RestoreTable(target, row, options, work[size_t(i)], rowProgress))
             ++failures;
     }
     // Scripts: each statement must run; those that failed are tried again
     // while a pass gets anything more to run. Triggers come last.
-    for (const bool triggerPass : {false, true}) {
-        struct Pending
-        {
-            TRestoreOrderRow *row;
-            QStringList statements;
-            QStringList errors;
-        };
-        QList<Pending> pending;
-        for (TRestoreOrderRow &row : m_rows) {
-            if (!row.include || row.kind == 'T' || (row.kind == 'R') != triggerPass || m_stop || aborting())
+    for (const QString &kinds : {QStringLiteral("VP"), QStringLiteral("R")}) {
+        RunScripts(target, kinds, work, tell, mayStart);
+        for (int i = 0; i < m_rows.size(); ++i) {
+            const RowWork &w = work[size_t(i)];
+            if (!m_rows[i].include || !w.tried || w.made || !kinds.contains(QLatin1Char(m_rows[i].kind)))
                 continue;
-            const QString file = m_tar->ExtractFile(folder, row.member);
-            QFile in(file);
-            if (file.isEmpty() || !in.open(QIODevice::ReadOnly)) {
-                Fail(row, QStringLiteral("Unable to restore ") + row.name + QStringLiteral(". ")
-                              + m_tar->GetErrorText().trimmed());
-                ++failures;
-                continue;
-            }
-            const QByteArray bytes = in.readAll();
-            in.close();
-            QFile::remove(file);
-            pending.append({&row, SplitStatements(QString::fromUtf8(bytes), options.terminator), {}});
-        }
-        bool progressMade = true;
-        while (progressMade && !pending.isEmpty() && !m_stop) {
-            progressMade = false;
-            for (int i = 0; i < pending.size(); ++i) {
-                Pending &p = pending[i];
-                tell(p.row->name);
-                QStringList left;
-                p.errors.clear();
-                for (const QString &statement : p.statements) {
-                    if (Exec(target, statement)) {
-                        progressMade = true;
-                    } else {
-                        left << statement;
-                        p.errors << target->GetErrorListText(true).trimmed();
-                    }
-                }
-                p.statements = left;
-                if (left.isEmpty()) {
-                    p.row->status = 'S';
-                    pending.removeAt(i--);
-                }
-            }
-        }
-        for (Pending &p : pending) {
-            QString text = QStringLiteral("Unable to restore ") + p.row->name + QStringLiteral(".");
-            for (int i = 0; i < p.statements.size(); ++i)
-                text += QStringLiteral("\nStatement: ") + p.statements[i] + QStringLiteral("\nError: ") + p.errors.value(i);
-            Fail(*p.row, text);
+            QString text = QStringLiteral("Unable to restore ") + m_rows[i].name + QStringLiteral(".");
+            for (int s = 0; s < w.statements.size(); ++s)
+                text += QStringLiteral("\nStatement: ") + w.statements[s] + QStringLiteral("\nError: ") + w.errors.value(s);
+            Fail(m_rows[i], text);
             ++failures;
         }
     }
-    if (!m_stop && !options.postScript.trimmed().isEmpty()) {
+    if (!m_stop && !aborting() && !options.postScript.trimmed().isEmpty()) {
         QString error;
         if (!RunScript(target, options.postScript, options.terminator, nullptr, &error)) {
             CountError(QStringLiteral("Post-Transfer script failed. Error: ") + error);
             ++failures;
         }
     }
+    // What the run dropped and could not give back whole is named.
+    QStringList lost;
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (owed(i) && m_rows[i].status == 'F')
+            lost << m_rows[i].name;
+    if (!lost.isEmpty())
+        CountError(QStringLiteral("Dropped from the target database and not restored whole: ")
+                   + lost.join(QStringLiteral(", ")));
     if (m_stop)
-        CountError(QStringLiteral("Processing stopped upon user's request."));
-    return failures == 0 && !m_stop;
+        return stopped();
+    return failures == 0;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The offline restore run: reads a backup container, puts its tables in
 // foreign-key order (parents first), and restores them into a target
-// connection: tables (created under their confirmed target names, rows
-// loaded from the DataBag member), then view and procedure scripts retried
-// until nothing more succeeds, then trigger scripts. Members are extracted
-// into a private folder that the run removes; member names are only shown.
+// connection: every member is read first; existing objects are dropped and
+// made again as one unit (one transaction where the database allows it);
+// then tables are loaded (created under their confirmed target names, rows
+// from the DataBag member), view and procedure scripts retried until nothing
+// more succeeds, then trigger scripts. Members are extracted into a private
+// folder that the run removes; member names are only shown.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,7 +15,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class TDataBag;
 class TDBPlugin;
 class TDirectDB;
 class TFileTar;
@@ -97,9 +102,14 @@ public:
     // bare (a target of another kind, or without owners).
     void ProposeTargetNames(bool keepOwner);
 
-    // Restores the included rows. Each failure is an error of its row, counted
-    // in the message log; true when none failed and the run was not stopped.
-    // `rowProgress` gets the DataBag loads' progress.
+    // Restores the included rows. Nothing in the target changes before every
+    // included member was extracted and read and the pre-transfer script ran;
+    // with `dropExisting` a member that cannot be read or a refused name
+    // stops the run there. An object the run dropped is always made and
+    // loaded again, whatever stops or aborts the rest. Each failure is an
+    // error of its row, counted in the message log; true when none failed
+    // and the run was not stopped. `rowProgress` gets the DataBag loads'
+    // progress.
     bool Run(TDirectDB *target, const TRestoreOptions &options,
              const std::function<void(const QString &object)> &progress = {},
              const std::function<void(int code, int percent)> &rowProgress = {});
@@ -112,18 +122,56 @@ public:
     bool WasStopped() const { return m_stop.load(); }
 
 private:
+    // What the run knows of one order row: its member extracted and read
+    // before anything changes in the target, and whether the run dropped it.
+    struct RowWork
+    {
+        QString file;           // tables: the extracted DataBag
+        QString script;         // tables: the CREATE script; others: the member's text
+        QStringList statements; // views, procedures, triggers: the statements still to run
+        QStringList errors;
+        bool readable = false;
+        bool dropped = false; // the object stood in the target and the run dropped it
+        bool made = false;    // its script ran whole (tables: created by the drop unit)
+        bool tried = false;   // its script was run at least once
+    };
     // Extracts row `index`'s member into `work` and returns its path; empty
     // with `error` set on failure.
     QString ExtractRow(int index, std::unique_ptr<QTemporaryDir> *work, QString *error);
+    // Runs one statement; inside the drop unit a failing one is checked for
+    // having taken the unit's transaction with it.
+    bool Step(TDirectDB *target, const QString &sql, QString *error);
     bool RunScript(TDirectDB *target, const QString &script, const QString &terminator, QStringList *failed,
                    QString *error);
-    bool RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options, const QString &folder,
+    // Extracts and opens every included member (tables: the DataBag read
+    // whole and its CREATE script made); false when one cannot be read.
+    bool CheckMembers(TDirectDB *target, const TRestoreOptions &options, const QString &folder,
+                      std::vector<RowWork> &work);
+    QString TableScript(TDirectDB *target, const TRestoreOrderRow &row, const TRestoreOptions &options, TDataBag &bag);
+    // Creates the table of `row` when the target does not hold it; false
+    // (with the row failed) when it is not there afterwards.
+    bool MakeTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options, RowWork &work);
+    bool RestoreTable(TDirectDB *target, TRestoreOrderRow &row, const TRestoreOptions &options, RowWork &work,
                       const std::function<void(int code, int percent)> &rowProgress);
     void RunAutoIncScript(TDirectDB *target, const TRestoreOptions &options, const QString &parameter,
                           const TTableName &table);
-    // Drops the included objects that the target holds; false (with the
-    // errors counted) when one of them stays.
-    bool DropExisting(TDirectDB *target);
+    // Runs the pending scripts of `kinds` in passes while a pass gets more
+    // of them to run; `started` tells whether a row may start now.
+    void RunScripts(TDirectDB *target, const QString &kinds, std::vector<RowWork> &work,
+                    const std::function<void(const QString &object)> &tell,
+                    const std::function<bool(int row)> &mayStart);
+    // Drops the included objects that the target holds and makes the dropped
+    // ones again (tables empty, views and procedures by their scripts), in
+    // one transaction where the database takes DDL in transactions. False
+    // when the run must stop: everything was rolled back (a dropped object
+    // could not be made again, or one stays and `abortOnError` is set).
+    bool DropAndRemake(TDirectDB *target, const TRestoreOptions &options, std::vector<RowWork> &work,
+                       const std::function<void(const QString &object)> &tell, int *failures);
+    // Drops the included objects that stand in the target, views first,
+    // then tables (children first), then procedures, in passes while a pass
+    // drops more; the dropped rows are marked. False (with the errors
+    // counted) when one of them stays.
+    bool DropExisting(TDirectDB *target, std::vector<RowWork> &work);
     // The table name and CREATE script of a DataBag member, read in place.
     bool ReadBagHeader(int member, QString *tableName, QString *createScript) const;
     void Fail(TRestoreOrderRow &row, const QString &text);
@@ -131,6 +179,14 @@ private:
     // the data folder); null with a counted error when none can be made.
     std::unique_ptr<QTemporaryDir> MakeWorkFolder();
 
+    // The drop unit: its transaction, whether the driver rolled it back, at
+    // which row and with what error; the rows that stopped an attempt.
+    bool m_unit = false;
+    bool m_unitLost = false;
+    int m_current = -1;
+    int m_lostAt = -1;
+    QString m_lostError;
+    QHash<int, int> m_demoted;
     QString m_path;
     QString m_error;
     std::unique_ptr<TFileTar> m_tar;

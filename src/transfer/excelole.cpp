@@ -12,11 +12,13 @@
 #include <QTime>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace {
 constexpr int MaxColumns = 16384;
+constexpr int MaxRows = 1048576; // the rows of a worksheet
 // No part of a workbook nests its elements this deep (a cell's rich text
 // sits 7 levels down); a deeper one is refused where it passes the limit.
 constexpr int MaxPartDepth = 64;
@@ -257,6 +259,7 @@ bool TExcelOLE::OpenWorkbook(bool, const QString &fileName)
     m_fileName = fileName;
     m_sheets.clear();
     m_sharedStrings.clear();
+    m_sharedStringEnds.clear();
     m_styleKinds.clear();
     m_cursor.reset();
     m_xls.reset();
@@ -418,12 +421,27 @@ bool TExcelOLE::LoadSharedStrings(const QString &part)
                               .arg(kMaxSharedStringBytes);
             return false;
         }
+    // Each string costs its characters and one offset; their number is
+    // bounded too, so that a part of empty items holds no more than that.
     QString error;
+    bool tooMany = false;
     const bool ok = ReadPart(*m_zip, part, error, [&](QXmlStreamReader &xml, int &depth) {
-        if (Is(xml, QLatin1StringView("si")))
-            m_sharedStrings.push_back(ReadStringItem(xml, depth));
+        if (!Is(xml, QLatin1StringView("si")))
+            return;
+        if (m_sharedStringEnds.size() >= size_t(kMaxSharedStrings)) {
+            tooMany = true;
+            xml.raiseError(QStringLiteral("too many shared strings"));
+            return;
+        }
+        m_sharedStrings += ReadStringItem(xml, depth);
+        m_sharedStringEnds.push_back(quint32(m_sharedStrings.size()));
     });
-    if (!ok)
+    if (tooMany)
+        m_lastError = QStringLiteral("The workbook %1 cannot be read: its shared strings hold more than %2 texts; "
+                                     "at most %2 of them are read.")
+                          .arg(m_fileName)
+                          .arg(kMaxSharedStrings);
+    else if (!ok)
         m_lastError = QStringLiteral("The file %1 is not an .xlsx workbook. ").arg(m_fileName) + error;
     return ok;
 }
@@ -462,8 +480,15 @@ bool TExcelOLE::LoadStyles(const QString &part)
                           .arg(xml.lineNumber());
         return false;
     }
-    for (int id : xfFormats)
-        m_styleKinds.push_back(ExcelFormatKind(id, formats));
+    // Each format's kind is learnt once, however many cell styles use it.
+    QHash<int, quint8> kinds;
+    m_styleKinds.reserve(xfFormats.size());
+    for (int id : xfFormats) {
+        auto it = kinds.constFind(id);
+        if (it == kinds.cend())
+            it = kinds.insert(id, ExcelFormatKind(id, formats));
+        m_styleKinds.push_back(it.value());
+    }
     return true;
 }
 
@@ -474,6 +499,7 @@ bool TExcelOLE::CloseWorkbook(const QString &)
     m_xls.reset();
     m_sheets.clear();
     m_sharedStrings.clear();
+    m_sharedStringEnds.clear();
     m_styleKinds.clear();
     m_valid = false;
     return true;
@@ -553,9 +579,14 @@ bool TExcelOLE::SeekRow(int sheet, int row)
             break;
         }
         bool numbered = false;
-        const int number = xml.attributes().value(QLatin1String("r")).toInt(&numbered);
+        const qint64 number = xml.attributes().value(QLatin1String("r")).toLongLong(&numbered);
+        const qint64 next = numbered && number > c->row ? number : qint64(c->row) + 1;
+        if (next > MaxRows) {
+            xml.raiseError(QStringLiteral("row %1 lies past row %2, the last a worksheet has").arg(next).arg(MaxRows));
+            break;
+        }
         c->prevRow = c->row;
-        c->row = numbered && number > c->row ? number : c->row + 1;
+        c->row = int(next);
         c->cells.clear();
         int column = 0;
         int cellCount = 0;
@@ -597,8 +628,8 @@ bool TExcelOLE::SeekRow(int sheet, int row)
             if (type == QLatin1String("s")) {
                 bool ok = false;
                 const qsizetype index = v.trimmed().toLongLong(&ok);
-                if (ok && index >= 0 && size_t(index) < m_sharedStrings.size())
-                    text = m_sharedStrings[size_t(index)];
+                if (ok && index >= 0 && size_t(index) < m_sharedStringEnds.size())
+                    text = SharedString(size_t(index));
             } else if (type == QLatin1String("inlineStr")) {
                 text = hasInline ? inlineText : DecodeEscapes(v);
             } else if (type == QLatin1String("str") || type == QLatin1String("e")) {
@@ -638,6 +669,12 @@ bool TExcelOLE::SeekRow(int sheet, int row)
         return false;
     }
     return true;
+}
+
+QString TExcelOLE::SharedString(size_t index) const
+{
+    const qsizetype from = index ? qsizetype(m_sharedStringEnds[index - 1]) : 0;
+    return m_sharedStrings.mid(from, qsizetype(m_sharedStringEnds[index]) - from);
 }
 
 QString TExcelOLE::CellText(int row, int column) const
@@ -687,7 +724,7 @@ int TExcelOLE::CountFilledCells(const QString &sheetName, int row, int emptyLimi
     if (sheet < 0 || !SeekRow(sheet, row))
         return 0;
     int filled = 0, empty = 0;
-    for (int column = 1; column <= 1000; ++column) {
+    for (int column = 1; column <= MaxColumns; ++column) {
         if (CellText(row, column).isEmpty()) {
             if (++empty >= emptyLimit)
                 break;
@@ -706,15 +743,38 @@ bool TExcelOLE::IsPastLastRow(const QString &sheetName, int row)
     return m_cursor->ended && row > m_cursor->prevRow;
 }
 
+int TExcelOLE::NextRow(const QString &sheetName, int row)
+{
+    const int sheet = GetWorksheet(sheetName);
+    if (sheet < 0)
+        return -1;
+    row = std::max(row, 1);
+    if (m_xls) {
+        const int next = m_xls->NextRow(sheet, row);
+        if (next < 0)
+            m_lastError = QStringLiteral("Unable to read cell data: ") + m_xls->ErrorText();
+        return next;
+    }
+    if (!SeekRow(sheet, row)) {
+        m_lastError = QStringLiteral("Unable to read cell data: ") + m_lastError;
+        return -1;
+    }
+    // The cursor stands on the first row element at or after `row`.
+    return m_cursor->ended ? 0 : m_cursor->row;
+}
+
 QString TExcelOLE::CheckWorksheet(const QString &sheetName)
 {
+    // Through the rows the sheet holds, never the numbers between them.
     QStringList values;
-    for (int row = 1;; ++row) {
+    for (int row = 1; row > 0;) {
         bool failed = false;
         ReadRow(sheetName, values, row, 1, &failed);
         if (failed)
             return m_lastError;
-        if (IsPastLastRow(sheetName, row))
-            return QString();
+        row = NextRow(sheetName, row + 1);
+        if (row < 0)
+            return m_lastError;
     }
+    return QString();
 }

@@ -29,6 +29,9 @@ class TZipReader;
 class TExcelOLE
 {
 public:
+    // The most shared strings a workbook may hold.
+    static constexpr int kMaxSharedStrings = 8 << 20;
+
     TExcelOLE();
     ~TExcelOLE();
     TExcelOLE(const TExcelOLE &) = delete;
@@ -49,7 +52,7 @@ public:
     // empty. `failed` tells a read failure (the sheet missing or damaged).
     bool ReadRow(const QString &sheetName, QStringList &values, int row, int count, bool *failed = nullptr);
     // The non-empty cells of the row from column 1 until `emptyLimit` empty
-    // cells were met (at most 1000 columns).
+    // cells were met.
     int CountFilledCells(const QString &sheetName, int row, int emptyLimit);
     // The worksheet names in workbook order, appended to `names` when given;
     // their count.
@@ -57,6 +60,10 @@ public:
     // True when no row from `row` on holds a cell (or the sheet cannot be
     // read): the end of the sheet's data.
     bool IsPastLastRow(const QString &sheetName, int row);
+    // The number of the first row from `row` on that the sheet holds (a row
+    // of an .xlsx sheet's data, a row with a cell in an .xls one), 0 when none
+    // follows, -1 when the sheet cannot be read (GetLastError says why).
+    int NextRow(const QString &sheetName, int row);
     // Reads the worksheet through to its end; "" when every row can be read,
     // else why not (a damaged or cut sheet).
     QString CheckWorksheet(const QString &sheetName);
@@ -81,6 +88,7 @@ private:
     // Moves the sheet's cursor onto `row`; false on a read failure.
     bool SeekRow(int sheet, int row);
     QString CellText(int row, int column) const;
+    QString SharedString(size_t index) const;
 
     QString m_fileName;
     QString m_lastError;
@@ -89,7 +97,9 @@ private:
     std::unique_ptr<TZipReader> m_zip;
     std::unique_ptr<TXlsReader> m_xls; // an Excel 97-2003 workbook instead
     std::vector<TSheet> m_sheets;
-    std::vector<QString> m_sharedStrings;
+    // The shared strings one after another, and where each ends.
+    QString m_sharedStrings;
+    std::vector<quint32> m_sharedStringEnds;
     std::vector<quint8> m_styleKinds; // per cell style: 0 plain, 1 date, 2 time only
     std::unique_ptr<TCursor> m_cursor;
 };

@@ -837,16 +837,25 @@ qint64 ImportWorksheet(TTextImporter &request, TExcelOLE &workbook, const TImpor
         return -1;
     run.TakeDateSerials(workbook.Date1904());
     const int fieldCount = run.FieldCount();
-    int row = request.linesToSkip == -1 ? 0 : 1 + std::max(0, request.linesToSkip);
+    // Row numbers stay within a worksheet's, whatever the request asks.
+    constexpr int kLastRow = 1048576;
+    int row = request.linesToSkip == -1 ? 0 : 1 + std::clamp(request.linesToSkip, 0, kLastRow);
     if (progress)
         progress(-1, 0);
     qint64 taken = 0;
     QStringList values;
-    // Every row up to the last one holding a cell; empty rows are passed over.
+    // Every row the sheet holds up to its last; the numbers between two rows
+    // it holds are passed over at once.
     while (!request.stopRequested && (request.rowsToImport <= 0 || taken < request.rowsToImport)) {
-        ++row;
-        if (row < request.firstRowToImport)
-            continue;
+        row = std::max(row + 1, std::min(request.firstRowToImport, kLastRow + 1));
+        if (row > kLastRow) {
+            // No row follows the last a sheet has: one that does is damage.
+            if (workbook.NextRow(sheet, row) < 0) {
+                request.lastError = workbook.GetLastError();
+                LogError(request.lastError);
+            }
+            break;
+        }
         bool failed = false;
         const bool any = workbook.ReadRow(sheet, values, row, fieldCount, &failed);
         if (failed) {
@@ -857,6 +866,15 @@ qint64 ImportWorksheet(TTextImporter &request, TExcelOLE &workbook, const TImpor
         if (!any) {
             if (workbook.IsPastLastRow(sheet, row))
                 break;
+            const int next = workbook.NextRow(sheet, row + 1);
+            if (next < 0) {
+                request.lastError = workbook.GetLastError();
+                LogError(request.lastError);
+                break;
+            }
+            if (next == 0)
+                break;
+            row = next - 1;
             continue;
         }
         ++taken;

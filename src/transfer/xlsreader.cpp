@@ -92,6 +92,8 @@ public:
         m_at += 4 + length;
         return true;
     }
+    // Where the next record begins.
+    qsizetype At() const { return m_at; }
     // The kind of the next record, 0 at the end.
     quint16 Peek() const { return m_at >= 0 && m_at + 4 <= m_book.size() ? U16(m_book, m_at) : 0; }
 
@@ -101,11 +103,25 @@ private:
 };
 
 // The shared strings, which run on from their record into CONTINUE records:
-// a text cut at a record's end goes on after an option byte of its own.
+// a text cut at a record's end goes on after an option byte of its own. A
+// two-byte character split by a record's end is read across it: its low
+// byte ends the one record, its high byte follows the next one's option byte.
 class TStringTable
 {
 public:
     explicit TStringTable(std::vector<QByteArrayView> parts) : m_parts(std::move(parts)) {}
+
+    // True at the end of the table's records.
+    bool AtEnd()
+    {
+        while (m_part < m_parts.size() && m_at == m_parts[m_part].size()) {
+            ++m_part;
+            m_at = 0;
+        }
+        return m_part == m_parts.size();
+    }
+    // The record the next string begins in (0 the SST, 1 the first CONTINUE).
+    size_t Part() const { return m_part; }
 
     bool Read(QString *text)
     {
@@ -123,20 +139,20 @@ public:
         text->clear();
         int left = qFromLittleEndian(count);
         while (left > 0) {
-            if (m_at == m_parts[m_part].size()) {
-                // The text goes on in the next record, after its option byte.
-                if (++m_part == m_parts.size())
-                    return false;
-                m_at = 0;
-                if (m_parts[m_part].isEmpty())
-                    continue;
-                wide = uchar(m_parts[m_part][0]) & 1;
-                m_at = 1;
-            }
+            if (m_at == m_parts[m_part].size() && !NextPart(&wide))
+                return false;
             const QByteArrayView part = m_parts[m_part];
             const int take = int(std::min<qsizetype>(left, (part.size() - m_at) / (wide ? 2 : 1)));
-            if (take == 0)
-                return false; // half a character at the end of a record
+            if (take == 0) {
+                // Half a character at the end of the record.
+                const uchar low = uchar(part[m_at++]);
+                if (!NextPart(&wide) || m_at == m_parts[m_part].size())
+                    return false;
+                const uchar high = uchar(m_parts[m_part][m_at++]);
+                *text += QChar(char16_t(low | high << 8));
+                --left;
+                continue;
+            }
             *text += wide ? QString::fromUtf16(reinterpret_cast<const char16_t *>(part.data() + m_at), take)
                           : QString::fromLatin1(part.data() + m_at, take);
             m_at += qsizetype(take) * (wide ? 2 : 1);
@@ -147,16 +163,24 @@ public:
     }
 
 private:
+    // On to the next record, past its option byte, which tells the width of
+    // the characters that follow.
+    bool NextPart(bool *wide)
+    {
+        do {
+            if (++m_part >= m_parts.size())
+                return false;
+        } while (m_parts[m_part].isEmpty());
+        *wide = uchar(m_parts[m_part][0]) & 1;
+        m_at = 1;
+        return true;
+    }
     template <typename T>
     bool Bytes(T *value, int n)
     {
         char bytes[4] = {};
         for (int i = 0; i < n; ++i) {
-            while (m_part < m_parts.size() && m_at == m_parts[m_part].size()) {
-                ++m_part;
-                m_at = 0;
-            }
-            if (m_part == m_parts.size())
+            if (AtEnd())
                 return false;
             bytes[i] = m_parts[m_part][m_at++];
         }
@@ -308,6 +332,9 @@ bool TXlsReader::Open(const QString &fileName)
     if (U16(data, 0) != 0x0600)
         return refuse(QStringLiteral("it is saved in a format older than Excel 97, which is not read"));
     std::vector<QByteArrayView> strings;
+    std::vector<qsizetype> stringRecords; // where each of them begins in the stream
+    quint32 stringCount = 0;              // the strings the table declares
+    std::vector<int> xfFormats; // the number format of each cell format
     while (records.Next(&kind, &data) && kind != 0x000A) {
         switch (kind) {
         case 0x002F: // FILEPASS
@@ -324,7 +351,7 @@ bool TXlsReader::Open(const QString &fileName)
             break;
         case 0x00E0: // XF
             if (data.size() >= 4)
-                m_xfFormats.push_back(U16(data, 2));
+                xfFormats.push_back(U16(data, 2));
             break;
         case 0x0085: // BOUNDSHEET: worksheets only (no chart or macro sheets)
             if (data.size() >= 8 && uchar(data[5]) == 0) {
@@ -333,10 +360,16 @@ bool TXlsReader::Open(const QString &fileName)
             }
             break;
         case 0x00FC: // SST, going on in CONTINUE records
-            if (data.size() >= 8) {
+            if (data.size() >= 8 && strings.empty()) {
+                stringCount = U32(data, 4);
+                stringRecords.push_back(records.At() - data.size() - 4);
                 strings.push_back(data.sliced(8));
-                while (records.Peek() == 0x003C && records.Next(&kind, &data))
+                while (records.Peek() == 0x003C) {
+                    stringRecords.push_back(records.At());
+                    if (!records.Next(&kind, &data))
+                        break;
                     strings.push_back(data);
+                }
             }
             break;
         default:
@@ -345,18 +378,43 @@ bool TXlsReader::Open(const QString &fileName)
     }
     if (kind != 0x000A)
         return refuse(QStringLiteral("its workbook globals are cut short"));
+    // What each number format shows is learnt once: a format code may be
+    // tens of thousands of characters long, and every number cell asks.
+    QHash<int, quint8> kinds;
+    m_xfKinds.reserve(xfFormats.size());
+    for (int id : xfFormats) {
+        auto it = kinds.constFind(id);
+        if (it == kinds.cend())
+            it = kinds.insert(id, ExcelFormatKind(id, m_formats));
+        m_xfKinds.push_back(it.value());
+    }
+    // Every text cell names its string by number: a table that cannot be
+    // read whole would shift or empty them, so the workbook is refused.
     if (!strings.empty()) {
         TStringTable table(std::move(strings));
         QString text;
-        while (table.Read(&text))
+        while (m_strings.size() < stringCount) {
+            if (table.AtEnd())
+                return refuse(QStringLiteral("its shared-string table holds %1 of the %2 strings it declares")
+                                  .arg(m_strings.size())
+                                  .arg(stringCount));
+            const size_t part = table.Part();
+            if (!table.Read(&text))
+                return refuse(QStringLiteral("shared string %1 of %2, in the %3 at byte %4 of the workbook "
+                                             "stream, is cut short")
+                                  .arg(m_strings.size() + 1)
+                                  .arg(stringCount)
+                                  .arg(part == 0 ? QStringLiteral("SST record") : QStringLiteral("CONTINUE record"))
+                                  .arg(stringRecords[part]));
             m_strings.push_back(text);
+        }
     }
     return true;
 }
 
 QString TXlsReader::NumberText(double value, quint16 xf) const
 {
-    const quint8 shows = xf < m_xfFormats.size() ? ExcelFormatKind(m_xfFormats[xf], m_formats) : 0;
+    const quint8 shows = xf < m_xfKinds.size() ? m_xfKinds[xf] : 0;
     const QString date = shows ? ExcelSerialToText(value, m_date1904, shows == 2) : QString();
     return date.isEmpty() ? QString::number(value, 'g', 15) : date;
 }
@@ -481,6 +539,17 @@ bool TXlsReader::Select(int sheet)
             break;
         }
     }
+    if (depth > 0) {
+        // The sheet's end record never came: the stream ends, or a record
+        // runs past it, before the sheet is whole.
+        m_error = QStringLiteral("The worksheet \"%1\" is cut short: its records run past the end of the workbook "
+                                 "stream at byte %2, before the end of the sheet.")
+                      .arg(m_names.at(sheet))
+                      .arg(records.At());
+        m_cells.clear();
+        m_rows = 0;
+        return false;
+    }
     // The size the sheet declares, or down to its last text when that is further.
     m_rows = std::max(m_rows, int(m_cells.size()));
     m_selected = sheet;
@@ -490,6 +559,16 @@ bool TXlsReader::Select(int sheet)
 int TXlsReader::RowCount(int sheet)
 {
     return Select(sheet) ? m_rows : -1;
+}
+
+int TXlsReader::NextRow(int sheet, int row)
+{
+    if (!Select(sheet))
+        return -1;
+    for (size_t r = size_t(std::max(row, 1)); r <= m_cells.size(); ++r)
+        if (!m_cells[r - 1].empty())
+            return int(r);
+    return 0;
 }
 
 bool TXlsReader::ReadRow(int sheet, int row, int columns, std::vector<QString> &cells)

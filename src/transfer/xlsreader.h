@@ -22,6 +22,9 @@ public:
     // The rows of sheet `sheet` (0-based) up to the last one with a cell; -1
     // when the sheet cannot be read.
     int RowCount(int sheet);
+    // The first row from `row` on that holds a cell, 0 when none does; -1
+    // when the sheet cannot be read.
+    int NextRow(int sheet, int row);
     // The texts of columns 1 to `columns` of `row` into `cells` (resized to
     // the last non-empty one): numbers in the C locale with up to 15
     // significant digits, dates "yyyy-mm-dd[ hh:mm:ss]", times "hh:mm:ss",
@@ -43,7 +46,7 @@ private:
     std::vector<qsizetype> m_starts; // where each sheet's records begin in m_book
     std::vector<QString> m_strings;  // the shared strings
     QHash<int, QString> m_formats;   // number formats by id
-    std::vector<int> m_xfFormats;    // the number format of each cell format
+    std::vector<quint8> m_xfKinds;   // what each cell format shows (ExcelFormatKind)
     bool m_date1904 = false;
     int m_selected = -1;
     int m_rows = 0;

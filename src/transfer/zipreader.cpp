@@ -79,7 +79,7 @@ protected:
             produced = n;
         } else {
             // Room for one byte more than the member declares, to see it overrun.
-            const uInt room = uInt(std::min<qint64>({maxSize, 1 << 30, qint64(m_entry.size) - m_total + 1}));
+            const uInt room = uInt(std::min<qint64>({maxSize, 1 << 22, qint64(m_entry.size) - m_total + 1}));
             m_zs.next_out = reinterpret_cast<Bytef *>(data);
             m_zs.avail_out = room;
             while (m_zs.avail_out == room) {
@@ -105,6 +105,16 @@ protected:
             }
             produced = qint64(reinterpret_cast<char *>(m_zs.next_out) - data);
         }
+        // The directory's packed size may be forged: what the inflater has
+        // really taken in bounds what it may give out.
+        if (m_entry.method == 8 && m_total + produced > TZipReader::kRatioFreeBytes
+            && m_total + produced > qint64(m_zs.total_in) * TZipReader::kMaxRatio)
+            return Fail(QStringLiteral("The member %1 unpacks to more than %2 times its packed size (%3 bytes from "
+                                       "the first %4); a member packed that tightly is not read.")
+                            .arg(m_entry.name)
+                            .arg(TZipReader::kMaxRatio)
+                            .arg(m_total + produced)
+                            .arg(qint64(m_zs.total_in)));
         if (m_total + produced > qint64(m_entry.size))
             return Fail(QStringLiteral("The member %1 unpacks to more than the %2 bytes it declares.")
                             .arg(m_entry.name)

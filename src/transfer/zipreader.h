@@ -14,9 +14,10 @@ class TZipReader
 {
 public:
     // A member declared to unpack to more than kMaxRatio times its packed
-    // size (past its first kRatioFreeBytes) is refused before it is read, and
-    // one that unpacks to more than it declares is stopped there: a small
-    // archive never unpacks to much more than it holds.
+    // size (past its first kRatioFreeBytes) is refused before it is read; one
+    // that unpacks to more than kMaxRatio times the bytes the inflater really
+    // took in, or to more than it declares, is stopped there: a small archive
+    // never unpacks to much more than it holds, whatever its directory says.
     static constexpr qint64 kMaxRatio = 100;
     static constexpr qint64 kRatioFreeBytes = 1 << 20;
 

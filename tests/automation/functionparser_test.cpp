@@ -62,16 +62,35 @@ TEST(FunctionParser, ScriptCallsAndRestText)
     }
 }
 
-TEST(FunctionParser, AtMostTenThousandCallsAreParsed)
+// No count of calls is too many: a script of 20,000 calls is read whole,
+// and 10,001 inline calls are all expanded (none is left as raw text).
+TEST(FunctionParser, EveryCallIsParsedAndExpandedHoweverMany)
 {
     QString script;
-    for (int i = 0; i < TFunctionParser::kMaxCalls + 2; ++i)
-        script += QStringLiteral("qzsFunc_A()\n");
+    for (int i = 0; i < 20000; ++i)
+        script += QStringLiteral("qzsFunc_A(\"%1\")\n").arg(i);
     TFunctionParser parser;
     QString rest;
-    EXPECT_EQ(parser.ParseScript(script, &rest), TFunctionParser::kMaxCalls);
-    EXPECT_EQ(rest.count(QStringLiteral("qzsFunc_A()")), 2);
+    ASSERT_EQ(parser.ParseScript(script, &rest), 20000);
+    EXPECT_EQ(parser.GetFunction(19999).arguments, QStringList{QStringLiteral("19999")});
+    EXPECT_FALSE(rest.contains(QLatin1String("qzsFunc_")));
     EXPECT_EQ(rest.size(), script.size());
+
+    QString sql;
+    for (int i = 0; i < 10001; ++i)
+        sql += QStringLiteral("qzsFunc_RunNQ(\"a\"),");
+    int runs = 0;
+    TInlineContext context;
+    context.runNamedQuery = [&](const QString &name, QString *value, QString *) {
+        ++runs;
+        *value = name.toUpper();
+        return true;
+    };
+    QString expanded;
+    EXPECT_TRUE(parser.ExpandInlineFunctions(sql, &expanded, context)) << parser.GetErrorText().toStdString();
+    EXPECT_EQ(parser.GetErrorCount(), 0);
+    EXPECT_EQ(runs, 10001);
+    EXPECT_EQ(expanded, QStringLiteral("A,").repeated(10001));
 }
 
 TEST(FunctionParser, BuildFunctionCallGoldensAndQuotesReadBack)

@@ -114,6 +114,27 @@ TEST_F(PostgresExtensions, TreeRowsFeedTheChildGridWhateverTheyHold)
     EXPECT_EQ(boxes.Count(), 0);
 }
 
+// A grid display shows at most 50,000 rows, and says so when the result
+// holds more; a result of exactly that many is shown whole without a word.
+TEST_F(PostgresExtensions, AGridDisplayOfMoreRowsThanItShowsSaysSo)
+{
+    TExtensionRunner runner(m_db.get(), m_plugin);
+    for (const int rows : {50000, 50001}) {
+        SCOPED_TRACE(rows);
+        BoxRecorder boxes;
+        TExtendedNode node;
+        node.sql = QStringLiteral("select g from generate_series(1, %1) g order by g").arg(rows);
+        TextGrid grid;
+        ASSERT_TRUE(runner.GridView(&node, {}, &grid));
+        EXPECT_EQ(grid.RowCount(), 50001);
+        EXPECT_EQ(grid.Cell(1, 50000), QStringLiteral("50000"));
+        ASSERT_EQ(boxes.Count(), rows > 50000 ? 1 : 0);
+        if (rows > 50000) {
+            EXPECT_EQ(boxes.Requests().first().text, TExtensionRunner::GridCutText());
+        }
+    }
+}
+
 TEST_F(PostgresExtensions, ListAndTextDisplays)
 {
     BoxRecorder boxes;

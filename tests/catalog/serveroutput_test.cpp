@@ -47,11 +47,13 @@ TEST(ServerOutput, ReadsTheBufferOfAStandInPackage)
     db.CloseStatement();
     EXPECT_EQ(GetServerOutput(&db, nullptr), QStringLiteral("first\r\nit's two\r\n"));
 
-    // 600 lines waiting: 512 are read, 88 stay.
+    // 600 lines waiting: 512 are read, with a note that the reading stopped;
+    // 88 stay for the next reading.
     ASSERT_TRUE(db.ExecDirect(QStringLiteral(
         "insert into dbms_output.buffer (line) select 'line ' || g from generate_series(1, 600) g order by g")));
     db.CloseStatement();
-    EXPECT_EQ(GetServerOutput(&db, nullptr), Lines(1, 512));
+    EXPECT_EQ(GetServerOutput(&db, nullptr), Lines(1, 512) + ServerOutputCutNote());
+    EXPECT_TRUE(ServerOutputCutNote().startsWith(QLatin1String("(The reading stopped after 512 lines")));
     EXPECT_EQ(GetServerOutput(&db, nullptr), Lines(513, 600));
 }
 

@@ -178,27 +178,36 @@ TEST(RestoreRun, ExistingTablesAreDroppedFirstAndAnEditedTargetNameIsUsed)
               QStringList{"0"});
 }
 
+// A damaged member and a crafted name are refused and reported; with
+// "Drop existing tables" they stop the run before anything is dropped,
+// without it the other objects are restored.
 TEST(RestoreRun, DamagedMembersAndCraftedNamesAreRefusedAndReported)
 {
     QTemporaryDir dir;
     const QString container = ScriptContainer(
         dir.path(), {{'T', QStringLiteral("temp_t_broken.dbg"), QByteArray("not a bag")},
                      {'V', QStringLiteral("temp_v_a\nGO\nDROP TABLE keep.sql"), QByteArray("CREATE VIEW v1 AS SELECT 1")},
-                     {'V', QStringLiteral("temp_v_fine.sql"), QByteArray("CREATE VIEW fine AS SELECT 2")}});
-    FreshSqliteDb target;
-    ASSERT_EQ(target.Exec("CREATE TABLE keep (id INTEGER)"), QString());
-    auto db = ConnectLite(target);
-    Log log;
-    TDBRestoreRun run(container);
-    ASSERT_TRUE(run.Open());
-    TRestoreOptions options;
-    options.dropExisting = true;
-    EXPECT_FALSE(run.Run(db.get(), options));
-    EXPECT_EQ(log.Errors(), 2) << log.Text().toStdString();
-    EXPECT_TRUE(log.Text().contains(QStringLiteral("Unable to restore broken. Unable to open "))) << log.Text().toStdString();
-    EXPECT_TRUE(log.Text().contains(QStringLiteral("holds a control character or a line break")));
-    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master ORDER BY name"),
-              (QStringList{"fine", "keep"}));
+                     {'V', QStringLiteral("temp_v_fine.sql"), QByteArray("CREATE VIEW fine AS SELECT 2")},
+                     {'V', QStringLiteral("temp_v_old.sql"), QByteArray("CREATE VIEW old AS SELECT 3")}});
+    for (const bool drop : {true, false}) {
+        SCOPED_TRACE(drop ? "with drops" : "without drops");
+        FreshSqliteDb target;
+        ASSERT_EQ(target.Exec("CREATE TABLE keep (id INTEGER); CREATE VIEW old AS SELECT 'old'"), QString());
+        auto db = ConnectLite(target);
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        TRestoreOptions options;
+        options.dropExisting = drop;
+        EXPECT_FALSE(run.Run(db.get(), options));
+        EXPECT_EQ(log.Errors(), 3) << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("Unable to restore broken. Unable to open "))) << log.Text().toStdString();
+        EXPECT_TRUE(log.Text().contains(QStringLiteral("holds a control character or a line break")));
+        EXPECT_EQ(log.Text().contains(QStringLiteral("Nothing was dropped or restored")), drop);
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT name FROM sqlite_master ORDER BY name"),
+                  drop ? (QStringList{"keep", "old"}) : (QStringList{"fine", "keep", "old"}));
+        EXPECT_EQ(Dump(target.ConnectionString(), "SELECT * FROM old"), QStringList{"old"});
+    }
 }
 
 TEST(RestoreRun, ScriptsCountOnlyWhenEveryStatementRanAndAreRetried)
@@ -369,6 +378,116 @@ TEST(RestoreRun, APostgresSchemaWithViewsFunctionsAndTriggersComesBackWhole)
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id, touched FROM parent WHERE name = 'new'"),
               QStringList{"4 | 1"});
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id FROM ident WHERE v = 'd'"), QStringList{"4"});
+}
+
+namespace {
+TDBPlugin *MariaDbPlugin()
+{
+    if (!GetPluginCollection()->FindByDBMSName(QStringLiteral("MariaDB")))
+        GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+    return GetPluginCollection()->FindByDBMSName(QStringLiteral("MariaDB"));
+}
+
+const char *const kMySchema[] = {
+    "CREATE TABLE parent (id int AUTO_INCREMENT PRIMARY KEY, name varchar(40) NOT NULL DEFAULT 'it''s', data blob, "
+    "amount decimal(12,3), stamp timestamp(3) NULL, dt6 datetime(6), ratio double, tier enum('bronze','silver','gold'), "
+    "touched int)",
+    "CREATE TABLE child (id int PRIMARY KEY, pid int, CONSTRAINT fk_child_parent FOREIGN KEY (pid) REFERENCES "
+    "parent (id) ON DELETE CASCADE)",
+    "CREATE TABLE big (id bigint unsigned AUTO_INCREMENT PRIMARY KEY, v varchar(10))",
+    "CREATE FUNCTION add_one(n int) RETURNS int DETERMINISTIC RETURN n + 1",
+    "CREATE PROCEDURE bump(IN k int) UPDATE big SET v = concat(v, '+') WHERE id = k",
+    "CREATE TRIGGER parent_touch BEFORE INSERT ON parent FOR EACH ROW SET NEW.touched = add_one(0)",
+    "CREATE VIEW b_v AS SELECT id, name FROM parent",
+    "CREATE VIEW a_v AS SELECT id FROM b_v",
+    "INSERT INTO parent (name, data, amount, stamp, dt6, ratio, tier) VALUES ('O''Brien', x'00ff', 12.5, "
+    "'2024-02-29 13:45:10.123', '2024-02-29 13:45:10.123456', 0.142857142, 'silver'), "
+    "('Grüße 数据', '', -0.001, NULL, '1999-12-31 23:59:59.000001', 1e300, 'gold')",
+    "INSERT INTO parent (id, name) VALUES (7, 'seven')",
+    "INSERT INTO child VALUES (1, 1), (2, 7)",
+    "INSERT INTO big (v) VALUES ('a'), ('b')",
+};
+} // namespace
+
+// A MariaDB database with exact types (timestamp(3), datetime(6), double,
+// enum), auto-increment keys, a named foreign key with its action, a
+// function, a procedure, a trigger and a view on a view comes back whole into
+// a fresh database of the same server, reading from there.
+TEST(RestoreRun, AMariaDbDatabaseComesBackWholeIntoAFreshOne)
+{
+    TABRIX_REQUIRE_MARIADB();
+    ASSERT_NE(MariaDbPlugin(), nullptr);
+    FreshMariaDb source;
+    ASSERT_TRUE(source.Ok()) << source.Error().toStdString();
+    for (const char *sql : kMySchema)
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    QTemporaryDir dir;
+    const QString container = dir.filePath(QStringLiteral("my.obak"));
+    {
+        TDirectDB db(nullptr, QString(), QString(), source.Dsn(), true, false);
+        ASSERT_TRUE(db.connected);
+        Log log;
+        TDBBackupRun backup(&db, MariaDbPlugin());
+        EXPECT_TRUE(backup.Run(container,
+                               TDBBackupRun::kTables | TDBBackupRun::kViews | TDBBackupRun::kProcedures
+                                   | TDBBackupRun::kTriggers,
+                               TDBObjectListParser()))
+            << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+    }
+
+    FreshMariaDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QString(), QString(), target.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+    ASSERT_TRUE(run.ReadSource()) << run.GetErrorText().toStdString();
+    QStringList order;
+    for (const TRestoreOrderRow &row : run.Rows())
+        order << QString(QChar::fromLatin1(row.kind)) + QLatin1Char(':') + row.name;
+    // Each object once: 3 tables, 2 views, 2 routines, 1 trigger.
+    EXPECT_EQ(order.size(), 8) << order.join(" ").toStdString();
+    TRestoreOptions options;
+    options.plugin = MariaDbPlugin();
+    options.sameDbms = true;
+    EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString() << order.join(" ").toStdString();
+    for (const TRestoreOrderRow &row : run.Rows())
+        EXPECT_EQ(row.status, 'S') << row.name.toStdString() << " " << row.error.toStdString();
+
+    const auto exact = [](const FreshMariaDb &my, const QString &sql) {
+        return Dump(my.ConnectionString(), QString(sql).replace(QStringLiteral("$db"), my.Database()));
+    };
+    for (const QString &sql :
+         {QStringLiteral("SELECT concat_ws('|', id, name, hex(data), amount, stamp, dt6, ratio, tier, touched) "
+                         "FROM parent ORDER BY id"),
+          QStringLiteral("SELECT * FROM child ORDER BY 1"), QStringLiteral("SELECT * FROM big ORDER BY 1"),
+          QStringLiteral("SELECT * FROM a_v ORDER BY 1"), QStringLiteral("SELECT add_one(41)"),
+          // The column types, keys and defaults as the server keeps them.
+          QStringLiteral("SELECT concat_ws('|', table_name, column_name, column_type, is_nullable, "
+                         "coalesce(column_default, '-'), extra, column_key) FROM information_schema.columns "
+                         "WHERE table_schema = '$db' ORDER BY table_name, ordinal_position"),
+          QStringLiteral("SELECT concat_ws('|', constraint_name, table_name, referenced_table_name, update_rule, "
+                         "delete_rule) FROM information_schema.referential_constraints WHERE constraint_schema = '$db'"),
+          QStringLiteral("SELECT concat_ws('|', routine_name, routine_type) FROM information_schema.routines "
+                         "WHERE routine_schema = '$db' ORDER BY 1"),
+          QStringLiteral("SELECT concat_ws('|', trigger_name, event_object_table) FROM information_schema.triggers "
+                         "WHERE trigger_schema = '$db'")})
+        EXPECT_EQ(exact(target, sql), exact(source, sql)) << sql.toStdString();
+    // The views read from the restored tables, not from the source's.
+    EXPECT_EQ(Dump(target.ConnectionString(),
+                   QStringLiteral("SELECT count(*) FROM information_schema.views WHERE table_schema = '%1' "
+                                  "AND view_definition LIKE '%%2%'")
+                       .arg(target.Database(), source.Database())),
+              QStringList{QStringLiteral("0")});
+    // The keys continue after the restored rows; the trigger and the cascade work.
+    EXPECT_EQ(target.Exec(QStringLiteral("INSERT INTO parent (name) VALUES ('new')")), QString());
+    EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT id, touched FROM parent WHERE name = 'new'")),
+              QStringList{QStringLiteral("8 | 1")});
+    EXPECT_EQ(target.Exec(QStringLiteral("DELETE FROM parent WHERE id = 7")), QString());
+    EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM child")),
+              QStringList{QStringLiteral("1")});
 }
 
 // Into a database that holds some of the objects already: the drops repeat
@@ -625,5 +744,339 @@ TEST(RestoreRun, APostgresBackupWithBooleansTimesAndNumericsComesBackExactly)
         EXPECT_EQ(Dump(target.ConnectionString(), "SELECT data_type FROM information_schema.columns WHERE "
                                                   "table_name = 'orders' ORDER BY ordinal_position"),
                   (QStringList{"integer", "boolean", "timestamp without time zone", "numeric", "text"}));
+    }
+}
+
+namespace {
+// One target database of either driver.
+struct Target
+{
+    explicit Target(bool postgres)
+    {
+        if (postgres)
+            pg = std::make_unique<FreshPostgresDb>();
+        else
+            lite = std::make_unique<FreshSqliteDb>();
+    }
+    bool Ok() const { return lite || pg->Ok(); }
+    QString Cs() const { return pg ? pg->ConnectionString() : lite->ConnectionString(); }
+    QString Exec(const char *sql) const { return pg ? pg->Exec(QString::fromUtf8(sql)) : lite->Exec(QString::fromUtf8(sql)); }
+    std::unique_ptr<TDirectDB> Connect() const
+    {
+        return pg ? std::make_unique<TDirectDB>(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), Cs(), true, false)
+                  : ConnectLite(*lite);
+    }
+    std::unique_ptr<FreshSqliteDb> lite;
+    std::unique_ptr<FreshPostgresDb> pg;
+};
+
+QList<bool> Drivers()
+{
+    QList<bool> drivers{false};
+    if (FreshPostgresDb::Available())
+        drivers << true;
+    return drivers;
+}
+
+// Tables a, b and c of a SQLite source (big: 20,000 rows) backed up into
+// `folder`/b.obak.
+QString BackupAbc(const QString &folder)
+{
+    FreshSqliteDb source;
+    EXPECT_EQ(source.Exec("CREATE TABLE a (id INTEGER PRIMARY KEY, v VARCHAR(20))"), QString());
+    EXPECT_EQ(source.Exec("CREATE TABLE big (id INTEGER PRIMARY KEY, v VARCHAR(20)); WITH RECURSIVE n(i) AS "
+                          "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                          "INSERT INTO big SELECT i, printf('row %d', i) FROM n"),
+              QString());
+    EXPECT_EQ(source.Exec("CREATE TABLE c (id INTEGER PRIMARY KEY, v VARCHAR(20))"), QString());
+    EXPECT_EQ(source.Exec("INSERT INTO a VALUES (1, 'one'), (2, 'two')"), QString());
+    EXPECT_EQ(source.Exec("INSERT INTO c VALUES (5, 'five')"), QString());
+    return Backup(source, folder);
+}
+
+// The container again, with the member named `member` cut to half its bytes.
+QString CutMember(const QString &container, const QString &member, const QString &folder)
+{
+    TFileTar in(container);
+    EXPECT_TRUE(in.ReadDirectory());
+    const QString cut = folder + QStringLiteral("/cut.obak");
+    TFileTar out(cut);
+    for (int i = 0; i < in.GetRecordCount(); ++i) {
+        const TTarFileRecord &record = *in.GetRecords()[size_t(i)];
+        const QString file = in.ExtractFile(folder, i);
+        if (record.fileName == member) {
+            QFile f(file);
+            EXPECT_TRUE(f.resize(record.Size() / 2));
+        }
+        EXPECT_TRUE(out.AddFile(file, record.kind, record.description, record.fileName));
+    }
+    EXPECT_TRUE(out.Write());
+    for (int i = 0; i < in.GetRecordCount(); ++i)
+        QFile::remove(folder + QLatin1Char('/') + TFileTar::ExtractedName(i));
+    return cut;
+}
+
+// The target's tables as they stand: a, big (count and sums) and c.
+QStringList State(const Target &target)
+{
+    QStringList state;
+    for (const char *sql : {"SELECT id, v FROM a ORDER BY 1", "SELECT count(*), sum(id) FROM big",
+                            "SELECT id, v FROM c ORDER BY 1"})
+        state << Dump(target.Cs(), QString::fromUtf8(sql)).join(QLatin1Char(';'));
+    return state;
+}
+
+// Fills the target from the container, then gives a and big a row the
+// backup does not hold: a drop that happened shows as that row gone.
+void Prepare(const Target &target, const QString &container, const QStringList &tables)
+{
+    auto db = target.Connect();
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open());
+    for (TRestoreOrderRow &row : run.Rows())
+        row.include = tables.contains(row.name);
+    ASSERT_TRUE(run.Run(db.get(), TRestoreOptions())) << log.Text().toStdString();
+    ASSERT_EQ(target.Exec("INSERT INTO a VALUES (99, 'target only')"), QString());
+    ASSERT_EQ(target.Exec("INSERT INTO big VALUES (99999, 'target only')"), QString());
+}
+} // namespace
+
+// With "Drop existing tables", nothing is dropped before every member is
+// read and the pre-transfer script ran: a member cut short (with and
+// without "abort on error") or a failing pre-transfer script stops the run
+// with the target as it was, and says why.
+TEST(RestoreRun, ADropRunStopsBeforeAnyDropWhenAMemberOrThePreScriptFails)
+{
+    QTemporaryDir dir;
+    const QString container = BackupAbc(dir.path());
+    const QString cut = CutMember(container, QStringLiteral("temp_t_big.dbg"), dir.path());
+    struct Case
+    {
+        const char *name;
+        QString container;
+        bool abort;
+        const char *preScript;
+        const char *says;
+    } cases[] = {
+        {"a member cut short", cut, false, "", "Nothing was dropped or restored"},
+        {"a member cut short, abort on error", cut, true, "", "Nothing was dropped or restored"},
+        {"a failing pre-transfer script", container, false, "SELECT * FROM nowhere_at_all",
+         "The restore stopped before anything was dropped or restored."},
+    };
+    for (const bool postgres : Drivers()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (postgres ? " into PostgreSQL" : " into SQLite"));
+            Target target(postgres);
+            ASSERT_TRUE(target.Ok());
+            Prepare(target, container, {"a", "big"});
+            const QStringList before = State(target);
+            auto db = target.Connect();
+            Log log;
+            TDBRestoreRun run(c.container);
+            ASSERT_TRUE(run.Open());
+            TRestoreOptions options;
+            options.dropExisting = true;
+            options.abortOnError = c.abort;
+            options.preScript = QString::fromUtf8(c.preScript);
+            EXPECT_FALSE(run.Run(db.get(), options));
+            EXPECT_TRUE(log.Text().contains(QString::fromUtf8(c.says))) << log.Text().toStdString();
+            EXPECT_EQ(State(target), before);
+            for (const TRestoreOrderRow &row : run.Rows())
+                EXPECT_NE(row.status, 'S') << row.name.toStdString();
+        }
+    }
+}
+
+// What the run dropped comes back whole whatever else happens after the
+// drops: a Stop during the first load, an abort on a table the target did
+// not hold. A dropped table whose CREATE fails rolls the drops back (both
+// drivers take DDL in a transaction) and the log names it.
+TEST(RestoreRun, WhatTheRunDroppedComesBackWhateverStopsOrFails)
+{
+    QTemporaryDir dir;
+    const QString container = BackupAbc(dir.path());
+    for (const bool postgres : Drivers()) {
+        SCOPED_TRACE(postgres ? "PostgreSQL" : "SQLite");
+        {
+            SCOPED_TRACE("stop during the first load");
+            Target target(postgres);
+            ASSERT_TRUE(target.Ok());
+            Prepare(target, container, {"a", "big"});
+            auto db = target.Connect();
+            Log log;
+            TDBRestoreRun run(container);
+            ASSERT_TRUE(run.Open());
+            TRestoreOptions options;
+            options.dropExisting = true;
+            EXPECT_FALSE(run.Run(db.get(), options, {}, [&](int, int) { run.Stop(); }));
+            EXPECT_TRUE(log.Text().contains(QStringLiteral("Processing stopped upon user's request.")));
+            // a and big were dropped: both hold the backup's rows again; c,
+            // which was not there, is not started.
+            EXPECT_EQ(State(target), (QStringList{"1 | one;2 | two", "20000 | 200010000", "ERROR: query"}));
+        }
+        {
+            SCOPED_TRACE("abort on a table the target did not hold");
+            Target target(postgres);
+            ASSERT_TRUE(target.Ok());
+            Prepare(target, container, {"a", "big"});
+            auto db = target.Connect();
+            Log log;
+            TDBRestoreRun run(container);
+            ASSERT_TRUE(run.Open());
+            // c first, with a script that makes no table.
+            for (int i = 0; i < run.Rows().size(); ++i)
+                if (run.Rows()[i].name == QStringLiteral("c")) {
+                    run.Rows()[i].createScript = QStringLiteral("create table c (");
+                    run.Rows().move(i, 0);
+                }
+            TRestoreOptions options;
+            options.dropExisting = true;
+            options.abortOnError = true;
+            EXPECT_FALSE(run.Run(db.get(), options));
+            EXPECT_TRUE(log.Text().contains(QStringLiteral("Unable to create target table."))) << log.Text().toStdString();
+            EXPECT_EQ(State(target), (QStringList{"1 | one;2 | two", "20000 | 200010000", "ERROR: query"}));
+        }
+        {
+            SCOPED_TRACE("a dropped table that cannot be made again");
+            Target target(postgres);
+            ASSERT_TRUE(target.Ok());
+            Prepare(target, container, {"a", "big"});
+            const QStringList before = State(target);
+            auto db = target.Connect();
+            Log log;
+            TDBRestoreRun run(container);
+            ASSERT_TRUE(run.Open());
+            for (TRestoreOrderRow &row : run.Rows())
+                if (row.name == QStringLiteral("big"))
+                    row.createScript = QStringLiteral("create table big (");
+            TRestoreOptions options;
+            options.dropExisting = true;
+            EXPECT_FALSE(run.Run(db.get(), options));
+            EXPECT_TRUE(log.Text().contains(QStringLiteral("These objects could not be made again after their drop: "
+                                                           "big. Nothing was dropped or restored")))
+                << log.Text().toStdString();
+            EXPECT_EQ(State(target), before);
+        }
+    }
+}
+
+namespace {
+// Five tables (a composite key and a foreign key on it), views on views, a
+// trigger function and its trigger, and a plain function.
+const char *const kPgShop[] = {
+    "CREATE TABLE customer (id serial PRIMARY KEY, name text)",
+    "CREATE TABLE product (id int PRIMARY KEY, title text, price numeric(10,2))",
+    "CREATE TABLE orders (id int PRIMARY KEY, cid int REFERENCES customer(id))",
+    "CREATE TABLE line (oid int REFERENCES orders(id), no int, pid int REFERENCES product(id), qty int, "
+    "total numeric(12,2), PRIMARY KEY (oid, no))",
+    "CREATE TABLE line_note (oid int, no int, note text, FOREIGN KEY (oid, no) REFERENCES line)",
+    "CREATE FUNCTION price_of(p int) RETURNS numeric LANGUAGE sql AS $$ SELECT price FROM product WHERE id = p $$",
+    "CREATE FUNCTION trg_line_total() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN NEW.total := NEW.qty * "
+    "price_of(NEW.pid); RETURN NEW; END $$",
+    "CREATE TRIGGER line_total BEFORE INSERT OR UPDATE ON line FOR EACH ROW EXECUTE FUNCTION trg_line_total()",
+    "CREATE VIEW line_v AS SELECT l.oid, l.no, p.title, l.total FROM line l JOIN product p ON p.id = l.pid",
+    "CREATE VIEW big_line_v AS SELECT * FROM line_v WHERE total > 10",
+    "INSERT INTO customer (name) VALUES ('Ann'), ('Bo')",
+    "INSERT INTO product VALUES (1, 'pen', 1.50), (2, 'book', 12.25)",
+    "INSERT INTO orders VALUES (10, 1), (11, 2)",
+    "INSERT INTO line (oid, no, pid, qty) VALUES (10, 1, 1, 3), (10, 2, 2, 1), (11, 1, 2, 4)",
+    "INSERT INTO line_note VALUES (10, 2, 'gift')",
+};
+const char *const kPgShopCompare[] = {
+    "SELECT * FROM customer ORDER BY 1", "SELECT * FROM product ORDER BY 1", "SELECT * FROM orders ORDER BY 1",
+    "SELECT * FROM line ORDER BY 1, 2",  "SELECT * FROM line_note ORDER BY 1", "SELECT * FROM big_line_v ORDER BY 1, 2",
+    "SELECT tgname FROM pg_trigger WHERE NOT tgisinternal",
+    "SELECT conname, contype FROM pg_constraint WHERE connamespace = 'public'::regnamespace ORDER BY 1",
+};
+} // namespace
+
+// A PostgreSQL database restored into a second one, then twice more with
+// "Drop existing tables" (without and with "abort on error"): the drops go
+// in an order the database takes (views before what they read, tables with
+// their triggers before the trigger function) and everything comes back.
+TEST(RestoreRun, APostgresRestoreWithDropsUntanglesTriggersViewsAndKeys)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    ASSERT_NE(PostgresPlugin(), nullptr);
+    FreshPostgresDb source;
+    ASSERT_TRUE(source.Ok());
+    for (const char *sql : kPgShop)
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    QTemporaryDir dir;
+    const QString container = BackupPostgres(source, dir.filePath(QStringLiteral("shop.obak")));
+    FreshPostgresDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), target.ConnectionString(), true, false);
+    const struct
+    {
+        bool drop;
+        bool abort;
+    } runs[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto &r : runs) {
+        SCOPED_TRACE(std::string(r.drop ? "with drops" : "into an empty database") + (r.abort ? ", abort on error" : ""));
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        TRestoreOptions options;
+        options.plugin = PostgresPlugin();
+        options.sameDbms = true;
+        options.dropExisting = r.drop;
+        options.abortOnError = r.abort;
+        EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (const char *sql : kPgShopCompare)
+            EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)),
+                      Dump(source.ConnectionString(), QString::fromUtf8(sql)))
+                << sql;
+    }
+    // The trigger works on the restored tables.
+    EXPECT_EQ(target.Exec("INSERT INTO line (oid, no, pid, qty) VALUES (11, 2, 1, 2)"), QString());
+    EXPECT_EQ(Dump(target.ConnectionString(), "SELECT total FROM line WHERE oid = 11 AND no = 2"), QStringList{"3"});
+}
+
+// The same on SQLite: tables with a composite key, a view on a view and a
+// trigger, restored twice with drops, without and with "abort on error".
+TEST(RestoreRun, ASqliteRestoreWithDropsTwiceKeepsViewsTriggersAndKeys)
+{
+    FreshSqliteDb source;
+    for (const char *sql : {"CREATE TABLE product (id INTEGER PRIMARY KEY, price NUMERIC(10,2))",
+                            "CREATE TABLE line (oid INTEGER, no INTEGER, pid INTEGER REFERENCES product(id), qty "
+                            "INTEGER, total NUMERIC(12,2), PRIMARY KEY (oid, no))",
+                            "CREATE VIEW line_v AS SELECT * FROM line",
+                            "CREATE VIEW big_line_v AS SELECT * FROM line_v WHERE total > 10",
+                            "CREATE TRIGGER line_total AFTER INSERT ON line BEGIN UPDATE line SET total = NEW.qty * "
+                            "(SELECT price FROM product WHERE id = NEW.pid) WHERE oid = NEW.oid AND no = NEW.no; END",
+                            "INSERT INTO product VALUES (1, 1.5), (2, 12.25)",
+                            "INSERT INTO line (oid, no, pid, qty) VALUES (10, 1, 1, 3), (10, 2, 2, 1), (11, 1, 2, 4)"})
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    QTemporaryDir dir;
+    const QString container = dir.filePath(QStringLiteral("lite.obak"));
+    {
+        auto db = ConnectLite(source);
+        if (!GetPluginCollection()->FindByAlias(QStringLiteral("SQLite")))
+            GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+        TDBBackupRun run(db.get(), GetPluginCollection()->FindByAlias(QStringLiteral("SQLite")));
+        ASSERT_TRUE(run.Run(container, TDBBackupRun::kTables | TDBBackupRun::kViews | TDBBackupRun::kTriggers,
+                            TDBObjectListParser()));
+    }
+    FreshSqliteDb target;
+    auto db = ConnectLite(target);
+    for (const bool abort : {false, false, true}) {
+        Log log;
+        TDBRestoreRun run(container);
+        ASSERT_TRUE(run.Open());
+        TRestoreOptions options;
+        options.sameDbms = true;
+        options.dropExisting = true;
+        options.abortOnError = abort;
+        EXPECT_TRUE(run.Run(db.get(), options)) << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+        for (const char *sql : {"SELECT * FROM product ORDER BY 1", "SELECT * FROM line ORDER BY 1, 2",
+                                "SELECT * FROM big_line_v ORDER BY 1, 2",
+                                "SELECT type, name, sql FROM sqlite_master ORDER BY 2"})
+            EXPECT_EQ(Dump(target.ConnectionString(), QString::fromUtf8(sql)),
+                      Dump(source.ConnectionString(), QString::fromUtf8(sql)))
+                << sql;
     }
 }

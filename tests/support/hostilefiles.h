@@ -266,4 +266,52 @@ inline std::vector<ZipMember> WorkbookMembers(const QByteArray &sheet, const QBy
     return m;
 }
 
+// A compound file whose workbook holds one custom number format 164, a
+// date format `formatChars` characters long (the date, then blanks), used by
+// every number cell: sheet "Dates" of `rows` rows of 256 cells in MULRK
+// records, each the day 45000.
+inline QByteArray LongFormatXls(int formatChars, int rows)
+{
+    QByteArray format;
+    PutLe16(format, 164);
+    QByteArray globals =
+        Record(0x041E, format + Text(QStringLiteral("yyyy-mm-dd") + QString(formatChars - 10, QLatin1Char(' '))));
+    QByteArray xf;
+    PutLe16(xf, 0);
+    PutLe16(xf, 164);
+    xf.append(QByteArray(16, '\0'));
+    globals += Record(0x00E0, xf);
+    QByteArray cells;
+    for (int r = 0; r < rows; ++r) {
+        QByteArray m;
+        PutLe16(m, quint16(r));
+        PutLe16(m, 0);
+        for (int c = 0; c < 256; ++c) {
+            PutLe16(m, 0);
+            PutLe32(m, 45000u << 2 | 2);
+        }
+        PutLe16(m, 255);
+        cells += Record(0x00BD, m);
+    }
+    return CompoundFile(WorkbookStream(QStringLiteral("Dates"), cells, QByteArray(), globals));
+}
+
+// The parts of a workbook (sheet "Hand", stored) whose styles hold one
+// number format 164, a date format `formatChars` characters long, and
+// `styles` cell formats that use it; cell A1 of the sheet is the day 45000
+// in the last of them.
+inline std::vector<ZipMember> LongFormatXlsx(int formatChars, int styles)
+{
+    QByteArray xml = R"(<styleSheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                     R"(<numFmts count="1"><numFmt numFmtId="164" formatCode="yyyy-mm-dd)"
+                     + QByteArray(formatChars - 10, ' ') + R"("/></numFmts><cellXfs count=")"
+                     + QByteArray::number(styles) + "\">";
+    xml += QByteArray("<xf numFmtId=\"164\"/>").repeated(styles) + "</cellXfs></styleSheet>";
+    std::vector<ZipMember> m = WorkbookMembers(
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1" s=")" + QByteArray::number(styles - 1) + R"("><v>45000</v></c></row></sheetData></worksheet>)");
+    m.push_back({QStringLiteral("xl/styles.xml"), xml});
+    return m;
+}
+
 } // namespace hostile

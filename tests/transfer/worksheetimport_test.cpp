@@ -469,11 +469,11 @@ TEST(ExcelWorkbook, XlsRecordsAreReadWithinTheirBounds)
         return b;
     };
     // The SST claims 2^31 strings; the second goes on in a CONTINUE record
-    // that switches to two-byte characters; the third is cut short.
+    // that switches to two-byte characters.
     const QByteArray sst = Record(0x00FC, le32(0x80000000u) + le32(3) + hostile::Text(QStringLiteral("one"))
                                               + le16(7) + char(0) + "Gr")
                            + Record(0x003C, QByteArray(1, char(1)) + QByteArray("\xfc\0\xdf\0e\0 \0x\0", 10)
-                                                + le16(50) + char(0) + "cut");
+                                                + le16(5) + char(0) + "whole");
     const double number = 1234.5;
     QByteArray cells = Record(0x0200, le32(0) + le32(0xFFFFFFFFu) + le16(0) + le16(5) + le16(0));
     cells += Record(0x00FD, Cell(0, 0, le32(0)));
@@ -498,7 +498,7 @@ TEST(ExcelWorkbook, XlsRecordsAreReadWithinTheirBounds)
         EXPECT_FALSE(failed) << r;
         return values.join(QLatin1Char('|'));
     };
-    EXPECT_EQ(row(1), QStringLiteral("one|Grüße x|||")) << "a string cut short is left out";
+    EXPECT_EQ(row(1), QStringLiteral("one|Grüße x|whole||"));
     EXPECT_EQ(row(2), QStringLiteral("-5|123.45|7|8|"));
     EXPECT_EQ(row(3), QStringLiteral("1234.5|short|||"));
     EXPECT_FALSE(excel.IsPastLastRow(QStringLiteral("S"), 65536)) << "the sheet declares every row";
@@ -606,6 +606,188 @@ TEST(ExcelWorkbook, XlsxBombsAndDeepOrWideSheetsAreRefusedAtTheirLimit)
     TExcelOLE excel;
     ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
     EXPECT_EQ(excel.GetCell(QStringLiteral("Hand"), 1, 1), QStringLiteral("fine"));
+}
+
+// A number format tens of thousands of characters long, used by every
+// number cell (.xls) or by every cell style (.xlsx), is read once: the whole
+// sheet reads in moments, its cells dates.
+TEST(ExcelWorkbook, ALongNumberFormatIsLearntOnce)
+{
+    const struct {
+        const char *what, *file, *sheet;
+        QByteArray bytes;
+        int lastRow, lastColumn;
+    } cases[] = {
+        {".xls, 2,500 rows of MULRK cells", "format.xls", "Dates", hostile::LongFormatXls(65001, 2500), 2500, 256},
+        {".xlsx, 200,000 cell styles", "format.xlsx", "Hand", hostile::Zip(hostile::LongFormatXlsx(200000, 200000)), 1,
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = NewPath(QLatin1String(c.file));
+        ASSERT_TRUE(WriteBytes(path, c.bytes));
+        TExcelOLE excel;
+        ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+        const QString sheet = QLatin1String(c.sheet);
+        EXPECT_EQ(excel.CheckWorksheet(sheet), QString());
+        EXPECT_EQ(excel.GetCell(sheet, c.lastRow, c.lastColumn), QStringLiteral("2023-03-15"));
+        EXPECT_EQ(excel.GetCell(sheet, 1, 1), QStringLiteral("2023-03-15"));
+    }
+}
+
+// Row numbers: one past the last row a worksheet has is refused with the
+// row it names, however large (2147483647 is the largest an int holds); the
+// rows between two far apart are passed over, in the check and the import.
+TEST(ExcelWorkbook, RowsPastTheLastAreRefusedAndGapsPassedOver)
+{
+    const auto sheet = [](const char *rows) {
+        return QByteArray(R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)")
+               + rows + "</sheetData></worksheet>";
+    };
+    const struct {
+        const char *what;
+        QByteArray xml;
+        const char *says; // nullptr: the sheet reads whole
+    } cases[] = {
+        {"2147483647", sheet(R"(<row r="1"><c><v>1</v></c></row><row r="2147483647"><c><v>2</v></c></row>)"),
+         "row 2147483647 lies past row 1048576, the last a worksheet has"},
+        {"100,000,000", sheet(R"(<row r="1"><c><v>1</v></c></row><row r="100000000"><c><v>2</v></c></row>)"),
+         "row 100000000 lies past row 1048576"},
+        {"the last row, then one unnumbered",
+         sheet(R"(<row r="1048576"><c><v>1</v></c></row><row><c><v>2</v></c></row>)"),
+         "row 1048577 lies past row 1048576"},
+        {"1 and 1048576", sheet(R"(<row r="1"><c><v>1</v></c></row><row r="1048576"><c><v>2</v></c></row>)"),
+         nullptr},
+    };
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("create table far (n integer)"), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = NewPath(QStringLiteral("far.xlsx"));
+        ASSERT_TRUE(WriteBytes(path, hostile::Zip(hostile::WorkbookMembers(c.xml))));
+        TExcelOLE excel;
+        ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+        const QString damage = excel.CheckWorksheet(QStringLiteral("Hand"));
+        MessageLog log;
+        TTextImporter request;
+        AskForSheet(request, &db, path, QStringLiteral("Hand"), 1, -1, 1, QStringLiteral("far"));
+        ASSERT_EQ(lite.Exec("delete from far"), QString());
+        const qint64 rows = ImportWorksheet(request, excel);
+        if (c.says) {
+            EXPECT_TRUE(damage.contains(QLatin1String(c.says))) << damage.toStdString();
+            EXPECT_TRUE(request.lastError.contains(QLatin1String(c.says))) << request.lastError.toStdString();
+        } else {
+            EXPECT_EQ(damage, QString());
+            EXPECT_EQ(rows, 2) << log.Text().toStdString();
+            EXPECT_EQ(excel.NextRow(QStringLiteral("Hand"), 2), 1048576);
+            EXPECT_EQ(excel.NextRow(QStringLiteral("Hand"), 1048577), 0);
+            EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select sum(n) from far"), QStringLiteral("3"));
+        }
+    }
+}
+
+// What a member unpacks to is bounded by what the inflater really took in,
+// not by the packed size its directory entry claims; the shared strings by
+// their number as well as their bytes.
+TEST(ExcelWorkbook, ZipMembersAreBoundedByWhatTheyReallyHold)
+{
+    // 8 MB of a sheet packed a thousand to one, its directory claiming fifty.
+    const QByteArray head = R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+                            R"(<row r="1"><c r="A1" t="inlineStr"><is><t>fine</t></is></c></row>)";
+    QByteArray xml = head + QByteArray(8 << 20, ' ') + "</sheetData></worksheet>";
+    auto forged = hostile::WorkbookMembers(xml, QByteArray(), true);
+    forged[3].declaredPacked = xml.size() / 50;
+    xml.clear();
+    const QString path = NewPath(QStringLiteral("forged.xlsx"));
+    ASSERT_TRUE(WriteBytes(path, hostile::Zip(forged)));
+    forged.clear();
+    {
+        TExcelOLE excel;
+        ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+        EXPECT_EQ(excel.GetCell(QStringLiteral("Hand"), 1, 1), QStringLiteral("fine"));
+        const QString damage = excel.CheckWorksheet(QStringLiteral("Hand"));
+        EXPECT_TRUE(damage.contains(QLatin1String("unpacks to more than 100 times its packed size")))
+            << damage.toStdString();
+    }
+
+    // One shared string more than the most, each an empty item, stored.
+    const QByteArray sst = R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)"
+                           + QByteArray("<si/>").repeated(TExcelOLE::kMaxSharedStrings + 1) + "</sst>";
+    const QString many = NewPath(QStringLiteral("many.xlsx"));
+    ASSERT_TRUE(WriteBytes(many, hostile::Zip(hostile::WorkbookMembers(head + "</sheetData></worksheet>", sst))));
+    TExcelOLE excel;
+    EXPECT_FALSE(excel.OpenWorkbook(false, many));
+    EXPECT_TRUE(excel.GetLastError().contains(
+        QStringLiteral("its shared strings hold more than %1 texts").arg(TExcelOLE::kMaxSharedStrings)))
+        << excel.GetLastError().toStdString();
+}
+
+// A shared-string table is read whole, a two-byte character split by a
+// CONTINUE record too, or the workbook is refused with where and why; a
+// sheet whose records stop before its end is said to be cut.
+TEST(ExcelWorkbook, XlsStringTablesAndSheetsAreReadWholeOrRefused)
+{
+    using hostile::Cell;
+    using hostile::Record;
+    const auto le16 = [](quint16 v) {
+        QByteArray b;
+        hostile::PutLe16(b, v);
+        return b;
+    };
+    const auto le32 = [](quint32 v) {
+        QByteArray b;
+        hostile::PutLe32(b, v);
+        return b;
+    };
+    const QByteArray cells = Record(0x00FD, Cell(0, 0, le32(0))) + Record(0x00FD, Cell(0, 1, le32(1)))
+                             + Record(0x00FD, Cell(0, 2, le32(2)));
+    const auto table = [&](quint32 declared, const QByteArray &first, const QByteArray &continued = QByteArray()) {
+        QByteArray t = Record(0x00FC, le32(declared) + le32(declared) + first);
+        if (!continued.isEmpty())
+            t += Record(0x003C, continued);
+        return t;
+    };
+    const QByteArray one = hostile::Text(QStringLiteral("one"));
+    // "üße" in two-byte characters: the record ends after the low byte of "ß".
+    const QByteArray split = table(3, one + le16(3) + char(1) + QByteArray("\xfc\0\xdf", 3),
+                                   QByteArray(1, char(1)) + QByteArray("\0e\0", 3) + hostile::Text(QStringLiteral("end")));
+    const QByteArray cutShort = table(3, one + le16(50) + char(0) + "cut", hostile::Text(QStringLiteral("end")));
+    const QByteArray fewer = table(5, one + hostile::Text(QStringLiteral("two")) + hostile::Text(QStringLiteral("three")));
+    QByteArray unended = hostile::WorkbookStream(QStringLiteral("S"), cells, split);
+    unended.chop(4); // the sheet's end record
+    const struct {
+        const char *what;
+        QByteArray stream;
+        const char *says; // nullptr: the workbook opens
+    } cases[] = {
+        {"a character split", hostile::WorkbookStream(QStringLiteral("S"), cells, split), nullptr},
+        {"a string cut short", hostile::WorkbookStream(QStringLiteral("S"), cells, cutShort),
+         "shared string 2 of 3, in the SST record at byte "},
+        {"fewer than declared", hostile::WorkbookStream(QStringLiteral("S"), cells, fewer),
+         "its shared-string table holds 3 of the 5 strings it declares"},
+        {"a sheet without its end", unended, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = NewPath(QStringLiteral("strings.xls"));
+        ASSERT_TRUE(WriteBytes(path, hostile::CompoundFile(c.stream)));
+        TExcelOLE excel;
+        ASSERT_EQ(excel.OpenWorkbook(false, path), c.says == nullptr) << excel.GetLastError().toStdString();
+        if (c.says) {
+            EXPECT_TRUE(excel.GetLastError().contains(QLatin1String(c.says))) << excel.GetLastError().toStdString();
+            continue;
+        }
+        const QString damage = excel.CheckWorksheet(QStringLiteral("S"));
+        if (&c == &cases[0]) {
+            EXPECT_EQ(damage, QString());
+            EXPECT_EQ(Row(excel, QStringLiteral("S"), 1, 3).join(QLatin1Char('|')), QStringLiteral("one|üße|end"));
+        } else {
+            EXPECT_TRUE(damage.contains(QLatin1String("The worksheet \"S\" is cut short")))
+                << damage.toStdString();
+        }
+    }
 }
 
 TEST(ExcelWorkbook, SerialNumbersAsDates)

@@ -8,6 +8,7 @@
 #include "app/startupsettings.h"
 #include "app/ui/frmsql.h"
 #include "app/ui/frmsqlscript.h"
+#include "app/ui/wizardkeys.h"
 #include "databag/ui/databagrun.h"
 #include "dbaccess/directdb.h"
 
@@ -59,6 +60,7 @@ void PlainBox(const QString &text)
 
 TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmDBRestore"));
     setWindowTitle(QStringLiteral("Offline Restore"));
     resize(680, 720);
@@ -189,6 +191,12 @@ TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
     termRow->addWidget(txtTerminator);
     termRow->addStretch();
     optionsLayout->addLayout(termRow);
+    // What the run will do and where, before anything runs.
+    lblSummary = new QLabel(options);
+    lblSummary->setObjectName(QStringLiteral("lblSummary"));
+    lblSummary->setWordWrap(true);
+    lblSummary->setTextFormat(Qt::PlainText);
+    optionsLayout->addWidget(lblSummary);
     layout->addWidget(options);
     layout->addWidget(new QLabel(QStringLiteral("Pre-Transfer Script"), this));
     txtPreScript = new QPlainTextEdit(this);
@@ -244,6 +252,7 @@ TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
     connect(txtTargetTableScript, &QPlainTextEdit::textChanged, this, &TfrmDBRestore::ScriptTyped,
             Qt::QueuedConnection);
     connect(btnRestore, &QPushButton::clicked, this, &TfrmDBRestore::btnRestoreClick);
+    connect(chkDropExistingTable, &QCheckBox::toggled, this, &TfrmDBRestore::ShowSummary);
     connect(rdbAllObjects, &QRadioButton::toggled, this, &TfrmDBRestore::ApplySelectionCriteria);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -254,6 +263,7 @@ int TfrmDBRestore::Execute(const TCatalogContext &context)
 {
     m_context = context;
     txtInputFileName->setText(GetDataFolder() + QStringLiteral("OfflineBackup/"));
+    ShowSummary();
     return exec();
 }
 
@@ -277,6 +287,7 @@ bool TfrmDBRestore::OpenContainer()
     m_designRow = -1;
     ShowTableDesign();
     m_run.reset();
+    ShowSummary();
     const QString path = txtInputFileName->text().trimmed();
     if (path.isEmpty()) {
         ShowError(QStringLiteral("No input file provided. Select a backup file that you wish to restore before "
@@ -325,7 +336,38 @@ bool TfrmDBRestore::OpenContainer()
     FillGrid();
     ApplySelectionCriteria();
     btnRestore->setEnabled(!m_run->Rows().isEmpty());
+    ShowSummary();
     return true;
+}
+
+QString TfrmDBRestore::TargetText(TDirectDB *db)
+{
+    if (!db)
+        return QStringLiteral("Target database: none (the query window is not connected).");
+    QString text = QStringLiteral("Target database: data source \"") + db->GetDataSourceDisplayName(0)
+                   + QLatin1Char('"');
+    const QString database = db->connected ? db->GetDatabaseName() : QString();
+    if (!database.isEmpty())
+        text += QStringLiteral(", database \"") + database + QLatin1Char('"');
+    const QString dbms = db->connected ? db->GetDBMSName() : QString();
+    if (!dbms.isEmpty())
+        text += QStringLiteral(" (") + dbms + QLatin1Char(')');
+    text += QStringLiteral(": the query window's own connection, which the restore writes into.");
+    if (!db->connected)
+        text += QStringLiteral(" It is not connected now.");
+    return text;
+}
+
+void TfrmDBRestore::ShowSummary()
+{
+    QStringList lines{TargetText(m_context.connection)};
+    if (m_run && !m_sameDbms)
+        lines << QStringLiteral("The backup comes from another kind of database: each table is made from the "
+                                "DataBag's columns alone. Primary and foreign keys, indexes, NOT NULL, defaults and "
+                                "auto-increment are not carried over; views, procedures and triggers are not restored.");
+    if (chkDropExistingTable->isChecked())
+        lines << QStringLiteral("Objects of the same names in the target database are dropped and made again.");
+    lblSummary->setText(lines.join(QLatin1Char('\n')));
 }
 
 void TfrmDBRestore::FillGrid()
@@ -560,6 +602,7 @@ void TfrmDBRestore::Restore()
     log->SetCapturing(true);
     log->Clear();
     QPointer<QLabel> status(lblStatus);
+    lblStatus->setText(QStringLiteral("Reading the backup..."));
     TDBRestoreRun *run = m_run.get();
     TDirectDB *target = m_context.connection;
     auto current = std::make_shared<QString>();

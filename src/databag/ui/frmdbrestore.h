@@ -42,6 +42,9 @@ public:
     // Shows the selected row's script in the script window.
     void ViewScript();
     bool IsSameDbms() const { return m_sameDbms; }
+    // The target database as the summary names it: data source, database
+    // and DBMS of the connection the restore runs on.
+    static QString TargetText(TDirectDB *db);
 
     QLineEdit *txtInputFileName = nullptr;
     QPushButton *btnBrowse = nullptr;
@@ -68,6 +71,7 @@ public:
     QLineEdit *txtTerminator = nullptr;
     QPlainTextEdit *txtPreScript = nullptr;
     QPlainTextEdit *txtPostScript = nullptr;
+    QLabel *lblSummary = nullptr;
     QLabel *lblStatus = nullptr;
     QPushButton *btnRestore = nullptr;
     QPushButton *btnClose = nullptr;
@@ -79,6 +83,9 @@ private:
     void btnRestoreClick();
     void Restore();
     void FillGrid();
+    // The summary: the target database, and what a backup of another kind
+    // of database does not carry.
+    void ShowSummary();
     void ReadGrid();
     QCheckBox *KindBox(char kind) const;
     // The table design editor follows the selected row.

@@ -38,6 +38,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <climits>
 #include <memory>
 
@@ -416,6 +417,14 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
             else
                 output.Push(FetchOutput::Log, std::move(text));
         };
+        // A fetch on another thread hands its row lines over in batches: a
+        // hand-over and a write for each row cost more than making the line.
+        // On this thread each line is written as its row is stored.
+        QString pendingLog;
+        const auto flushLog = [&] {
+            if (!pendingLog.isEmpty())
+                log(std::exchange(pendingLog, QString()));
+        };
         std::vector<QString> values(size_t(columnCount) + 1);
         std::vector<QStringView> cells(size_t(columnCount) + 1);
         std::vector<int> nullColumns; // NULL cells of the row, marked in the store beside its text
@@ -441,6 +450,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                 showStored(false);
                 PumpIfDue(false, grid);
                 if (!grid) { // the window went away while messages were handled
+                    flushLog();
                     end = TResultEnd::Complete;
                     fetchedRows = -1 - i;
                     return;
@@ -475,6 +485,7 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                               + QStringLiteral("Column %1 of row %2 could not be read").arg(j).arg(row)
                               + QLatin1Char('\n') + failedReadText(db);
                     fetchedRows = i;
+                    flushLog();
                     return;
                 }
                 if (isNull)
@@ -499,15 +510,17 @@ bool TResultDisplay::FillResultGrid(int columnCount, int &rows)
                     m_host->ShowRecordPosition(grid, i, 1);
             }
             if (logging) {
-                QString rowLog;
                 for (int j = 1; j <= columnCount; ++j) {
-                    rowLog += cells[size_t(j)];
-                    rowLog += QLatin1Char('\t');
+                    pendingLog += cells[size_t(j)];
+                    pendingLog += QLatin1Char('\t');
                 }
-                log(rowLog + QStringLiteral("\r\n"));
+                pendingLog += QLatin1String("\r\n");
+                if (here || pendingLog.size() >= 32768)
+                    flushLog();
             }
             ++i;
         }
+        flushLog();
         fetchedRows = i;
     };
     OnConnection(fetch, tick);

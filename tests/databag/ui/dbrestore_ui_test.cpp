@@ -407,3 +407,76 @@ TEST(RestoreWizard, TheStoredScriptOfTheSameDbmsCanBeEdited)
                                               "table_name = 'flags' ORDER BY ordinal_position"),
               (QStringList{"integer", "boolean", "character varying"}));
 }
+
+// Before anything runs, the summary names the database the restore writes
+// into (the query window's own connection: data source, database, DBMS),
+// says that a backup of another kind of database brings its tables without
+// keys and indexes, and that existing objects are dropped when that box is
+// checked; on both drivers.
+TEST(RestoreWizard, TheSummaryNamesTheTargetAndWhatAnotherKindDoesNotCarry)
+{
+    ASSERT_NE(Plugin("SQLite"), nullptr);
+    const QString folder = testenv::NewFolder();
+    const QString container = LiteBackup(folder);
+    QList<bool> drivers{false};
+    if (FreshPostgresDb::Available())
+        drivers << true;
+    for (const bool postgres : drivers) {
+        SCOPED_TRACE(postgres ? "PostgreSQL target" : "SQLite target");
+        std::unique_ptr<FreshSqliteDb> lite;
+        std::unique_ptr<FreshPostgresDb> pg;
+        std::unique_ptr<TDirectDB> db;
+        QString dsn, database;
+        if (postgres) {
+            pg = std::make_unique<FreshPostgresDb>();
+            ASSERT_TRUE(pg->Ok());
+            db = std::make_unique<TDirectDB>(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), pg->ConnectionString(),
+                                             true, false);
+            dsn = pg->Dsn();
+            database = pg->Database();
+        } else {
+            lite = std::make_unique<FreshSqliteDb>();
+            db = ConnectLite(*lite);
+            dsn = lite->Dsn();
+        }
+        TDBTableCollection tables;
+        BoxRecorder boxes;
+        TfrmDBRestore wizard;
+        QStringList summaries;
+        uitest::WhenVisible(QStringLiteral("frmDBRestore"), [&](QWidget *w) {
+            auto *summary = Child<QLabel>(w, "lblSummary");
+            summaries << summary->text();
+            Child<QLineEdit>(w, "txtInputFileName")->setText(container);
+            QTest::mouseClick(Child<QPushButton>(w, "btnOpen"), Qt::LeftButton);
+            summaries << summary->text();
+            auto *drop = Child<QCheckBox>(w, "chkDropExistingTable");
+            QTest::mouseClick(drop, Qt::LeftButton, {}, QPoint(4, drop->height() / 2));
+            summaries << summary->text();
+            SaveWidgetPng(w, QStringLiteral(TABRIX_TEST_BINARY_DIR "/screens/restore_wizard_summary.png"));
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        wizard.Execute(TCatalogContext{db.get(), Plugin(postgres ? "PostgreSQL" : "SQLite"), nullptr, &tables});
+        ASSERT_EQ(summaries.size(), 3);
+        const QString dbms = db->GetDBMSName();
+        for (const QString &text : summaries) {
+            EXPECT_TRUE(text.startsWith(QStringLiteral("Target database: data source \"") + dsn + QLatin1Char('"')))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("(") + dbms + QStringLiteral("): the query window's own connection")))
+                << text.toStdString();
+            if (postgres) {
+                EXPECT_TRUE(text.contains(QStringLiteral(", database \"") + database + QLatin1Char('"')))
+                    << text.toStdString();
+            }
+        }
+        const QString otherKind = QStringLiteral("each table is made from the DataBag's columns alone. Primary and "
+                                                 "foreign keys, indexes, NOT NULL, defaults and auto-increment are not "
+                                                 "carried over");
+        EXPECT_FALSE(summaries[0].contains(otherKind));
+        EXPECT_EQ(summaries[1].contains(otherKind), postgres) << summaries[1].toStdString();
+        EXPECT_EQ(summaries[2].contains(otherKind), postgres) << summaries[2].toStdString();
+        const QString drops = QStringLiteral("Objects of the same names in the target database are dropped and made again.");
+        EXPECT_FALSE(summaries[1].contains(drops));
+        EXPECT_TRUE(summaries[2].contains(drops)) << summaries[2].toStdString();
+        EXPECT_EQ(boxes.Count(), 0) << Texts(boxes).join("|").toStdString();
+    }
+}
