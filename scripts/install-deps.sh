@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build ccache g++ binutils pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libqscintilla2-qt6-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
+  mariadb-server mariadb-client odbc-mariadb
   libpcre2-dev libcurl4-openssl-dev libxlsxwriter-dev libgtest-dev zlib1g-dev
   fonts-liberation sqlite3 xauth xvfb poppler-utils unzip busybox-static python3-aiosmtpd openssl
 )

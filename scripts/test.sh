@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Tabrix and runs every test: SQLite through the SQLite3 ODBC driver and
-# a throwaway PostgreSQL server on loopback through psqlODBC.
+# Builds Tabrix and runs every test: SQLite through the SQLite3 ODBC driver, and
+# throwaway PostgreSQL and MariaDB servers on loopback through psqlODBC and
+# MariaDB Connector/ODBC.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${TABRIX_BUILD_DIR:-$top/build}
@@ -11,5 +12,6 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAG
 cmake --build "$build"
 
 . "$top/scripts/pg-test-env.sh"
+. "$top/scripts/my-test-env.sh"
 
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600

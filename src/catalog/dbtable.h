@@ -142,13 +142,17 @@ private:
     // The qualified name with owner and name quoted apart where needed.
     QString QuotedQualifiedName() const;
     // The "FOREIGN KEY (...) REFERENCES ..." lines of relationships of two
-    // or more columns.
+    // or more columns (of every relationship where ForeignKeysGoIntoTable),
+    // with the constraint's name and actions.
     QStringList CompositeForeignKeyLines() const;
     // The primary key's columns, quoted, in parentheses.
     QString PrimaryKeyColumnList() const;
     // Whether a key of several columns is written inside CREATE TABLE
     // instead of by ALTER TABLE (a target that cannot add one later).
     bool KeyGoesIntoCreateTable() const;
+    // Whether every foreign key, of one column too, is a table constraint
+    // (a target that ignores REFERENCES on a column).
+    bool ForeignKeysGoIntoTable() const;
     bool IsInCompositeForeignKey(const QString &column) const;
     bool IsColumnTaken(const TDBFields &field, bool includeAuto, bool includeLong) const;
     qint64 RunRecordCount(TDirectDB *db, const QString &query, bool *ran);

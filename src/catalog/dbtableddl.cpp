@@ -17,6 +17,13 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <QSet>
+
+QString ObjectCommentLead(const TDirectDB *connection)
+{
+    return connection && TOdbcLink::IsMariaDbDriver(connection->driverName) ? QStringLiteral("-- Object: ")
+                                                                             : QStringLiteral("--Object: ");
+}
 
 QString ScriptDateTime()
 {
@@ -45,7 +52,37 @@ struct TRelationship {
     QString table;
     QStringList childColumns;
     QStringList parentColumns;
+    QString name;          // the constraint's name; empty when the driver gives none
+    qint32 updateRule = -1;
+    qint32 deleteRule = -1;
 };
+
+// " ON DELETE ..." / " ON UPDATE ..." for the actions that differ from the
+// default (no action); a restrict is written too, where the catalog says so
+// of a database that tells it apart. Unknown rules write nothing.
+QString ActionClause(const char *event, qint32 rule)
+{
+    const char *action = nullptr;
+    switch (rule) {
+    case SQL_CASCADE:
+        action = "CASCADE";
+        break;
+    case SQL_SET_NULL:
+        action = "SET NULL";
+        break;
+    case SQL_SET_DEFAULT:
+        action = "SET DEFAULT";
+        break;
+    default:
+        return QString();
+    }
+    return QStringLiteral(" ON %1 %2").arg(QLatin1String(event), QLatin1String(action));
+}
+
+QString ActionClauses(const TRelationship &rel)
+{
+    return ActionClause("DELETE", rel.deleteRule) + ActionClause("UPDATE", rel.updateRule);
+}
 
 // The relationships of the list: consecutive entries with the same parent
 // and rising key positions form one; an entry of unknown position stands alone.
@@ -59,7 +96,7 @@ QList<TRelationship> GroupRelationships(const QList<TFKField *> *fkFields)
         const bool continues = !result.isEmpty() && fk->KEY_SEQ > 1 && fk->KEY_SEQ == lastSeq + 1
                                && result.last().owner == fk->tableOwner && result.last().table == fk->tableName;
         if (!continues)
-            result.append({fk->tableOwner, fk->tableName, {}, {}});
+            result.append({fk->tableOwner, fk->tableName, {}, {}, fk->name, fk->updateRule, fk->deleteRule});
         result.last().childColumns.append(fk->fkFieldName);
         result.last().parentColumns.append(fk->fieldName);
         lastSeq = fk->KEY_SEQ;
@@ -95,14 +132,26 @@ QStringList TDBTable::CompositeForeignKeyLines() const
             quoted.append(QuotedNamePart(connection, name, true));
         return quoted.join(QStringLiteral(", "));
     };
+    const bool allInTable = ForeignKeysGoIntoTable();
     for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
-        if (rel.childColumns.size() < 2)
+        if (rel.childColumns.size() < 2 && !allInTable)
             continue;
         const QString parent = QuotedTableName(connection, rel.owner, rel.table, true);
-        lines.append(QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
-                     + parent + QLatin1Char('(') + quoteList(rel.parentColumns) + QLatin1Char(')'));
+        const QString name = rel.name.isEmpty()
+            ? QString()
+            : QStringLiteral("CONSTRAINT ") + QuotedNamePart(connection, rel.name, true) + QLatin1Char(' ');
+        lines.append(name + QStringLiteral("FOREIGN KEY (") + quoteList(rel.childColumns) + QStringLiteral(") REFERENCES ")
+                     + parent + QLatin1Char('(') + quoteList(rel.parentColumns) + QLatin1Char(')')
+                     + ActionClauses(rel));
     }
     return lines;
+}
+
+bool TDBTable::ForeignKeysGoIntoTable() const
+{
+    // MariaDB parses a REFERENCES clause on a column and ignores it: there a
+    // foreign key is a constraint of the table.
+    return connection && TOdbcLink::IsMariaDbDriver(connection->driverName);
 }
 
 bool TDBTable::IsInCompositeForeignKey(const QString &column) const
@@ -137,11 +186,13 @@ QString TDBTable::GetColumnDefinition(const TDBFields &field) const
     if (!field.defaultValue.trimmed().isEmpty() && !TypeBringsItsDefault(field, *type))
         line += QStringLiteral(" DEFAULT ") + field.defaultValue;
     for (const TRelationship &rel : GroupRelationships(holder->fkFields)) {
-        if (rel.childColumns.size() != 1 || rel.childColumns.first() != field.Name)
+        if (rel.childColumns.size() != 1 || rel.childColumns.first() != field.Name || ForeignKeysGoIntoTable())
             continue;
         const QString parent = QuotedTableName(connection, rel.owner, rel.table, true);
+        if (!rel.name.isEmpty())
+            line += QStringLiteral(" CONSTRAINT ") + QuotedNamePart(connection, rel.name, true);
         line += QStringLiteral(" REFERENCES ") + parent + QLatin1Char('(')
-                + QuotedNamePart(connection, rel.parentColumns.first(), true) + QLatin1Char(')');
+                + QuotedNamePart(connection, rel.parentColumns.first(), true) + QLatin1Char(')') + ActionClauses(rel);
     }
     return line;
 }
@@ -181,7 +232,7 @@ QString TDBTable::GetCreateTableScript(TDirectDB *db, TDBPlugin *plugin, bool he
     if (column < 1)
         column = 1;
     if (header)
-        lines.append(kCrLf + QStringLiteral("--Object: Table: ") + GetQualifiedName()
+        lines.append(kCrLf + ObjectCommentLead(connection) + QStringLiteral("Table: ") + GetQualifiedName()
                      + QStringLiteral(" - Script Date: ") + ScriptDateTime());
     bool usePlugin = false;
     QString pluginText;
@@ -263,11 +314,19 @@ QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool he
         return QString();
     MarkPrimaryKeyIndexes();
     QStringList lines;
+    // Where foreign keys are table constraints (MariaDB), the index a key
+    // made for itself carries the key's name and comes back with the key.
+    QSet<QString> keyIndexes;
+    if (ForeignKeysGoIntoTable() && holder->fkFields)
+        for (const TFKField *fk : *holder->fkFields)
+            if (!fk->name.isEmpty())
+                keyIndexes.insert(fk->name.toLower());
     for (const TDBIndex *index : *holder->indexes) {
-        if (index->IsPk == 1 || (!onlyIndex.isEmpty() && index->Name != onlyIndex))
+        if (index->IsPk == 1 || (!onlyIndex.isEmpty() && index->Name != onlyIndex)
+            || (onlyIndex.isEmpty() && keyIndexes.contains(index->Name.toLower())))
             continue;
         if (header)
-            lines.append(kCrLf + QStringLiteral("--Object: Index: ") + index->Name
+            lines.append(kCrLf + ObjectCommentLead(connection) + QStringLiteral("Index: ") + index->Name
                          + QStringLiteral(" - Script Date: ") + ScriptDateTime());
         QString ddl;
         if (plugin) {

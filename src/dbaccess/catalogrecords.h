@@ -91,6 +91,12 @@ struct TFKField {
     QString fkFieldName;  // the child's column
     bool onlyInModel = false;
     qint32 KEY_SEQ = 0;   // 1-based position in its relationship; 0 unknown (not stored)
+    // Read from the catalog, not stored: the constraint's name (empty when
+    // unnamed) and its actions (SQL_CASCADE, SQL_RESTRICT, SQL_SET_NULL,
+    // SQL_NO_ACTION, SQL_SET_DEFAULT; -1 unknown).
+    QString name{};
+    qint32 updateRule = -1;
+    qint32 deleteRule = -1;
 };
 
 // One trigger.

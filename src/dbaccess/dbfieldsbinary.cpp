@@ -16,9 +16,16 @@ QString TypeSizeSuffix(const TDBFields &field, const QString &createParams)
 {
     if (field.TypeName.contains(QLatin1Char('(')))
         return QString();
-    const QString params = createParams.toLower();
+    const QString params = createParams.toLower().remove(QLatin1Char(' '));
     if (params.contains(QLatin1String("length")))
         return QStringLiteral("(%1)").arg(field.fSize);
+    // An approximate number keeps its own precision: a size and scale given
+    // to DOUBLE or FLOAT (MariaDB takes them) would round its values.
+    if (field.SQLType == SQL_FLOAT || field.SQLType == SQL_REAL || field.SQLType == SQL_DOUBLE)
+        return QString();
+    // The scale alone is the digits of a second's fraction (TIMESTAMP(3)).
+    if (params == QLatin1String("scale"))
+        return field.ibScale > 0 ? QStringLiteral("(%1)").arg(field.ibScale) : QString();
     if (params.contains(QLatin1String("scale")))
         return QStringLiteral("(%1, %2)").arg(field.cbPrecision).arg(field.ibScale);
     if (params.contains(QLatin1String("precision")))

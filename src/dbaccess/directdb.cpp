@@ -73,6 +73,14 @@ bool TOdbcLink::RunsArraysAsText(const QString &driverFileName)
     return postgresDriver.match(driverFileName).hasMatch();
 }
 
+bool TOdbcLink::IsMariaDbDriver(const QString &driverFileName)
+{
+    // libmaodbc.so, maodbc.dll, libmyodbc8w.so
+    static const QRegularExpression mariaDbDriver(QStringLiteral("(^|[/\\\\])(lib)?(maodbc|myodbc)"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    return mariaDbDriver.match(driverFileName).hasMatch();
+}
+
 bool TOdbcLink::CancelClosesTheCursor(const QString &driverFileName)
 {
     // The SQLite driver's SQLCancel interrupts the database and then frees the
@@ -317,8 +325,15 @@ bool TDirectDB::Connect(bool prompt)
             WriteSetting(QStringLiteral("ConnString"), ConnectionStringWithoutPassword(dataSource));
         }
     } else {
-        rc = ODBC_CALL(SQLConnectW, dbc, Wide(dataSource), odbctext::WideShortLength(dataSource), Wide(user), odbctext::WideShortLength(user), Wide(password),
-                       odbctext::WideShortLength(password));
+        // A user or password left empty goes as none, so that the data
+        // source's own settings apply: some drivers (MariaDB's) take an empty
+        // text as given and log in as the process's account.
+        const bool hasUser = !user.isEmpty();
+        const bool hasPassword = !password.isEmpty();
+        rc = ODBC_CALL(SQLConnectW, dbc, Wide(dataSource), odbctext::WideShortLength(dataSource),
+                       hasUser ? Wide(user) : nullptr, hasUser ? odbctext::WideShortLength(user) : SQLSMALLINT(0),
+                       hasPassword ? Wide(password) : nullptr,
+                       hasPassword ? odbctext::WideShortLength(password) : SQLSMALLINT(0));
     }
 
     if (!SQL_SUCCEEDED(rc)) {

@@ -52,6 +52,9 @@ public:
     // out as text (psqlODBC), by the file name of the driver: running the
     // prepared statement once per element costs their server less.
     static bool RunsArraysAsText(const QString &driverFileName);
+    // True for MariaDB Connector/ODBC (and MySQL's), by its file name
+    // (SQL_DRIVER_NAME): its catalogs are the server's databases.
+    static bool IsMariaDbDriver(const QString &driverFileName);
 
     SQLHDBC dbc = SQL_NULL_HDBC;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
@@ -384,6 +387,10 @@ public:
     QString SearchPatternEscape();
     // `text` with "_", "%" and the escape itself escaped for a search-pattern argument.
     QString EscapeSearchPattern(const QString &text);
+    // The catalog argument of the catalog calls: where the driver's catalogs
+    // are the server's databases (MariaDB) and a missing catalog lists them
+    // all, the connection's current database; else empty (no argument).
+    QString CatalogScope();
 
     // ---- the busy guard ----------------------------------------------------
     // True while a query run or a grid fill holds the connection.

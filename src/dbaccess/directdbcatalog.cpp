@@ -128,6 +128,22 @@ SQLHSTMT TDirectDB::AllocCatalogStatement(bool cursorOff)
     return SQL_NULL_HSTMT;
 }
 
+QString TDirectDB::CatalogScope()
+{
+    if (!TOdbcLink::IsMariaDbDriver(driverName))
+        return QString();
+    const SQLHDBC dbc = ConnectionHandle();
+    if (dbc == SQL_NULL_HDBC)
+        return QString();
+    // Read at each call: a USE statement moves the connection to another database.
+    SQLWCHAR buffer[kCatalogColumnChars + 1] = {};
+    SQLINTEGER length = 0;
+    if (!SQL_SUCCEEDED(ODBC_CALL(SQLGetConnectAttrW, dbc, SQL_ATTR_CURRENT_CATALOG, buffer,
+                                 SQLINTEGER(sizeof buffer - sizeof(SQLWCHAR)), &length)))
+        return QString();
+    return FromWide(buffer, kCatalogColumnChars);
+}
+
 void TDirectDB::FreeCatalogStatement(SQLHSTMT stmt)
 {
     ODBC_CALL(SQLFreeStmt, stmt, SQL_CLOSE);
@@ -154,8 +170,11 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
         schema = QStringLiteral("%");
     const bool hasOwner = !schema.isEmpty();
     const QString types = TableTypeFilterText(filter, typeName);
+    const QString catalog = CatalogScope();
+    const bool hasCatalog = !catalog.isEmpty();
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(schema) : nullptr,
+    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, hasCatalog ? Wide(catalog) : nullptr,
+                             hasCatalog ? odbctext::WideShortLength(catalog) : SQLSMALLINT(0), hasOwner ? Wide(schema) : nullptr,
                              hasOwner ? odbctext::WideShortLength(schema) : 0, hasPattern ? Wide(pattern) : nullptr,
                              hasPattern ? odbctext::WideShortLength(pattern) : 0, Wide(types), odbctext::WideShortLength(types));
     WarnWhenSlow(start, "SQLTables");
@@ -298,8 +317,11 @@ bool TDirectDB::FillTableInformation(int filter, TDBTableHolder *holder, const Q
     if (stmt == SQL_NULL_HSTMT)
         return false;
     const QString types = TableTypeFilterText(filter);
+    const QString catalog = CatalogScope();
+    const bool hasCatalog = !catalog.isEmpty();
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, nullptr, 0, hasOwner ? Wide(ownerArg) : nullptr,
+    SQLRETURN rc = ODBC_CALL(SQLTablesW, stmt, hasCatalog ? Wide(catalog) : nullptr,
+                             hasCatalog ? odbctext::WideShortLength(catalog) : SQLSMALLINT(0), hasOwner ? Wide(ownerArg) : nullptr,
                              hasOwner ? odbctext::WideShortLength(ownerArg) : 0, Wide(nameArg),
                              odbctext::WideShortLength(nameArg), Wide(types), odbctext::WideShortLength(types));
     WarnWhenSlow(start, "SQLTables");

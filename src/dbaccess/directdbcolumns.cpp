@@ -96,8 +96,11 @@ bool TDirectDB::ReadColumns(const QString &owner, const QString &table, const QS
     const QString ownerArg = hasOwner ? EscapeSearchPattern(owner) : QString();
     const QString tableArg = EscapeSearchPattern(table);
     const QString columnArg = column.isEmpty() ? QString() : EscapeSearchPattern(column);
+    const QString catalog = CatalogScope();
+    const bool hasCatalog = !catalog.isEmpty();
     const qint64 start = MonotonicMs();
-    rc = ODBC_CALL(SQLColumnsW, stmt, nullptr, 0, hasOwner ? Wide(ownerArg) : nullptr,
+    rc = ODBC_CALL(SQLColumnsW, stmt, hasCatalog ? Wide(catalog) : nullptr,
+                   hasCatalog ? odbctext::WideShortLength(catalog) : SQLSMALLINT(0), hasOwner ? Wide(ownerArg) : nullptr,
                    hasOwner ? odbctext::WideShortLength(ownerArg) : SQLSMALLINT(0), Wide(tableArg),
                    odbctext::WideShortLength(tableArg), column.isEmpty() ? nullptr : Wide(columnArg),
                    column.isEmpty() ? SQLSMALLINT(0) : odbctext::WideShortLength(columnArg));

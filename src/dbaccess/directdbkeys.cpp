@@ -59,6 +59,8 @@ void AppendItem(QString *text, const QString &item)
 } // namespace
 
 // A schema argument of a catalog function: null when blank.
+#define CATALOG_ARG(catalog) (catalog).isEmpty() ? nullptr : Wide(catalog), \
+                             (catalog).isEmpty() ? SQLSMALLINT(0) : odbctext::WideShortLength(catalog)
 #define SCHEMA_ARG(owner) (owner).trimmed().isEmpty() ? nullptr : Wide(owner), \
                           (owner).trimmed().isEmpty() ? SQLSMALLINT(0) : odbctext::WideShortLength(owner)
 
@@ -107,8 +109,9 @@ bool TDirectDB::FillKeyInformation(TDBTableHolder *holder, bool fetchParents, bo
         if (!unique.trimmed().isEmpty())
             holder->PrimaryKeys = unique;
     } else {
+        const QString catalog = CatalogScope();
         const qint64 start = MonotonicMs();
-        rc = ODBC_CALL(SQLPrimaryKeysW, stmt, nullptr, 0, SCHEMA_ARG(owner), Wide(name),
+        rc = ODBC_CALL(SQLPrimaryKeysW, stmt, CATALOG_ARG(catalog), SCHEMA_ARG(owner), Wide(name),
                        odbctext::WideShortLength(name));
         WarnWhenSlow(start, QStringLiteral("WARNING - Call to SQLPrimaryKeys took %1 milliseconds to run. Table name = ")
                                 + name);
@@ -200,8 +203,9 @@ QString TDirectDB::UseUniqueIndexAsPrimaryKey(TDBTableHolder *holder)
 bool TDirectDB::FillParentRelationships(SQLHSTMT stmt, TDBTableHolder *holder, const QString &owner,
                                         const QString &name)
 {
+    const QString catalog = CatalogScope();
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLForeignKeysW, stmt, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0,
+    SQLRETURN rc = ODBC_CALL(SQLForeignKeysW, stmt, nullptr, 0, nullptr, 0, nullptr, 0, CATALOG_ARG(catalog),
                              SCHEMA_ARG(owner), Wide(name), odbctext::WideShortLength(name));
     WarnWhenSlow(start, QStringLiteral("WARNING - SQLForeignKeys took %1 milliseconds to run. Table name = ") + name);
     if (!SQL_SUCCEEDED(rc)) {
@@ -232,6 +236,12 @@ bool TDirectDB::FillParentRelationships(SQLHSTMT stmt, TDBTableHolder *holder, c
         field->fieldName = row.Text(4);
         field->fkFieldName = row.Text(8);
         field->KEY_SEQ = row.Int(9);
+        bool unknown = false;
+        const qint32 updateRule = row.Int(10, &unknown);
+        field->updateRule = unknown ? -1 : updateRule;
+        const qint32 deleteRule = row.Int(11, &unknown);
+        field->deleteRule = unknown ? -1 : deleteRule;
+        field->name = row.Text(12);
         holder->fkFields->append(field);
         AppendItem(&text, field->fkFieldName + QStringLiteral(" (") + field->tableName + QLatin1Char('.')
                               + field->fieldName + QLatin1Char(')'));
@@ -250,8 +260,9 @@ bool TDirectDB::FillParentRelationships(SQLHSTMT stmt, TDBTableHolder *holder, c
 bool TDirectDB::FillChildRelationships(SQLHSTMT stmt, TDBTableHolder *holder, const QString &owner,
                                        const QString &name)
 {
+    const QString catalog = CatalogScope();
     const qint64 start = MonotonicMs();
-    SQLRETURN rc = ODBC_CALL(SQLForeignKeysW, stmt, nullptr, 0, SCHEMA_ARG(owner), Wide(name),
+    SQLRETURN rc = ODBC_CALL(SQLForeignKeysW, stmt, CATALOG_ARG(catalog), SCHEMA_ARG(owner), Wide(name),
                              odbctext::WideShortLength(name), nullptr, 0, nullptr, 0, nullptr, 0);
     WarnWhenSlow(start, QStringLiteral("WARNING - It took %1 milliseconds to run SQLForeignKeys. Table name = ") + name);
     if (!SQL_SUCCEEDED(rc)) {
@@ -344,7 +355,8 @@ bool TDirectDB::FillIndexInformation(TDBTableHolder *holder, const QString &hide
     }
     const QString &owner = holder->Owner;
     const QString &name = holder->Name;
-    rc = ODBC_CALL(SQLStatisticsW, stmt, nullptr, 0, SCHEMA_ARG(owner), Wide(name), odbctext::WideShortLength(name),
+    const QString catalog = CatalogScope();
+    rc = ODBC_CALL(SQLStatisticsW, stmt, CATALOG_ARG(catalog), SCHEMA_ARG(owner), Wide(name), odbctext::WideShortLength(name),
                    SQL_INDEX_ALL, SQL_QUICK);
     if (!SQL_SUCCEEDED(rc)) {
         DebugLog(ReportErrors(rc, SQL_HANDLE_STMT, stmt, 0, true));

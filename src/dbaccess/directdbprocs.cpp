@@ -29,7 +29,10 @@ bool TDirectDB::getListOfProcs(TProcList *collection, const QString &owner)
     // The schema argument is a search pattern: escaped.
     const bool hasOwner = !owner.trimmed().isEmpty();
     const QString ownerArg = hasOwner ? EscapeSearchPattern(owner) : QString();
-    rc = ODBC_CALL(SQLProceduresW, stmt, nullptr, 0, hasOwner ? Wide(ownerArg) : nullptr,
+    const QString catalog = CatalogScope();
+    const bool hasCatalog = !catalog.isEmpty();
+    rc = ODBC_CALL(SQLProceduresW, stmt, hasCatalog ? Wide(catalog) : nullptr,
+                   hasCatalog ? odbctext::WideShortLength(catalog) : SQLSMALLINT(0), hasOwner ? Wide(ownerArg) : nullptr,
                    hasOwner ? odbctext::WideShortLength(ownerArg) : SQLSMALLINT(0), nullptr, 0);
     bool ok = true;
     if (!SQL_SUCCEEDED(rc)) {

@@ -73,15 +73,15 @@ bool HasConnectionLossState(const QList<OdbcErrorRecord> &records)
     return false;
 }
 
-QString NativeCodeHex(qint32 code)
+QString NativeCodeText(qint32 code)
 {
-    return QString::number(static_cast<quint32>(code), 16).toUpper();
+    return QString::number(code);
 }
 
 QString ErrorLine(const OdbcErrorRecord &record)
 {
     return QStringLiteral("SQL Error State:%1, Native Error Code: %2, ODBC Error: %3")
-        .arg(record.sqlState, NativeCodeHex(record.nativeError), record.message);
+        .arg(record.sqlState, NativeCodeText(record.nativeError), record.message);
 }
 
 QStringList SplitIntoPages(const QStringList &lines)

@@ -43,10 +43,10 @@ bool IsConnectionLossState(const QString &sqlState);
 // True when one of the records has such a state.
 bool HasConnectionLossState(const QList<OdbcErrorRecord> &records);
 
-// "SQL Error State:<state>, Native Error Code: <hex>, ODBC Error: <message>".
+// "SQL Error State:<state>, Native Error Code: <code>, ODBC Error: <message>".
 QString ErrorLine(const OdbcErrorRecord &record);
-// A native code in upper-case hexadecimal as an unsigned 32-bit number (1205 is "4B5").
-QString NativeCodeHex(qint32 code);
+// A native code as the server numbers it: signed decimal (MariaDB's 1064, PostgreSQL's 7).
+QString NativeCodeText(qint32 code);
 
 // The lines joined by line feeds into pages of at most kMaxPageLength
 // characters; a page is closed when the next line would bring it to 2048.

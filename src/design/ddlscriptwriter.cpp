@@ -165,7 +165,7 @@ bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QS
             } else {
                 text = m_plugin->GetViewText(name, m_connection);
             }
-            *block = QStringLiteral("--Object: View: ") + name + QStringLiteral(" - Script Date: ")
+            *block = ObjectCommentLead(m_connection) + QStringLiteral("View: ") + name + QStringLiteral(" - Script Date: ")
                      + ScriptDateTime() + kCrLf + text + kCrLf + terminator + kCrLf;
             return true;
         }
@@ -198,7 +198,7 @@ bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QS
                 if (seen.contains(key))
                     continue;
                 seen.insert(key);
-                triggerText += kCrLf + QStringLiteral("--Object: Table Trigger: ") + name + QStringLiteral(" - Script Date: ")
+                triggerText += kCrLf + ObjectCommentLead(m_connection) + QStringLiteral("Table Trigger: ") + name + QStringLiteral(" - Script Date: ")
                         + ScriptDateTime() + kCrLf + trigger->text + kCrLf + terminator + kCrLf;
             }
         }
@@ -213,7 +213,7 @@ bool TDDLScriptWriter::Block(const TScriptListObject &object, QString *block, QS
         if (!m_plugin)
             return true;
         const TDBProcs *proc = m_procedures->Get(object.index);
-        *block = QStringLiteral("--Object: Procedure: ") + proc->Name + QStringLiteral(" - Script Date: ")
+        *block = ObjectCommentLead(m_connection) + QStringLiteral("Procedure: ") + proc->Name + QStringLiteral(" - Script Date: ")
                  + ScriptDateTime() + kCrLf + GetProcedureText(*proc, m_plugin, m_connection) + kCrLf + terminator
                  + kCrLf;
         return true;

@@ -37,7 +37,7 @@ TRowCountOutcome RowCountOutcome(qint64 rowCount, int status, const QString &sta
 QString DiagnosticLine(const OdbcErrorRecord &record)
 {
     const QString text = QStringLiteral("%1 (State:%2, Native Code: %3)")
-                             .arg(record.message, record.sqlState, odbcdiag::NativeCodeHex(record.nativeError));
+                             .arg(record.message, record.sqlState, odbcdiag::NativeCodeText(record.nativeError));
     return QStringLiteral("Error: ") + StripOdbcMessagePrefix(text).trimmed();
 }
 

@@ -380,6 +380,116 @@ TEST(RestoreRun, APostgresSchemaWithViewsFunctionsAndTriggersComesBackWhole)
     EXPECT_EQ(Dump(target.ConnectionString(), "SELECT id FROM ident WHERE v = 'd'"), QStringList{"4"});
 }
 
+namespace {
+TDBPlugin *MariaDbPlugin()
+{
+    if (!GetPluginCollection()->FindByDBMSName(QStringLiteral("MariaDB")))
+        GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
+    return GetPluginCollection()->FindByDBMSName(QStringLiteral("MariaDB"));
+}
+
+const char *const kMySchema[] = {
+    "CREATE TABLE parent (id int AUTO_INCREMENT PRIMARY KEY, name varchar(40) NOT NULL DEFAULT 'it''s', data blob, "
+    "amount decimal(12,3), stamp timestamp(3) NULL, dt6 datetime(6), ratio double, tier enum('bronze','silver','gold'), "
+    "touched int)",
+    "CREATE TABLE child (id int PRIMARY KEY, pid int, CONSTRAINT fk_child_parent FOREIGN KEY (pid) REFERENCES "
+    "parent (id) ON DELETE CASCADE)",
+    "CREATE TABLE big (id bigint unsigned AUTO_INCREMENT PRIMARY KEY, v varchar(10))",
+    "CREATE FUNCTION add_one(n int) RETURNS int DETERMINISTIC RETURN n + 1",
+    "CREATE PROCEDURE bump(IN k int) UPDATE big SET v = concat(v, '+') WHERE id = k",
+    "CREATE TRIGGER parent_touch BEFORE INSERT ON parent FOR EACH ROW SET NEW.touched = add_one(0)",
+    "CREATE VIEW b_v AS SELECT id, name FROM parent",
+    "CREATE VIEW a_v AS SELECT id FROM b_v",
+    "INSERT INTO parent (name, data, amount, stamp, dt6, ratio, tier) VALUES ('O''Brien', x'00ff', 12.5, "
+    "'2024-02-29 13:45:10.123', '2024-02-29 13:45:10.123456', 0.142857142, 'silver'), "
+    "('Grüße 数据', '', -0.001, NULL, '1999-12-31 23:59:59.000001', 1e300, 'gold')",
+    "INSERT INTO parent (id, name) VALUES (7, 'seven')",
+    "INSERT INTO child VALUES (1, 1), (2, 7)",
+    "INSERT INTO big (v) VALUES ('a'), ('b')",
+};
+} // namespace
+
+// A MariaDB database with exact types (timestamp(3), datetime(6), double,
+// enum), auto-increment keys, a named foreign key with its action, a
+// function, a procedure, a trigger and a view on a view comes back whole into
+// a fresh database of the same server, reading from there.
+TEST(RestoreRun, AMariaDbDatabaseComesBackWholeIntoAFreshOne)
+{
+    TABRIX_REQUIRE_MARIADB();
+    ASSERT_NE(MariaDbPlugin(), nullptr);
+    FreshMariaDb source;
+    ASSERT_TRUE(source.Ok()) << source.Error().toStdString();
+    for (const char *sql : kMySchema)
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    QTemporaryDir dir;
+    const QString container = dir.filePath(QStringLiteral("my.obak"));
+    {
+        TDirectDB db(nullptr, QString(), QString(), source.Dsn(), true, false);
+        ASSERT_TRUE(db.connected);
+        Log log;
+        TDBBackupRun backup(&db, MariaDbPlugin());
+        EXPECT_TRUE(backup.Run(container,
+                               TDBBackupRun::kTables | TDBBackupRun::kViews | TDBBackupRun::kProcedures
+                                   | TDBBackupRun::kTriggers,
+                               TDBObjectListParser()))
+            << log.Text().toStdString();
+        EXPECT_EQ(log.Errors(), 0) << log.Text().toStdString();
+    }
+
+    FreshMariaDb target;
+    ASSERT_TRUE(target.Ok());
+    TDirectDB db(nullptr, QString(), QString(), target.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    Log log;
+    TDBRestoreRun run(container);
+    ASSERT_TRUE(run.Open()) << run.GetErrorText().toStdString();
+    ASSERT_TRUE(run.ReadSource()) << run.GetErrorText().toStdString();
+    QStringList order;
+    for (const TRestoreOrderRow &row : run.Rows())
+        order << QString(QChar::fromLatin1(row.kind)) + QLatin1Char(':') + row.name;
+    // Each object once: 3 tables, 2 views, 2 routines, 1 trigger.
+    EXPECT_EQ(order.size(), 8) << order.join(" ").toStdString();
+    TRestoreOptions options;
+    options.plugin = MariaDbPlugin();
+    options.sameDbms = true;
+    EXPECT_TRUE(run.Run(&db, options)) << log.Text().toStdString() << order.join(" ").toStdString();
+    for (const TRestoreOrderRow &row : run.Rows())
+        EXPECT_EQ(row.status, 'S') << row.name.toStdString() << " " << row.error.toStdString();
+
+    const auto exact = [](const FreshMariaDb &my, const QString &sql) {
+        return Dump(my.ConnectionString(), QString(sql).replace(QStringLiteral("$db"), my.Database()));
+    };
+    for (const QString &sql :
+         {QStringLiteral("SELECT concat_ws('|', id, name, hex(data), amount, stamp, dt6, ratio, tier, touched) "
+                         "FROM parent ORDER BY id"),
+          QStringLiteral("SELECT * FROM child ORDER BY 1"), QStringLiteral("SELECT * FROM big ORDER BY 1"),
+          QStringLiteral("SELECT * FROM a_v ORDER BY 1"), QStringLiteral("SELECT add_one(41)"),
+          // The column types, keys and defaults as the server keeps them.
+          QStringLiteral("SELECT concat_ws('|', table_name, column_name, column_type, is_nullable, "
+                         "coalesce(column_default, '-'), extra, column_key) FROM information_schema.columns "
+                         "WHERE table_schema = '$db' ORDER BY table_name, ordinal_position"),
+          QStringLiteral("SELECT concat_ws('|', constraint_name, table_name, referenced_table_name, update_rule, "
+                         "delete_rule) FROM information_schema.referential_constraints WHERE constraint_schema = '$db'"),
+          QStringLiteral("SELECT concat_ws('|', routine_name, routine_type) FROM information_schema.routines "
+                         "WHERE routine_schema = '$db' ORDER BY 1"),
+          QStringLiteral("SELECT concat_ws('|', trigger_name, event_object_table) FROM information_schema.triggers "
+                         "WHERE trigger_schema = '$db'")})
+        EXPECT_EQ(exact(target, sql), exact(source, sql)) << sql.toStdString();
+    // The views read from the restored tables, not from the source's.
+    EXPECT_EQ(Dump(target.ConnectionString(),
+                   QStringLiteral("SELECT count(*) FROM information_schema.views WHERE table_schema = '%1' "
+                                  "AND view_definition LIKE '%%2%'")
+                       .arg(target.Database(), source.Database())),
+              QStringList{QStringLiteral("0")});
+    // The keys continue after the restored rows; the trigger and the cascade work.
+    EXPECT_EQ(target.Exec(QStringLiteral("INSERT INTO parent (name) VALUES ('new')")), QString());
+    EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT id, touched FROM parent WHERE name = 'new'")),
+              QStringList{QStringLiteral("8 | 1")});
+    EXPECT_EQ(target.Exec(QStringLiteral("DELETE FROM parent WHERE id = 7")), QString());
+    EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT count(*) FROM child")),
+              QStringList{QStringLiteral("1")});
+}
+
 // Into a database that holds some of the objects already: the drops repeat
 // until nothing more goes (views before their tables, absent objects not
 // reported), scripts split at ";"; with "abort on error" nothing is started

@@ -257,6 +257,62 @@ TEST_F(CatalogListsPostgres, ObjectsByKindOwnerAndPattern)
     EXPECT_EQ(system[0].TypeName, QStringLiteral("SYSTEM TABLE"));
 }
 
+// On MariaDB the driver's catalogs are the server's databases: the listings
+// keep to the connection's database, never mixing in the system databases or
+// a table of the same name in another database.
+TEST(CatalogLists, MariaDbListsOnlyTheConnectionsDatabase)
+{
+    TABRIX_REQUIRE_MARIADB();
+    FreshMariaDb my;
+    ASSERT_TRUE(my.Ok()) << my.Error().toStdString();
+    const QString other = my.Database() + QStringLiteral("_other");
+    const QString admin = FreshMariaDb::AdminConnectionString();
+    ASSERT_EQ(odbctest::Exec(admin, QStringLiteral("CREATE DATABASE ") + other), QString());
+    for (const QString &sql :
+         {QStringLiteral("create table %1.orders (elsewhere int primary key, note text)").arg(other),
+          QStringLiteral("create table %1.customers (id int primary key)").arg(my.Database()),
+          QStringLiteral("create table %1.orders (id int primary key, customer int,"
+                         " constraint fk_orders_customer foreign key (customer) references %1.customers (id))")
+              .arg(my.Database()),
+          QStringLiteral("create view %1.v_orders as select id from %1.orders").arg(my.Database())})
+        ASSERT_EQ(odbctest::Exec(admin, sql), QString()) << sql.toStdString();
+
+    {
+        TDirectDB db(nullptr, QString(), QString(), my.Dsn(), true, false);
+        ASSERT_TRUE(db.connected) << db.GetErrorListText(false).toStdString();
+        QStringList names;
+        ASSERT_TRUE(db.GetTableNames(4, &names, QString(), QString()));
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("customers"), QStringLiteral("orders"), QStringLiteral("v_orders")}))
+            << names.join(',').toStdString();
+        ASSERT_TRUE(db.GetTableNames(0, &names, QString(), QStringLiteral("or%")));
+        EXPECT_EQ(names, QStringList{QStringLiteral("orders")});
+
+        TDBTableHolder holder;
+        ASSERT_TRUE(db.FillTableInformation(0, &holder, QStringLiteral("orders"), QString()));
+        ASSERT_TRUE(db.FillColumnInformation(&holder));
+        ASSERT_NE(holder.fields, nullptr);
+        QStringList columns;
+        for (const TDBFields *field : *holder.fields)
+            columns << field->Name;
+        EXPECT_EQ(columns, (QStringList{QStringLiteral("id"), QStringLiteral("customer")}));
+        ASSERT_TRUE(db.FillKeyInformation(&holder, true, false));
+        ASSERT_NE(holder.pkFields, nullptr);
+        ASSERT_EQ(holder.pkFields->size(), 1);
+        EXPECT_EQ(holder.pkFields->first()->fieldName, QStringLiteral("id"));
+        ASSERT_NE(holder.fkFields, nullptr);
+        ASSERT_EQ(holder.fkFields->size(), 1);
+        EXPECT_EQ(holder.fkFields->first()->tableName, QStringLiteral("customers"));
+
+        // A USE moves the listings along with the connection.
+        ASSERT_TRUE(db.ExecDirect(QStringLiteral("use ") + other));
+        db.CloseStatement();
+        ASSERT_TRUE(db.GetTableNames(4, &names, QString(), QString()));
+        EXPECT_EQ(names, QStringList{QStringLiteral("orders")});
+    }
+    odbctest::Exec(admin, QStringLiteral("DROP DATABASE ") + other);
+}
+
 TEST_F(CatalogListsPostgres, OtherTableTypesAreAskedOnce)
 {
     const QStringList *types = m_db->GetOtherTableTypes();

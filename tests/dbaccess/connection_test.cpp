@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 namespace {
 // The settings file of one test, closed again at its end.
 class TempSettings
@@ -51,7 +53,18 @@ TEST_P(ConnectionDb, ConnectsByDataSourceNameAndRunsAStatement)
 TEST_P(ConnectionDb, ConnectionStringModeStoresTheCompletedStringWithoutPassword)
 {
     TempSettings settings;
-    const QString given = ConnectionString() + QStringLiteral("PWD={se;cr}}et};");
+    QString given = ConnectionString() + QStringLiteral("PWD={se;cr}}et};");
+    // MariaDB checks the password: a user of its own holds that one.
+    const QString pwUser = QStringLiteral("pw_%1").arg(getpid());
+    if (IsMariaDb()) {
+        const QString admin = FreshMariaDb::AdminConnectionString();
+        odbctest::Exec(admin, QStringLiteral("DROP USER IF EXISTS '%1'@'%'").arg(pwUser));
+        ASSERT_EQ(odbctest::Exec(admin, QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'se;cr}et'").arg(pwUser)),
+                  QString());
+        ASSERT_EQ(odbctest::Exec(admin, QStringLiteral("GRANT ALL ON %1.* TO '%2'@'%'").arg(Database(), pwUser)),
+                  QString());
+        given = ConnectionString() + QStringLiteral("UID=%1;PWD={se;cr}}et};").arg(pwUser);
+    }
     auto db = std::make_unique<TDirectDB>(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), given, true, true);
     ASSERT_TRUE(db->connected) << db->GetErrorListText(false).toStdString();
     ASSERT_TRUE(db->ExecDirect(QStringLiteral("select 1")));
@@ -187,7 +200,63 @@ TEST_P(ConnectionDb, RefusedConnectionIsReportedAndLeavesNoHandle)
     EXPECT_TRUE(ReadFileText(log).contains(QStringLiteral("Database connection not established\r\n")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
+// A data source that holds its own user (and password), opened with the user
+// and password left empty, as a login with the fields blank or `-d` without
+// `-u` does: the data source's settings apply, never the process's account.
+TEST_P(ConnectionDb, EmptyUserAndPasswordLeaveTheDataSourcesOwnLogin)
+{
+    static int serial = 0;
+    const QString probe = QStringLiteral("probe_%1_%2").arg(getpid()).arg(++serial);
+    const QString dsn = Dsn() + QStringLiteral("_probe");
+    QString admin = ConnectionString();
+    if (IsPostgres()) {
+        ASSERT_EQ(Exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'Probe-pw1'").arg(probe)), QString());
+        ASSERT_TRUE(odbctest::WriteUserDsn(dsn, QStringLiteral("PostgreSQL Unicode"),
+                                           {QStringLiteral("Servername=127.0.0.1"),
+                                            QStringLiteral("Port=") + qEnvironmentVariable("TABRIX_PG_PORT"),
+                                            QStringLiteral("Username=") + probe, QStringLiteral("Password=Probe-pw1"),
+                                            QStringLiteral("Database=") + Database()}));
+    } else if (IsMariaDb()) {
+        admin = FreshMariaDb::AdminConnectionString();
+        ASSERT_EQ(odbctest::Exec(admin, QStringLiteral("CREATE USER '%1'@'%' IDENTIFIED BY 'Probe-pw1'").arg(probe)), QString());
+        ASSERT_EQ(odbctest::Exec(admin, QStringLiteral("GRANT ALL ON %1.* TO '%2'@'%'").arg(Database(), probe)), QString());
+        ASSERT_TRUE(odbctest::WriteUserDsn(dsn, QStringLiteral("MariaDB Unicode"),
+                                           {QStringLiteral("SERVER=127.0.0.1"),
+                                            QStringLiteral("PORT=") + qEnvironmentVariable("TABRIX_MY_PORT"),
+                                            QStringLiteral("USER=") + probe, QStringLiteral("PASSWORD=Probe-pw1"),
+                                            QStringLiteral("DATABASE=") + Database()}));
+    }
+    const QString target = IsSqlite() ? Dsn() : dsn;
+    const QString userQuery = IsPostgres() ? QStringLiteral("select current_user")
+        : IsMariaDb()                      ? QStringLiteral("select substring_index(current_user(), '@', 1)")
+                                           : QStringLiteral("select 'no users'");
+    {
+        TDirectDB db(nullptr, QString(), QString(), target, true, false);
+        ASSERT_TRUE(db.connected) << db.GetErrorListText(false).toStdString();
+        ASSERT_TRUE(db.ExecDirect(userQuery));
+        ASSERT_TRUE(db.Fetch());
+        EXPECT_EQ(db.GetDataAsWideText(1, -1, QString()), IsSqlite() ? QStringLiteral("no users") : probe);
+        db.CloseStatement();
+        // A reconnect keeps to the same login.
+        ASSERT_TRUE(db.Reconnect(true));
+        ASSERT_TRUE(db.ExecDirect(userQuery));
+        ASSERT_TRUE(db.Fetch());
+        EXPECT_EQ(db.GetDataAsWideText(1, -1, QString()), IsSqlite() ? QStringLiteral("no users") : probe);
+        db.CloseStatement();
+    }
+    if (!IsSqlite()) {
+        // A user typed without a password still takes the data source's password.
+        TDirectDB db(nullptr, probe, QString(), dsn, true, false);
+        EXPECT_TRUE(db.connected) << db.GetErrorListText(false).toStdString();
+        odbctest::RemoveUserDsn(dsn);
+    }
+    if (IsPostgres())
+        Exec(QStringLiteral("DROP ROLE %1").arg(probe)); // after the connections above closed
+    else if (IsMariaDb())
+        odbctest::Exec(admin, QStringLiteral("DROP USER '%1'@'%'").arg(probe));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionDb, AllTestDrivers(), DriverName);
 
 // A cancel from another thread goes to a spare statement only where the
 // driver's own cancel closes the cursor it is given.
@@ -197,7 +266,7 @@ TEST_P(ConnectionDb, SpareCancelStatementOnlyForTheSqliteDriver)
     ASSERT_TRUE(db->connected);
     const TOdbcLinkPtr link = db->Link();
     ASSERT_TRUE(link);
-    EXPECT_EQ(link->cancelStmt != SQL_NULL_HSTMT, !IsPostgres());
+    EXPECT_EQ(link->cancelStmt != SQL_NULL_HSTMT, IsSqlite());
 }
 
 // Driver quirks go by the driver's file name: whose cancel closes the cursor

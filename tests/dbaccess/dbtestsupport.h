@@ -18,11 +18,25 @@
 
 #include <memory>
 
-enum class TestDriver { Sqlite, Postgres };
+enum class TestDriver { Sqlite, Postgres, MariaDb };
 
 inline std::string DriverName(const ::testing::TestParamInfo<TestDriver> &info)
 {
-    return info.param == TestDriver::Sqlite ? "Sqlite" : "Postgres";
+    switch (info.param) {
+    case TestDriver::Sqlite:
+        return "Sqlite";
+    case TestDriver::Postgres:
+        return "Postgres";
+    case TestDriver::MariaDb:
+        return "MariaDb";
+    }
+    return "Unknown";
+}
+
+// Every driver of the test matrix: INSTANTIATE_TEST_SUITE_P(Drivers, X, AllTestDrivers(), DriverName).
+inline auto AllTestDrivers()
+{
+    return ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres, TestDriver::MariaDb);
 }
 
 // A fresh database of the test's driver, and connections to it.
@@ -38,6 +52,13 @@ protected:
             m_dsn = m_pg->Dsn();
             m_connectionString = m_pg->ConnectionString();
             m_user = qEnvironmentVariable("TABRIX_PG_USER", QStringLiteral("postgres"));
+        } else if (GetParam() == TestDriver::MariaDb) {
+            TABRIX_REQUIRE_MARIADB();
+            m_my = std::make_unique<FreshMariaDb>();
+            ASSERT_TRUE(m_my->Ok()) << m_my->Error().toStdString();
+            m_dsn = m_my->Dsn();
+            m_connectionString = m_my->ConnectionString();
+            m_user = qEnvironmentVariable("TABRIX_MY_USER", QStringLiteral("tabrix"));
         } else {
             m_lite = std::make_unique<FreshSqliteDb>();
             m_dsn = m_lite->Dsn();
@@ -47,7 +68,11 @@ protected:
     }
 
     bool IsPostgres() const { return GetParam() == TestDriver::Postgres; }
+    bool IsMariaDb() const { return GetParam() == TestDriver::MariaDb; }
+    bool IsSqlite() const { return GetParam() == TestDriver::Sqlite; }
     QString Dsn() const { return m_dsn; }
+    // The server's database of the test (empty on SQLite).
+    QString Database() const { return m_pg ? m_pg->Database() : m_my ? m_my->Database() : QString(); }
     QString User() const { return m_user; }
     QString ConnectionString() const { return m_connectionString; }
     // Raw ODBC, independent of the connection class.
@@ -59,7 +84,10 @@ protected:
         return std::make_unique<TDirectDB>(owner, m_user, QString(), m_dsn, quiet, false);
     }
 
-    QString BlobType() const { return IsPostgres() ? QStringLiteral("bytea") : QStringLiteral("blob"); }
+    QString BlobType() const
+    {
+        return IsPostgres() ? QStringLiteral("bytea") : IsMariaDb() ? QStringLiteral("longblob") : QStringLiteral("blob");
+    }
     QString BlobLiteral(const QString &hex) const
     {
         return IsPostgres() ? QStringLiteral("decode('%1', 'hex')").arg(hex) : QStringLiteral("x'%1'").arg(hex);
@@ -68,6 +96,7 @@ protected:
 private:
     std::unique_ptr<FreshSqliteDb> m_lite;
     std::unique_ptr<FreshPostgresDb> m_pg;
+    std::unique_ptr<FreshMariaDb> m_my;
     QString m_dsn;
     QString m_user;
     QString m_connectionString;

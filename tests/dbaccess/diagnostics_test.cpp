@@ -28,13 +28,14 @@ class DiagnosticsDb : public DriverTest
 {
 };
 
-TEST(Diagnostics, ErrorLineShowsTheNativeCodeInUpperCaseHex)
+// The native code is the server's own number as its manuals list it: in decimal.
+TEST(Diagnostics, ErrorLineShowsTheNativeCodeInDecimal)
 {
-    EXPECT_EQ(odbcdiag::NativeCodeHex(1205), QStringLiteral("4B5"));
-    EXPECT_EQ(odbcdiag::NativeCodeHex(0), QStringLiteral("0"));
-    EXPECT_EQ(odbcdiag::NativeCodeHex(-1), QStringLiteral("FFFFFFFF"));
+    EXPECT_EQ(odbcdiag::NativeCodeText(1205), QStringLiteral("1205"));
+    EXPECT_EQ(odbcdiag::NativeCodeText(0), QStringLiteral("0"));
+    EXPECT_EQ(odbcdiag::NativeCodeText(-1), QStringLiteral("-1"));
     EXPECT_EQ(odbcdiag::ErrorLine({QStringLiteral("40001"), QStringLiteral("[x]deadlock"), 1205, false}),
-              QStringLiteral("SQL Error State:40001, Native Error Code: 4B5, ODBC Error: [x]deadlock"));
+              QStringLiteral("SQL Error State:40001, Native Error Code: 1205, ODBC Error: [x]deadlock"));
     // A 511-character message with native code 1 makes a line of 568 characters.
     EXPECT_EQ(odbcdiag::ErrorLine(FiveLongRecords().first()).size(), 568);
 }
@@ -148,6 +149,30 @@ TEST_P(DiagnosticsDb, DriverErrorsReachTheListTheBoxAndTheOwner)
     EXPECT_GE(owner.Count(3024), 1);
 }
 
+// The server's error numbers reach the box as the server gives them: MariaDB's
+// 1064 (syntax) and 1146 (no such table), never 428 or 47A.
+TEST_P(DiagnosticsDb, NativeCodesReachTheBoxInDecimal)
+{
+    BoxRecorder boxes;
+    auto db = Open(false);
+    ASSERT_TRUE(db->connected);
+    for (const QString &sql : {QStringLiteral("selec 1 frm nowhere"), QStringLiteral("select * from no_such_table_here")}) {
+        const int before = boxes.Count();
+        EXPECT_FALSE(db->ExecDirect(sql));
+        ASSERT_EQ(boxes.Count(), before + 1);
+        const QList<OdbcErrorRecord> list = db->GetErrorList();
+        ASSERT_FALSE(list.isEmpty());
+        const QString text = boxes.Requests().last().text;
+        EXPECT_TRUE(text.contains(QStringLiteral("Native Error Code: %1,").arg(list.first().nativeError)))
+            << text.toStdString();
+        if (IsMariaDb()) {
+            const int expected = sql.startsWith(QLatin1String("selec ")) ? 1064 : 1146;
+            EXPECT_EQ(list.first().nativeError, expected);
+            EXPECT_TRUE(text.contains(QStringLiteral("Native Error Code: %1,").arg(expected))) << text.toStdString();
+        }
+    }
+}
+
 TEST_P(DiagnosticsDb, WarningsSwitchedOffLeaveThePreviousErrorsInPlace)
 {
     auto db = Open();
@@ -178,4 +203,4 @@ TEST_P(DiagnosticsDb, WarningsWithoutRecordsEmptyTheListAndTellNoOne)
     EXPECT_EQ(owner.Count(3034), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, DiagnosticsDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres), DriverName);
+INSTANTIATE_TEST_SUITE_P(Drivers, DiagnosticsDb, AllTestDrivers(), DriverName);

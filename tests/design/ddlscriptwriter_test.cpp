@@ -199,3 +199,92 @@ TEST(DDLScriptPostgres, ProcedureBlocksShowTheBareName)
     EXPECT_TRUE(text.contains(QStringLiteral("select 7"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("-- Total Procedures: 1\r\n")));
 }
+
+// On MariaDB with its plug-in: each table, view and routine of the database
+// is listed and scripted once (none of another database), with its exact
+// types, keys and triggers, and the script builds the same objects in a fresh
+// database.
+TEST(DDLScriptMariaDb, EveryObjectOnceAndTheScriptRebuildsTheDatabase)
+{
+    TABRIX_REQUIRE_MARIADB();
+    StartupValuesGuard values;
+    BoxRecorder boxes;
+    FreshMariaDb source;
+    ASSERT_TRUE(source.Ok()) << source.Error().toStdString();
+    FreshMariaDb target;
+    ASSERT_TRUE(target.Ok()) << target.Error().toStdString();
+    // A table of the same name in the other database must stay out of the list.
+    ASSERT_EQ(target.Exec(QStringLiteral("create table orders (other int)")), QString());
+    for (const char *sql : {
+             "create table customers (id int auto_increment primary key, name varchar(40) not null, "
+             "tier enum('bronze','silver','gold') default 'bronze', since timestamp(3) null, ratio double)",
+             "create table orders (id bigint unsigned auto_increment primary key, customer_id int, "
+             "placed datetime(6), total decimal(10,2), constraint fk_orders_customer foreign key (customer_id) "
+             "references customers (id) on delete cascade on update set null)",
+             "create index ix_placed on orders (placed)",
+             "create view v_orders as select id, total from orders",
+             "create function f_twice(n int) returns int deterministic return n * 2",
+             "create procedure p_clear() delete from orders where total is null",
+             "create trigger trg_orders before insert on orders for each row set new.total = coalesce(new.total, 0)",
+         })
+        ASSERT_EQ(source.Exec(QString::fromUtf8(sql)), QString()) << sql;
+    TDirectDB db(nullptr, QString(), QString(), source.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    TDBPluginCollection plugins(kPlugins);
+    TDBPlugin *plugin = plugins.FindByDBMSName(db.GetDBMSName());
+    ASSERT_TRUE(plugin) << db.GetDBMSName().toStdString();
+    TDBTableCollection tables;
+    ASSERT_TRUE(db.getListOfTables3(4, QString(), &tables, QString(), QString()));
+    TDBProcCollection procedures;
+    ASSERT_TRUE(db.getListOfProcs(&procedures, QString()));
+    GlobalQueryTerminator = QStringLiteral("GO");
+    TDDLScriptWriter writer(&db, plugin, &tables, &procedures);
+    writer.scriptIndexes = true;
+    writer.scriptTriggers = true;
+    const QList<TScriptItem> items = writer.ListObjects(true, true, true);
+    QStringList captions;
+    for (const TScriptItem &item : items)
+        captions << item.caption;
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("customers"), QStringLiteral("f_twice"), QStringLiteral("orders"),
+                                     QStringLiteral("p_clear"), QStringLiteral("v_orders")}));
+    const QString path = testenv::NewFolder(QStringLiteral("myddl")) + QStringLiteral("/all.sql");
+    const TScriptOutcome outcome = writer.Write(path, items);
+    ASSERT_TRUE(outcome.complete()) << outcome.failedObject.toStdString() << outcome.failureReason.toStdString();
+    const QString text = ReadText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("-- Total Tables:     2\r\n"))) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("CREATE TABLE `orders`")), 1) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("-- Object: Table Trigger: ")), 1) << text.toStdString();
+
+    // The script, statement by statement at its "GO" lines, into the fresh database.
+    ASSERT_EQ(target.Exec(QStringLiteral("drop table orders")), QString());
+    QString current;
+    for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+        if (line.trimmed() != QLatin1String("GO")) {
+            current += line + QLatin1Char('\n');
+            continue;
+        }
+        if (!current.trimmed().isEmpty()) {
+            ASSERT_EQ(target.Exec(current).toStdString(), "") << current.toStdString();
+        }
+        current.clear();
+    }
+    const auto catalog = [](const FreshMariaDb &my, const QString &sql) {
+        return odbctest::QueryScalar(FreshMariaDb::AdminConnectionString(),
+                                     QString(sql).replace(QStringLiteral("$db"), my.Database()));
+    };
+    for (const QString &sql :
+         {QStringLiteral("select group_concat(concat_ws('|', table_name, column_name, column_type, is_nullable, "
+                         "coalesce(column_default, '-'), extra) order by table_name, ordinal_position separator ';') "
+                         "from information_schema.columns where table_schema = '$db'"),
+          QStringLiteral("select group_concat(concat_ws('|', constraint_name, referenced_table_name, update_rule, "
+                         "delete_rule)) from information_schema.referential_constraints where constraint_schema = '$db'"),
+          QStringLiteral("select group_concat(distinct index_name order by index_name) from information_schema.statistics "
+                         "where table_schema = '$db'"),
+          QStringLiteral("select group_concat(routine_name order by routine_name) from information_schema.routines "
+                         "where routine_schema = '$db'"),
+          QStringLiteral("select group_concat(trigger_name) from information_schema.triggers where trigger_schema = '$db'")})
+        EXPECT_EQ(catalog(target, sql), catalog(source, sql)) << sql.toStdString();
+    EXPECT_EQ(target.Exec(QStringLiteral("insert into customers (name) values ('a'); ")), QString());
+    EXPECT_EQ(odbctest::QueryScalar(target.ConnectionString(), QStringLiteral("select f_twice(21)")), QStringLiteral("42"));
+    EXPECT_EQ(boxes.Count(), 0);
+}

@@ -176,3 +176,51 @@ QString FreshPostgresDb::ConnectionString() const
 {
     return QStringLiteral("DSN=%1;").arg(m_dsn);
 }
+
+bool FreshMariaDb::Available()
+{
+    return !qEnvironmentVariable("TABRIX_MY_PORT").isEmpty();
+}
+
+QString FreshMariaDb::AdminConnectionString()
+{
+    return QStringLiteral("Driver={MariaDB Unicode};Server=127.0.0.1;Port=%1;User=%2;")
+        .arg(qEnvironmentVariable("TABRIX_MY_PORT"), qEnvironmentVariable("TABRIX_MY_USER", QStringLiteral("tabrix")));
+}
+
+FreshMariaDb::FreshMariaDb()
+{
+    if (!Available()) {
+        m_error = QStringLiteral("no test MariaDB server");
+        return;
+    }
+    const int n = ++gCounter;
+    m_database = QStringLiteral("tabrix_t%1_%2").arg(getpid()).arg(n);
+    m_dsn = QStringLiteral("TabrixTestMy%1_%2").arg(getpid()).arg(n);
+    // The name holds this process's id: a database of that name is a leftover
+    // of an ended process that had the same id (a killed test never dropped it).
+    odbctest::Exec(AdminConnectionString(), QStringLiteral("DROP DATABASE IF EXISTS ") + m_database);
+    m_error = odbctest::Exec(AdminConnectionString(), QStringLiteral("CREATE DATABASE ") + m_database
+                                                          + QStringLiteral(" CHARACTER SET utf8mb4"));
+    if (!m_error.isEmpty())
+        return;
+    odbctest::WriteUserDsn(m_dsn, QStringLiteral("MariaDB Unicode"),
+                           {QStringLiteral("SERVER=127.0.0.1"),
+                            QStringLiteral("PORT=") + qEnvironmentVariable("TABRIX_MY_PORT"),
+                            QStringLiteral("USER=") + qEnvironmentVariable("TABRIX_MY_USER", QStringLiteral("tabrix")),
+                            QStringLiteral("DATABASE=") + m_database, QStringLiteral("CHARSET=utf8mb4")});
+    m_ok = true;
+}
+
+FreshMariaDb::~FreshMariaDb()
+{
+    if (!m_ok)
+        return;
+    odbctest::RemoveUserDsn(m_dsn);
+    odbctest::Exec(AdminConnectionString(), QStringLiteral("DROP DATABASE IF EXISTS ") + m_database);
+}
+
+QString FreshMariaDb::ConnectionString() const
+{
+    return QStringLiteral("DSN=%1;").arg(m_dsn);
+}

@@ -62,3 +62,38 @@ private:
             GTEST_SKIP() << "no test PostgreSQL server (run the README's test command)";       \
         }                                                                                      \
     } while (0)
+
+// A fresh database on the throwaway MariaDB server that the test command
+// started, behind a user data source of MariaDB Connector/ODBC. Tests call
+// TABRIX_REQUIRE_MARIADB() first: without the server the test is skipped,
+// except where MariaDB is required (CI), where it fails.
+class FreshMariaDb
+{
+public:
+    FreshMariaDb();
+    ~FreshMariaDb();
+    static bool Available();
+    // A connection string of the server's administrative user, without a database.
+    static QString AdminConnectionString();
+    bool Ok() const { return m_ok; }
+    QString Error() const { return m_error; }
+    QString Dsn() const { return m_dsn; }
+    QString Database() const { return m_database; }
+    QString ConnectionString() const; // "DSN=...;"
+    QString Exec(const QString &sql) const { return odbctest::Exec(ConnectionString(), sql); }
+
+private:
+    bool m_ok = false;
+    QString m_error;
+    QString m_dsn;
+    QString m_database;
+};
+
+#define TABRIX_REQUIRE_MARIADB()                                                               \
+    do {                                                                                       \
+        if (!FreshMariaDb::Available()) {                                                      \
+            if (testenv::MariaDbRequired())                                                    \
+                FAIL() << "the test MariaDB server is not running (TABRIX_MY_PORT unset)";     \
+            GTEST_SKIP() << "no test MariaDB server (run the README's test command)";          \
+        }                                                                                      \
+    } while (0)

@@ -79,6 +79,12 @@ bool DatabasesRequired()
     return qEnvironmentVariable("CI") == QLatin1String("true") || qEnvironmentVariable("TABRIX_REQUIRE_PG") == QLatin1String("1");
 }
 
+bool MariaDbRequired()
+{
+    return qEnvironmentVariable("CI") == QLatin1String("true")
+        || qEnvironmentVariable("TABRIX_REQUIRE_MARIADB") == QLatin1String("1");
+}
+
 } // namespace testenv
 
 namespace testenv {

@@ -15,6 +15,8 @@ QString TempRoot();
 QString NewFolder(const QString &hint = QStringLiteral("t"));
 // True when the run must not skip database tests (CI, or TABRIX_REQUIRE_PG=1).
 bool DatabasesRequired();
+// True when the run must not skip MariaDB tests (CI, or TABRIX_REQUIRE_MARIADB=1).
+bool MariaDbRequired();
 
 // For its lifetime the process (and every program it starts) sees a desktop
 // on which nothing opens files, folders or addresses: the system's XDG

@@ -4,7 +4,7 @@ CREATE TABLE "alpha"."child" (
 	"pb"                 varchar(10),
 	"note"               text,
 	"amount"             numeric(10, 2),
-	FOREIGN KEY (pa, pb) REFERENCES alpha.parent(a, b)
+	CONSTRAINT child_pa_pb_fkey FOREIGN KEY (pa, pb) REFERENCES alpha.parent(a, b)
 )
 GO
 
