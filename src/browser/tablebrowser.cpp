@@ -49,10 +49,18 @@ bool TTableBrowser::SelectList(TDBTable *table, const TBrowseSettings &settings,
     }
     if (!table->holder->fields)
         table->LoadDetails(nullptr, false);
-    QStringList taken, left;
+    QStringList taken, left, keys;
+    if (table->holder->pkFields)
+        for (const TPKField *key : *table->holder->pkFields)
+            keys << key->fieldName;
     if (table->holder->fields) {
         for (const TDBFields *field : *table->holder->fields) {
-            if (field->SQLType == -1 || field->SQLType == -4) {
+            // Long binary, and long text of a driver that gives its size: a
+            // driver that sizes no text at all (SQLite's) reports every text
+            // column as long. A key column is always fetched, or no row could
+            // be edited.
+            const bool isLong = field->SQLType == -4 || (field->SQLType == -1 && field->fSize > 0);
+            if (isLong && !keys.contains(field->Name, Qt::CaseInsensitive)) {
                 left << field->Name;
                 continue;
             }

@@ -8,6 +8,7 @@
 
 namespace {
 const QString kSelectedObject = QStringLiteral("%TabrixVar_CurrentSelectedObject%");
+const QString kSelectedSchema = QStringLiteral("%TabrixVar_CurrentSelectedSchema%");
 constexpr int kMaxItemLength = 1024;
 } // namespace
 
@@ -43,7 +44,7 @@ void TAdminTaskParam::FillItems(TDirectDB *connection, const TPluginHolder &sele
         FillItemsFromPickList(value, items);
     if (paramType == QLatin1String("SQLLookup")) {
         QString sql = TDBPlugin::ReplaceVariables(connection, nullptr, lookupSQL);
-        FillItemsFromQuery(connection, ReplaceSelectedObject(sql, selected.objectName), items);
+        FillItemsFromQuery(connection, ReplaceSelectedObject(sql, selected.objectName, selected.schema), items);
     }
 }
 
@@ -200,9 +201,9 @@ int AdminTaskWindowHeight(int maxBottom)
     return maxBottom > 0 && maxBottom < 200 ? 300 + maxBottom : 500;
 }
 
-QString ReplaceSelectedObject(const QString &sql, const QString &objectName)
+QString ReplaceSelectedObject(const QString &sql, const QString &objectName, const QString &schema)
 {
-    QString escaped = objectName;
-    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return ReplaceAllW(sql, kSelectedObject, escaped, 1000);
+    const auto literal = [](QString text) { return text.replace(QLatin1Char('\''), QStringLiteral("''")); };
+    return ReplaceAllW(ReplaceAllW(sql, kSelectedObject, literal(objectName), 1000), kSelectedSchema, literal(schema),
+                       1000);
 }

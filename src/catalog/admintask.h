@@ -109,5 +109,7 @@ QStringList ExclusiveConflictMessages(const TAdminTask &task, const QList<TAdmin
 // The window's height for the greatest bottom edge of the controls.
 int AdminTaskWindowHeight(int maxBottom);
 // A lookup query with "%TabrixVar_CurrentSelectedObject%" replaced by the
-// selected object's name, single quotes doubled (it stands in a literal).
-QString ReplaceSelectedObject(const QString &sql, const QString &objectName);
+// selected object's name and "%TabrixVar_CurrentSelectedSchema%" by its
+// schema (so that a lookup keeps to that schema's object of the name), single
+// quotes doubled (each stands in a literal).
+QString ReplaceSelectedObject(const QString &sql, const QString &objectName, const QString &schema = QString());

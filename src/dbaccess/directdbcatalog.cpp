@@ -192,6 +192,13 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
         return false;
     }
 
+    // MariaDB's driver answers a type it does not know ('SYSTEM TABLE') with
+    // its tables: there rows of a type not asked for are left out, so that
+    // a list of tables and one of system tables do not both hold each table.
+    QStringList askedTypes;
+    if (hasCatalog && !types.isEmpty())
+        for (QString type : types.split(QLatin1Char(',')))
+            askedTypes << type.remove(QLatin1Char('\'')).trimmed().toUpper();
     TablesColumns columns;
     columns.Bind(stmt);
     bool ok = true;
@@ -208,6 +215,8 @@ bool TDirectDB::ListTables(int filter, const QString &typeName, const QString &o
         row.schema = TablesColumns::Text(columns.schema, sizeof columns.schema, columns.ind[1]);
         row.name = TablesColumns::Text(columns.name, sizeof columns.name, columns.ind[2]);
         row.type = TablesColumns::Text(columns.type, sizeof columns.type, columns.ind[3]);
+        if (!askedTypes.isEmpty() && !askedTypes.contains(row.type.trimmed().toUpper()))
+            continue;
         row.remarks = TablesColumns::Text(columns.remarks, sizeof columns.remarks, columns.ind[4]);
         row.displayName = row.schema.trimmed().isEmpty() ? row.name : row.schema + QLatin1Char('.') + row.name;
 

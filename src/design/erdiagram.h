@@ -104,6 +104,8 @@ public:
     bool MouseMove(const QPoint &p);
     bool MouseUp(const QPoint &p);
     bool BandActive() const { return m_bandActive; }
+    // Whether a press on the canvas is still held (no release seen yet).
+    bool Pressed() const { return m_mouseDown; }
     QRect Band() const { return m_band; }
 
     // ---- commands ----------------------------------------------------------------

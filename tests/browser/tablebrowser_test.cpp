@@ -90,6 +90,36 @@ TEST_P(TableBrowserTest, LongColumnsAreLeftOutOnceAndTheLimitClauseEndsTheQuery)
     EXPECT_EQ(grid.ColumnCount(), 4);
 }
 
+// Long columns are left out, but never a key column, and never the text of
+// a driver that sizes no text (SQLite's reports every text column as long):
+// the rows stay editable.
+TEST_P(TableBrowserTest, KeyColumnsAndUnsizedTextAreNeverLeftOut)
+{
+    const QString binary = IsPostgres() ? QStringLiteral("bytea") : QStringLiteral("longvarbinary");
+    ASSERT_EQ(Exec(QStringLiteral("create table ck (a int, b text, val text, opt int, pic %1, primary key (a, b))")
+                       .arg(binary)),
+              QString());
+    ASSERT_EQ(Exec(QStringLiteral("insert into ck (a, b, val, opt) values (1, 'x', 'long text', 5)")), QString());
+    ASSERT_TRUE(m_conn.Reload(Owner()));
+    TDBTable *ck = Table(QStringLiteral("ck"));
+    ASSERT_NE(ck, nullptr);
+    TTableBrowser browser(m_conn.db.get(), nullptr);
+    TextGrid grid;
+    const TBrowseOutcome outcome = browser.Browse(ck, nullptr, TBrowseSettings(), &grid);
+    ASSERT_TRUE(outcome.ran) << grid.Cell(1, 2).toStdString();
+    const QString from = IsPostgres() ? QStringLiteral(" from \"public\".\"ck\"") : QStringLiteral(" from \"ck\"");
+    if (IsPostgres()) {
+        // The key column is fetched whatever type the driver gives text; the
+        // long binary column is left out.
+        EXPECT_TRUE(outcome.query.startsWith(QStringLiteral("select \"a\", \"b\", "))) << outcome.query.toStdString();
+        EXPECT_TRUE(outcome.leftOut.endsWith(QStringLiteral("pic"))) << outcome.leftOut.toStdString();
+    } else {
+        EXPECT_EQ(outcome.query, QStringLiteral("select \"a\", \"b\", \"val\", \"opt\"") + from);
+        EXPECT_EQ(outcome.leftOut, QStringLiteral("pic"));
+    }
+    EXPECT_EQ(grid.Cell(2, 1), QStringLiteral("x"));
+}
+
 TEST_P(TableBrowserTest, TheFilterSeamAndTheCloseMarkShapeLaterBrowses)
 {
     TDBTable *pics = Table(QStringLiteral("pics"));

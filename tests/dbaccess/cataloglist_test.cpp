@@ -287,6 +287,13 @@ TEST(CatalogLists, MariaDbListsOnlyTheConnectionsDatabase)
             << names.join(',').toStdString();
         ASSERT_TRUE(db.GetTableNames(0, &names, QString(), QStringLiteral("or%")));
         EXPECT_EQ(names, QStringList{QStringLiteral("orders")});
+        // The driver knows no system tables: asked for them it must not give the
+        // tables again (the catalog tree would show each table twice).
+        ASSERT_TRUE(db.GetTableNames(3, &names, QString(), QString()));
+        EXPECT_TRUE(names.isEmpty()) << names.join(',').toStdString();
+        ASSERT_TRUE(db.GetTableNames(2, &names, QString(), QString()));
+        names.sort();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("customers"), QStringLiteral("orders")}));
 
         TDBTableHolder holder;
         ASSERT_TRUE(db.FillTableInformation(0, &holder, QStringLiteral("orders"), QString()));

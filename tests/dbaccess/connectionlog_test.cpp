@@ -184,5 +184,5 @@ TEST_P(ConnectionLogDb, MessageLogGetsEachStatementAndItsRowCount)
     EXPECT_TRUE(log.contains(QStringLiteral("2 Row(s) affected"))) << log.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionLogDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
+INSTANTIATE_TEST_SUITE_P(Drivers, ConnectionLogDb, AllTestDrivers(),
                          DriverName);

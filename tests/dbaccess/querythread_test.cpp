@@ -321,7 +321,7 @@ TEST_P(QueryRunDb, WorkerWhoseWindowIsGoneEndsWithoutTouchingTheConnection)
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from runlog")), QStringLiteral("1"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, QueryRunDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
+INSTANTIATE_TEST_SUITE_P(Drivers, QueryRunDb, AllTestDrivers(),
                          DriverName);
 
 TEST(QueryRunPostgres, StopDuringALongStatementEndsItAndTheRun)

@@ -161,7 +161,7 @@ TEST_P(NewTableScriptDb, ScriptsForNamesAndDefaultsCreateWhatTheyShow)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, NewTableScriptDb, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),
+INSTANTIATE_TEST_SUITE_P(Drivers, NewTableScriptDb, AllTestDrivers(),
                          DriverName);
 
 TEST(NewTableScript, FirstTypeOfANameWinsAndTypedNamesSplit)

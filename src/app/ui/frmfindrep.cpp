@@ -2,6 +2,7 @@
 #include "app/debuglog.h"
 #include "app/findreplace.h"
 #include "app/msgbox.h"
+#include "app/ui/editorsettings.h"
 #include "app/ui/widgetboxes.h"
 
 #include <QCheckBox>
@@ -171,7 +172,7 @@ bool TfrmFindRep::DoFind()
     const bool regex = chkRegExpression->isChecked();
     int line = -1;
     int index = -1;
-    if (!forward && m_editor->hasSelectedText()) {
+    if (!forward && EditorHasSelection(m_editor)) {
         // Backward from the start of the selection, so the match found last is passed.
         int l2 = 0, i2 = 0;
         m_editor->getSelection(&line, &index, &l2, &i2);
@@ -200,7 +201,7 @@ bool TfrmFindRep::ReplaceOne()
         m_editor->SendScintilla(QsciScintillaBase::SCI_SETSEL, static_cast<unsigned long>(m_matchStart),
                                 static_cast<long>(m_matchEnd));
     }
-    if (m_editor && m_editor->hasSelectedText()) {
+    if (m_editor && EditorHasSelection(m_editor)) {
         m_changing = true;
         m_editor->replaceSelectedText(cmbReplace->currentText());
         m_changing = false;
@@ -217,8 +218,8 @@ int TfrmFindRep::ReplaceAll()
     TReplaceAllSteps steps;
     steps.replaceOne = [this](bool *replaced) {
         const bool hasMatch = (m_matchStart != 0 || m_matchEnd != 0)
-                              && (matchIsSelected() || m_editor->hasSelectedText());
-        *replaced = hasMatch ? m_matchEnd > m_matchStart : m_editor->hasSelectedText();
+                              && (matchIsSelected() || EditorHasSelection(m_editor));
+        *replaced = hasMatch ? m_matchEnd > m_matchStart : EditorHasSelection(m_editor);
         return ReplaceOne();
     };
     steps.confirm = [findText, replaceText] {

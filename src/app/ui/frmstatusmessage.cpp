@@ -1,6 +1,7 @@
 #include "app/ui/frmstatusmessage.h"
 #include "app/windowmessage.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
@@ -51,5 +52,23 @@ void TfrmStatusMessage::showEvent(QShowEvent *e)
         const QRect frame = m_mainWindow->frameGeometry();
         move(frame.center() - QPoint(width() / 2, height() / 2));
     }
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
     QWidget::showEvent(e);
+}
+
+void TfrmStatusMessage::hideEvent(QHideEvent *e)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(e);
+}
+
+bool TfrmStatusMessage::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::Show && isVisible()) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget != this && widget->isWindow() && widget->isModal())
+            hide();
+    }
+    return QWidget::eventFilter(watched, e);
 }

@@ -23,6 +23,10 @@ public:
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
+    // A modal dialog opening (a login after a lost connection) takes the
+    // banner away: it never covers the dialog the work now waits for.
+    bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
     QPointer<QWidget> m_mainWindow;

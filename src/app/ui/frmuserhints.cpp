@@ -1,6 +1,11 @@
 #include "app/ui/frmuserhints.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -66,9 +71,14 @@ void TfrmUserHints::SizeToText()
         if (line.size() > longest.size())
             longest = line;
     }
-    const QFontMetrics metrics(txtMain->font());
-    const int width = metrics.horizontalAdvance(longest) + 10;
-    const int height = (metrics.height() + 1) * int(lines.size());
+    // Measured in bold, as highlighted words are drawn, with the frame and
+    // the text's margins: the text shows whole.
+    QFont bold = txtMain->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int frame = 2 * (txtMain->frameWidth() + int(txtMain->document()->documentMargin()));
+    const int width = metrics.horizontalAdvance(longest) + 10 + frame;
+    const int height = (metrics.height() + 1) * int(lines.size()) + frame;
     resize(width, height);
 }
 
@@ -99,7 +109,43 @@ void TfrmUserHints::ShowFor(int milliseconds)
     QTextCursor cursor = txtMain->textCursor();
     cursor.movePosition(QTextCursor::Start);
     txtMain->setTextCursor(cursor);
+    qApp->removeEventFilter(this);
+    qApp->installEventFilter(this);
     show();
+}
+
+void TfrmUserHints::PlaceAt(const QPoint &global)
+{
+    QPoint at = global;
+    if (const QScreen *screen = QGuiApplication::screenAt(global) ? QGuiApplication::screenAt(global)
+                                                                  : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() + 1 - width())));
+        at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() + 1 - height())));
+    }
+    move(at);
+}
+
+bool TfrmUserHints::eventFilter(QObject *watched, QEvent *event)
+{
+    if (isVisible()) {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::MouseButtonPress || type == QEvent::NonClientAreaMouseButtonPress) {
+            hide();
+        } else if (type == QEvent::Show) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget != this && widget->isWindow() && widget->isModal())
+                hide();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmUserHints::hideEvent(QHideEvent *event)
+{
+    tmrMain->stop();
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
 }
 
 void TfrmUserHints::tmrMainTimer()

@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDialog>
 #include <QKeyEvent>
@@ -20,10 +21,8 @@
 namespace {
 
 const char kEntriesProperty[] = "tabrixWizardEntries";
-// A grid is compared on its first rows and columns only: a wizard's grids
-// are small, and a large one is not worth a pause on every Esc.
-constexpr int kGridRows = 5000;
-constexpr int kGridColumns = 64;
+const char kWizardProperty[] = "tabrixWizard";
+const char kGuardProperty[] = "tabrixAsksBeforeDiscarding";
 
 QPushButton *Button(const QDialog *dialog, const char *name)
 {
@@ -35,13 +34,15 @@ bool Offered(const QPushButton *button)
     return button && button->isVisible() && button->isEnabled();
 }
 
+// Every row and column: an entry far down a long grid counts as much as one
+// at its top.
 void AddView(QDataStream &out, const QAbstractItemView *view)
 {
     const QAbstractItemModel *model = view->model();
     if (!model)
         return;
-    const int rows = qMin(model->rowCount(), kGridRows);
-    const int columns = qMin(model->columnCount(), kGridColumns);
+    const int rows = model->rowCount();
+    const int columns = model->columnCount();
     out << rows << columns;
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -51,11 +52,27 @@ void AddView(QDataStream &out, const QAbstractItemView *view)
     }
 }
 
+QDialog *GuardedWindowOf(QObject *watched)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return nullptr;
+    auto *dialog = qobject_cast<QDialog *>(widget->window());
+    return dialog && dialog->property(kGuardProperty).toBool() ? dialog : nullptr;
+}
+
 } // namespace
 
 bool TWizardKeys::IsWizard(const QDialog *dialog)
 {
-    if (!dialog || !Button(dialog, "btnBack") || !(Button(dialog, "btnNext") || Button(dialog, "btnFinish")))
+    if (!dialog)
+        return false;
+    // Judged when the dialog first shows: a focused button of a dialog
+    // becomes its default for a while, which says nothing of the dialog.
+    const QVariant judged = dialog->property(kWizardProperty);
+    if (judged.isValid())
+        return judged.toBool();
+    if (!Button(dialog, "btnBack") || !(Button(dialog, "btnNext") || Button(dialog, "btnFinish")))
         return false;
     // A dialog that names a default button of its own other than Next or
     // Finish keeps Enter for it.
@@ -65,11 +82,19 @@ bool TWizardKeys::IsWizard(const QDialog *dialog)
     return true;
 }
 
+bool TWizardKeys::Guarded(const QDialog *dialog)
+{
+    return dialog && dialog->property(kGuardProperty).toBool();
+}
+
 QByteArray TWizardKeys::Entries(const QDialog *dialog)
 {
+    // A digest: a dialog with a long grid keeps a few bytes, not a copy.
+    QCryptographicHash digest(QCryptographicHash::Sha256);
     QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
     for (const QWidget *w : dialog->findChildren<QWidget *>()) {
+        bytes.clear();
+        QDataStream out(&bytes, QIODevice::WriteOnly);
         if (const auto *edit = qobject_cast<const QLineEdit *>(w)) {
             if (!edit->isReadOnly())
                 out << edit->text();
@@ -92,27 +117,94 @@ QByteArray TWizardKeys::Entries(const QDialog *dialog)
         } else if (const auto *view = qobject_cast<const QAbstractItemView *>(w)) {
             AddView(out, view);
         }
+        digest.addData(bytes);
     }
-    return bytes;
+    return digest.result();
+}
+
+bool TWizardKeys::Changed(const QDialog *dialog)
+{
+    const QVariant opened = dialog->property(kEntriesProperty);
+    return opened.isValid() && opened.toByteArray() != Entries(dialog);
+}
+
+bool TWizardKeys::MayClose(QDialog *dialog)
+{
+    if (!Changed(dialog))
+        return true;
+    BoxRequest box;
+    box.kind = BoxKind::Confirmation;
+    box.text = IsWizard(dialog) ? QStringLiteral("Close the wizard? What you have entered will be lost.")
+                                : QStringLiteral("Close this window? What you have entered will be lost.");
+    box.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
+    box.defaultButton = 1;
+    box.escapeButton = 1;
+    box.unattendedButton = 0;
+    return ShowBox(box) == 0;
 }
 
 bool TWizardKeys::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::Show && event->type() != QEvent::KeyPress)
-        return false;
-    auto *dialog = qobject_cast<QDialog *>(watched);
-    if (!dialog || !dialog->isWindow() || !IsWizard(dialog))
-        return false;
-    if (event->type() == QEvent::Show) {
-        dialog->setProperty(kEntriesProperty, Entries(dialog));
+    switch (event->type()) {
+    case QEvent::Show: {
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!dialog || !dialog->isWindow())
+            return false;
+        // Before the dialog picks a button of its own as the default.
+        if (!dialog->property(kWizardProperty).isValid())
+            dialog->setProperty(kWizardProperty, IsWizard(dialog));
+        if (dialog->property(kWizardProperty).toBool())
+            dialog->setProperty(kGuardProperty, true);
+        dialog->setProperty(kEntriesProperty, QVariant());
         return false;
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress: {
+        // What the program put into the dialog before the user's first key or
+        // click is not an entry: the entries are compared from there on.
+        QDialog *dialog = GuardedWindowOf(watched);
+        if (dialog && dialog->isVisible() && !dialog->property(kEntriesProperty).isValid())
+            dialog->setProperty(kEntriesProperty, Entries(dialog));
+        // A focused choice button (one that stays down) of a wizard would
+        // take Enter as a click of its own: Enter goes on to the next page.
+        auto *choice = qobject_cast<QPushButton *>(watched);
+        if (event->type() == QEvent::KeyPress && dialog && choice && choice->isCheckable() && IsWizard(dialog)) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                QPushButton *next = Button(dialog, "btnNext");
+                QPushButton *finish = Button(dialog, "btnFinish");
+                if (QPushButton *target = Offered(next) ? next : Offered(finish) ? finish : nullptr) {
+                    target->click();
+                    return true;
+                }
+            }
+        }
+        break;
+    }
+    case QEvent::Close: {
+        // The window's close button; the program's own close() is not asked about.
+        auto *dialog = qobject_cast<QDialog *>(watched);
+        if (!event->spontaneous() || !dialog || !dialog->isWindow() || !Guarded(dialog) || MayClose(dialog))
+            return false;
+        event->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    auto *dialog = qobject_cast<QDialog *>(watched);
+    if (!dialog || !dialog->isWindow() || !Guarded(dialog))
+        return false;
     // Only a key that no control of the page took reaches the dialog itself.
     const auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (modifiers != Qt::NoModifier)
         return false;
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && IsWizard(dialog)) {
         // Enter on a focused push button presses that button, as in any
         // dialog; a button that stays down is a choice, like an option box.
         const auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
@@ -127,21 +219,18 @@ bool TWizardKeys::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (key->key() == Qt::Key_Escape) {
-        const QVariant opened = dialog->property(kEntriesProperty);
-        if (!opened.isValid() || opened.toByteArray() == Entries(dialog))
-            return false;
-        BoxRequest box;
-        box.kind = BoxKind::Confirmation;
-        box.text = QStringLiteral("Close the wizard? What you have entered will be lost.");
-        box.buttons = {QStringLiteral("&Yes"), QStringLiteral("&No")};
-        box.defaultButton = 1;
-        box.escapeButton = 1;
-        box.unattendedButton = 0;
-        if (ShowBox(box) == 0)
-            dialog->reject();
+        if (!MayClose(dialog))
+            return true;
+        dialog->reject();
         return true;
     }
     return false;
+}
+
+void AskBeforeDiscarding(QDialog *dialog)
+{
+    if (dialog)
+        dialog->setProperty(kGuardProperty, true);
 }
 
 void InstallWizardKeys()

@@ -3,6 +3,7 @@
 
 #include "app/msgbox.h"
 #include "app/ui/editorsettings.h"
+#include "app/ui/wizardkeys.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ public:
 
 TfrmCodeTemplateEditor::TfrmCodeTemplateEditor(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmCodeTemplateEditor"));
     setWindowTitle(QStringLiteral("Code Template"));
     resize(520, 380);

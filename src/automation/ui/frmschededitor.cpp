@@ -2,6 +2,7 @@
 #include "app/msgbox.h"
 #include "app/tabrixconfig.h"
 #include "app/ui/frmconfig.h"
+#include "app/ui/wizardkeys.h"
 #include "automation/schedtask.h"
 #include "automation/scheduleroperations.h"
 #include "automation/ui/frmschedemail.h"
@@ -50,6 +51,7 @@ QLabel *NewLabel(QWidget *parent, const char *name, const QString &text = QStrin
 TfrmSchedEditor::TfrmSchedEditor(QWidget *owner)
     : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmSchedEditor"));
     setWindowTitle(QStringLiteral("Schedule Task Editor"));
     resize(439, 441);

@@ -155,6 +155,7 @@ public:
     void GenerateStatement(int kind); // a TStatementKind
     // The browse grid's header close mark: the column leaves the table's browse list.
     void CloseBrowseColumn(int gridColumn);
+    void ShowSkippedColumnsHint(const QString &leftOut);
     void ApplyBrowseFilter();
 
     // ---- relationship diagram ------------------------------------------------
@@ -269,6 +270,9 @@ private:
     void AddExtensionNodes();
     void RemoveExtensionNodes();
     void LoadProcedures();
+    // Loads the procedures once, as expanding their folder does, for the
+    // tools that list them before the folder was ever opened.
+    void EnsureProceduresLoaded();
     void LoadExtendedTables(TCatalogNode *folder);
     void FillExtendedTableNodes(TCatalogNode *folder);
     void FillUsersAndCatalogs();

@@ -7,6 +7,7 @@
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "app/ui/frmuserhints.h"
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "app/ui/frmsqlscript.h"
@@ -29,6 +30,8 @@
 #include "results/ui/roweditops.h"
 
 #include <QAction>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <QApplication>
 #include <QClipboard>
 #include <QDateTime>
@@ -424,8 +427,34 @@ bool TCatalogTab::BrowseTableData(const QString &name)
         CreateCatalogGridHeaderObjects(outcome.query, selectedTable);
     }
     if (!outcome.leftOut.isEmpty())
-        m_host->ShowStatusMessage(TTableBrowser::HintText(outcome.leftOut).simplified());
+        ShowSkippedColumnsHint(outcome.leftOut);
     return outcome.filtered;
+}
+
+// The notice about the columns a browse left out: the hints window near the
+// grid's bottom right, for 5.5 seconds or until a click.
+void TCatalogTab::ShowSkippedColumnsHint(const QString &leftOut)
+{
+    if (!frmUserHints)
+        return;
+    const QString text = TTableBrowser::HintText(leftOut);
+    frmUserHints->SetHintText(text);
+    frmUserHints->HighlightWord(QStringLiteral("IMPORTANT:"), true, false, Qt::red, 0);
+    frmUserHints->HighlightWord(QStringLiteral("Edit->Option"), true, true, Qt::blue, 0);
+    // The list of names alone, bold: a short name may occur in the words around it.
+    const QString shown = frmUserHints->txtMain->toPlainText();
+    const int listAt = int(shown.indexOf(QStringLiteral("skipped:\n"))) + 9;
+    if (listAt >= 9) {
+        QTextCursor cursor(frmUserHints->txtMain->document());
+        cursor.setPosition(listAt);
+        cursor.setPosition(listAt + int(leftOut.size()), QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontWeight(QFont::Bold);
+        format.setForeground(Qt::black);
+        cursor.mergeCharFormat(format);
+    }
+    frmUserHints->PlaceAt(grdCatalog->mapToGlobal(QPoint(grdCatalog->width() - 300, grdCatalog->height() - 150)));
+    frmUserHints->ShowFor(5500);
 }
 
 void TCatalogTab::CloseBrowseColumn(int gridColumn)

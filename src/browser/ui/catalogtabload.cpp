@@ -246,6 +246,18 @@ void TCatalogTab::FillExtendedTableNodes(TCatalogNode *folder)
                                                                    Plugin() != nullptr));
 }
 
+void TCatalogTab::EnsureProceduresLoaded()
+{
+    TCatalogNode *node = GetProceduresNode();
+    if (!node || !(node->HasPlaceholder() || node->ChildCount() == 0) || !Connection() || !Connection()->connected
+        || CatalogConnectionBusy())
+        return;
+    catalogModel->ClearChildren(node);
+    catalogChanged = true;
+    m_host->UpdateCacheMark();
+    LoadProcedures();
+}
+
 void TCatalogTab::LoadProcedures()
 {
     m_host->SetStatusPanelText(4, QStringLiteral("Retrieving stored procedures. Please wait..."));
@@ -384,10 +396,7 @@ void TCatalogTab::OnCatalogNodeExpanding(TCatalogNode *node)
     SetBusyCursor(true);
     ExpandTableNode(node);
     if (node->kind == Kind::ProceduresFolder && node->HasPlaceholder() && !CatalogConnectionBusy()) {
-        catalogModel->ClearChildren(node);
-        catalogChanged = true;
-        m_host->UpdateCacheMark();
-        LoadProcedures();
+        EnsureProceduresLoaded();
         trvCatalog->expand(catalogModel->IndexOf(node));
     }
     if (IsExtendedTypeNode(node) && node->HasPlaceholder() && !CatalogConnectionBusy()) {

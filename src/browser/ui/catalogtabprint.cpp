@@ -6,6 +6,7 @@
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "app/ui/editorsettings.h"
 #include "app/textutil.h"
 #include "browser/catalogtreemodel.h"
 #include "browser/ui/cataloggrid.h"
@@ -94,6 +95,7 @@ void TCatalogTab::Print1Click(QTreeWidget *list)
 bool TCatalogTab::RunCatalogPrintWizard(TCatPrint &choices)
 {
     choices = TCatPrint();
+    EnsureProceduresLoaded(); // the wizard offers, and the report prints, every procedure
     TfrmPrintWiz wizard(m_window);
     return wizard.Execute(&choices, &TableList, &ProcedureList);
 }
@@ -158,7 +160,7 @@ void TCatalogTab::BuildCatalogTextPopup()
     connect(SaveToFile1, &QAction::triggered, this, [this] { m_host->SaveCatalogText(txtCatalog->text()); });
     txtCatalog->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(txtCatalog, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        Copy2->setEnabled(txtCatalog->hasSelectedText());
+        Copy2->setEnabled(EditorHasSelection(txtCatalog));
         ppmCatalogText->popup(txtCatalog->mapToGlobal(at));
     });
 }

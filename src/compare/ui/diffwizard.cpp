@@ -529,6 +529,7 @@ void TDiffWizard::RunAndSaveReport()
     // Progress lines still queued from the run come first; the end of the
     // run is the last thing the page says.
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    RunEnded(stopped);
     if (stopped)
         lblProgress->setText(QStringLiteral("Stopped by the user. No report was written: the earlier report, if "
                                             "any, is unchanged."));

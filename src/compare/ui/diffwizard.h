@@ -117,6 +117,8 @@ protected:
     // report written on the worker thread with Stop, the closing questions.
     void RunAndSaveReport();
     virtual void StopRequested() {}
+    // After a run of RunAndSaveReport, `stopped` when the user stopped it.
+    virtual void RunEnded(bool stopped) { Q_UNUSED(stopped); }
 
     TGenericDifferentiator *GenericEngine() const { return m_engine.get(); }
 

@@ -166,7 +166,12 @@ void TfrmDBDiff::OnProgressMessage(int kind, const QString &text)
     if (colon >= 1) {
         bool ok = false;
         const int value = text.left(colon).toInt(&ok);
-        pbProgress->setValue(ok ? value : 50);
+        // After Stop the bar stays where the work stopped.
+        if (!GenericEngine() || !GenericEngine()->StopRequested()) {
+            pbProgress->setValue(ok ? value : 50);
+            if (pbProgress->value() < pbProgress->maximum())
+                m_lastBelowFull = pbProgress->value();
+        }
         lblProgress->setText(text.mid(colon + 1));
     } else {
         lblProgress->setText(text);
@@ -292,8 +297,16 @@ void TfrmDBDiff::GoNext()
         ShowPage(tbSummary);
     } else if (page == tbSummary) {
         lblProgress->clear();
+        m_lastBelowFull = 0;
         ShowPage(tbRunSave);
     }
+}
+
+// A stopped run wrote no report: its bar never says the work was all done.
+void TfrmDBDiff::RunEnded(bool stopped)
+{
+    if (stopped && pbProgress->value() >= pbProgress->maximum())
+        pbProgress->setValue(m_lastBelowFull);
 }
 
 void TfrmDBDiff::GoBack()

@@ -34,6 +34,7 @@ private:
     QWidget *BuildHtmlPage();
     void ShowPage(QWidget *page);
     void ConnectionsChanged() override;
+    void RunEnded(bool stopped) override;
     void ShowDetailOptions();
     void SaveOptions();
     void BuildSummary();
@@ -48,6 +49,7 @@ private:
     QPushButton *btnBrowse3 = nullptr;
     QTableWidget *grdExtAttr = nullptr;
     QProgressBar *pbProgress = nullptr;
+    int m_lastBelowFull = 0; // the bar's last value short of 100
 };
 
 // Gives the main window's "Schema Diff ..." command and the command line's

@@ -4,6 +4,7 @@
 #include "app/msgbox.h"
 #include "app/shellutil.h"
 #include "app/windowmessage.h"
+#include "app/ui/wizardkeys.h"
 #include "catalog/dbtable.h"
 #include "databag/databag.h"
 #include "databag/ui/databagrun.h"
@@ -25,6 +26,7 @@
 
 TfrmDataBagCreator::TfrmDataBagCreator(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmDataBagCreator"));
     setWindowTitle(QStringLiteral("DataBag Wizard"));
     resize(409, 266);

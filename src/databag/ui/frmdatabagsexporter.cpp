@@ -5,6 +5,7 @@
 #include "app/msgmanager.h"
 #include "app/ui/frmsql.h"
 #include "app/windowmessage.h"
+#include "app/ui/wizardkeys.h"
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
 #include "databag/databag.h"
@@ -36,6 +37,7 @@ constexpr int kIndexRole = Qt::UserRole + 1;
 
 TfrmDataBagsExporter::TfrmDataBagsExporter(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmDataBagsExporter"));
     setWindowTitle(QStringLiteral("DataBag Creator"));
     resize(378, 416);

@@ -7,6 +7,7 @@
 #include "app/shellutil.h"
 #include "app/ui/frmsql.h"
 #include "app/windowmessage.h"
+#include "app/ui/wizardkeys.h"
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
 #include "databag/dbbackuprun.h"
@@ -38,6 +39,7 @@ constexpr int kKindRole = Qt::UserRole + 1;
 
 TfrmDBBackup::TfrmDBBackup(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmDBBackup"));
     setWindowTitle(QStringLiteral("Offline Backup"));
     resize(520, 424);

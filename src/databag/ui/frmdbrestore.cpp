@@ -8,6 +8,7 @@
 #include "app/startupsettings.h"
 #include "app/ui/frmsql.h"
 #include "app/ui/frmsqlscript.h"
+#include "app/ui/wizardkeys.h"
 #include "databag/ui/databagrun.h"
 #include "dbaccess/directdb.h"
 
@@ -59,6 +60,7 @@ void PlainBox(const QString &text)
 
 TfrmDBRestore::TfrmDBRestore(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmDBRestore"));
     setWindowTitle(QStringLiteral("Offline Restore"));
     resize(680, 720);

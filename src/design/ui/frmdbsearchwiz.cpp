@@ -3,6 +3,7 @@
 #include "app/msgbox.h"
 #include "app/ui/editorsettings.h"
 #include "app/windowmessage.h"
+#include "app/ui/wizardkeys.h"
 #include "dbaccess/directdb.h"
 #include "design/dbsearch.h"
 
@@ -39,6 +40,7 @@ QString ElapsedText(qint64 ms)
 
 TfrmDBSearchWiz::TfrmDBSearchWiz(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setWindowFlags(Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     BuildForm();
 }

@@ -83,7 +83,7 @@ void TDiagramScrollArea::mousePressEvent(QMouseEvent *event)
 
 void TDiagramScrollArea::mouseMoveEvent(QMouseEvent *event)
 {
-    m_window->MouseMove(event->position().toPoint());
+    m_window->MouseMove(event->position().toPoint(), event->buttons() & Qt::LeftButton);
 }
 
 void TDiagramScrollArea::mouseReleaseEvent(QMouseEvent *event)
@@ -512,9 +512,13 @@ void TfrmERDiagram::MousePress(const QPoint &device, bool shift)
         scrMain->viewport()->update();
 }
 
-void TfrmERDiagram::MouseMove(const QPoint &device)
+void TfrmERDiagram::MouseMove(const QPoint &device, bool held)
 {
     const QPoint p = ToDiagram(device);
+    // A press whose release went elsewhere (a pop-up menu takes it) ends
+    // here: a pointer moved with no button down drags nothing.
+    if (!held && model.Pressed())
+        model.MouseUp(p);
     SetStatus(0, QStringLiteral("X = %1, Y = %2").arg(p.x()).arg(p.y()));
     if (model.MouseMove(p))
         scrMain->viewport()->update();

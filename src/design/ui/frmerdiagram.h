@@ -102,7 +102,8 @@ public:
     void ShowPicker();
 
     void MousePress(const QPoint &device, bool shift);
-    void MouseMove(const QPoint &device);
+    // `held`: whether the left button is down during the move.
+    void MouseMove(const QPoint &device, bool held = true);
     void MouseRelease(const QPoint &device);
 
 protected:

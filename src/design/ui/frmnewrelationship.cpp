@@ -1,6 +1,7 @@
 #include "design/ui/frmnewrelationship.h"
 
 #include "app/msgbox.h"
+#include "app/ui/wizardkeys.h"
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
 #include "dbaccess/catalogrecords.h"
@@ -70,6 +71,7 @@ void SetItemIcon(QComboBox *box, int row, int index)
 
 TfrmNewRelationship::TfrmNewRelationship(QWidget *parent) : QDialog(parent)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmNewRelationship"));
     setWindowTitle(QStringLiteral("New Local Relationship"));
     m_header = new QLabel(this);

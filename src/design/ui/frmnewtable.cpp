@@ -3,6 +3,7 @@
 #include "app/msgbox.h"
 #include "app/ui/editorsettings.h"
 #include "app/windowmessage.h"
+#include "app/ui/wizardkeys.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "design/tablenamemessage.h"
@@ -58,6 +59,7 @@ public:
 
 TfrmNewTable::TfrmNewTable(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmNewTable"));
     setWindowTitle(QStringLiteral("New Table"));
     resize(571, 394);
@@ -448,6 +450,12 @@ bool TfrmNewTable::eventFilter(QObject *watched, QEvent *e)
                 cmbDataTypesExit();
             else
                 cmbNullExit();
+            return true;
+        }
+        // Esc leaves the list as it was and goes back to the grid: it never
+        // reaches the designer, whose Esc closes it.
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            hideLists();
             return true;
         }
     }

@@ -4,6 +4,7 @@
 #include "app/debuglog.h"
 #include "app/msgbox.h"
 #include "app/shellutil.h"
+#include "app/ui/wizardkeys.h"
 #include "design/ddlscriptwriter.h"
 #include "design/scriptlistobject.h"
 
@@ -32,6 +33,7 @@ constexpr int kEntryRole = Qt::UserRole + 1;
 
 TfrmScriptingWizard::TfrmScriptingWizard(QWidget *owner) : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     BuildForm();
 }
 

@@ -5,6 +5,7 @@
 #include "app/startupsettings.h"
 #include "app/ui/editorsettings.h"
 #include "app/windowmessage.h"
+#include "app/ui/wizardkeys.h"
 #include "dbaccess/directdb.h"
 #include "design/querybuilder.h"
 #include "design/tablenamemessage.h"
@@ -91,6 +92,7 @@ void TRelationArea::mouseDoubleClickEvent(QMouseEvent *event)
 TfrmWizard::TfrmWizard(QWidget *owner, TDirectDB *connection)
     : QDialog(owner), m_connection(connection), m_model(std::make_unique<TQueryBuilder>(connection))
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmWizard"));
     setWindowTitle(QStringLiteral("SQL Wizard"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint);

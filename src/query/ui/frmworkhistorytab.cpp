@@ -6,6 +6,7 @@
 
 #include "app/datetimeutil.h"
 #include "app/msgbox.h"
+#include "app/ui/editorsettings.h"
 #include "app/windowmessage.h"
 #include "dbaccess/directdb.h"
 
@@ -32,7 +33,7 @@ public:
     void PutIntoEditor(const QString &text) override
     {
         QsciScintilla *editor = m_window->txtQuery;
-        if (editor->hasSelectedText()) {
+        if (EditorHasSelection(editor)) {
             editor->replaceSelectedText(text);
         } else {
             int line = 0, index = 0;

@@ -160,7 +160,16 @@ TfrmInsertUpdate::TfrmInsertUpdate(QWidget *parent) : QDialog(parent)
 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnRun, &QPushButton::clicked, this, [this] { RunStatement(); });
-    connect(grdMain, &QTableWidget::cellDoubleClicked, this, [this](int, int) { ToggleIgnore(); });
+    // A double-click on a new value edits it; elsewhere on a row it sets the
+    // field ignored or back.
+    connect(grdMain, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        QTableWidgetItem *item = grdMain->item(row, column);
+        if (column == GetValueColumn() && item && (item->flags() & Qt::ItemIsEditable)) {
+            grdMain->editItem(item);
+            return;
+        }
+        ToggleIgnore();
+    });
     connect(grdMain, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int, int) { OnCellSelected(row, column); });
     connect(grdMain, &QTableWidget::cellChanged, this, &TfrmInsertUpdate::OnItemChanged);

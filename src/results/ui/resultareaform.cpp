@@ -1,6 +1,7 @@
 // The result area's record form view: the navigator, the fields of a
 // result's columns, the record shown and the form's Save.
 #include "results/ui/resultarea.h"
+#include "results/ui/gridcellpainter.h"
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
@@ -109,6 +110,26 @@ QString fieldText(QWidget *field)
     return QString();
 }
 
+// A NULL shows as the grid and the text result show it: "NULL" in grey
+// italics, which is no text of the field (an unchanged field keeps the NULL;
+// the string 'NULL' shows as plain text). Typing into the field ends the mark.
+void setNullMark(QWidget *field, bool isNull)
+{
+    QFont font = field->font();
+    font.setItalic(isNull);
+    field->setFont(font);
+    const QString placeholder = isNull ? QStringLiteral("NULL") : QString();
+    if (auto *edit = qobject_cast<QLineEdit *>(field))
+        edit->setPlaceholderText(placeholder);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+        memo->setPlaceholderText(placeholder);
+    QPalette p = field->palette();
+    p.setColor(QPalette::PlaceholderText, TGridCellPainter::NullTextColor());
+    field->setPalette(p);
+    field->setToolTip(isNull ? QStringLiteral("NULL") : QString());
+    field->setProperty("formNull", isNull);
+}
+
 void setFieldColour(QWidget *field, const QColor &colour)
 {
     QPalette p = field->palette();
@@ -157,6 +178,8 @@ bool TFormKeyRelay::eventFilter(QObject *watched, QEvent *e)
         return true;
     }
     if (!key->text().isEmpty() || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) {
+        if (field->property("formNull").toBool())
+            setNullMark(field, false);
         setFieldColour(field, Qt::yellow);
         field->setProperty("changed", true);
         if (QWidget *save = tagged(navigatorOf(m_grid), 1000))
@@ -334,7 +357,9 @@ void TResultArea::ShowFormRecord(TVirtualStringGrid *grid, int row)
         QWidget *field = tagged(content, c);
         if (!field)
             continue;
-        QString value = row >= 1 && row < grid->GridRowCount() ? grid->GetCell(c, row) : QString();
+        const bool inGrid = row >= 1 && row < grid->GridRowCount();
+        const bool isNull = inGrid && grid->GridModel() && grid->GridModel()->IsNull(c, row);
+        QString value = inGrid && !isNull ? grid->GetCell(c, row) : QString();
         // A value cut for showing cannot be written back whole: the field is read-only.
         const bool cut = value.size() > FormValueLimit;
         if (cut)
@@ -351,6 +376,7 @@ void TResultArea::ShowFormRecord(TVirtualStringGrid *grid, int row)
             memo->setReadOnly(readOnly);
         }
         field->setProperty("cut", cut);
+        setNullMark(field, isNull);
     }
 }
 

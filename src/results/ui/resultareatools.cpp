@@ -9,6 +9,7 @@
 #include "app/startupsettings.h"
 #include "app/tabrixconfig.h"
 #include "app/ui/frmuserhints.h"
+#include "app/ui/screenplacement.h"
 #include "catalog/dbtable.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/gridsink.h"
@@ -427,6 +428,7 @@ void TResultArea::ShowZoomWindow(const QString &value, int sqlType, bool cut)
     zoom->setAttribute(Qt::WA_DeleteOnClose);
     zoom->opener = openFileHook;
     zoom->ShowText(value, sqlType, cut);
+    PlaceNearFocus(zoom); // beside the cell it shows, whole on the screen
     zoom->show();
 }
 

@@ -22,7 +22,9 @@ TResultTabStrip::TResultTabStrip(TResultPages *pages)
     , m_pages(pages)
 {
     setObjectName(QStringLiteral("tabsResultPages"));
-    setFocusPolicy(Qt::TabFocus);
+    // A click on a tab takes the keyboard, so that the arrows then move
+    // between the tabs.
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_left = new QToolButton(this);
@@ -446,6 +448,10 @@ TResultPages::TResultPages(QWidget *parent)
     m_area->installEventFilter(this);
     m_strip = new TResultTabStrip(this);
     setFocusProxy(m_strip);
+    // Ctrl+Tab from a control on a page: seen before the window around it
+    // (a multiple-document area cycles its own windows with those keys).
+    if (qApp)
+        qApp->installEventFilter(this);
 }
 
 QWidget *TResultPages::widget(int index) const
@@ -786,6 +792,17 @@ void TResultPages::keyPressEvent(QKeyEvent *event)
 
 bool TResultPages::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched != this && count() > 1) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier)
+            && !(key->modifiers() & Qt::AltModifier) && widget && isVisible()
+            && (widget == m_strip || (currentWidget() && currentWidget()->isAncestorOf(widget)))) {
+            QKeyEvent copy(QEvent::KeyPress, key->key(), key->modifiers());
+            keyPressEvent(&copy);
+            return copy.isAccepted();
+        }
+    }
     if (watched == m_area) {
         if (event->type() == QEvent::Resize) {
             if (QWidget *page = currentWidget())

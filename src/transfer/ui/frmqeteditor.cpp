@@ -2,6 +2,7 @@
 
 #include "app/msgbox.h"
 #include "app/ui/editorsettings.h"
+#include "app/ui/wizardkeys.h"
 #include "transfer/expfmt.h"
 #include "transfer/exportplan.h"
 
@@ -54,6 +55,7 @@ void loginRows(QGridLayout *g, int row, QLineEdit *dsn, QLineEdit *uid, QLineEdi
 TfrmQetEditor::TfrmQetEditor(QWidget *owner)
     : QDialog(owner)
 {
+    AskBeforeDiscarding(this); // a stray Esc or close button asks before the work is lost
     setObjectName(QStringLiteral("frmQetEditor"));
     setWindowTitle(QStringLiteral("Tabrix Export Template Editor"));
     resize(620, 560);

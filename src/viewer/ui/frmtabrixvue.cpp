@@ -601,6 +601,7 @@ void TfrmTabrixvue::ShowZoom(const QString &text)
     zoom->setWindowFlag(Qt::Window);
     zoom->setAttribute(Qt::WA_DeleteOnClose);
     zoom->ShowText(text, 10000);
+    PlaceNearFocus(zoom); // beside the cell it shows, whole on the screen
     zoom->show();
 }
 

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -295,9 +296,18 @@ TEST_F(Dialogs, UserHintsSizeHighlightAndHide)
     EXPECT_EQ(hints.size(), QSize(100, 30));
 
     hints.SetHintText("Sum: 10\r\nThe longest line of all\r\nMax: 3");
+    // The longest line's width plus 10 by (its height plus 1) times the
+    // lines, and room for the frame and margins so that every line shows whole.
     const QFontMetrics m(hints.txtMain->font());
-    EXPECT_EQ(hints.width(), m.horizontalAdvance("The longest line of all") + 10);
-    EXPECT_EQ(hints.height(), (m.height() + 1) * 3);
+    EXPECT_GE(hints.width(), m.horizontalAdvance("The longest line of all") + 10);
+    EXPECT_GE(hints.height(), (m.height() + 1) * 3);
+    EXPECT_LE(hints.width(), m.horizontalAdvance("The longest line of all") + 40);
+    EXPECT_LE(hints.height(), (m.height() + 1) * 3 + 20);
+    hints.show();
+    const QSizeF text = hints.txtMain->document()->size();
+    EXPECT_GE(hints.txtMain->viewport()->width() + 1, int(text.width()));
+    EXPECT_GE(hints.txtMain->viewport()->height() + 1, int(text.height()));
+    hints.hide();
 
     hints.SetHintText("Sum: 1, sum: 2, Avg: 3");
     hints.HighlightWord("Sum:", true, true, Qt::red, 0);

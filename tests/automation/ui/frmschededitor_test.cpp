@@ -9,6 +9,7 @@
 #include "testenv.h"
 #include "ui/snapshot.h"
 #include "uiwait.h"
+#include "userkeys.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,4 +263,12 @@ TEST_F(SchedEditor, TypeSwitchAndUpdateConnection)
         e->btnOk->click();
     }));
     EXPECT_EQ(declined.DSN, QStringLiteral("Sales"));
+}
+
+// A task being written is kept from a stray Esc or close button: driven with
+// keys and clicks where the focus is.
+TEST(SchedEditorKeys, EscAndTheCloseButtonAskOnceSomethingWasEntered)
+{
+    BoxRecorder boxes;
+    uitest::ExpectAsksBeforeDiscarding([] { return new TfrmSchedEditor; }, uitest::TypeIntoFirstTextBox, boxes);
 }

@@ -171,8 +171,12 @@ TEST(AdminTaskWindow, PostgresReindexAndFailures)
     BoxRecorder boxes;
     FreshPostgresDb pg;
     ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    // Tables of the same name in other schemas: their indexes are not offered.
     for (const char *sql : {"create schema s1", "create table s1.\"my table\"(a int, b text)",
-                            "create index ix_a on s1.\"my table\"(a)", "create index \"ix b\" on s1.\"my table\"(b)"})
+                            "create index ix_a on s1.\"my table\"(a)", "create index \"ix b\" on s1.\"my table\"(b)",
+                            "create schema s2", "create table s2.\"my table\"(a int primary key)",
+                            "create index ix_s2 on s2.\"my table\"(a)",
+                            "create table public.\"my table\"(a int primary key)"})
         ASSERT_EQ(pg.Exec(QLatin1String(sql)), QString()) << sql;
     TDBPluginCollection plugins(kPlugins);
     TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), pg.ConnectionString(), true, false);
@@ -190,7 +194,8 @@ TEST(AdminTaskWindow, PostgresReindexAndFailures)
         ASSERT_TRUE(list);
         for (int i = 0; i < list->count(); ++i)
             items << list->item(i)->text();
-        list->setCurrentRow(1);
+        if (list->count() > 1)
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
         built = form->txtQuery->text();
         form->btnExecute->click();
         outcome = form->txtQuery->text();

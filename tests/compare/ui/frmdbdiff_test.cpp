@@ -229,33 +229,38 @@ TEST_F(SchemaDiffWizard, StopKeepsTheWizardOpen)
     }
     ASSERT_TRUE(seed.SaveTemplate(file, nullptr));
 
-    BoxRecorder boxes;
-    TfrmDBDiff w(nullptr);
-    w.ShowWithTemplate(file, true);
-    Get<QToolButton>(&w, "btnExistingTemplate")->click();
-    for (int i = 0; i < 5; ++i)
-        Get<QPushButton>(&w, "btnNext")->click();
-    ASSERT_EQ(PageName(w), QStringLiteral("tbRunSave"));
-    auto *cancel = Get<QPushButton>(&w, "btnCancel");
-    auto *bar = Get<QProgressBar>(&w, "pbProgress");
-    QObject::connect(bar, &QProgressBar::valueChanged, cancel, [&](int value) {
-        if (value > 20 && cancel->text() == QLatin1String("Stop!"))
-            cancel->click();
-    });
-    boxes.QueueAnswer(0); // overwrite the last report
-    const int before = boxes.Count() + 1;
-    Get<QPushButton>(&w, "btnFinish")->click();
-    EXPECT_EQ(cancel->text(), QStringLiteral("&Close"));
-    EXPECT_EQ(boxes.Count(), before) << "no browser question after a stop";
-    EXPECT_NE(w.result(), int(QDialog::Accepted));
-    EXPECT_LT(bar->value(), 100);
-    EXPECT_TRUE(Get<QLabel>(&w, "lblProgress")->text().startsWith(QStringLiteral("Stopped by the user.")));
-    for (const QString &name : pages) {
-        QFile page(name);
-        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-        EXPECT_EQ(page.readAll(), "the last good report of " + name.toUtf8());
+    // A stop early in the run, and one when the comparing is done but the
+    // report is not yet in place: the bar never reads 100 % beside "Stopped".
+    for (const int stopAt : {21, 100}) {
+        SCOPED_TRACE(stopAt);
+        BoxRecorder boxes;
+        TfrmDBDiff w(nullptr);
+        w.ShowWithTemplate(file, true);
+        Get<QToolButton>(&w, "btnExistingTemplate")->click();
+        for (int i = 0; i < 5; ++i)
+            Get<QPushButton>(&w, "btnNext")->click();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbRunSave"));
+        auto *cancel = Get<QPushButton>(&w, "btnCancel");
+        auto *bar = Get<QProgressBar>(&w, "pbProgress");
+        QObject::connect(bar, &QProgressBar::valueChanged, cancel, [&](int value) {
+            if (value >= stopAt && cancel->text() == QLatin1String("Stop!"))
+                cancel->click();
+        });
+        boxes.QueueAnswer(0); // overwrite the last report
+        const int before = boxes.Count() + 1;
+        Get<QPushButton>(&w, "btnFinish")->click();
+        EXPECT_EQ(cancel->text(), QStringLiteral("&Close"));
+        EXPECT_EQ(boxes.Count(), before) << "no browser question after a stop";
+        EXPECT_NE(w.result(), int(QDialog::Accepted));
+        EXPECT_LT(bar->value(), 100);
+        EXPECT_TRUE(Get<QLabel>(&w, "lblProgress")->text().startsWith(QStringLiteral("Stopped by the user.")));
+        for (const QString &name : pages) {
+            QFile page(name);
+            ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+            EXPECT_EQ(page.readAll(), "the last good report of " + name.toUtf8());
+        }
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
     }
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST(SchemaDiffWizardEntry, MenuEntryAndTemplateSwitchOpenTheWizard)

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QTest>
 #include <QTimer>
 
 
@@ -52,8 +53,15 @@ void Mouse(TfrmERDiagram &w, QEvent::Type type, const QPoint &at, Qt::KeyboardMo
 {
     const QRect visible = w.VisibleArea();
     const QPointF device((at.x() - visible.left()) * w.Scale(), (at.y() - visible.top()) * w.Scale());
+    // A move carries the left button while a press of it is held, as the
+    // window system reports it.
+    static bool leftDown = false;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    if (type == QEvent::MouseButtonPress)
+        leftDown = true;
+    else if (type == QEvent::MouseButtonRelease)
+        leftDown = false;
+    const Qt::MouseButtons held = leftDown ? Qt::LeftButton : Qt::NoButton;
     QMouseEvent event(type, device, w.scrMain->viewport()->mapToGlobal(device), button, held, modifiers);
     QApplication::sendEvent(w.scrMain->viewport(), &event);
 }
@@ -343,6 +351,43 @@ TEST_F(ErWindowTest, MouseSelectsDragsBandsAndPicksLines)
     Click(*w, onLine);
     EXPECT_EQ(w->model.SelectedRelation(), r);
     EXPECT_TRUE(w->model.Selection().isEmpty());
+}
+
+// Right-click on the empty canvas, Select All from the pop-up (which takes
+// the button's release), then a pointer move with no button down: nothing
+// moves, and a left drag afterwards still moves the boxes.
+TEST_F(ErWindowTest, AMoveAfterAPopUpCommandDragsNothing)
+{
+    auto w = Window(db.get());
+    for (const char *name : {"order_lines", "orders", "customers"})
+        AddByMessage(*w, QString(), QLatin1String(name));
+    w->Render();
+    QList<QRect> before;
+    for (const TTableRect *box : w->model.Boxes())
+        before << Bounds(box);
+    QPoint empty(10, 10);
+    for (const TTableRect *box : w->model.Boxes())
+        empty = QPoint(qMax(empty.x(), box->right + 300), qMax(empty.y(), box->bottom + 300));
+    const QRect visible = w->VisibleArea();
+    const auto device = [&](const QPoint &at) {
+        return QPoint(int((at.x() - visible.left()) * w->Scale()), int((at.y() - visible.top()) * w->Scale()));
+    };
+    QTest::mousePress(w->scrMain->viewport(), Qt::RightButton, {}, device(empty));
+    w->SelectAll1->trigger(); // the menu's command; the release went to the menu
+    ASSERT_EQ(w->model.Selection().size(), 3);
+    QTest::mouseMove(w->scrMain->viewport(), device(empty) - QPoint(200, 150));
+    QApplication::processEvents();
+    QList<QRect> after;
+    for (const TTableRect *box : w->model.Boxes())
+        after << Bounds(box);
+    EXPECT_EQ(after, before);
+
+    TTableRect *first = w->model.Boxes()[0];
+    const QPoint from = first->GetCenter();
+    Mouse(*w, QEvent::MouseButtonPress, from);
+    Mouse(*w, QEvent::MouseMove, from + QPoint(1000, 500));
+    Mouse(*w, QEvent::MouseButtonRelease, from + QPoint(1000, 500));
+    EXPECT_NEAR(Bounds(first).left() - before[0].left(), 1000, 25);
 }
 
 TEST_F(ErWindowTest, HoverPaintsTheColumnRedAndClicksDrawAHandRelation)

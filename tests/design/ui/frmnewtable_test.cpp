@@ -2,6 +2,7 @@
 #include "dbaccess/dbtestsupport.h"
 #include "boxes.h"
 #include "snapshot.h"
+#include "userkeys.h"
 #include "testenv.h"
 #include "app/windowmessage.h"
 #include "catalog/dbtable.h"
@@ -385,6 +386,46 @@ TEST_P(NewTableWindow, ABusyConnectionIsRefused)
     EXPECT_FALSE(second.Execute(db.get(), nullptr, nullptr));
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.Requests()[0].text, TDirectDB::BusyText());
+}
+
+// Driven as a user drives it: a name typed, a field typed into the grid and
+// Tab to the type list. Esc closes the list and stays in the designer; the
+// next Esc and the close button ask before the design is lost.
+TEST_P(NewTableWindow, EscClosesTheOpenListFirstAndAsksBeforeTheDesignIsLost)
+{
+    BoxRecorder boxes;
+    InstallWizardKeys();
+    uitest::ShowActive(form.get());
+    uitest::Click(form->txtTableName);
+    uitest::Type(QStringLiteral("lost"));
+    uitest::Click(form->grdMain->viewport(),
+                  form->grdMain->visualRect(form->grdMain->model()->index(0, ntcFieldName)).center());
+    uitest::Type(QStringLiteral("id"));
+    uitest::Key(Qt::Key_Tab);
+    ASSERT_TRUE(form->cmbDataTypes->isVisible());
+    EXPECT_EQ(cell(0, ntcFieldName), QStringLiteral("id"));
+
+    uitest::Key(Qt::Key_Escape);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->cmbDataTypes->isVisible());
+    EXPECT_EQ(boxes.Count(), 0);
+
+    boxes.QueueAnswer(1); // No
+    uitest::Key(Qt::Key_Escape);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Requests().last().text, QStringLiteral("Close this window? What you have entered will be lost."));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->txtTableName->text(), QStringLiteral("lost"));
+    EXPECT_EQ(cell(0, ntcFieldName), QStringLiteral("id"));
+
+    boxes.QueueAnswer(1);
+    uitest::PressCloseButton(form.get());
+    EXPECT_EQ(boxes.Count(), 2);
+    EXPECT_TRUE(form->isVisible());
+    boxes.QueueAnswer(0); // Yes
+    uitest::Key(Qt::Key_Escape);
+    EXPECT_EQ(boxes.Count(), 3);
+    EXPECT_FALSE(form->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, NewTableWindow, ::testing::Values(TestDriver::Sqlite, TestDriver::Postgres),

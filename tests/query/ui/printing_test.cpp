@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QPageSize>
 #include <QPrinter>
@@ -384,3 +386,4 @@ TEST(PrintedCells, WrapWholeOrEndInAnEllipsis)
     EXPECT_TRUE(header.endsWith(QChar(0x2026))) << header.toStdString();
     EXPECT_LE(metrics.horizontalAdvance(header), narrow);
 }
+

@@ -11,6 +11,7 @@
 #include "browser/ui/cataloggrid.h"
 #include "dbaccess/directdb.h"
 #include "results/resultcells.h"
+#include "app/ui/frmuserhints.h"
 #include "results/ui/frminsertupdate.h"
 #include "results/ui/frmselectpk.h"
 #include "results/ui/resultarea.h"
@@ -18,8 +19,14 @@
 #include "testenv.h"
 #include "ui/snapshot.h"
 #include "ui/uiwait.h"
+#include "ui/userkeys.h"
 
+#include <QDialog>
+#include <QScreen>
 #include <QFile>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -252,6 +259,36 @@ TEST_P(RowEditWindow, DoubleClickUpdatesExactlyTheClickedRowAndFindsItAgain)
     EXPECT_EQ(BoxTexts(), QStringList());
 }
 
+// A double-click on a New Value cell edits it: what is typed then is the new
+// value, and Execute updates the row with it.
+TEST_P(RowEditWindow, ADoubleClickOnANewValueEditsItAndTheTypedValueIsUpdated)
+{
+    ASSERT_TRUE(Run("select * from \"my table\" order by \"id a\", \"Line No\""));
+    QString pane, sql;
+    bool ignored = true;
+    InEditor([&](TfrmInsertUpdate *editor) {
+        QTableWidget *grid = editor->grdMain;
+        int row = -1;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 1) && grid->item(r, 1)->text() == QLatin1String("name"))
+                row = r;
+        ASSERT_GE(row, 0);
+        const QRect cell = grid->visualRect(grid->model()->index(row, editor->GetValueColumn()));
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QApplication::processEvents();
+        uitest::Type(QStringLiteral("Vienna"));
+        uitest::Key(Qt::Key_Return);
+        ignored = grid->item(row, 0)->text().toInt() & 1;
+        sql = editor->txtMain->text();
+        pane = RunEditor(editor);
+    });
+    DoubleClickResult(3, 2);
+    EXPECT_FALSE(ignored);
+    EXPECT_TRUE(sql.contains(QStringLiteral("Vienna"))) << sql.toStdString();
+    EXPECT_EQ(pane, "--  Successfully updated a record");
+    EXPECT_EQ(MyTable(), "Ann,Vienna,O'Brien");
+}
+
 TEST_P(RowEditWindow, RecordUpdateColumnsFitTheirTextAndExecuteShowsTheNewValuesAtOnce)
 {
     const QString longNote = QStringLiteral("a note far longer than the share of the grid its column gets at first");
@@ -441,6 +478,74 @@ TEST_P(RowEditWindow, LeavingAFormRecordWithTypedChangesAsksFirst)
     EXPECT_EQ(int(boxes.Requests().size()), asked);
 }
 
+// Browse Data as a user reaches it: a click on the table's "Browse Data"
+// node. Key columns and unsized text (SQLite's) are fetched, so a row can be
+// edited; the notice about the columns left out shows whole near the grid
+// and goes after its time or at a click, and never covers a modal dialog.
+TEST_P(RowEditWindow, BrowseDataKeepsKeysAndTheSkippedColumnsNoticeGoes)
+{
+    ASSERT_EQ(Exec(QStringLiteral("create table ck (a int, b text, val text, opt int, pic %1, primary key (a, b))")
+                       .arg(Pg() ? QStringLiteral("bytea") : QStringLiteral("longvarbinary"))),
+              "");
+    ASSERT_EQ(Exec("insert into ck (a, b, val, opt) values (3, 'k', 'v', 1)"), "");
+    if (!frmUserHints)
+        frmUserHints = new TfrmUserHints(window);
+    window->CatalogTab()->RefreshCatalog(true);
+    TCatalogNode *tables = window->CatalogTab()->catalogModel->RootChild(Kind::TablesFolder);
+    ASSERT_TRUE(tables);
+    TCatalogNode *node = nullptr;
+    for (int i = 0; i < tables->ChildCount(); ++i)
+        if (tables->Child(i)->name == QLatin1String("ck"))
+            node = tables->Child(i);
+    ASSERT_TRUE(node);
+    ExpandNode(window, node);
+    TCatalogNode *browse = node->ChildByKind(Kind::BrowseData);
+    ASSERT_TRUE(browse);
+    SelectNode(window, browse);
+    QApplication::processEvents();
+    TCatalogGrid *grid = window->CatalogTab()->grdCatalog;
+    QStringList captions;
+    for (int c = 1; c < grid->GridColumnCount(); ++c)
+        captions << grid->GetGridCellText(c, 0);
+    if (Pg())
+        EXPECT_EQ(captions.mid(0, 2), QStringList({"a", "b"})); // the key, whatever type the driver gives text
+    else
+        EXPECT_EQ(captions, QStringList({"a", "b", "val", "opt"}));
+
+    // The notice: whole, near the grid, for 5.5 s.
+    ASSERT_TRUE(frmUserHints->isVisible());
+    const QString hint = frmUserHints->txtMain->toPlainText();
+    EXPECT_TRUE(hint.contains(QStringLiteral("pic\n\nIf you wish"))) << hint.toStdString();
+    EXPECT_FALSE(hint.contains(QStringLiteral(", b,"))) << hint.toStdString();
+    const QSize text = frmUserHints->txtMain->document()->size().toSize();
+    EXPECT_GE(frmUserHints->txtMain->viewport()->width() + 1, text.width());
+    EXPECT_GE(frmUserHints->txtMain->viewport()->height() + 1, text.height());
+    EXPECT_TRUE(frmUserHints->tmrMain->isActive());
+    EXPECT_EQ(frmUserHints->tmrMain->interval(), 5500);
+    // Over the grid's lower right, whole on the screen.
+    EXPECT_TRUE(QRect(grid->mapToGlobal(QPoint(0, 0)), grid->size()).intersects(frmUserHints->geometry()));
+    EXPECT_TRUE(frmUserHints->screen()->availableGeometry().contains(frmUserHints->geometry()));
+    // A click anywhere takes it away.
+    uitest::Click(window->txtQuery->viewport());
+    EXPECT_FALSE(frmUserHints->isVisible());
+    // A modal dialog opening takes it away too.
+    frmUserHints->ShowFor(5500);
+    ASSERT_TRUE(frmUserHints->isVisible());
+    QDialog modal(window);
+    modal.setModal(true);
+    modal.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(frmUserHints->isVisible());
+    modal.hide();
+
+    // The key column b is in the grid: a double-click edits the row.
+    QString oldKey;
+    InEditor([&](TfrmInsertUpdate *editor) { oldKey = OldValue(editor, "b"); });
+    DoubleClickCatalog(1, 1);
+    EXPECT_EQ(oldKey, "k");
+    EXPECT_EQ(BoxTexts(), QStringList());
+}
+
 TEST_P(RowEditWindow, CatalogGridDoubleClickUpdatesTheRowOrInsertsOnAnEmptyTable)
 {
     Browse("my table", "select * from \"my table\" order by \"id a\", \"Line No\"");
@@ -565,6 +670,52 @@ void TypeIntoField(QWidget *field, const QString &text)
         QTest::keyClicks(field, text);
 }
 
+// The form view shows NULL as the grid does, in grey italics, and never as
+// the empty text or the text 'NULL', with "Display nulls explicitly" on or
+// off. Typing into a NULL field ends the mark.
+TEST_P(RowEditWindow, TheFormViewTellsNullFromEmptyAndFromTheTextNull)
+{
+    const auto placeholder = [](QWidget *field) {
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            return edit->placeholderText();
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+            return memo->placeholderText();
+        return QStringLiteral("<no field>");
+    };
+    const auto text = [](QWidget *field) {
+        if (auto *edit = qobject_cast<QLineEdit *>(field))
+            return edit->text();
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(field))
+            return memo->toPlainText();
+        return QStringLiteral("<no field>");
+    };
+    for (const bool explicitNulls : {true, false}) {
+        SCOPED_TRACE(explicitNulls ? "explicit nulls on" : "explicit nulls off");
+        ExplicitNullsGuard nulls(explicitNulls);
+        GlobalResultDisplayMode = 2;
+        ASSERT_TRUE(Run("select note as n, '' as e, 'NULL' as t from \"my table\" where \"id a\" = 2"));
+        QWidget *isNull = FormField(window, 1), *empty = FormField(window, 2), *nullText = FormField(window, 3);
+        ASSERT_TRUE(isNull && empty && nullText);
+        // The grid's own view of the row: the first cell is NULL.
+        ASSERT_TRUE(Grid()->GridModel()->IsNull(1, 1));
+        EXPECT_EQ(text(isNull), QString());
+        EXPECT_EQ(placeholder(isNull), QStringLiteral("NULL"));
+        EXPECT_TRUE(isNull->font().italic());
+        EXPECT_EQ(isNull->palette().color(QPalette::PlaceholderText), QColor(128, 128, 128));
+        for (QWidget *field : {empty, nullText}) {
+            EXPECT_EQ(placeholder(field), QString());
+            EXPECT_FALSE(field->font().italic());
+        }
+        EXPECT_EQ(text(nullText), QStringLiteral("NULL"));
+        EXPECT_EQ(text(empty), QString());
+        uitest::Click(isNull);
+        uitest::Type(QStringLiteral("x"));
+        EXPECT_FALSE(isNull->font().italic());
+        EXPECT_EQ(placeholder(isNull), QString());
+        GlobalResultDisplayMode = 0;
+    }
+}
+
 TEST_P(RowEditWindow, AnUnchangedNullStaysNullOnEveryEditPath)
 {
     // O'Brien's row (2, 1) holds NULL in note and born. Each path changes
@@ -597,7 +748,9 @@ TEST_P(RowEditWindow, AnUnchangedNullStaysNullOnEveryEditPath)
             ASSERT_NE(FormField(window, 4), nullptr); // a text column may show as a memo
             auto *born = qobject_cast<QLineEdit *>(FormField(window, 5));
             ASSERT_NE(born, nullptr);
-            EXPECT_EQ(born->text(), shownNull);
+            // NULL is a grey "NULL" mark, no text of the field.
+            EXPECT_EQ(born->text(), QString());
+            EXPECT_EQ(born->placeholderText(), QStringLiteral("NULL"));
             TypeIntoField(FormField(window, 3), c.name);
             page->findChild<QPushButton *>("btnSaveRecord")->click();
             break;

@@ -14,6 +14,7 @@
 #include "transfer/expfmt.h"
 #include "transfer/qetbinary.h"
 #include "uiwait.h"
+#include "userkeys.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -217,4 +218,12 @@ TEST(ExportWindowsWiring, InstalledEntriesReachTheWindows)
     GlobalDebugMode = false;
     EXPECT_TRUE(shown);
     QueryToolServices() = TQueryToolServices();
+}
+
+// A template being written is kept from a stray Esc or close button: driven
+// with keys and clicks where the focus is.
+TEST(QetEditorKeys, EscAndTheCloseButtonAskOnceSomethingWasEntered)
+{
+    BoxRecorder boxes;
+    uitest::ExpectAsksBeforeDiscarding([] { return new TfrmQetEditor; }, uitest::TypeIntoFirstTextBox, boxes);
 }

@@ -2,6 +2,7 @@
 // many tables to INSERT scripts, driven through their controls on the
 // offscreen platform against the SQLite3 driver and the PostgreSQL test server.
 #include "transfer/ui/frmexporttoscriptdlg.h"
+#include "transfer/ui/frmexport.h"
 #include "transfer/ui/frmhtml.h"
 #include "transfer/ui/frmmultiinsert.h"
 #include "transfer/ui/scripttools.h"
@@ -17,6 +18,7 @@
 #include "settingsfixture.h"
 #include "testenv.h"
 #include "ui/snapshot.h"
+#include "ui/userkeys.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +109,74 @@ protected:
     std::unique_ptr<TDirectDB> m_db;
     QString m_folder;
 };
+
+// The export and web publishing wizards driven by keys where the focus is:
+// after a click on "New", Enter goes to the next page; once a name was typed,
+// Esc and the close button ask before the wizard closes.
+TEST_F(WebWizard, EnterGoesOnInTheExportAndWebWizardsAndEscAsks)
+{
+    struct Case {
+        const char *name;
+        std::function<QDialog *()> make;
+    };
+    const Case cases[] = {
+        {"export",
+         [&] {
+             auto *w = new TfrmExport;
+             EXPECT_TRUE(w->Setup(QStringLiteral("select id, name from t order by id"), m_db.get()));
+             return w;
+         }},
+        {"web publishing",
+         [&] {
+             auto *w = new TfrmHTML;
+             w->Prepare(QStringLiteral("select id, name from t order by id"), m_db.get());
+             return w;
+         }},
+    };
+    InstallWizardKeys();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QDialog> w(c.make());
+        uitest::ShowActive(w.get());
+        auto *pages = w->findChild<QStackedWidget *>(QStringLiteral("pgcMain"));
+        ASSERT_NE(pages, nullptr);
+        auto *newTemplate = w->findChild<QAbstractButton *>(QStringLiteral("btnNewTemplate"));
+        ASSERT_NE(newTemplate, nullptr);
+        // "Existing" and back to "New", clicked as a user picks them.
+        if (auto *existing = w->findChild<QAbstractButton *>(QStringLiteral("btnExistingTemplate")))
+            uitest::Click(existing);
+        if (!newTemplate->isChecked())
+            uitest::Click(newTemplate);
+        ASSERT_TRUE(newTemplate->isChecked());
+        ASSERT_EQ(pages->currentIndex(), 0);
+        uitest::Key(Qt::Key_Return);
+        EXPECT_EQ(pages->currentIndex(), 1);
+        // Something entered on the page: a name typed, or a choice clicked.
+        bool typed = false;
+        for (QLineEdit *edit : pages->currentWidget()->findChildren<QLineEdit *>())
+            if (!typed && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly()) {
+                uitest::Click(edit);
+                uitest::Type(QStringLiteral("7"));
+                typed = true;
+            }
+        if (!typed)
+            for (QAbstractButton *b : pages->currentWidget()->findChildren<QAbstractButton *>())
+                if (!typed && b->isVisible() && b->isEnabled() && b->isCheckable()) {
+                    uitest::Click(b);
+                    typed = true;
+                }
+        ASSERT_TRUE(typed);
+        const int asked = m_boxes.Count();
+        m_boxes.QueueAnswer(1);
+        uitest::Key(Qt::Key_Escape);
+        EXPECT_EQ(m_boxes.Count(), asked + 1);
+        EXPECT_TRUE(w->isVisible());
+        m_boxes.QueueAnswer(0);
+        uitest::PressCloseButton(w.get());
+        EXPECT_EQ(m_boxes.Count(), asked + 2);
+        EXPECT_FALSE(w->isVisible());
+    }
+}
 
 TEST_F(WebWizard, RunAndSaveWritesTheTemplateAndThePages)
 {
