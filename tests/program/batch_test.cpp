@@ -514,6 +514,41 @@ TEST_P(BatchDb, TestDataTemplatesRunWithTheTestDataSwitch)
     const ProgramRun failed = RunTabrix({"-t" + bad, "-a"});
     EXPECT_EQ(failed.exitCode, 1) << failed.errors.toStdString();
     EXPECT_TRUE(failed.errors.contains(QStringLiteral("The table nonesuch does not exist"))) << failed.errors.toStdString();
+
+    // A damaged data kind (7) in the second rule: refused before any row,
+    // with the rule, its column and the byte named.
+    const QString other = Folder() + QStringLiteral("/other.tdt");
+    {
+        options.tableName = QStringLiteral("filled");
+        rules[1].dataKind = 3;
+        TGenData writer({}, &rules, &options, Dsn(), User(), QString(), QString());
+        ASSERT_GT(writer.WriteTemplate(other), 0);
+    }
+    QFile one(file), two(other);
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(two.open(QIODevice::ReadOnly));
+    QByteArray damaged = one.readAll();
+    const QByteArray differs = two.readAll();
+    ASSERT_EQ(damaged.size(), differs.size());
+    qsizetype at = -1; // the last byte that differs is the kind's (the password's padding is random)
+    for (qsizetype i = 0; i < damaged.size(); ++i)
+        if (damaged.at(i) != differs.at(i))
+            at = i;
+    ASSERT_GT(at, 0);
+    damaged[at] = 7;
+    const QString kind7 = Folder() + QStringLiteral("/kind7.tdt");
+    QFile out(kind7);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged);
+    out.close();
+    ASSERT_EQ(Exec(QStringLiteral("delete from filled")), QString());
+    const ProgramRun refused = RunTabrix({"-t" + kind7, "-a"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("Rule 2: the data kind 7 of the column word (at byte %1) is none "
+                                                       "of the kinds 0 to 4.")
+                                            .arg(at)))
+        << refused.errors.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from filled")), QStringLiteral("0"));
 }
 
 // Each template that cannot run, or whose run fails, is one failure with its
@@ -607,7 +642,9 @@ TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)
     const QString missing = folder + QStringLiteral("/nothing-here.sql");
     const ProgramRun run = RunTabrix({"-d" + db.Dsn(), "-uuser", "-q" + missing, "-o" + out, "-a"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(ReadFileText(out), QStringLiteral("Query file ") + missing + QStringLiteral(" was not found\r\n"));
+    // Added to the output file as every line of a run is: what it held stays.
+    EXPECT_EQ(ReadFileText(out),
+              QStringLiteral("old content\r\nQuery file ") + missing + QStringLiteral(" was not found\r\n"));
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Query file ") + missing + QStringLiteral(" was not found")));
 }
 
@@ -886,6 +923,14 @@ TEST(Batch, HtmlTemplatesArePublishedOrTheirFailureTold)
             EXPECT_EQ(QDir(pages).entryList(QDir::Files), QStringList({"p1.htm", "pLast.htm"}));
             EXPECT_TRUE(ReadFileText(pages + QStringLiteral("/p1.htm")).contains(QStringLiteral("<td>&lt;b&gt;bold&lt;/b&gt;</td>")));
             EXPECT_TRUE(TabrixLines(run.errors).isEmpty()) << run.errors.toStdString();
+            // The output file gets the summary line, as an export template's run writes one.
+            const QString summary = ReadFileText(out);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Successfully exported 2 in \\d+:\\d+\\.\\d+ minutes\\. "
+                                                          "2 page\\(s\\) written to ")
+                                           + QRegularExpression::escape(pages) + QStringLiteral("/\r\n$"))
+                            .match(summary)
+                            .hasMatch())
+                << summary.toStdString();
         } else {
             const QString line = QStringLiteral("HTML export with the template ") + f.fileName()
                                  + QStringLiteral(" failed: ") + c.reason;
