@@ -15,7 +15,8 @@
 // the length of the input, 1 when it is refused at once).
 //
 //   hostile_bench <folder for the files> <connection string of a SQLite file
-//                 with tables q(a, b, c) and r(a, b)>
+//                 with tables q(a, b, c) and r(a, b)> [part of the names of
+//                 the cases to run]
 #include "hostilefiles.h"
 
 #include "app/xmladapter.h"
@@ -38,6 +39,7 @@
 namespace {
 constexpr qsizetype kMB = 1024 * 1024;
 QString gFolder;
+QString gOnly; // runs only the cases whose name holds it
 bool gFailed = false;
 
 QString Write(const QString &name, const QByteArray &bytes)
@@ -66,6 +68,8 @@ double Seconds(const std::function<void()> &run, int times = 1)
 void Case(const char *name, const std::function<QString(qsizetype)> &make,
           const std::function<void(const QString &)> &run)
 {
+    if (!QString::fromUtf8(name).contains(gOnly))
+        return;
     double t[2] = {};
     int times = 1;
     for (int i = 0; i < 2; ++i) {
@@ -165,6 +169,8 @@ int main(int argc, char **argv)
         return 2;
     }
     gFolder = QString::fromLocal8Bit(argv[1]);
+    if (argc > 3)
+        gOnly = QString::fromLocal8Bit(argv[3]);
 
     Case(
         ".xls, a DIFAT sector that links to itself",

@@ -345,7 +345,7 @@ QString LastLaunchError()
     return LaunchError();
 }
 
-bool LaunchWithDesktop(const QUrl &url)
+bool LaunchWithDesktop(const QUrl &url, LaunchFailure failed)
 {
     LaunchError().clear();
     const QString target = url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded);
@@ -360,67 +360,72 @@ bool LaunchWithDesktop(const QUrl &url)
         LaunchError() = QStringLiteral("no program that opens files and addresses (xdg-open) is installed");
         return false;
     }
-    // The launcher's messages go to a file: an application it runs in the
-    // foreground must never block on a full pipe.
-    QTemporaryFile messages(QDir::tempPath() + QStringLiteral("/tabrix-open-XXXXXX"));
-    messages.open();
+    // The launcher lives until it ends, however long that takes (it may run
+    // the application itself in the foreground). Its messages go to a file
+    // of its own: an application it runs must never block on a full pipe.
     auto *launcher = new QProcess;
+    auto *messages = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/tabrix-open-XXXXXX"), launcher);
+    messages->open();
     launcher->setProgram(command.takeFirst());
     launcher->setArguments(command);
     launcher->setStandardInputFile(QProcess::nullDevice());
     launcher->setStandardOutputFile(QProcess::nullDevice());
-    launcher->setStandardErrorFile(messages.fileName());
-    QObject::connect(launcher, &QProcess::finished, launcher, &QObject::deleteLater);
+    launcher->setStandardErrorFile(messages->fileName());
+    // Only the launcher's own exit status tells whether anything took the
+    // target: it is awaited without blocking, and a failure is reported
+    // whenever it comes.
+    QObject::connect(launcher, &QProcess::finished, launcher,
+                     [launcher, messages, failed](int exitCode, QProcess::ExitStatus status) {
+                         launcher->deleteLater();
+                         if (status == QProcess::NormalExit && exitCode == 0)
+                             return;
+                         QFile said(messages->fileName());
+                         QString reason = said.open(QIODevice::ReadOnly)
+                                              ? QString::fromLocal8Bit(said.readAll()).trimmed()
+                                              : QString();
+                         if (reason.isEmpty())
+                             reason = QFileInfo(launcher->program()).fileName()
+                                      + (status == QProcess::NormalExit
+                                             ? QStringLiteral(" ended with exit code ") + QString::number(exitCode)
+                                             : QStringLiteral(" ended abnormally"));
+                         LaunchError() = reason;
+                         if (failed)
+                             failed(reason);
+                     });
     launcher->start();
     if (!launcher->waitForStarted(5000)) {
         LaunchError() = launcher->program() + QStringLiteral(": ") + launcher->errorString();
+        QObject::disconnect(launcher, nullptr, nullptr, nullptr);
         delete launcher;
         return false;
     }
-    // A launcher that is still busy after a moment runs the application
-    // itself; it is left running (and deletes itself when it ends).
-    constexpr int kLauncherVerdictMs = 3000;
-    if (!launcher->waitForFinished(kLauncherVerdictMs))
-        return true;
-    if (launcher->exitStatus() == QProcess::NormalExit && launcher->exitCode() == 0)
-        return true;
-    LaunchError() = QString::fromLocal8Bit(messages.readAll()).trimmed();
-    if (LaunchError().isEmpty())
-        LaunchError() = QFileInfo(launcher->program()).fileName() + QStringLiteral(" ended with exit code ")
-                        + QString::number(launcher->exitCode());
-    return false;
+    return true;
 }
 
 namespace {
-bool HandOver(const QUrl &url)
+bool HandOver(const QUrl &url, const LaunchFailure &failed)
 {
     LaunchError().clear();
     const UrlOpener &opener = Opener();
-    return url.isValid() && (opener ? opener(url) : LaunchWithDesktop(url));
+    return url.isValid() && (opener ? opener(url) : LaunchWithDesktop(url, failed));
 }
-} // namespace
 
-void OpenUrl(const QString &address)
+void ReportUrlFailure(const QString &address, const QString &reason)
 {
-    const QUrl url = QUrl::fromUserInput(address);
-    if (HandOver(url))
-        return;
     const QString error = GetShellErrorText(31);
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(address);
     DebugLog(QStringLiteral("Unable to execute ") + address + QStringLiteral(". Error ID: ") + error
-             + (LaunchError().isEmpty() ? QString() : QStringLiteral(" (") + LaunchError() + QLatin1Char(')')));
+             + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
     ShowError(QStringLiteral("Unable to open an external URL in your browser\r\n") + address
               + QStringLiteral("\r\n\r\nThe URL has been copied to your clipboard. We recommend you manually open "
                                "your browser and paste the URL in the address bar.\r\n\r\nError Message: ")
               + error);
 }
 
-bool OpenLocalFile(const QString &path)
+void ReportFileFailure(const QString &path, const QString &launcherReason)
 {
-    if (HandOver(QUrl::fromLocalFile(path)))
-        return true;
-    const QString reason = LaunchError().isEmpty() ? GetShellErrorText(31) : LaunchError();
+    const QString reason = launcherReason.isEmpty() ? GetShellErrorText(31) : launcherReason;
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(path);
     DebugLog(QStringLiteral("Unable to open ") + path + QStringLiteral(": ") + reason);
@@ -430,6 +435,22 @@ bool OpenLocalFile(const QString &path)
               + QStringLiteral("\r\n\r\nIts path has been copied to your clipboard: open it from your file manager "
                                "or with the program of your choice.\r\n\r\nReason: ")
               + reason);
+}
+} // namespace
+
+void OpenUrl(const QString &address)
+{
+    const QUrl url = QUrl::fromUserInput(address);
+    if (HandOver(url, [address](const QString &reason) { ReportUrlFailure(address, reason); }))
+        return;
+    ReportUrlFailure(address, LaunchError());
+}
+
+bool OpenLocalFile(const QString &path)
+{
+    if (HandOver(QUrl::fromLocalFile(path), [path](const QString &reason) { ReportFileFailure(path, reason); }))
+        return true;
+    ReportFileFailure(path, LaunchError());
     return false;
 }
 

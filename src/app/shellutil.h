@@ -16,25 +16,31 @@ using UrlOpener = std::function<bool(const QUrl &)>;
 // Installs `opener`; an empty one restores the default.
 void SetUrlOpener(UrlOpener opener);
 
+// What a launcher that failed reports: its own words (or its exit code).
+using LaunchFailure = std::function<void(const QString &reason)>;
+
 // Hands `url` to the desktop's launcher (xdg-open, else gio's "open", else
-// Qt's own search for a browser) and watches it briefly: false when the
-// launcher cannot start or ends with a failure (nothing opens the file or
-// address), true when it succeeds or is still running (the application it
-// started runs in its place). Reports nothing; LastLaunchError says why.
-bool LaunchWithDesktop(const QUrl &url);
-// The reason the last LaunchWithDesktop failed, in the launcher's words.
+// Qt's own search for a browser) without waiting for it: false at once when
+// no launcher can start (LastLaunchError says why), else true, and the
+// launcher's own exit status is awaited on the calling thread's event loop:
+// when it ends with a failure (nothing opens the file or address), however
+// late, `failed` runs with the reason. Reports nothing itself.
+bool LaunchWithDesktop(const QUrl &url, LaunchFailure failed = {});
+// The reason the last launch failed, in the launcher's words.
 QString LastLaunchError();
 
-// Opens `address` in the user's browser. When that fails the address goes to
-// the clipboard, the debug log gets a line and an error box tells the user to
-// paste it into a browser.
+// Opens `address` in the user's browser. When that fails (at once, or when
+// the launcher ends with a failure later) the address goes to the clipboard,
+// the debug log gets a line and an error box tells the user to paste it into
+// a browser.
 void OpenUrl(const QString &address);
 
 // Every hand-off of a local file or folder to the desktop: opens `path`
 // with the desktop's default application through the same opener as
-// OpenUrl. When nothing takes it, the path goes to the clipboard, the debug
-// log gets a line and an error box names the path and the reason. False
-// when nothing opened it.
+// OpenUrl. When nothing takes it (at once, or when the launcher ends with a
+// failure later) the path goes to the clipboard, the debug log gets a line
+// and an error box names the path and the reason. False when it could not
+// be handed over at all; true once a launcher has it.
 bool OpenLocalFile(const QString &path);
 
 // The message text of a shell open error code (0 to 32), "Unknown error

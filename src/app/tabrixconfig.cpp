@@ -22,6 +22,11 @@ double readReal(const QString &key, double def)
 
 } // namespace
 
+QString UnprotectedPasswordSetting(const QString &stored)
+{
+    return stored.startsWith(kProtectedPrefix) ? UnscrambleText(stored.mid(kProtectedPrefix.size()), 8) : stored;
+}
+
 TabrixConfiguration *TabrixConfiguration::Instance()
 {
     static TabrixConfiguration *instance = new TabrixConfiguration; // never destroyed
@@ -84,7 +89,7 @@ void TabrixConfiguration::Load()
     m_smtpSenderEmail = ReadValue(QStringLiteral("SmtpSenderEmail"), QString());
     {
         const QString stored = ReadValue(QStringLiteral("SmtpPassword"), QString());
-        m_smtpPassword = stored.startsWith(kProtectedPrefix) ? UnscrambleText(stored.mid(kProtectedPrefix.size()), 8) : stored;
+        m_smtpPassword = UnprotectedPasswordSetting(stored);
     }
     m_smtpUserId = ReadValue(QStringLiteral("SmtpUserId"), QString());
     m_treatUniqueIndexAsPK = ReadValue(QStringLiteral("TreatUniqueIndexAsPK"), QStringLiteral("true")) == kTrue;

@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+// A password setting as stored ("protected:" and the scrambled text, or an
+// older clear text) turned back into the password.
+QString UnprotectedPasswordSetting(const QString &stored);
+
 // The typed application settings of the general section. Most are read once,
 // when the object is created, and kept; the grid-printing and data-lookup
 // sizes are read from the store on every call. Every setter writes its key at

@@ -144,6 +144,7 @@ bool TFunctionParser::ExpandInlineFunctions(const QString &sql, QString *expande
     m_errorCount = 0;
     m_fileCalls.clear();
     QString out;
+    out.reserve(sql.size());
     qsizetype from = 0;
     const qsizetype searched = SearchedLength(sql);
     bool parsed = true;

@@ -1,8 +1,10 @@
 #include "automation/taskmailer.h"
+
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
 #include "app/settingsstore.h"
+#include "app/tabrixconfig.h"
 #include "app/textutil.h"
 #include "query/scriptfile.h"
 
@@ -320,12 +322,16 @@ bool SendStatusMail(const TStatusMail &mail, QString *error)
         mail.recipients.isEmpty() ? ReadSetting(QStringLiteral("SmtpRecipient"), QString()) : mail.recipients;
     QString sender =
         mail.senderAddress.isEmpty() ? ReadSetting(QStringLiteral("SmtpSenderEmail"), QString()) : mail.senderAddress;
-    if (!TrimW(mail.senderName).isEmpty())
-        sender = TTaskMailer::NamedAddress(mail.senderName, TTaskMailer::AddressPart(sender));
+    // The task's own sender name, else the one of the options.
+    const QString senderName = !TrimW(mail.senderName).isEmpty()
+                                   ? mail.senderName
+                                   : ReadSetting(QStringLiteral("SmtpSenderName"), QString());
+    if (!TrimW(senderName).isEmpty())
+        sender = TTaskMailer::NamedAddress(senderName, TTaskMailer::AddressPart(sender));
     TTaskMailer mailer;
     const bool sent = mailer.SendMail(sender, recipients, ReadSetting(QStringLiteral("SmtpHost"), QString()), subject,
                                       body, ReadSetting(QStringLiteral("SmtpUserId"), QString()),
-                                      ReadSetting(QStringLiteral("SmtpPassword"), QString()),
+                                      UnprotectedPasswordSetting(ReadSetting(QStringLiteral("SmtpPassword"), QString())),
                                       withList ? &attachments : nullptr, false, error);
     if (sent)
         DebugLog(QStringLiteral("Successfully sent notification email to ") + recipients);

@@ -3,11 +3,11 @@
 #include <QStringList>
 
 // What a task's status mail takes from its call; empty texts fall back to
-// the settings ("SmtpRecipient", "SmtpSenderEmail").
+// the settings ("SmtpRecipient", "SmtpSenderName", "SmtpSenderEmail").
 struct TStatusMail {
     QString attachments; // file names joined by "|||"; "$FILE_ATTACHMENTS": the last export's files
     QString recipients;
-    QString senderName; // empty: the From header is the sender address as given
+    QString senderName; // empty: the options' sender name, else the address as given
     QString senderAddress;
 };
 

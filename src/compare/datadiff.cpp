@@ -159,7 +159,13 @@ bool TDataDifferentiator::Connect(const QString &dsnA, const QString &dsnB, cons
 bool TDataDifferentiator::ConnectSides(const TTemplateSides &sides, QString *error)
 {
     SetPluginNames(sides.pluginA, sides.pluginB);
-    return OpenSides(sides, error);
+    const bool open = OpenSides(sides, error);
+    // A plug-in put in the template's place is the one kept from now on.
+    if (ConnectionA() && ConnectionA()->connected)
+        m_pluginNameA = ConnectionA()->options.pluginAlias;
+    if (ConnectionB() && ConnectionB()->connected)
+        m_pluginNameB = ConnectionB()->options.pluginAlias;
+    return open;
 }
 
 bool TDataDifferentiator::ResolveTable(TDirectDB *connection, const QString &qualifiedName, SideTable *table,

@@ -170,8 +170,9 @@ void TDataDifferentiator::WriteTablesPage(QStringList &lines)
                  + HtmlText(nickNameB) + QStringLiteral("</h1>")
           << QStringLiteral("<p><b>Report generated on:</b> ")
                  + HtmlText(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat))
-                 + QStringLiteral("</p>")
-          << QStringLiteral("<p>Tables analysed in this report:");
+                 + QStringLiteral("</p>");
+    WritePluginNotes(lines);
+    lines << QStringLiteral("<p>Tables analysed in this report:");
     if (generateReportInMultipleFiles) {
         TReportGrid grid;
         grid << QStringList{QStringLiteral("Table name"), QStringLiteral("Total records"),

@@ -8,6 +8,8 @@
 #include "app/sqlscanner.h"
 #include "app/textutil.h"
 #include "app/xmladapter.h"
+#include "catalog/dbplugin.h"
+#include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/connectionkey.h"
 
@@ -90,7 +92,7 @@ void TGenericDifferentiator::BeginRun()
     m_stop = false;
     m_secondPivot = false;
     m_lastError.clear();
-    m_runLog.clear();
+    m_runLog = m_pluginNotes; // a plug-in put in the template's place stays told
 }
 
 QString TGenericDifferentiator::GetPivotFileName(const QString &fileName, int kind)
@@ -549,6 +551,41 @@ bool TGenericDifferentiator::ConnectAndKeepAsXml(const TTemplateSides &sides, co
     return connected;
 }
 
+void TGenericDifferentiator::FitPlugin(bool sideA)
+{
+    TDirectDB *connection = sideA ? ConnectionA() : ConnectionB();
+    TDBPluginCollection *plugins = GetPluginCollection();
+    const QString named = connection ? connection->options.pluginAlias.trimmed() : QString();
+    if (!plugins || named.isEmpty())
+        return;
+    // A plug-in of another database type reads the wrong catalog (Generic
+    // ODBC on PostgreSQL lists every function of pg_catalog): the plug-in
+    // for the database's own type takes its place, and the report says so.
+    const QString dbms = connection->GetDBMSName();
+    TDBPlugin *fitting = plugins->FindByDBMSName(dbms);
+    TDBPlugin *current = sideA ? PluginA() : PluginB();
+    if (!fitting || fitting == current)
+        return;
+    const QString alias = fitting->GetAlias();
+    connection->options.pluginAlias = alias;
+    if (sideA)
+        SetPluginA(fitting);
+    else
+        SetPluginB(fitting);
+    const QString note = QStringLiteral("The template names the plug-in \"") + named + QStringLiteral("\" for ")
+                         + ConnectionKey(connection) + QStringLiteral(", a ") + dbms
+                         + QStringLiteral(" database: the plug-in \"") + alias
+                         + QStringLiteral("\" for that database type is used in its place.");
+    m_pluginNotes << note;
+    Log(note);
+}
+
+void TGenericDifferentiator::WritePluginNotes(QStringList &lines) const
+{
+    for (const QString &note : m_pluginNotes)
+        lines << QStringLiteral("<p class=\"pluginNote\"><b>Plug-in:</b> ") + HtmlText(note) + QStringLiteral("</p>");
+}
+
 bool TGenericDifferentiator::OpenSides(const TTemplateSides &sides, QString *error)
 {
     SetConnectionA(nullptr);
@@ -561,6 +598,11 @@ bool TGenericDifferentiator::OpenSides(const TTemplateSides &sides, QString *err
     const QString keyA = ConnectionKey(a.get()), keyB = ConnectionKey(b.get());
     SetConnectionA(std::move(a));
     SetConnectionB(std::move(b));
+    m_pluginNotes.clear();
+    if (okA)
+        FitPlugin(true);
+    if (okB)
+        FitPlugin(false);
     QString message;
     if (!okA)
         message = QStringLiteral("Connection to ") + keyA + QStringLiteral(" failed.");

@@ -83,6 +83,9 @@ public:
     // The reason of the last failure, and every line the last run logged.
     QString LastError() const { return m_lastError; }
     const QStringList &RunLog() const { return m_runLog; }
+    // One sentence for each side whose plug-in, as the template named it,
+    // did not fit the side's database and was replaced when it connected.
+    const QStringList &PluginNotes() const { return m_pluginNotes; }
 
     // Each engine's template (both sides connected) and its report.
     virtual bool LoadTemplate(const QString &fileName, QString *error) = 0;
@@ -173,8 +176,15 @@ protected:
     bool ConnectAndKeepAsXml(const TTemplateSides &sides, const QString &fileName, QString *error,
                              const std::function<bool(const QString &, QString *)> &writeXml);
     // Opens both sides quietly, replacing the connections; false with
-    // "Connection to <source> failed." when either does not connect.
+    // "Connection to <source> failed." when either does not connect. A side
+    // whose named plug-in does not fit its database type gets the fitting
+    // one (FitPlugin).
     bool OpenSides(const TTemplateSides &sides, QString *error);
+    // Replaces a side's plug-in by the one for its database's type when the
+    // two differ (a plug-in is named and one fits), noting it.
+    void FitPlugin(bool sideA);
+    // The notes as report lines ("<p>" each, escaped); none when there are none.
+    void WritePluginNotes(QStringList &lines) const;
     // Connects the sides of a template (each engine sets up its plug-ins).
     virtual bool ConnectSides(const TTemplateSides &sides, QString *error) { return OpenSides(sides, error); }
 
@@ -199,6 +209,7 @@ protected:
     bool m_secondPivot = false;
     QString m_lastError;
     QStringList m_runLog;
+    QStringList m_pluginNotes;
 
 private:
     std::unique_ptr<TDirectDB> m_connA;

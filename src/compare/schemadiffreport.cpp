@@ -161,6 +161,7 @@ bool TDifferentiator::WriteReport(QStringList &lines, bool secondPivot)
           << QStringLiteral("<p><b>Report generated on:</b> ")
                  + HtmlText(QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat))
                  + QStringLiteral("</p>");
+    WritePluginNotes(lines);
 
     struct Step {
         const QString &object;

@@ -25,6 +25,8 @@
 #include <QStringDecoder>
 #include <QUtf8StringView>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -808,6 +810,10 @@ bool TDataBag::LoadIntoTable(const TDataBagProgress &progress, TDirectDB *target
     }
     if (n < 0)
         return Fail(m_lastError);
+    // The rows counted while they went are reported every hundred rows:
+    // the last report is the count that loaded.
+    if (progress)
+        progress(int(std::min<qint64>(n, INT_MAX)), 100);
     if (m_nanAsNull > 0)
         LogWarning(QString::number(m_nanAsNull)
                    + QStringLiteral(" NaN value(s) were stored as NULL: the target database holds no NaN in a "

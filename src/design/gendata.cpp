@@ -172,6 +172,20 @@ void TGenData::Send(int code, qint64 count, const QString &text, TGenDataEvent::
         m_waitedMs += ElapsedMsSince(start);
 }
 
+void TGenData::Stopped()
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    if (!m_sink)
+        return;
+    TGenDataEvent event;
+    event.code = 5;
+    event.text = QLatin1String(kInterrupted);
+    event.outcome = TGenDataEvent::kStopped;
+    m_sink(event);
+}
+
 bool TGenData::Fail(const QString &text)
 {
     if (!m_failed) {
@@ -231,19 +245,23 @@ int TGenData::ReadTemplate(const QString &fileName, bool readRules)
     }
     QList<TTDFieldInfo> rules = m_rules ? *m_rules : QList<TTDFieldInfo>(ok ? count : 0);
     bool countDiffers = false;
+    QString refusal;
     if (ok && readRules) {
         countDiffers = rules.size() != count;
         for (qint32 i = 0; ok && i < count; ++i) {
             TTDFieldInfo rule = i < rules.size() ? rules.at(i) : TTDFieldInfo();
-            const int r = rule.ReadFromFile(file);
+            QString why;
+            const int r = rule.ReadFromFile(file, &why);
             ok = r > 0;
             total += qMax(r, 0);
+            if (!why.isEmpty())
+                refusal = QStringLiteral(" Rule %1: %2.").arg(QString::number(i + 1), why);
             if (ok && i < rules.size())
                 rules[i] = rule;
         }
     }
     if (!ok) {
-        Send(5, 0, invalid);
+        Send(5, 0, invalid + refusal);
         return 0;
     }
     if (countDiffers)
@@ -656,7 +674,7 @@ void TGenData::runInterimQuery(const QString &query)
         Send(4, 0, QStringLiteral("The interim query failed: ") + db.GetErrorListText(true));
 }
 
-bool TGenData::EndRun(bool error, bool transaction, const TDGOptions &options)
+bool TGenData::EndRun(bool error, bool stopped, bool transaction, const TDGOptions &options)
 {
     if (!transaction)
         return true;
@@ -667,8 +685,10 @@ bool TGenData::EndRun(bool error, bool transaction, const TDGOptions &options)
             commit = false;
         else
             commit = ShowBox({BoxKind::Confirmation, QStringLiteral("Confirm"),
-                              QStringLiteral("An error occurred during data generation. Would you like to ROLLBACK. "
-                                             "If you say no, the transaction will be COMMITTED"),
+                              (stopped ? QStringLiteral("Data generation was stopped on your request.")
+                                       : QStringLiteral("An error occurred during data generation."))
+                                  + QStringLiteral(" Would you like to ROLLBACK. If you say no, the transaction will "
+                                                   "be COMMITTED"),
                               {QStringLiteral("&Yes"), QStringLiteral("&No")}, 0, 1, 0})
                      != 0;
     } else if (!options.autoCommit) {
@@ -752,7 +772,7 @@ void TGenData::generateData()
     }
     if (m_stop) {
         stopped = true;
-        Fail(QLatin1String(kInterrupted));
+        Stopped();
         finish();
         return;
     }
@@ -863,7 +883,7 @@ void TGenData::generateData()
     while (m_rowCount < rowCount) {
         if (m_stop) {
             stopped = true;
-            Fail(QLatin1String(kInterrupted));
+            Stopped();
             error = true;
             break;
         }
@@ -932,7 +952,7 @@ void TGenData::generateData()
         Send(1, m_rowCount);
 
     if (transaction) {
-        const bool committed = EndRun(error, transaction, options);
+        const bool committed = EndRun(error, stopped, transaction, options);
         ending = committed ? TGenDataEvent::kCommitted : TGenDataEvent::kRolledBack;
         kept = committed ? m_rowCount : 0;
         m_db->ApplyAutoCommitOption();

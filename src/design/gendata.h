@@ -27,7 +27,8 @@ struct TDBFields;
 //     stopped the run or it failed, and `runMs` the run's time without the
 //     time its questions and reported errors held it
 //   4 status text
-//   5 error text
+//   5 error text; the user's stop comes as one too (so a batch run counts
+//     it), marked with the outcome kStopped
 struct TGenDataEvent {
     enum Ending { kNoTransaction, kCommitted, kRolledBack, kNotEnded };
     enum Outcome { kCompleted, kStopped, kFailed };
@@ -141,6 +142,8 @@ private:
     void Send(int code, qint64 count = 0, const QString &text = QString(),
               TGenDataEvent::Ending ending = TGenDataEvent::kNoTransaction);
     bool Fail(const QString &text);
+    // The run ends on the user's request: said once, as a stop.
+    void Stopped();
     bool PrepareRun(const QList<TTDFieldInfo> &rules, const TDGOptions &options, qint64 *rowCount,
                     qint64 *interval);
     bool BindParams(SQLHSTMT stmt, int batch);
@@ -151,7 +154,7 @@ private:
     // Copies every parameter's values of `slot` into the first slot.
     void MoveSlotToFirst(int slot);
     void runInterimQuery(const QString &query);
-    bool EndRun(bool error, bool transaction, const TDGOptions &options);
+    bool EndRun(bool error, bool stopped, bool transaction, const TDGOptions &options);
     void FreeRun();
     int NumberInto(char *out, int cap, Param &p, int index);
 

@@ -92,7 +92,7 @@ int TTDFieldInfo::WriteToFile(QIODevice &d) const
     return n;
 }
 
-int TTDFieldInfo::ReadFromFile(QIODevice &d)
+int TTDFieldInfo::ReadFromFile(QIODevice &d, QString *refusal)
 {
     TTDFieldInfo r = *this;
     FieldReader f(d);
@@ -120,6 +120,7 @@ int TTDFieldInfo::ReadFromFile(QIODevice &d)
     f.Text(r.padding);
     f.Int(r.nullPercent);
     f.Flag(r.numericKey);
+    const qint64 kindAt = d.pos();
     f.Int(kind);
     f.Text(r.seqStart);
     f.Text(r.format);
@@ -131,7 +132,14 @@ int TTDFieldInfo::ReadFromFile(QIODevice &d)
     f.Int(r.scale);
     if (!f.Ok())
         return -1;
-    r.dataKind = static_cast<qint8>(kind & 0xff);
+    // A kind the generator does not know would fill the column with NULLs.
+    if (kind < kDataKindNull || kind > kDataKindTable) {
+        if (refusal)
+            *refusal = QStringLiteral("the data kind %1 of the column %2 (at byte %3) is none of the kinds 0 to 4")
+                           .arg(QString::number(kind), r.fieldName, QString::number(kindAt));
+        return -1;
+    }
+    r.dataKind = static_cast<qint8>(kind);
     r.typeClass = GetSQLTypeClass(static_cast<qint16>(r.sqlType));
     *this = r;
     return f.Total();

@@ -53,10 +53,12 @@ struct TTDFieldInfo {
     QString cachePercent = QStringLiteral("100");
 
     // Both return the bytes moved; ReadFromFile returns -1 when the file
-    // ends inside the rule or holds a refused text (the rule then is left
-    // as it was). After a read the type class follows the SQL type.
+    // ends inside the rule, holds a refused text or a data kind that is none
+    // of TDataKind (the rule then is left as it was; `refusal`, when given,
+    // then names the kind and its byte offset in the file). After a read the
+    // type class follows the SQL type.
     int WriteToFile(QIODevice &device) const;
-    int ReadFromFile(QIODevice &device);
+    int ReadFromFile(QIODevice &device, QString *refusal = nullptr);
 };
 
 // The options of one run.

@@ -2,8 +2,11 @@
 
 #include "dbaccess/catalogrecords.h"
 #include "dbaccess/directdb.h"
+#include "app/datetimeutil.h"
 #include "app/debuglog.h"
 #include "dbaccess/sqltypeclass.h"
+
+#include <QDateTime>
 
 #include <sql.h>
 
@@ -104,6 +107,15 @@ QList<TTDFieldInfo> ProposeTestDataRules(TDirectDB *db, const QString &owner, co
         if (r.typeClass == kTypeClassCharacter) {
             r.numericKey = true;
             r.seqStart = QStringLiteral("1");
+        } else if (r.typeClass == kTypeClassDateTime) {
+            // Days from today on; a time of day, 50 values a day, only where
+            // the column keeps one.
+            const QDate today = QDate::currentDate();
+            r.start = today.toString(QStringLiteral("MM/dd/yyyy"));
+            r.seqStart = DateTimeToCommaList(QDateTime(today, QTime(0, 0)));
+            const bool dateOnly = r.sqlType == SQL_TYPE_DATE || r.sqlType == SQL_DATE;
+            r.includeTime = !dateOnly;
+            r.recordsPerDay = dateOnly ? QString() : QStringLiteral("50");
         }
     }
 

@@ -12,7 +12,8 @@ class TDirectDB;
 // numeric column the database fills itself auto-numbered (formatted data);
 // a column unique on its own (one-column unique index or primary key) a
 // formatted sequence with the unique flag, a character one a numeric key
-// from "1"; a foreign-key column reads its parent's column, keeping its
+// from "1", a date or time one days from today (50 values a day at times
+// of day where the column keeps a time); a foreign-key column reads its parent's column, keeping its
 // unique flag. `error` names a table whose columns could not be read (the
 // list then is empty).
 QList<TTDFieldInfo> ProposeTestDataRules(TDirectDB *db, const QString &owner, const QString &name,

@@ -91,6 +91,8 @@ public:
     static QString ElapsedText(qint64 milliseconds);
     // The C type a source column of `sqlType` travels in.
     static SQLSMALLINT TransferCType(SQLSMALLINT sqlType);
+    // Whether `sqlType` is a date, a time or a timestamp.
+    static bool IsDateTimeType(SQLSMALLINT sqlType);
     // Whether a column of `sqlType` is read and sent as long data.
     static bool IsLongType(SQLSMALLINT sqlType);
     // The bytes of the bound buffer for a column of that C type (capped; a
@@ -154,6 +156,9 @@ private:
     SQLRETURN HandleNeedData();
     bool SendWhole(TBindEntry &entry, QString *error);
     void ResetRowValues();
+    // Binds the binary parameters of the single-row statement again (see
+    // `rebindBinary`).
+    void RebindBinaryParams();
     // The number of rows per multi-row INSERT for `insertText`; 0 when rows go one by one.
     int BatchRowCount(const QString &insertText) const;
     // The bytes of one row's bound values; none when a value is sent in
@@ -233,6 +238,13 @@ private:
     // Rows go as VALUES lists, whose parameters take values kept as narrow
     // text: ASCII text read wide is narrowed, numbers read as text stay so.
     bool narrowTargets = false;
+    // The SQLite driver takes a bound binary parameter's length once, at the
+    // first execution after it was bound (and one length for a whole
+    // parameter array): a later row's shorter or empty value would arrive
+    // with the first row's length, filled with the bytes left in its buffer.
+    // Its binary parameters are bound again before every execution, and
+    // their rows go without parameter arrays.
+    bool rebindBinary = false;
     // Rows read ahead while batches go out; the sender's block and its next row.
     std::unique_ptr<TXFerReadAhead> readAhead;
     size_t storedRowBytes = 0;

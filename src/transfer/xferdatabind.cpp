@@ -39,7 +39,8 @@ SQLSMALLINT TXFerData::TransferCType(SQLSMALLINT sqlType)
     case SQL_DATE:
     case SQL_TYPE_DATE: return odbc3 ? SQL_C_TYPE_DATE : SQL_C_DATE;
     case SQL_TIME:
-    case SQL_TYPE_TIME: return odbc3 ? SQL_C_TYPE_TIME : SQL_C_TIME;
+    case SQL_TYPE_TIME:
+        return SQL_C_WCHAR; // the time structure holds no fraction of a second: as text
     case SQL_TIMESTAMP:
     case SQL_TYPE_TIMESTAMP: return odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP;
     case SQL_BIT: return SQL_C_BIT;
@@ -48,6 +49,19 @@ SQLSMALLINT TXFerData::TransferCType(SQLSMALLINT sqlType)
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY: return SQL_C_BINARY;
     default: return SQL_C_WCHAR; // GUID, intervals and the rest as text
+    }
+}
+
+bool TXFerData::IsDateTimeType(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+    case SQL_TIME:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP: return true;
+    default: return false;
     }
 }
 
@@ -96,7 +110,9 @@ int TXFerData::BindIOColumn()
     // that parses decimal text exactly (not the SQLite driver, which stores
     // binary values); the round trip through a double costs both drivers a
     // conversion.
-    const bool numberTarget = !TOdbcLink::IsSqliteDriver(target->driverName);
+    const bool sqliteTarget = TOdbcLink::IsSqliteDriver(target->driverName);
+    const bool numberTarget = !sqliteTarget;
+    rebindBinary = false;
     int param = 0;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         if (fields.at(i).transfer != 1)
@@ -108,6 +124,12 @@ int TXFerData::BindIOColumn()
         entry->sourceColumn = int(i + 1);
         entry->param = param;
         entry->cType = TransferCType(in.SQLType);
+        // SQLite keeps dates and timestamps as the text they were given,
+        // and its driver's structures turn text they do not parse into NULL
+        // and cut fractions to milliseconds, read or written: from or into
+        // SQLite they travel as the source's text.
+        if ((narrowSource || sqliteTarget) && IsDateTimeType(in.SQLType))
+            entry->cType = SQL_C_WCHAR;
         entry->isLong = IsLongType(in.SQLType);
         SQLRETURN rc = SQL_SUCCESS;
         if (!entry->isLong) {
@@ -146,9 +168,22 @@ int TXFerData::BindIOColumn()
             Fail(QStringLiteral("SQLBindParameter failed in BindIOColumn. ") + TargetErrors(rc));
             return 0;
         }
+        rebindBinary = rebindBinary || (sqliteTarget && !entry->isLong && entry->cType == SQL_C_BINARY);
         bindBuffers.push_back(std::move(entry));
     }
     return param;
+}
+
+void TXFerData::RebindBinaryParams()
+{
+    if (!rebindBinary)
+        return;
+    for (const auto &entry : bindBuffers) {
+        if (!entry->isLong && entry->cType == SQL_C_BINARY)
+            SQLBindParameter(targetStmt, SQLUSMALLINT(entry->param), SQL_PARAM_INPUT, entry->cType, entry->targetType,
+                             entry->targetSize, entry->targetScale, entry->token, SQLLEN(entry->buffer.size()),
+                             &entry->paramIndicator);
+    }
 }
 
 int TXFerData::BatchRowCount(const QString &insertText) const
@@ -245,7 +280,7 @@ int TXFerData::ArrayRowCount(const QString &insertText) const
 {
     // Any other INSERT goes as one statement with parameter arrays.
     static const QRegularExpression insert(QStringLiteral("^INSERT\\s"), QRegularExpression::CaseInsensitiveOption);
-    if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty()
+    if (GlobalExportBatchRows <= 1 || target == sourceConnection.get() || bindBuffers.empty() || rebindBinary
         || !insert.match(insertText).hasMatch())
         return 0;
     const std::optional<size_t> rowBytes = BoundRowBytes();

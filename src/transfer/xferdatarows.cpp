@@ -283,9 +283,12 @@ bool TXFerData::TransferRows()
                 SQLFreeHandle(SQL_HANDLE_STMT, stmt);
                 return ok;
             }
-            // A value bound as the other kind of text than it now is gets bound again.
+            // A value bound as the other kind of text than it now is gets
+            // bound again, and so does every binary value where the driver
+            // keeps the length it took first (see `rebindBinary`).
             for (size_t slot = 0; slot < n * params; ++slot) {
-                if (narrow[slot] == batchNarrow[slot])
+                const bool binary = rebindBinary && bindBuffers[slot % params]->cType == SQL_C_BINARY;
+                if (narrow[slot] == batchNarrow[slot] && !binary)
                     continue;
                 const size_t p = slot % params;
                 if (!SQL_SUCCEEDED(BindValue(stmt, SQLUSMALLINT(slot + 1), *bindBuffers[p], narrow[slot] != 0,
@@ -317,6 +320,7 @@ bool TXFerData::TransferRows()
                     if (openNarrow[r * params + p]) // the single-row statement takes wide text, doubles
                         e.paramIndicator = ToBoundType(e, e.buffer.data(), e.paramIndicator);
                 }
+                RebindBinaryParams();
                 const SQLRETURN rc = SQLExecute(targetStmt);
                 if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) {
                     ++counts.arrived;
@@ -490,6 +494,7 @@ bool TXFerData::TransferRows()
             SQLRETURN inserted = SQL_ERROR;
             QString why;
             if (rowReadable && ProcessLongData()) {
+                RebindBinaryParams();
                 inserted = SQLExecute(targetStmt);
                 if (inserted == SQL_NEED_DATA)
                     inserted = HandleNeedData();

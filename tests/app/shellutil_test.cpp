@@ -6,9 +6,14 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 std::string S(const QString &s) { return s.toStdString(); }
@@ -63,44 +68,75 @@ TEST(Shell, OpenUrlFailureCopiesTheAddressAndSaysSo)
               "extension.");
 }
 
+// Turns the event loop until `done` holds or 20 s have passed.
+static bool WaitFor(const std::function<bool()> &done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+    return done();
+}
+
 // On a desktop where nothing opens files, folders or addresses, every hand-off
 // says so: a file and a folder in a box that names the path (which goes to
 // the clipboard) with the launcher's reason, an address as OpenUrl always
-// did. The real launcher runs: nothing here replaces it.
+// did. The launcher is the test's own (it fails as xdg-open without a
+// handler does), the first time at once and the second time after 4 s: the
+// call returns before the launcher has ended, and its failure is told
+// whenever it comes.
 TEST(Shell, HandOffThatNothingTakesSaysSoAndNamesTheTarget)
 {
-    testenv::DesktopWithoutHandlers desktop;
-    const QString folder = testenv::NewFolder(QStringLiteral("handoff"));
-    const QString file = folder + QStringLiteral("/report 1.htm");
-    QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<html></html>");
-    f.close();
-    struct Case {
-        QString path;
-        const char *kind;
-    } cases[] = {{file, "file"}, {folder, "folder"}};
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.kind);
+    for (const int failAfterMs : {0, 4000}) {
+        SCOPED_TRACE(failAfterMs);
+        testenv::DesktopWithoutHandlers desktop(failAfterMs);
+        const QString folder = testenv::NewFolder(QStringLiteral("handoff"));
+        const QString file = folder + QStringLiteral("/report 1.htm");
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+        f.close();
+        struct Case {
+            QString path;
+            const char *kind;
+        } cases[] = {{file, "file"}, {folder, "folder"}};
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.kind);
+            BoxRecorder boxes;
+            QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
+            const QString ended = desktop.LauncherFolder() + QLatin1Char('/') + QFileInfo(c.path).fileName()
+                                  + QStringLiteral(".ended");
+            EXPECT_TRUE(OpenLocalFile(c.path));
+            if (failAfterMs > 0) {
+                // Handed over, not waited for: the launcher still runs.
+                EXPECT_FALSE(QFileInfo::exists(ended));
+                EXPECT_EQ(boxes.Count(), 0);
+            }
+            ASSERT_TRUE(WaitFor([&] { return boxes.Count() > 0; }));
+            EXPECT_TRUE(QFileInfo::exists(ended));
+            ASSERT_EQ(boxes.Count(), 1);
+            const BoxRequest box = boxes.Requests().first();
+            EXPECT_EQ(box.kind, BoxKind::Error);
+            const QString head = QStringLiteral("No application on this desktop could open the ") + QLatin1String(c.kind)
+                                 + QStringLiteral("\r\n") + c.path + QStringLiteral("\r\n\r\nIts path has been copied");
+            EXPECT_TRUE(box.text.startsWith(head)) << S(box.text);
+            EXPECT_TRUE(box.text.endsWith(QStringLiteral("Reason: xdg-open: no method available for opening '") + c.path
+                                          + QLatin1Char('\'')))
+                << S(box.text);
+            EXPECT_EQ(LastLaunchError(), QStringLiteral("xdg-open: no method available for opening '") + c.path
+                                             + QLatin1Char('\''));
+            EXPECT_EQ(QGuiApplication::clipboard()->text(), c.path);
+        }
         BoxRecorder boxes;
-        QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
-        EXPECT_FALSE(OpenLocalFile(c.path));
+        OpenUrl(QStringLiteral("https://example.org/help"));
+        ASSERT_TRUE(WaitFor([&] { return boxes.Count() > 0; }));
         ASSERT_EQ(boxes.Count(), 1);
-        const BoxRequest box = boxes.Requests().first();
-        EXPECT_EQ(box.kind, BoxKind::Error);
-        const QString head = QStringLiteral("No application on this desktop could open the ") + QLatin1String(c.kind)
-                             + QStringLiteral("\r\n") + c.path + QStringLiteral("\r\n\r\nIts path has been copied");
-        EXPECT_TRUE(box.text.startsWith(head)) << S(box.text);
-        EXPECT_FALSE(LastLaunchError().isEmpty());
-        EXPECT_TRUE(box.text.endsWith(QStringLiteral("Reason: ") + LastLaunchError())) << S(box.text);
-        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.path);
+        EXPECT_TRUE(boxes.Requests().first().text.startsWith(
+            QStringLiteral("Unable to open an external URL in your browser\r\nhttps://example.org/help\r\n")));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.org/help"));
     }
-    BoxRecorder boxes;
-    OpenUrl(QStringLiteral("https://example.org/help"));
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_TRUE(boxes.Requests().first().text.startsWith(
-        QStringLiteral("Unable to open an external URL in your browser\r\nhttps://example.org/help\r\n")));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://example.org/help"));
 }
 
 TEST(Shell, ErrorTextsAndFolders)

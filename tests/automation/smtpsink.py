@@ -11,6 +11,7 @@ full pipe would stall the server in the middle of a mail.
 
 --tls starttls offers STARTTLS with --cert and --key; --tls implicit speaks
 TLS from the first byte. --refuse ADDRESS answers that recipient with 550.
+--password PW accepts AUTH with that password alone (535 for any other).
 """
 import argparse
 import asyncio
@@ -72,14 +73,18 @@ class Handler:
         return "250 Message accepted"
 
 
+REQUIRED_PASSWORD = None
+
+
 def authenticator(server, session, envelope, mechanism, auth_data):
     login = ""
     password = ""
     if isinstance(auth_data, LoginPassword):
         login = auth_data.login.decode("utf-8", "replace")
         password = auth_data.password.decode("utf-8", "replace")
-    emit("auth", server, mechanism=mechanism, login=login, password=password)
-    return AuthResult(success=True)
+    accepted = REQUIRED_PASSWORD is None or password == REQUIRED_PASSWORD
+    emit("auth", server, mechanism=mechanism, login=login, password=password, accepted=accepted)
+    return AuthResult(success=accepted)
 
 
 async def serve(args):
@@ -121,7 +126,10 @@ def main():
     parser.add_argument("--cert")
     parser.add_argument("--key")
     parser.add_argument("--refuse")
+    parser.add_argument("--password")
     args = parser.parse_args()
+    global REQUIRED_PASSWORD
+    REQUIRED_PASSWORD = args.password
     try:
         asyncio.run(serve(args))
     except OSError as error:

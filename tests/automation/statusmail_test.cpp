@@ -7,6 +7,7 @@
 #include "automation/localfunctionrunner.h"
 #include "settingsfixture.h"
 #include "testenv.h"
+#include "automation/smtpsinkprocess.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -18,177 +19,7 @@
 #include <vector>
 
 namespace {
-const QString kPython = QStringLiteral("/usr/bin/python3");
-
-// Why the mail tests cannot run here; empty when aiosmtpd is there.
-QString MissingSmtpServer()
-{
-    QProcess probe;
-    probe.start(kPython, {QStringLiteral("-c"), QStringLiteral("import aiosmtpd")});
-    if (!probe.waitForFinished(60000)) {
-        probe.kill();
-        probe.waitForFinished();
-        return QStringLiteral("/usr/bin/python3 does not answer");
-    }
-    if (probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
-        return QStringLiteral("/usr/bin/python3 cannot import aiosmtpd (Debian package python3-aiosmtpd)");
-    return {};
-}
-
-// How the server speaks TLS: not at all, after STARTTLS, or from the first byte.
-enum class SinkTls { None, StartTls, Implicit };
-
-// One aiosmtpd server for the life of the object. Its record is read once
-// the server has stopped (on the first question about it), so every event
-// of a finished mail is there.
-class SmtpSink
-{
-public:
-    explicit SmtpSink(const QString &refusedRecipient = {}) { Start(SinkTls::None, {}, {}, QStringLiteral("127.0.0.1"), 0, refusedRecipient); }
-    // A TLS server on `address` and `port` (0: any free one); Listening()
-    // is false when it cannot listen there.
-    SmtpSink(SinkTls tls, const QString &certificate, const QString &key, const QString &address = QStringLiteral("127.0.0.1"),
-             int port = 0)
-    {
-        Start(tls, certificate, key, address, port, {});
-    }
-    ~SmtpSink() { Stop(); }
-    SmtpSink(const SmtpSink &) = delete;
-    SmtpSink &operator=(const SmtpSink &) = delete;
-
-    bool Listening() const { return m_port > 0; }
-    int Port() const { return m_port; }
-    // The commands as the server understood them: "EHLO", "STARTTLS",
-    // "AUTH <mechanism>", "MAIL FROM:<a>", "RCPT TO:<a>", "DATA".
-    QStringList Commands()
-    {
-        Stop();
-        QStringList commands;
-        for (const QJsonObject &e : m_events) {
-            const QString event = e.value(QStringLiteral("event")).toString();
-            const QString address = e.value(QStringLiteral("address")).toString();
-            if (event == QLatin1String("ehlo"))
-                commands << QStringLiteral("EHLO");
-            else if (event == QLatin1String("starttls"))
-                commands << QStringLiteral("STARTTLS");
-            else if (event == QLatin1String("auth"))
-                commands << QStringLiteral("AUTH ") + e.value(QStringLiteral("mechanism")).toString();
-            else if (event == QLatin1String("mail"))
-                commands << QStringLiteral("MAIL FROM:<%1>").arg(address);
-            else if (event == QLatin1String("rcpt"))
-                commands << QStringLiteral("RCPT TO:<%1>").arg(address);
-            else if (event == QLatin1String("data"))
-                commands << QStringLiteral("DATA");
-        }
-        return commands;
-    }
-    // The message as received (dot-stuffing undone).
-    QByteArray RawData()
-    {
-        Stop();
-        for (const QJsonObject &e : m_events) {
-            if (e.value(QStringLiteral("event")).toString() == QLatin1String("data"))
-                return QByteArray::fromBase64(e.value(QStringLiteral("content")).toString().toLatin1());
-        }
-        return {};
-    }
-    QString Data() { return QString::fromUtf8(RawData()); }
-    // AUTH came, and only over an encrypted connection.
-    bool AuthOverTls()
-    {
-        Stop();
-        bool any = false;
-        for (const QJsonObject &e : m_events) {
-            if (e.value(QStringLiteral("event")).toString() == QLatin1String("auth")) {
-                if (!e.value(QStringLiteral("tls")).toBool())
-                    return false;
-                any = true;
-            }
-        }
-        return any;
-    }
-    // The login and password of the first AUTH.
-    QString AuthLogin()
-    {
-        Stop();
-        for (const QJsonObject &e : m_events) {
-            if (e.value(QStringLiteral("event")).toString() == QLatin1String("auth"))
-                return e.value(QStringLiteral("login")).toString() + QLatin1Char('/') + e.value(QStringLiteral("password")).toString();
-        }
-        return {};
-    }
-    // The message went over TLS.
-    bool DataOverTls()
-    {
-        Stop();
-        for (const QJsonObject &e : m_events) {
-            if (e.value(QStringLiteral("event")).toString() == QLatin1String("data"))
-                return e.value(QStringLiteral("tls")).toBool();
-        }
-        return false;
-    }
-    int Connections()
-    {
-        Stop();
-        int count = 0;
-        for (const QJsonObject &e : m_events)
-            count += e.value(QStringLiteral("event")).toString() == QLatin1String("connect");
-        return count;
-    }
-
-private:
-    void Start(SinkTls tls, const QString &certificate, const QString &key, const QString &address, int port,
-               const QString &refused)
-    {
-        QStringList arguments{QStringLiteral(TABRIX_SMTP_SINK), QStringLiteral("--host"), address, QStringLiteral("--port"),
-                              QString::number(port)};
-        if (tls != SinkTls::None)
-            arguments << QStringLiteral("--tls") << (tls == SinkTls::StartTls ? QStringLiteral("starttls") : QStringLiteral("implicit"))
-                      << QStringLiteral("--cert") << certificate << QStringLiteral("--key") << key;
-        if (!refused.isEmpty())
-            arguments << QStringLiteral("--refuse") << refused;
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(kPython, arguments);
-        if (!m_process.waitForStarted(30000)) {
-            ADD_FAILURE() << "the SMTP server does not start";
-            return;
-        }
-        while (!m_process.canReadLine()) {
-            if (!m_process.waitForReadyRead(60000))
-                break;
-        }
-        const QByteArray ready = m_process.readLine().trimmed();
-        if (ready.startsWith("READY "))
-            m_port = ready.mid(6).toInt();
-        else
-            Stop();
-    }
-    void Stop()
-    {
-        if (m_stopped)
-            return;
-        m_stopped = true;
-        if (m_process.state() == QProcess::NotRunning && m_process.processId() == 0)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(60000)) {
-            ADD_FAILURE() << "the SMTP server does not stop";
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-        m_errors = m_process.readAllStandardError();
-        for (const QByteArray &line : m_process.readAllStandardOutput().split('\n')) {
-            if (!line.trimmed().isEmpty())
-                m_events.push_back(QJsonDocument::fromJson(line).object());
-        }
-    }
-
-    QProcess m_process;
-    int m_port = 0;
-    bool m_stopped = false;
-    std::vector<QJsonObject> m_events;
-    QByteArray m_errors;
-};
+using namespace smtptest;
 
 // The text of a quoted-printable body part.
 QByteArray DecodeQuotedPrintable(const QByteArray &encoded)
@@ -205,28 +36,6 @@ QByteArray DecodeQuotedPrintable(const QByteArray &encoded)
         }
     }
     return out;
-}
-
-// A key and a self-signed certificate for the IP address `ip`, made by the
-// openssl tool; empty names when it could not make them.
-struct TestCertificate {
-    QString certificate;
-    QString key;
-};
-
-TestCertificate MakeCertificate(const QString &folder, const QString &name, const QString &ip)
-{
-    const QString certificate = folder + QLatin1Char('/') + name + QStringLiteral(".pem");
-    const QString key = folder + QLatin1Char('/') + name + QStringLiteral(".key");
-    QProcess openssl;
-    openssl.start(QStringLiteral("/usr/bin/openssl"),
-                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-                   QStringLiteral("-nodes"), QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate,
-                   QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=") + ip,
-                   QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:") + ip});
-    if (!openssl.waitForFinished(120000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
-        return {};
-    return {certificate, key};
 }
 
 struct MailRun {
@@ -315,28 +124,40 @@ TEST_F(StatusMail, OptionsDecideWhetherToSend)
 // encoded where mail needs it.
 TEST_F(StatusMail, SubjectAndFromAsWritten)
 {
+    // The task's sender name, else the one set in the options ("Sender
+    // name"), stands before the address; a call without sender arguments
+    // takes both from the options.
     struct Case {
+        const char *global;
         const char *name;
+        bool ownSender;
         QByteArray from;
+        const char *mailFrom;
     } cases[] = {
-        {"", "From: me@x.test\r\n"},
-        {"Nightly Ops", "From: Nightly Ops <me@x.test>\r\n"},
-        {"Doe, J. (Ops)", "From: \"Doe, J. (Ops)\" <me@x.test>\r\n"},
-        {"J\u00fcrgen", "From: =?UTF-8?B?SsO8cmdlbg==?= <me@x.test>\r\n"},
+        {"", "", true, "From: me@x.test\r\n", "me@x.test"},
+        {"", "Nightly Ops", true, "From: Nightly Ops <me@x.test>\r\n", "me@x.test"},
+        {"", "Doe, J. (Ops)", true, "From: \"Doe, J. (Ops)\" <me@x.test>\r\n", "me@x.test"},
+        {"", "J\u00fcrgen", true, "From: =?UTF-8?B?SsO8cmdlbg==?= <me@x.test>\r\n", "me@x.test"},
+        {"Night Job", "", true, "From: Night Job <me@x.test>\r\n", "me@x.test"},
+        {"Night Job", "Nightly Ops", true, "From: Nightly Ops <me@x.test>\r\n", "me@x.test"},
+        {"Night Job", "", false, "From: Night Job <tabrix@x.test>\r\n", "tabrix@x.test"},
+        {"", "", false, "From: Tabrix <tabrix@x.test>\r\n", "tabrix@x.test"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.global) + " / " + c.name);
         SmtpSink sink;
         Configure(sink);
-        const MailRun run = RunMail(QStringLiteral("-- Task name: Trial export with mail\r\n"
-                                                   "qzsFunc_SendStatusEmail(\"3\", \"\", \"ops@x.test\", \"%1\", "
-                                                   "\"me@x.test\")")
-                                        .arg(QString::fromUtf8(c.name)));
+        WriteSetting(QStringLiteral("SmtpSenderName"), QString::fromUtf8(c.global));
+        const QString call = c.ownSender ? QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\", \"ops@x.test\", \"%1\", "
+                                                          "\"me@x.test\")")
+                                               .arg(QString::fromUtf8(c.name))
+                                         : QStringLiteral("qzsFunc_SendStatusEmail(\"3\", \"\")");
+        const MailRun run = RunMail(QStringLiteral("-- Task name: Trial export with mail\r\n") + call);
         EXPECT_EQ(run.runFailures, 0) << run.log.toStdString();
         const QByteArray data = sink.RawData();
         EXPECT_TRUE(data.contains("\r\nSubject: Task 'Trial export with mail' ran successfully\r\n")) << data.toStdString();
         EXPECT_TRUE(data.startsWith(c.from) || data.contains("\r\n" + c.from)) << data.toStdString();
-        EXPECT_TRUE(sink.Commands().contains(QStringLiteral("MAIL FROM:<me@x.test>")));
+        EXPECT_TRUE(sink.Commands().contains(QStringLiteral("MAIL FROM:<%1>").arg(QLatin1String(c.mailFrom))));
     }
 }
 
@@ -556,4 +377,18 @@ TEST_F(StatusMail, CustomBodyLinesArriveIntact)
         EXPECT_TRUE(body.contains("[INFO] .\r\n")) << body.toStdString();
         EXPECT_FALSE(body.contains("Following log is generated by a scheduled task in Tabrix"));
     }
+}
+
+// The README tells what the mailer does with a login: the password only
+// after STARTTLS unless SmtpRequireTls is No, the certificate checked
+// against the system's store or the file SmtpCaFile names.
+TEST(StatusMailReadme, SaysHowALoginUsesTls)
+{
+    QFile readme(QStringLiteral(TABRIX_TEST_SOURCE_DIR) + QStringLiteral("/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll()).simplified();
+    for (const char *fact : {"password is sent only after the server has switched to TLS with STARTTLS",
+                             "`SmtpRequireTls=No`", "certificate is always checked, against the system's certificate store",
+                             "`SmtpCaFile`"})
+        EXPECT_TRUE(text.contains(QLatin1String(fact))) << fact;
 }

@@ -6,6 +6,7 @@
 
 #include "catalog/dbtable.h"
 #include "catalog/dbtablecollection.h"
+#include "catalog/dbplugin.h"
 #include "catalog/plugincollection.h"
 #include "dbaccess/directdb.h"
 #include "odbcfixture.h"
@@ -415,12 +416,12 @@ TEST_F(SchemaDiffTest, ReportNamesTheChecksAPluginlessSideCouldNotMake)
          {QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no plug-in for its database type): triggers, "
                          "the DDL of views, the scripts of stored procedures and database specific extensions could "
                          "not be compared.")}},
+        // "Generic ODBC" named for a SQLite side gives way to the SQLite plug-in.
         {QString(), generic,
          {QStringLiteral("Shop A is read through Generic ODBC (no plug-in for its database type): triggers, the DDL of "
                          "views, the scripts of stored procedures, the suggested CREATE TABLE statements and database "
                          "specific extensions could not be compared."),
-          QStringLiteral("Shop &lt;B&gt; is read through Generic ODBC (no plug-in for its database type): triggers, "
-                         "the DDL of views, the scripts of stored procedures and database specific extensions could "
+          QStringLiteral("Shop &lt;B&gt; is read through the plug-in SQLite: the scripts of stored procedures could "
                          "not be compared.")}},
         // A plug-in names what it cannot read (SQLite has no stored procedures).
         {sqlite, sqlite,
@@ -439,6 +440,59 @@ TEST_F(SchemaDiffTest, ReportNamesTheChecksAPluginlessSideCouldNotMake)
         for (const QString &sentence : c.sentences)
             EXPECT_TRUE(page.contains(sentence)) << page.toStdString();
     }
+}
+
+// A template naming a plug-in of another database type ("Generic ODBC" for
+// PostgreSQL would list every function of pg_catalog) runs with the plug-in
+// for the database's type; the report and the run log say so. A fitting
+// plug-in stays as named.
+TEST_F(SchemaDiffTest, ATemplatesPluginOfAnotherDatabaseTypeIsReplaced)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb a, b;
+    ASSERT_TRUE(a.Ok() && b.Ok()) << a.Error().toStdString() << b.Error().toStdString();
+    for (const FreshPostgresDb *db : {&a, &b})
+        ASSERT_EQ(db->Exec(QStringLiteral("create function twice(x int) returns int language sql as 'select 2 * x'")),
+                  QString());
+    const QString file = folder + QStringLiteral("/generic.qdt");
+    {
+        auto engine = Engine(a.Dsn(), b.Dsn(), kPg, kPg);
+        EXPECT_TRUE(engine->PluginNotes().isEmpty());
+        ASSERT_TRUE(engine->SaveTemplate(file, nullptr));
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QString xml = QString::fromUtf8(f.readAll());
+    f.close();
+    ASSERT_TRUE(xml.contains(QStringLiteral("<pluginA>PostgreSQL</pluginA>"))) << xml.toStdString();
+    xml.replace(QStringLiteral("<pluginA>PostgreSQL</pluginA>"), QStringLiteral("<pluginA>Generic ODBC</pluginA>"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(xml.toUtf8());
+    f.close();
+
+    TDifferentiator loaded;
+    QString error;
+    ASSERT_TRUE(loaded.LoadTemplate(file, &error)) << error.toStdString();
+    ASSERT_TRUE(loaded.PluginA() && loaded.PluginB());
+    EXPECT_EQ(loaded.PluginA()->GetAlias(), kPg);
+    EXPECT_EQ(loaded.ConnectionA()->options.pluginAlias, kPg);
+    ASSERT_EQ(loaded.PluginNotes().size(), 1);
+    const QString note = loaded.PluginNotes().first();
+    EXPECT_TRUE(note.startsWith(QStringLiteral("The template names the plug-in \"Generic ODBC\" for ")))
+        << note.toStdString();
+    EXPECT_TRUE(note.endsWith(QStringLiteral(": the plug-in \"PostgreSQL\" for that database type is used in its "
+                                             "place.")))
+        << note.toStdString();
+    loaded.outputFileName = folder + QStringLiteral("/generic.htm");
+    loaded.generateReportInMultipleFiles = false;
+    ASSERT_TRUE(loaded.RunReport()) << loaded.LastError().toStdString();
+    EXPECT_TRUE(loaded.RunLog().contains(note));
+    const QString page = ReadPage(loaded.outputFileName);
+    EXPECT_TRUE(page.contains(QStringLiteral("<b>Plug-in:</b> The template names the plug-in &quot;Generic ODBC&quot;")))
+        << page.toStdString();
+    // The database's own function alone, none of pg_catalog's.
+    EXPECT_FALSE(page.contains(QStringLiteral("pg_catalog")));
+    EXPECT_TRUE(page.contains(QStringLiteral("twice")));
 }
 
 TEST_F(SchemaDiffTest, TemplatesRoundTripDefaultsAndBinaryForm)

@@ -474,6 +474,9 @@ TEST_P(TestDataRun, StoppingAndEndingTheTransaction)
         engine.StopFlag() = true;
         engine.generateData();
         EXPECT_EQ(Codes(), (QStringList{"2", interrupted, "3:0"}));
+        // The stop is marked as one: a window tells it as no error.
+        ASSERT_EQ(m_events.size(), 3);
+        EXPECT_EQ(m_events.at(1).outcome, TGenDataEvent::kStopped);
         EXPECT_EQ(Count(QStringLiteral("nums")), 0);
     }
 
@@ -507,7 +510,9 @@ TEST_P(TestDataRun, StoppingAndEndingTheTransaction)
         EXPECT_EQ(Count(QStringLiteral("nums")), c.kept);
         ASSERT_EQ(boxes.Count(), c.answer >= 0 ? 1 : 0);
         if (c.answer >= 0) {
-            EXPECT_TRUE(boxes.Requests().first().text.startsWith(QStringLiteral("An error occurred during data generation")));
+            // A stop is asked about as a stop, not as an error.
+            EXPECT_TRUE(boxes.Requests().first().text.startsWith(
+                QStringLiteral("Data generation was stopped on your request. Would you like to ROLLBACK.")));
         }
     }
 

@@ -306,6 +306,62 @@ TEST_F(TemplateTest, RefusesBadFilesAndKeepsTheEngine)
     EXPECT_EQ(engine.Rules(), nullptr);
 }
 
+// A data kind the generator does not know (a damaged byte) refuses the whole
+// template, naming the rule, its column and the byte; every kind it knows
+// is read as written.
+TEST_F(TemplateTest, UnknownDataKindsAreRefusedWithTheRuleAndByte)
+{
+    QList<TTDFieldInfo> rules{SampleRule(1), SampleRule(2), SampleRule(3)};
+    const QString first = Path(QStringLiteral("kind2.tdt"));
+    const QString second = Path(QStringLiteral("kind3.tdt"));
+    rules[1].dataKind = kDataKindFormatted;
+    ASSERT_GT(Write(first, rules), 0);
+    rules[1].dataKind = kDataKindTextFile;
+    ASSERT_GT(Write(second, rules), 0);
+    // The scrambled password differs from file to file: the kind is the
+    // last byte that does.
+    const QByteArray a = ReadAll(first);
+    const QByteArray b = ReadAll(second);
+    ASSERT_EQ(a.size(), b.size());
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a.at(i) != b.at(i))
+            at = i;
+    ASSERT_GT(at, 100);
+    const struct {
+        qint32 kind;
+        bool known;
+    } cases[] = {{7, false}, {5, false}, {-1, false}, {256 + 2, false}, {0, true}, {kDataKindTable, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        QByteArray damaged = a;
+        for (int i = 0; i < 4; ++i)
+            damaged[at + i] = char((quint32(c.kind) >> (8 * i)) & 0xff);
+        const QString path = Path(QStringLiteral("damaged.tdt"));
+        WriteAll(path, damaged);
+        QList<TTDFieldInfo> kept{SampleRule(7), SampleRule(7), SampleRule(7)};
+        TDGOptions options;
+        TGenData engine(Sink(), &kept, &options, QStringLiteral("old dsn"), QString(), QString(), QString());
+        m_events.clear();
+        if (c.known) {
+            EXPECT_EQ(engine.ReadTemplate(path, true), a.size());
+            EXPECT_TRUE(Errors().isEmpty()) << Errors().join('|').toStdString();
+            EXPECT_EQ(kept.at(1).dataKind, c.kind);
+            continue;
+        }
+        EXPECT_EQ(engine.ReadTemplate(path, true), 0);
+        EXPECT_EQ(Errors(), QStringList{QStringLiteral("Invalid template file. This file does not appear to be a "
+                                                       "valid Tabrix template file. Rule 2: the data kind %1 of the "
+                                                       "column field 2 (at byte %2) is none of the kinds 0 to 4.")
+                                            .arg(c.kind)
+                                            .arg(at)});
+        EXPECT_EQ(engine.DataSource(), QStringLiteral("old dsn"));
+        ASSERT_EQ(kept.size(), 3);
+        for (const TTDFieldInfo &rule : kept)
+            ExpectSameRule(rule, SampleRule(7));
+    }
+}
+
 // A field count the rest of the file cannot hold is refused before a list
 // of that size is made: the 49 bytes of a header, four empty texts and the
 // largest count, and a file cut after announcing the most fields allowed.

@@ -471,6 +471,41 @@ TEST_P(BatchDb, TestDataTemplatesRunWithTheTestDataSwitch)
     const ProgramRun failed = RunTabrix({"-t" + bad, "-a"});
     EXPECT_EQ(failed.exitCode, 1) << failed.errors.toStdString();
     EXPECT_TRUE(failed.errors.contains(QStringLiteral("The table nonesuch does not exist"))) << failed.errors.toStdString();
+
+    // A damaged data kind (7) in the second rule: refused before any row,
+    // with the rule, its column and the byte named.
+    const QString other = Folder() + QStringLiteral("/other.tdt");
+    {
+        options.tableName = QStringLiteral("filled");
+        rules[1].dataKind = 3;
+        TGenData writer({}, &rules, &options, Dsn(), User(), QString(), QString());
+        ASSERT_GT(writer.WriteTemplate(other), 0);
+    }
+    QFile one(file), two(other);
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(two.open(QIODevice::ReadOnly));
+    QByteArray damaged = one.readAll();
+    const QByteArray differs = two.readAll();
+    ASSERT_EQ(damaged.size(), differs.size());
+    qsizetype at = -1; // the last byte that differs is the kind's (the password's padding is random)
+    for (qsizetype i = 0; i < damaged.size(); ++i)
+        if (damaged.at(i) != differs.at(i))
+            at = i;
+    ASSERT_GT(at, 0);
+    damaged[at] = 7;
+    const QString kind7 = Folder() + QStringLiteral("/kind7.tdt");
+    QFile out(kind7);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged);
+    out.close();
+    ASSERT_EQ(Exec(QStringLiteral("delete from filled")), QString());
+    const ProgramRun refused = RunTabrix({"-t" + kind7, "-a"});
+    EXPECT_EQ(refused.exitCode, 1) << refused.errors.toStdString();
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("Rule 2: the data kind 7 of the column word (at byte %1) is none "
+                                                       "of the kinds 0 to 4.")
+                                            .arg(at)))
+        << refused.errors.toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from filled")), QStringLiteral("0"));
 }
 
 // Each template that cannot run, or whose run fails, is one failure with its

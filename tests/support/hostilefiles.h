@@ -111,25 +111,31 @@ inline void SelfLinkedDifat(QByteArray &file, quint32 sector)
 }
 
 // A compound file of 512-byte sectors holding `stream` as its "Workbook":
-// the FAT first, then the directory, then the stream, which is padded to
-// 4,096 bytes so that it lies in sectors of its own. `firstStream` tells
-// where the stream begins, `fatSectors` how many FAT sectors lead.
+// the FAT first, then the DIFAT sectors that list the FAT sectors past the
+// header's 109 (for a stream of over 6 MB), then the directory, then the
+// stream, which is padded to 4,096 bytes so that it lies in sectors of its
+// own. `firstStream` tells where the stream begins, `fatSectors` how many
+// FAT sectors lead.
 inline QByteArray CompoundFile(QByteArray stream, quint32 *firstStream = nullptr, quint32 *fatSectors = nullptr)
 {
-    constexpr quint32 End = 0xFFFFFFFE, Free = 0xFFFFFFFF, FatSect = 0xFFFFFFFD;
+    constexpr quint32 End = 0xFFFFFFFE, Free = 0xFFFFFFFF, FatSect = 0xFFFFFFFD, DifSect = 0xFFFFFFFC;
     if (stream.size() < 4096)
         stream.append(QByteArray(4096 - stream.size(), '\0'));
     const quint32 sectors = quint32((stream.size() + 511) / 512);
-    quint32 fats = 1;
-    while (fats * 128 < fats + 1 + sectors)
+    quint32 fats = 1, difats = 0;
+    for (;;) {
+        difats = fats > 109 ? (fats - 109 + 126) / 127 : 0;
+        if (fats * 128 >= fats + difats + 1 + sectors)
+            break;
         ++fats;
-    const quint32 dir = fats, first = fats + 1;
+    }
+    const quint32 dir = fats + difats, first = dir + 1;
     QByteArray head("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
     head.append(QByteArray(16, '\0'));
     for (quint16 v : {quint16(0x3E), quint16(3), quint16(0xFFFE), quint16(9), quint16(6)})
         PutLe16(head, v);
     head.append(QByteArray(6, '\0'));
-    for (quint32 v : {quint32(0), fats, dir, quint32(0), quint32(4096), End, quint32(0), End, quint32(0)})
+    for (quint32 v : {quint32(0), fats, dir, quint32(0), quint32(4096), End, quint32(0), difats ? fats : End, difats})
         PutLe32(head, v);
     for (quint32 i = 0; i < 109; ++i)
         PutLe32(head, i < fats ? i : Free);
@@ -138,11 +144,21 @@ inline QByteArray CompoundFile(QByteArray stream, quint32 *firstStream = nullptr
         quint32 v = Free;
         if (i < fats)
             v = FatSect;
+        else if (i < fats + difats)
+            v = DifSect;
         else if (i == dir)
             v = End;
         else if (i >= first && i < first + sectors)
             v = i + 1 < first + sectors ? i + 1 : End;
         PutLe32(fat, v);
+    }
+    // Each DIFAT sector: 127 FAT sectors, then the next DIFAT sector.
+    for (quint32 d = 0; d < difats; ++d) {
+        for (quint32 k = 0; k < 127; ++k) {
+            const quint32 n = 109 + d * 127 + k;
+            PutLe32(fat, n < fats ? n : Free);
+        }
+        PutLe32(fat, d + 1 < difats ? fats + d + 1 : End);
     }
     const auto entry = [](const QString &name, char type, quint32 child, quint32 start, quint32 size) {
         QByteArray e(reinterpret_cast<const char *>(name.utf16()), name.size() * 2);

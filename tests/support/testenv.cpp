@@ -1,6 +1,7 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -88,14 +89,30 @@ bool MariaDbRequired()
 } // namespace testenv
 
 namespace testenv {
-DesktopWithoutHandlers::DesktopWithoutHandlers()
+DesktopWithoutHandlers::DesktopWithoutHandlers(int failAfterMs)
 {
     const QString empty = NewFolder(QStringLiteral("nodesktop"));
+    m_launcherFolder = NewFolder(QStringLiteral("launcher"));
+    {
+        QFile script(m_launcherFolder + QStringLiteral("/xdg-open"));
+        if (script.open(QIODevice::WriteOnly)) {
+            script.write(QStringLiteral("#!/bin/sh\n"
+                                        "sleep %1\n"
+                                        "echo \"xdg-open: no method available for opening '$1'\" >&2\n"
+                                        ": > \"%2/$(basename \"$1\").ended\"\n"
+                                        "exit 3\n")
+                             .arg(QString::number(failAfterMs / 1000.0, 'f', 3), m_launcherFolder)
+                             .toUtf8());
+            script.close();
+            script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    }
     const QList<QPair<const char *, QString>> values = {
         {"XDG_DATA_DIRS", empty},
         {"XDG_CONFIG_DIRS", empty},
         {"XDG_CURRENT_DESKTOP", QString()},
         {"BROWSER", QString()},
+        {"PATH", m_launcherFolder + QLatin1Char(':') + qEnvironmentVariable("PATH")},
     };
     for (const auto &[name, value] : values) {
         m_saved << Saved{name, qgetenv(name), qEnvironmentVariableIsSet(name)};

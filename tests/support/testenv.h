@@ -22,16 +22,22 @@ bool MariaDbRequired();
 // on which nothing opens files, folders or addresses: the system's XDG
 // search folders for data and configuration are replaced by an empty
 // private one (the process's own XDG folders are private already), no
-// desktop is named and BROWSER is unset.
+// desktop is named, BROWSER is unset, and the launcher found first on the
+// PATH is the test's own "xdg-open" (never the machine's), which fails after
+// `failAfterMs` as one finding no handler does: "xdg-open: no method
+// available for opening '<target>'" on standard error, exit code 3. Once it
+// has ended it leaves a file "<target's name>.ended" in LauncherFolder().
 class DesktopWithoutHandlers
 {
 public:
-    DesktopWithoutHandlers();
+    explicit DesktopWithoutHandlers(int failAfterMs = 0);
     ~DesktopWithoutHandlers();
     DesktopWithoutHandlers(const DesktopWithoutHandlers &) = delete;
     DesktopWithoutHandlers &operator=(const DesktopWithoutHandlers &) = delete;
+    QString LauncherFolder() const { return m_launcherFolder; }
 
 private:
+    QString m_launcherFolder;
     struct Saved {
         QByteArray name, value;
         bool set;

@@ -247,10 +247,6 @@ DriverProfile Postgres()
     // (psqlODBC describes them as "unknown" or without a name), so a new
     // table cannot be made with them from a query.
     p.transferGaps = p.scriptGaps = {QStringLiteral("j"), QStringLiteral("iv"), QStringLiteral("arr")};
-    // The transfer reads a time through the driver's time structure, which
-    // has no fraction of a second, and a real (float4) as a C float, whose
-    // minus zero the driver sends as 0.
-    p.transferGaps << QStringLiteral("tm") << QStringLiteral("f4");
     p.text = [](const QString &c) { return c + QStringLiteral("::text"); };
     p.columnNames = [](const QString &owner, const QString &table) {
         return QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = '%1' AND "
@@ -296,15 +292,9 @@ DriverProfile Sqlite()
                   + QStringLiteral("(4, NULL, NULL, NULL, NULL, NULL, NULL, 1e-300, -1.5e-10, NULL, NULL, NULL, "
                                    "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
     // The SQLite driver names a query's result column by the part of its
-    // name after a dot, and gives a query's reals with 15 digits; the
-    // transfer reads timestamps through the driver's timestamp structure
-    // (SQLite's own text is not kept: '' becomes NULL, fractions are cut to
-    // milliseconds), and an empty binary value arrives as the row before's
-    // (the SQLite driver stores a bound binary parameter of length 0 with
-    // the bytes left in its buffer).
+    // name after a dot, and gives a query's reals with 15 digits.
     p.scriptGaps = {QStringLiteral("a.b"), QStringLiteral("f8"), QStringLiteral("fl"), QStringLiteral("nm")};
     p.transferGaps = p.scriptGaps;
-    p.transferGaps << QStringLiteral("ts") << QStringLiteral("tsx") << QStringLiteral("vb");
     p.text = [](const QString &c) {
         return QStringLiteral("CASE typeof(%1) WHEN 'real' THEN printf('%!.17g', %1) WHEN 'blob' THEN hex(%1) "
                               "ELSE CAST(%1 AS TEXT) END || ' ' || typeof(%1)")

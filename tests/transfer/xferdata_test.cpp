@@ -551,6 +551,7 @@ TEST(XFerData, BufferSizesFollowTheCType)
          SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
         {SQL_TIMESTAMP, 19, 19, SQLSMALLINT(odbc3 ? SQL_C_TYPE_TIMESTAMP : SQL_C_TIMESTAMP), SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT))},
         {SQL_TYPE_DATE, 10, 10, SQLSMALLINT(odbc3 ? SQL_C_TYPE_DATE : SQL_C_DATE), SQLLEN(sizeof(SQL_DATE_STRUCT))},
+        {SQL_TYPE_TIME, 15, 15, SQL_C_WCHAR, 16 * 2}, // as text: the structure has no fraction
         {SQL_NUMERIC, 12, 14, SQL_C_CHAR, 15},
         {SQL_BINARY, 255, 510, SQL_C_BINARY, 255},
         {SQL_GUID, 36, 36, SQL_C_WCHAR, 37 * 2},
@@ -1267,5 +1268,141 @@ TEST(XFerData, RowsReadAheadArriveWholeInOrderAndEndCleanly)
             << r.log.toStdString();
         EXPECT_EQ(Dump(target.ConnectionString(), QStringLiteral("SELECT id FROM dst ORDER BY seq")),
                   Dump(source.ConnectionString(), QStringLiteral("SELECT id FROM src WHERE id < 2500 ORDER BY id")));
+    }
+}
+
+// Binary values of every length, an empty one and NULL among them, arrive
+// byte for byte on every path and between both drivers: the empty value
+// after a longer one stays empty (the SQLite driver must not be handed a
+// zero length at a pointer that still holds the row before's bytes).
+TEST(XFerData, EmptyBinaryValuesArriveEmptyOnEveryPath)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshSqliteDb sqliteTarget;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE src (id integer, v varbinary(10), lv longvarbinary)")), QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("INSERT INTO src VALUES (1, x'0102', x'0102'), (2, x'', x''), "
+                                         "(3, NULL, NULL), (4, x'03', x'03'), (5, x'', x''), (6, x'', x'')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE src (id integer, v bytea, lv bytea); INSERT INTO src VALUES "
+                                     "(1, '\\x0102', '\\x0102'), (2, '\\x', '\\x'), (3, NULL, NULL), "
+                                     "(4, '\\x03', '\\x03'), (5, '\\x', '\\x'), (6, '\\x', '\\x')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE dst (id integer, v bytea, lv bytea)")), QString());
+    ASSERT_EQ(sqliteTarget.Exec(QStringLiteral("CREATE TABLE dst (id integer, v varbinary(10), lv longvarbinary)")),
+              QString());
+    const QString plain = QStringLiteral("INSERT INTO dst (id, v, lv) VALUES (?, ?, ?)");
+    const QString arrays = QStringLiteral("INSERT INTO dst (id, v, lv) SELECT ?, ?, ?");
+    const QStringList want{QStringLiteral("1 | 0102 | 0102"), QStringLiteral("2 |  | "),
+                           QStringLiteral("3 | <NULL> | <NULL>"), QStringLiteral("4 | 03 | 03"),
+                           QStringLiteral("5 |  | "), QStringLiteral("6 |  | ")};
+    // Each row as "id | v | lv" in hex, NULL as "<NULL>", one line each.
+    const QString sqliteHex = QStringLiteral(
+        "SELECT group_concat(line, char(10)) FROM (SELECT id || ' | ' || CASE WHEN v IS NULL THEN '<NULL>' "
+        "ELSE hex(v) END || ' | ' || CASE WHEN lv IS NULL THEN '<NULL>' ELSE hex(lv) END AS line FROM dst ORDER BY id)");
+    const QString pgHex = QStringLiteral(
+        "SELECT string_agg(id || ' | ' || coalesce(upper(encode(v, 'hex')), '<NULL>') || ' | ' "
+        "|| coalesce(upper(encode(lv, 'hex')), '<NULL>'), chr(10) ORDER BY id) FROM dst");
+    struct Case {
+        const char *name;
+        bool fromPostgres, toPostgres;
+        QString insert;
+        int batchRows;
+    } cases[] = {
+        {"SQLite to SQLite, VALUES lists", false, false, plain, 7},
+        {"SQLite to SQLite, parameter arrays", false, false, arrays, 7},
+        {"SQLite to SQLite, row by row", false, false, plain, 1},
+        {"PostgreSQL to SQLite, VALUES lists", true, false, plain, 7},
+        {"PostgreSQL to SQLite, row by row", true, false, plain, 1},
+        {"SQLite to PostgreSQL, VALUES lists", false, true, plain, 7},
+        {"SQLite to PostgreSQL, parameter arrays", false, true, arrays, 7},
+        {"PostgreSQL to PostgreSQL, row by row", true, true, plain, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString targetCs = c.toPostgres ? pg.ConnectionString() : sqliteTarget.ConnectionString();
+        ASSERT_EQ(c.toPostgres ? pg.Exec(QStringLiteral("DELETE FROM dst")) : sqliteTarget.Exec(QStringLiteral("DELETE FROM dst")),
+                  QString());
+        BatchSettings settings(c.batchRows, 10000);
+        auto fmt = Template(c.fromPostgres ? pg.Dsn() : sqlite.Dsn(), c.toPostgres ? pg.Dsn() : sqliteTarget.Dsn(),
+                            QStringLiteral("SELECT id, v, lv FROM src ORDER BY id"), QStringLiteral("dst"), c.insert,
+                            Fields({QStringLiteral("id"), QStringLiteral("v"), QStringLiteral("lv")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_TRUE(r.ok) << r.log.toStdString();
+        EXPECT_EQ(r.counts.arrived, 6);
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, c.toPostgres ? pgHex : sqliteHex).toStdString(),
+                  want.join(QLatin1Char('\n')).toStdString());
+    }
+}
+
+// Dates, times and timestamps arrive as they left between the two kinds:
+// SQLite's own text of a timestamp (microseconds, no fraction, text its
+// driver does not parse) and a time's fraction of a second are kept, and
+// text that the target cannot take as a timestamp fails its row instead of
+// arriving as NULL.
+TEST(XFerData, DatesAndTimesKeepEveryDigitBetweenKinds)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshSqliteDb sqlite;
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(sqlite.Exec(QStringLiteral("CREATE TABLE src (id integer, ts timestamp, d date, tm time)")), QString());
+    ASSERT_EQ(sqlite.Exec(QStringLiteral(
+                  "INSERT INTO src VALUES (1, '2007-10-28 02:21:11.00608', '2024-02-29', '23:59:58.5'), "
+                  "(2, '2024-02-29 23:59:58', '0001-01-01', '00:00:00'), (3, NULL, NULL, NULL), "
+                  "(4, '2024-02-29 23:59:58.123456', '1999-12-31', '12:00:00.000001'), (5, '', '', '')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE src (id integer, ts timestamp(6), d date, tm time); "
+                                     "INSERT INTO src VALUES (1, '2007-10-28 02:21:11.00608', '2024-02-29', "
+                                     "'23:59:58.5'), (2, '2024-02-29 23:59:58', '0001-01-01', '00:00:00'), "
+                                     "(3, NULL, NULL, NULL), (4, '2024-02-29 23:59:58.123456', '1999-12-31', "
+                                     "'12:00:00.000001')")),
+              QString());
+    ASSERT_EQ(pg.Exec(QStringLiteral("CREATE TABLE dst (id integer, ts timestamp(6), d date, tm time)")), QString());
+    FreshSqliteDb sqliteTarget;
+    ASSERT_EQ(sqliteTarget.Exec(QStringLiteral("CREATE TABLE dst (id integer, ts timestamp, d date, tm time)")),
+              QString());
+    const QString pgText = QStringLiteral(
+        "SELECT string_agg(id || ' | ' || coalesce(ts::text, '<NULL>') || ' | ' || coalesce(d::text, '<NULL>') "
+        "|| ' | ' || coalesce(tm::text, '<NULL>'), chr(10) ORDER BY id) FROM dst");
+    const QString sqliteText = QStringLiteral(
+        "SELECT group_concat(line, char(10)) FROM (SELECT id || ' | ' || coalesce(ts, '<NULL>') || ' | ' "
+        "|| coalesce(d, '<NULL>') || ' | ' || coalesce(tm, '<NULL>') AS line FROM dst ORDER BY id)");
+    const QStringList common{QStringLiteral("1 | 2007-10-28 02:21:11.00608 | 2024-02-29 | 23:59:58.5"),
+                             QStringLiteral("2 | 2024-02-29 23:59:58 | 0001-01-01 | 00:00:00"),
+                             QStringLiteral("3 | <NULL> | <NULL> | <NULL>"),
+                             QStringLiteral("4 | 2024-02-29 23:59:58.123456 | 1999-12-31 | 12:00:00.000001")};
+    struct Case {
+        const char *name;
+        bool fromPostgres, toPostgres;
+        int batchRows;
+        QStringList want;
+        int failed;
+    } cases[] = {
+        // '' is no timestamp in PostgreSQL: the row fails and says so.
+        {"SQLite to PostgreSQL, VALUES lists", false, true, 7, common, 1},
+        {"SQLite to PostgreSQL, row by row", false, true, 1, common, 1},
+        {"SQLite to SQLite, VALUES lists", false, false, 7, common + QStringList{QStringLiteral("5 |  |  | ")}, 0},
+        {"SQLite to SQLite, row by row", false, false, 1, common + QStringList{QStringLiteral("5 |  |  | ")}, 0},
+        {"PostgreSQL to PostgreSQL, VALUES lists", true, true, 7, common, 0},
+        {"PostgreSQL to SQLite, row by row", true, false, 1, common, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString targetCs = c.toPostgres ? pg.ConnectionString() : sqliteTarget.ConnectionString();
+        ASSERT_EQ(odbctest::Exec(targetCs, QStringLiteral("DELETE FROM dst")), QString());
+        BatchSettings settings(c.batchRows, 10000);
+        MaxErrors limit(100);
+        auto fmt = Template(c.fromPostgres ? pg.Dsn() : sqlite.Dsn(), c.toPostgres ? pg.Dsn() : sqliteTarget.Dsn(),
+                            QStringLiteral("SELECT id, ts, d, tm FROM src ORDER BY id"), QStringLiteral("dst"),
+                            QStringLiteral("INSERT INTO dst (id, ts, d, tm) VALUES (?, ?, ?, ?)"),
+                            Fields({QStringLiteral("id"), QStringLiteral("ts"), QStringLiteral("d"), QStringLiteral("tm")}));
+        const RunResult r = RunTemplate(fmt.get());
+        EXPECT_EQ(r.ok, c.failed == 0) << r.log.toStdString();
+        EXPECT_EQ(r.counts.failed, c.failed);
+        EXPECT_EQ(odbctest::QueryScalar(targetCs, c.toPostgres ? pgText : sqliteText).toStdString(),
+                  c.want.join(QLatin1Char('\n')).toStdString());
     }
 }

@@ -178,6 +178,7 @@ TfrmTestData::TfrmTestData(QWidget *parent, TDirectDB *connection, const QString
         stbPanels[i] = new QLabel(stbMain);
         stbPanels[i]->setObjectName(QStringLiteral("stbPanel%1").arg(i));
         stbPanels[i]->setMinimumWidth(widths[i]);
+        stbPanels[i]->setWordWrap(i == 0); // a run's last word can be long
         // Only the first panel carries text: it takes what the others leave.
         stbMain->addWidget(stbPanels[i], i == 0 ? 1 : 0);
     }
@@ -501,7 +502,8 @@ QWidget *TfrmTestData::BuildFormatPage()
         g->addWidget(new QLabel(QStringLiteral("Starting Date: (mm/dd/yyyy)"), w), 0, 0);
         g->addWidget(txtPKDateSeed, 0, 1);
         g->addWidget(chkPKDateIncTime, 1, 0, 1, 2);
-        g->addWidget(new QLabel(QStringLiteral("Number of records per day"), w), 2, 0);
+        lblPKDateNumRecPerDay = Named(new QLabel(QStringLiteral("Number of records per day"), w), "lblPKDateNumRecPerDay");
+        g->addWidget(lblPKDateNumRecPerDay, 2, 0);
         g->addWidget(txtPKDateNumRecPerDay, 2, 1);
         g->setRowStretch(3, 1);
         connect(chkPKDateIncTime, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });

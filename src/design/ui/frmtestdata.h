@@ -105,6 +105,8 @@ private:
     void StartRun();
     // Shows the newest count the run left, if any.
     void ShowPendingCount();
+    // Lets the status panel take the lines its text needs at the window's width.
+    void FitStatusPanel();
     bool WriteTemplateTo(const QString &fileName);
 
     TDirectDB *m_connection;
@@ -181,6 +183,7 @@ private:
     QLineEdit *txtPKDateSeed;
     QCheckBox *chkPKDateIncTime;
     QLineEdit *txtPKDateNumRecPerDay;
+    QLabel *lblPKDateNumRecPerDay;
     QLineEdit *txtTextFileName;
     QLineEdit *txtFileTokenNum;
     QRadioButton *rdbSequencialRead;

@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
+#include <sql.h>
+
 namespace {
 
 const QString kShownDateForm = QStringLiteral("MM/dd/yyyy hh:mm:ss ap");
@@ -51,6 +53,12 @@ bool ParseTypedDateTime(const QString &typed, QDateTime *value)
         return false;
     *value = dt;
     return true;
+}
+
+// SQL types whose values are a day without a time of day.
+bool IsDateOnlyType(int sqlType)
+{
+    return sqlType == SQL_TYPE_DATE || sqlType == SQL_DATE;
 }
 
 QString NotADateText(const QString &typed)
@@ -147,16 +155,35 @@ void TfrmTestData::ShowFormat(int field)
                 chkIntAllowDecimals->setChecked(decimals && rule.allowDecimals);
             }
             break;
-        case 2:
+        case 2: {
+            // A DATE column holds no time of day: the time options would be
+            // ignored, so they are not offered.
+            const bool dateOnly = IsDateOnlyType(rule.sqlType);
+            chkPKDateIncTime->setVisible(!dateOnly);
+            lblPKDateNumRecPerDay->setVisible(!dateOnly);
+            txtPKDateNumRecPerDay->setVisible(!dateOnly);
+            chkGenerateTime->setVisible(!dateOnly);
             if (rule.unique) {
                 page = "tbPKDate";
+                // What the page shows is what runs: a start or a count the
+                // rule lacks is filled in the rule too.
+                if (rule.start.trimmed().isEmpty() || rule.seqStart.trimmed().isEmpty()) {
+                    QDateTime seed;
+                    if (rule.start.trimmed().isEmpty() || !ParseTypedDateTime(rule.start, &seed)) {
+                        rule.start = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy"));
+                        ParseTypedDateTime(rule.start, &seed);
+                    }
+                    rule.seqStart = DateTimeToCommaList(QDateTime(seed.date(), QTime(0, 0)));
+                }
+                if (dateOnly) {
+                    rule.includeTime = false;
+                    rule.recordsPerDay.clear();
+                } else if (rule.recordsPerDay.trimmed().isEmpty()) {
+                    rule.recordsPerDay = QStringLiteral("50");
+                }
                 txtPKDateSeed->setText(rule.start.trimmed());
                 chkPKDateIncTime->setChecked(rule.includeTime);
                 txtPKDateNumRecPerDay->setText(rule.recordsPerDay.trimmed());
-                if (txtPKDateSeed->text().isEmpty())
-                    txtPKDateSeed->setText(QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")));
-                if (txtPKDateNumRecPerDay->text().isEmpty())
-                    txtPKDateNumRecPerDay->setText(QStringLiteral("50"));
             } else {
                 page = "tbDateFormat";
                 txtDateStart->setText(rule.start.isEmpty() ? QStringLiteral("01/01/2000 12:00:00 am")
@@ -164,9 +191,10 @@ void TfrmTestData::ShowFormat(int field)
                 txtDateEnd->setText(
                     (rule.end.isEmpty() ? QDateTime(QDate::currentDate(), QTime(0, 0)) : CommaListToDateTime(rule.end))
                         .toString(kShownDateForm));
-                chkGenerateTime->setChecked(rule.includeTime);
+                chkGenerateTime->setChecked(rule.includeTime && !dateOnly);
             }
             break;
+        }
         case 3:
             page = "tbBit";
             rdbBitOn->setChecked(rule.bitOn);
@@ -278,7 +306,7 @@ bool TfrmTestData::SaveFormat(int field)
                 return false;
             }
             rule.end = DateTimeToCommaList(to);
-            rule.includeTime = chkGenerateTime->isChecked();
+            rule.includeTime = chkGenerateTime->isChecked() && !IsDateOnlyType(rule.sqlType);
         } else if (page == QLatin1String("tbStringFormat")) {
             rule.maxLength = chkMaxLength->isChecked();
             rule.format = txtStringFormat->text();
@@ -343,8 +371,9 @@ bool TfrmTestData::SaveFormat(int field)
                 return false;
             }
             rule.seqStart = DateTimeToCommaList(QDateTime(seed.date(), QTime(0, 0)));
-            rule.includeTime = chkPKDateIncTime->isChecked();
-            rule.recordsPerDay = txtPKDateNumRecPerDay->text();
+            const bool dateOnly = IsDateOnlyType(rule.sqlType);
+            rule.includeTime = chkPKDateIncTime->isChecked() && !dateOnly;
+            rule.recordsPerDay = dateOnly ? QString() : txtPKDateNumRecPerDay->text();
         }
     } else if (kind == kDataKindTextFile) {
         const QString file = txtTextFileName->text().trimmed();

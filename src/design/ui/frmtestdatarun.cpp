@@ -79,6 +79,7 @@ void TfrmTestData::StartRun()
     m_running = true;
     pgbStatus->setValue(0);
     stbPanels[0]->clear();
+    FitStatusPanel();
     btnBack->setEnabled(false);
     btnNext->setEnabled(false);
     btnGenerate->setEnabled(false);
@@ -113,6 +114,12 @@ void TfrmTestData::StartRun()
         },
         Qt::QueuedConnection);
     m_thread->start();
+}
+
+void TfrmTestData::FitStatusPanel()
+{
+    QLabel *panel = stbPanels[0];
+    panel->setMinimumHeight(panel->text().isEmpty() ? 0 : panel->heightForWidth(panel->width()));
 }
 
 void TfrmTestData::ShowPendingCount()
@@ -157,6 +164,7 @@ void TfrmTestData::OnGenerationProgress(const TGenDataEvent &event)
         // The final word says how the run ended and what the table kept
         // (stopped, failed, rolled back or a declined commit).
         stbPanels[0]->setText(TestDataEndText(event));
+        FitStatusPanel();
         lblSummary->show();
         txtSummary->show();
         lblProgress->hide();
@@ -167,7 +175,11 @@ void TfrmTestData::OnGenerationProgress(const TGenDataEvent &event)
         stbPanels[0]->setText(event.text);
         break;
     case 5:
-        ShowError(event.text);
+        // A stop is the user's own doing, no error: the status says it.
+        if (event.outcome == TGenDataEvent::kStopped)
+            stbPanels[0]->setText(event.text);
+        else
+            ShowError(event.text);
         break;
     default:
         break;

@@ -50,6 +50,8 @@ public:
 
     // True while a transfer runs.
     bool Running() const { return running; }
+    // How long a close during a run waits for the transfer to stop (ms).
+    int stopWaitMs = 600000;
     // The chosen export option, 1 to 5.
     int ExportOption() const;
     // The wizard's own second connection (none before it is opened).
@@ -132,7 +134,8 @@ private:
     bool SaveTemplate();
     void RunTemplate();
     void RunFinished(bool ok, qint64 arrived, const QString &where, bool stopped = false);
-    // Asks whether to stop a running transfer, then stops it and waits.
+    // Asks whether to stop a running transfer, then stops it and waits up to
+    // stopWaitMs; false (saying that it still runs) when it has not ended.
     bool StopAndWait(bool ask);
 
     QString sourceQuery;

@@ -305,11 +305,17 @@ bool TfrmExport::StopAndWait(bool ask)
     runState->stop.request_stop();
     QElapsedTimer clock;
     clock.start();
-    while (!runState->done && clock.elapsed() < 600000) {
+    while (!runState->done && clock.elapsed() < stopWaitMs) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(5);
     }
-    return true;
+    if (runState->done)
+        return true;
+    // The transfer waits on the database (a lock, a slow statement): it is
+    // told to stop and ends after its current statement, not now.
+    ShowInfo(QStringLiteral("The export still runs: it was asked to stop and ends once the database has answered "
+                            "its current statement. The window stays open until it has stopped."));
+    return false;
 }
 
 void TfrmExport::btnCancelClick()

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -93,6 +94,11 @@ TEST(Scripter, DroppedFilesAndARun)
         testenv::DesktopWithoutHandlers desktop;
         w.btnExecute->click();
     }
+    // The launcher's failure is told once it has ended.
+    QElapsedTimer waited;
+    waited.start();
+    while (boxes.Count() < 4 && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(w.btnExecute->text(), QStringLiteral("E&xecute"));
     EXPECT_EQ(w.lblSuccessCount->text(), QStringLiteral("3"));
     EXPECT_EQ(w.lblErrorCount->text(), QStringLiteral("1"));

@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
@@ -170,6 +171,11 @@ TEST_F(DataDiffWizard, NewComparisonRunSavedAndOpenedAgain)
             testenv::DesktopWithoutHandlers desktop;
             Get<QPushButton>(&w, "btnFinish")->click();
         }
+        // The launcher's failure is told once it has ended.
+        QElapsedTimer waited;
+        waited.start();
+        while (boxes.Count() < before + 2 && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         const QStringList asked = Texts(boxes).mid(before);
         ASSERT_EQ(asked.size(), 2) << asked.join(QLatin1Char('|')).toStdString();
         EXPECT_EQ(asked.first(), QStringLiteral("Done generating report. Would you like open a browser to view the "

@@ -420,6 +420,8 @@ TEST_F(ExportWizardTest, ANewTableWithScriptsLoadsAndTheSummaryHoldsNoPassword)
         Click(w, "btnFinish");
         EXPECT_EQ(Child<QPushButton>(w, "btnClose")->text(), QStringLiteral("&Close"));
         EXPECT_FALSE(Child<QPushButton>(w, "btnFinish")->isEnabled());
+        // Beside the closing box, the status counts the rows that loaded.
+        EXPECT_EQ(Child<QLabel>(w, "lblStatus")->text(), QStringLiteral("Successfully transferred 3 record(s)"));
         QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
     });
     wizard.Execute(target.get(), path);

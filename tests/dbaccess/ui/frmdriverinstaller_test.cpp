@@ -8,6 +8,7 @@
 #include "ui/uiwait.h"
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -143,6 +144,21 @@ TEST_F(DriverWindow, TheMainWindowOffersRegistrationOnItsFirstTick)
         EXPECT_TRUE(boxes.Requests()[0].text.startsWith(QStringLiteral("1 ODBC driver DLL(s) are referring")));
         EXPECT_TRUE(boxes.Requests()[1].text.startsWith(QStringLiteral("Your copy of Tabrix came with ODBC drivers.")));
         EXPECT_EQ(ReadSetting(QStringLiteral("ODBCDriversRegistered"), QStringLiteral("No")), QStringLiteral("No"));
+    }
+    {
+        // After No the offer comes again at the next start, as the README says.
+        BoxRecorder boxes;
+        boxes.QueueAnswer(1);
+        boxes.QueueAnswer(1);
+        form->OfferDriverRegistration();
+        ASSERT_EQ(boxes.Count(), 2);
+        EXPECT_TRUE(boxes.Requests()[1].text.startsWith(QStringLiteral("Your copy of Tabrix came with ODBC drivers.")));
+        QFile readme(QStringLiteral(TABRIX_TEST_SOURCE_DIR) + QStringLiteral("/README.md"));
+        ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll()).simplified();
+        EXPECT_FALSE(text.contains(QStringLiteral("skipped once answered")));
+        EXPECT_TRUE(text.contains(QStringLiteral("The offer is made at every start until it is answered Yes")));
+        EXPECT_TRUE(text.contains(QStringLiteral("after No it comes again at the next start")));
     }
     {
         // Yes to the offer opens the window modally; closing it counts as registered.

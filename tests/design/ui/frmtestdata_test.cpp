@@ -9,6 +9,7 @@
 #include "snapshot.h"
 #include "uiwait.h"
 #include "app/datafolder.h"
+#include "app/datetimeutil.h"
 #include "dbaccess/directdb.h"
 #include "design/ui/frmtestdata.h"
 #include "design/ui/batchtestdatawindow.h"
@@ -434,9 +435,11 @@ TEST_P(TestDataWindow, RunsInATransactionAndCountsWhatTheTableKept)
     EXPECT_TRUE(Panel(0).startsWith(QStringLiteral("Finished inserting 0 records  in: "))) << Panel(0).toStdString();
 }
 
+// A stop inside a transaction asks whether to roll back and says nothing
+// else: no error box. The final word stands whole at the window's size.
 TEST_P(TestDataWindow, CancelStopsALongRunAndTheCountIsWhatTheTableHolds)
 {
-    ToFinalPage(QStringLiteral("300000"), false);
+    ToFinalPage(QStringLiteral("300000"), true);
     // The window's own loop keeps turning during the run.
     QElapsedTimer tick;
     qint64 longestGap = 0;
@@ -449,23 +452,38 @@ TEST_P(TestDataWindow, CancelStopsALongRunAndTheCountIsWhatTheTableHolds)
     });
     zero.start(0);
     Click("btnGenerate");
-    QTRY_VERIFY_WITH_TIMEOUT(Rows() > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(Panel(0).startsWith(QStringLiteral("Inserted")), 60000);
     ASSERT_TRUE(W<QPushButton>("btnCancel")->isVisible());
     QElapsedTimer stopping;
     stopping.start();
+    const int mark = m_boxes.Count();
+    m_boxes.QueueAnswer(1); // no rollback: the rows stay
     Click("btnCancel");
     WaitForTheRun();
+    ASSERT_EQ(BoxesFrom(mark).size(), 1);
+    EXPECT_EQ(BoxesFrom(mark).first().kind, BoxKind::Confirmation);
+    EXPECT_EQ(BoxesFrom(mark).first().text,
+              QStringLiteral("Data generation was stopped on your request. Would you like to ROLLBACK. If you say no, "
+                             "the transaction will be COMMITTED"));
     zero.stop();
     EXPECT_LT(stopping.elapsed(), 10000); // hang guard
     EXPECT_LT(longestGap, 5000);          // hang guard: the loop never stood still
     const qint64 rows = Rows();
     EXPECT_LT(rows, 300000);
     // The stop is told as such, with what the table kept.
+    EXPECT_GT(rows, 0);
     const QRegularExpression stopped(
         QStringLiteral("^Stopped on your request after inserting %1 records  in: \\d+:\\d+:\\d+\\.\\d+ sec\\. "
-                       "The table kept %1 records\\.$")
+                       "The transaction was committed: the table kept %1 records\\.$")
             .arg(rows));
     EXPECT_TRUE(stopped.match(Panel(0)).hasMatch()) << Panel(0).toStdString();
+    // Every word of it is on the screen.
+    QApplication::processEvents();
+    const QLabel *panel = W<QLabel>("stbPanel0");
+    const QRect room = panel->contentsRect();
+    const QRect needed = panel->fontMetrics().boundingRect(room, Qt::TextWordWrap, panel->text());
+    EXPECT_LE(needed.height(), room.height()) << Panel(0).toStdString();
+    EXPECT_LE(needed.width(), room.width());
     EXPECT_TRUE(W<QPushButton>("btnGenerate")->isEnabled());
     EXPECT_TRUE(W<QPushButton>("btnBack")->isEnabled());
 }
@@ -573,6 +591,52 @@ TEST_P(TestDataWindow, ATemplateChosenAfterTheFirstStepIsOnlyChecked)
     EXPECT_EQ(Page(), TfrmTestData::kFirstPage);
     ASSERT_EQ(BoxesFrom(mark).size(), 1);
     EXPECT_TRUE(BoxesFrom(mark).first().text.startsWith(QStringLiteral("File ")));
+}
+
+// A template whose third rule holds a damaged data kind is refused when the
+// first page is left: one box names the rule, the wizard stays where it was
+// and nothing can be generated.
+TEST_P(TestDataWindow, ATemplateWithAnUnknownDataKindIsRefused)
+{
+    QList<TTDFieldInfo> theirs = m_window->Rules();
+    TDGOptions options;
+    options.tableName = QStringLiteral("my table");
+    const QString folder = testenv::NewFolder(QStringLiteral("templates"));
+    auto write = [&](int kind) {
+        theirs[2].dataKind = qint8(kind);
+        const QString file = folder + QStringLiteral("/k%1.tdt").arg(kind);
+        TGenData writer({}, &theirs, &options, Dsn(), User(), QString(), QString());
+        EXPECT_GT(writer.WriteTemplate(file), 0);
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    QByteArray damaged = write(1);
+    const QByteArray other = write(2);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < damaged.size() && i < other.size(); ++i)
+        if (damaged.at(i) != other.at(i))
+            at = i;
+    ASSERT_GT(at, 0);
+    damaged[at] = 7;
+    const QString file = folder + QStringLiteral("/damaged.tdt");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(damaged);
+    out.close();
+
+    W<QRadioButton>("rdbExisting")->setChecked(true);
+    W<QLineEdit>("txtTemplateFileName")->setText(file);
+    const int mark = m_boxes.Count();
+    Click("btnNext");
+    EXPECT_EQ(Page(), TfrmTestData::kFirstPage);
+    ASSERT_EQ(BoxesFrom(mark).size(), 1);
+    EXPECT_TRUE(BoxesFrom(mark).first().text.endsWith(
+        QStringLiteral("Rule 3: the data kind 7 of the column a (at byte %1) is none of the kinds 0 to 4.").arg(at)))
+        << BoxesFrom(mark).first().text.toStdString();
+    EXPECT_FALSE(W<QPushButton>("btnGenerate")->isEnabled());
+    EXPECT_EQ(m_window->Rules().at(2).dataKind, kDataKindRandom);
+    EXPECT_EQ(Rows(), 0);
 }
 
 // The set-up reads the catalog under the busy cursor, which is gone once the
@@ -759,6 +823,62 @@ TEST_P(TestDataWindow, SaveOnlyRunAndSaveAndAnExistingTemplate)
 // The table and field pickers opened from the "Read from another table" page:
 // the picked table keeps its owner and name apart, the picked column fills the
 // field, and the rule reads from them when the page is left.
+// A unique DATE and a unique timestamp that are never clicked: the run
+// starts both at today's date, as the key-date page shows, and the saved
+// template holds that start. A DATE column is offered no time of day.
+TEST_P(TestDataWindow, UniqueDatesRunAndSaveWhatTheKeyDatePageShows)
+{
+    const bool pg = IsPostgres();
+    ASSERT_EQ(Exec(QStringLiteral("create table keyed (n integer, d date unique, ts timestamp unique)")), QString());
+    m_window = std::make_unique<TfrmTestData>(nullptr, m_db.get(), QString(), QStringLiteral("keyed"));
+    m_window->show();
+    const QString folder = testenv::NewFolder(QStringLiteral("templates"));
+    const QString file = folder + QStringLiteral("/keyed.tdt");
+    ToFinalPage(QStringLiteral("1000"), true, "rdbRunSave");
+    W<QLineEdit>("txtSaveTemplate")->setText(file);
+    Click("btnGenerate");
+    WaitForTheRun();
+    for (const BoxRequest &box : m_boxes.Requests())
+        ADD_FAILURE() << "box: " << box.text.toStdString();
+    const QDate today = QDate::currentDate();
+    const QString day = today.toString(Qt::ISODate);
+    EXPECT_EQ(Scalar(QStringLiteral("select count(distinct d) from keyed")), QStringLiteral("1000"));
+    // (SQLite's driver writes a day bound as a timestamp with its midnight.)
+    EXPECT_EQ(Scalar(QStringLiteral("select min(d) from keyed")).left(10), day);
+    EXPECT_EQ(Scalar(QStringLiteral("select max(d) from keyed")).left(10), today.addDays(999).toString(Qt::ISODate));
+    // 50 timestamps a day from today's midnight on.
+    EXPECT_TRUE(Scalar(QStringLiteral("select min(ts) from keyed")).startsWith(day + QStringLiteral(" 00:00:00")));
+    EXPECT_EQ(Scalar(pg ? QStringLiteral("select count(distinct cast(ts as date)) from keyed")
+                        : QStringLiteral("select count(distinct date(ts)) from keyed")),
+              QStringLiteral("20"));
+
+    TGenData reader([](const TGenDataEvent &) {});
+    ASSERT_GT(reader.ReadTemplate(file, true), 0);
+    const QList<TTDFieldInfo> &saved = *reader.Rules();
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(saved.at(1).start, today.toString(QStringLiteral("MM/dd/yyyy")));
+    EXPECT_EQ(saved.at(1).seqStart, DateTimeToCommaList(QDateTime(today, QTime(0, 0))));
+    EXPECT_FALSE(saved.at(1).includeTime);
+    EXPECT_EQ(saved.at(2).seqStart, DateTimeToCommaList(QDateTime(today, QTime(0, 0))));
+    EXPECT_TRUE(saved.at(2).includeTime);
+    EXPECT_EQ(saved.at(2).recordsPerDay, QStringLiteral("50"));
+
+    // The page shows just that: the DATE column without the time options.
+    Click("btnBack");
+    Click("btnBack");
+    ASSERT_EQ(Page(), TfrmTestData::kFormatPage);
+    SelectField(1);
+    EXPECT_EQ(Detail(), QStringLiteral("tbPKDate"));
+    EXPECT_EQ(W<QLineEdit>("txtPKDateSeed")->text(), today.toString(QStringLiteral("MM/dd/yyyy")));
+    EXPECT_FALSE(W<QCheckBox>("chkPKDateIncTime")->isVisible());
+    EXPECT_FALSE(W<QLineEdit>("txtPKDateNumRecPerDay")->isVisible());
+    SelectField(2);
+    EXPECT_EQ(Detail(), QStringLiteral("tbPKDate"));
+    EXPECT_TRUE(W<QCheckBox>("chkPKDateIncTime")->isVisible());
+    EXPECT_TRUE(W<QCheckBox>("chkPKDateIncTime")->isChecked());
+    EXPECT_EQ(W<QLineEdit>("txtPKDateNumRecPerDay")->text(), QStringLiteral("50"));
+}
+
 TEST_P(TestDataWindow, ThePickersFillTheSourceOfAnotherTable)
 {
     ASSERT_EQ(Exec(QStringLiteral("create table source (k integer, label varchar(9))")), QString());

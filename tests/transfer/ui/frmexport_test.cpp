@@ -721,6 +721,74 @@ TEST_F(ExportWizardTest, StoppedAndFailedRunsSayHowManyRowsArrived)
     }
 }
 
+// A close during a run whose stop cannot take effect within the wait (the
+// first row waits two seconds in a trigger): the wizard says the export
+// still runs and stays open; the run then ends as stopped, and says so.
+TEST_F(ExportWizardTest, AStopLongerThanTheWaitSaysTheExportStillRuns)
+{
+    TABRIX_REQUIRE_POSTGRES();
+    FreshPostgresDb pg;
+    ASSERT_TRUE(pg.Ok()) << pg.Error().toStdString();
+    ASSERT_EQ(src.Exec("create table few (id integer primary key, v varchar(20))"), QString());
+    ASSERT_EQ(src.Exec("insert into few with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000) "
+                       "select i, 'value ' || i from n"),
+              QString());
+    ASSERT_EQ(pg.Exec("create table dst (id int primary key, v varchar(20))"), QString());
+    ASSERT_EQ(pg.Exec("create function slow() returns trigger language plpgsql as "
+                      "$$ begin if new.id = 1 then perform pg_sleep(2); end if; return new; end $$"),
+              QString());
+    ASSERT_EQ(pg.Exec("create trigger dst_slow before insert on dst for each row execute function slow()"), QString());
+    LoginAs(pg.Dsn());
+
+    TfrmExport w;
+    ASSERT_TRUE(w.Setup(QStringLiteral("select id, v from few order by id"), db.get()));
+    w.stopWaitMs = 300;
+    w.show();
+    QTimer poll;
+    int mark = -1;
+    bool openAfterClose = false, runningAfterClose = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (mark >= 0 || !w.Running())
+            return;
+        // Wait until the insert sits in the trigger.
+        if (Scalar(pg.ConnectionString(), "select count(*) from pg_stat_activity where state = 'active' and "
+                                          "query ilike 'insert%'")
+            == QStringLiteral("0"))
+            return;
+        poll.stop();
+        mark = boxes.Count();
+        boxes.QueueAnswer(0); // yes, stop it
+        w.close();
+        openAfterClose = w.isVisible();
+        runningAfterClose = w.Running();
+    });
+    poll.start(20);
+    ToOptions(w);
+    w.rdbExistingOther->setChecked(true);
+    w.btnNextClick();
+    ASSERT_EQ(PageName(w), QStringLiteral("tbPickTable")) << BoxTexts(boxes).toStdString();
+    const auto found = w.lstTables->findItems(QStringLiteral("public.dst"), Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    w.lstTables->setCurrentItem(found.first());
+    w.btnNextClick();
+    w.btnNextClick();
+    SaveAndFinish(w, w.btnRunOnly);
+    ASSERT_GE(mark, 0);
+    EXPECT_TRUE(openAfterClose);
+    EXPECT_TRUE(runningAfterClose);
+    const QList<BoxRequest> asked = boxes.Requests().mid(mark);
+    ASSERT_EQ(asked.size(), 3) << BoxTexts(boxes).toStdString();
+    EXPECT_EQ(asked.at(0).text, QStringLiteral("The export is still running. Stop it?"));
+    EXPECT_EQ(asked.at(1).text, QStringLiteral("The export still runs: it was asked to stop and ends once the database "
+                                               "has answered its current statement. The window stays open until it "
+                                               "has stopped."));
+    EXPECT_TRUE(asked.at(2).text.startsWith(QStringLiteral("The export was stopped by the user. ")))
+        << asked.at(2).text.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.Running());
+    EXPECT_LT(Scalar(pg.ConnectionString(), "select count(*) from dst").toInt(), 20000);
+}
+
 TEST_F(ExportWizardTest, ExistingTemplatesAreRememberedTenAtMost)
 {
     // Eleven saved templates, then each run in turn from "Existing".
