@@ -287,6 +287,10 @@ bool TDirectDB::FillColumnInformation(TDBTableHolder *holder)
             }
             field->defaultValue = fromCatalog->defaultValue;
             field->fSize = fromCatalog->fSize;
+            // A declared precision is the column's size too: what fits in
+            // the column is reckoned from it (test data, new tables).
+            if (m.hasMatch() && field->cbPrecision == m.captured(2).toInt())
+                field->fSize = field->cbPrecision;
             // Drivers describe a result column as nullable where the table's
             // column is NOT NULL; the catalog knows.
             field->nullable = fromCatalog->nullable;
