@@ -256,8 +256,9 @@ void RunScript(const TCommandLineOptions &options, TBatchOutcome *outcome)
     if (!QFileInfo(queryFile).isFile()) {
         const QString line = QStringLiteral("Query file ") + queryFile + QStringLiteral(" was not found");
         if (!options.OutputFile.isEmpty()) {
+            // Added to the output file as the statements' lines are: what it held stays.
             QFile out(options.OutputFile);
-            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            if (out.open(AppendOpenMode(options.OutputFile)))
                 WriteAndClose(out, line.toUtf8() + "\r\n");
             else
                 NoteOutputFailure(out.errorString());

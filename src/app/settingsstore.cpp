@@ -538,10 +538,10 @@ QString ReadSetting(const QString &key, const QString &def, const QString &secti
         if (value.isEmpty() && !store.fallback.isEmpty())
             value = cachedLookup(gFallbackCache, store.fallback, QString(), key);
     }
+    // Read whole: a long value (a connection string, a list of files) is
+    // stored whole and nothing that reads it needs it shorter.
     if (value.isEmpty())
         return def;
-    if (value.size() > kMaxSettingLength)
-        value.truncate(kMaxSettingLength);
     return value;
 }
 

@@ -13,7 +13,6 @@
 // so concurrent writers from any thread or process never corrupt it.
 
 inline constexpr const char *kMainSection = "Tabrix_Configuration_Section";
-inline constexpr int kMaxSettingLength = 2047;
 
 // Opens the store: settings file = data folder + "Tabrix.conf", unless the
 // fallback file's "ConfigFilePath" names another file (used as read, untrimmed).

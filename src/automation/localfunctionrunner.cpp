@@ -1,4 +1,6 @@
 #include "automation/localfunctionrunner.h"
+
+#include "app/safefile.h"
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
 #include "app/scramble.h"
@@ -59,9 +61,9 @@ void WriteOutputLine(const QString &outputFile, const QString &line)
 {
     if (outputFile.isEmpty())
         return;
-    QFile file(outputFile);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write((line + QStringLiteral("\r\n")).toUtf8());
+    QString error;
+    if (!WriteFileSafely(outputFile, (line + QStringLiteral("\r\n")).toUtf8(), &error))
+        DebugLog(error);
 }
 } // namespace
 
@@ -362,8 +364,6 @@ void TLocalFunctionRunner::AutoLogin(const QString &dataSource, const QString &u
 
 void TLocalFunctionRunner::RunScript(const QString &scriptFile, const QString &outputFile)
 {
-    if (!outputFile.isEmpty() && QFileInfo::exists(outputFile))
-        QFile::remove(outputFile);
     if (!m_connection || !m_connection->connected) {
         const QString text = QStringLiteral("No connection exist for the database. Cannot run query");
         DebugLog(text);
@@ -385,8 +385,16 @@ void TLocalFunctionRunner::RunScript(const QString &scriptFile, const QString &o
         return;
     }
     Status(QStringLiteral("Running SQL script(s) in the background..."));
-    if (!outputFile.isEmpty())
-        m_connection->OpenLogFile(outputFile);
+    // The run's output goes beside the output file and takes its place when
+    // the script has run: until then the last run's output stays.
+    TSafeFile output(outputFile);
+    if (!outputFile.isEmpty()) {
+        QString createError;
+        if (output.Create(&createError))
+            m_connection->OpenLogFile(output.TempPath());
+        else
+            CountError(QStringLiteral("The output file of qzsFunc_RunScript cannot be written: ") + createError);
+    }
     const bool parseComments =
         ReadSetting(QStringLiteral("ParseComments"), QStringLiteral("No")) == QLatin1String("Yes");
     TStatementCutter cutter(script, GlobalTermOnNewLine, false, GlobalTermIsCaseSensitive);
@@ -408,10 +416,14 @@ void TLocalFunctionRunner::RunScript(const QString &scriptFile, const QString &o
             CountError(QStringLiteral("Unable to run SQL query: \r\n") + statement + QStringLiteral("\r\nError: ")
                        + m_connection->GetErrorListText(true));
     }
-    if (!outputFile.isEmpty()) {
-        const QString closeError = m_connection->CloseLogFile();
+    if (!output.TempPath().isEmpty()) {
+        QString closeError = m_connection->CloseLogFile();
+        if (closeError.isEmpty() && !output.Commit(&closeError))
+            closeError += QStringLiteral("; ") + FileKeptText(outputFile);
+        else if (!closeError.isEmpty())
+            closeError += QStringLiteral("; ") + FileKeptText(outputFile);
         if (!closeError.isEmpty())
-            CountError(QStringLiteral("The output file of qzsFunc_RunScript is incomplete: ") + closeError);
+            CountError(QStringLiteral("The output file of qzsFunc_RunScript could not be written: ") + closeError);
     }
     Status(QString());
 }

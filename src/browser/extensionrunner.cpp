@@ -11,7 +11,8 @@
 #include "dbaccess/directdb.h"
 
 namespace {
-const int kValueLimit = 32700;
+// Values are read whole (below 0 cuts nothing).
+const int kValueLimit = -1;
 }
 
 TExtensionRunner::TExtensionRunner(TDirectDB *db, TDBPlugin *plugin) : m_db(db), m_plugin(plugin) {}

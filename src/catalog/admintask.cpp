@@ -9,7 +9,8 @@
 namespace {
 const QString kSelectedObject = QStringLiteral("%TabrixVar_CurrentSelectedObject%");
 const QString kSelectedSchema = QStringLiteral("%TabrixVar_CurrentSelectedSchema%");
-constexpr int kMaxItemLength = 1024;
+// Items are read whole (below 0 cuts nothing).
+constexpr int kMaxItemLength = -1;
 } // namespace
 
 bool TAdminTaskParam::ParseBounds(const QString &text, int *left, int *top, int *width, int *height)

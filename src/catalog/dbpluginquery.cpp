@@ -27,7 +27,8 @@ const QString kOutputParam = QStringLiteral("Tabrix_OutputParam");
 // catalog browser fills in when it runs the query.
 const QString kDataMarker = QStringLiteral("::DATA::");
 constexpr int kMaxResultSets = 1001;
-constexpr int kMaxValueLength = 131072;
+// A plug-in query's cells are read whole (below 0 cuts nothing).
+constexpr int kMaxValueLength = -1;
 
 TDBPlugin::VariableReplacer &Replacer()
 {

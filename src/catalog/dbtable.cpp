@@ -252,9 +252,11 @@ bool TDBTable::LoadTriggers(TDBPlugin *plugin, bool force)
         read = read && each;
         const QString type = connection->GetDataAsWideText(2, 255, QString(), &each);
         read = read && each;
-        const QString text = columns >= 3 ? connection->GetDataAsWideText(3, 32700, QString(), &each) : QString();
+        // A trigger's text is read whole: a part of it would break the
+        // scripts and backups that re-create it.
+        const QString text = columns >= 3 ? connection->GetDataAsWideText(3, -1, QString(), &each) : QString();
         read = read && each;
-        const QString more = columns >= 4 ? connection->GetDataAsWideText(4, 32700, QString(), &each) : QString();
+        const QString more = columns >= 4 ? connection->GetDataAsWideText(4, -1, QString(), &each) : QString();
         read = read && each;
         if (!read) {
             ok = false;

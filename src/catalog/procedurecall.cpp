@@ -14,7 +14,8 @@
 
 namespace {
 const QString kNullValue = QStringLiteral("$$NULL");
-constexpr int kResultValueChars = 1024;
+// Result cells are read whole (below 0 cuts nothing).
+constexpr int kResultValueChars = -1;
 
 bool IsMarked(qint16 colType)
 {

@@ -135,7 +135,8 @@ void TGenericDifferentiator::CopyReportAssets()
         const QString target = to.filePath(name);
         if (QFileInfo(source).absoluteFilePath() == QFileInfo(target).absoluteFilePath())
             continue;
-        QFile::remove(target);
+        // Copied beside the old file and put in its place when whole: a
+        // missing or unreadable source leaves the old file as it was.
         CopyFileLogged(source, target);
     }
 }

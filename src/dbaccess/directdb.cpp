@@ -15,9 +15,6 @@ using odbctext::Wide;
 
 namespace {
 // Limits of the texts a connection keeps (a connection string is kept whole).
-constexpr int kMaxDataSourceLength = 255;
-constexpr int kMaxUserLength = 95;
-constexpr int kMaxPasswordLength = 63;
 // The driver's completed connection string is read into a buffer this long.
 constexpr int kCompletedConnStringChars = 4096;
 
@@ -172,10 +169,11 @@ void TDirectDB::Construct(QObject *owner, const QString &user, const QString &pa
 {
     m_owner = owner;
     quiet = quietConnection;
-    m_user = user.left(kMaxUserLength);
-    m_password = password.left(kMaxPasswordLength);
-    // A connection string reaches the driver whole; a data-source name is bounded.
-    m_dataSource = IsConnectionStringMode(user, password) ? dataSource : dataSource.left(kMaxDataSourceLength);
+    // The login reaches the driver manager whole: a name it cannot take is
+    // refused with its own message, never cut to another name.
+    m_user = user;
+    m_password = password;
+    m_dataSource = dataSource;
     InitState();
 }
 
@@ -274,9 +272,9 @@ bool TDirectDB::Connect(bool prompt)
             if (!loginPrompt(m_owner, &dataSource, &user, &password, &options))
                 return false;
             QMutexLocker lock(&m_stateMutex);
-            m_user = user.left(kMaxUserLength);
-            m_password = password.left(kMaxPasswordLength);
-            m_dataSource = IsConnectionStringMode(user, password) ? dataSource : dataSource.left(kMaxDataSourceLength);
+            m_user = user;
+            m_password = password;
+            m_dataSource = dataSource;
             dataSource = m_dataSource;
             user = m_user;
             password = m_password;

@@ -17,7 +17,8 @@
 
 namespace {
 const QString kExtension = QStringLiteral(".nsql");
-constexpr int kMaxValueLength = 32000;
+// Values go into generated SQL: read whole (below 0 cuts nothing).
+constexpr int kMaxValueLength = -1;
 
 bool isNumericText(const QString &text)
 {

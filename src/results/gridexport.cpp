@@ -4,11 +4,13 @@
 #include "results/gridtools.h"
 
 #include "dbaccess/sqltypeclass.h"
+#include "app/safefile.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -53,13 +55,24 @@ private:
     QByteArray m_buffer;
 };
 
-bool openForWrite(QFile &file, const QString &path, QString *error)
+// The rows go to a file beside the target, which takes its place when complete.
+bool openForWrite(TSafeFile &file, QString *error)
 {
-    if (QFile::exists(path))
-        QFile::remove(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    QString reason;
+    if (!file.Open(&reason)) {
         if (error)
-            *error = QStringLiteral("Unable to create output file for export. Message = ") + file.errorString();
+            *error = QStringLiteral("Unable to create output file for export. Message = ") + reason;
+        return false;
+    }
+    return true;
+}
+
+bool finishWriting(TSafeFile &file, QString *error)
+{
+    QString reason;
+    if (!file.Commit(&reason)) {
+        if (error)
+            *error = QStringLiteral("Unable to write to output file. Message = ") + reason;
         return false;
     }
     return true;
@@ -160,11 +173,10 @@ bool goOn(const TRowProgress &progress, int row)
     return !progress || progress(row + 1);
 }
 
-// A stopped writer leaves no half file behind.
-bool stoppedWriting(QFile &file, QString *error)
+// A stopped writer leaves no half file behind, and the old file as it was.
+bool stoppedWriting(TSafeFile &file, QString *error)
 {
-    file.close();
-    file.remove();
+    file.Discard();
     if (error)
         *error = StoppedText();
     return false;
@@ -185,9 +197,10 @@ QString StoppedText()
 bool WriteDelimitedFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, bool tab,
                         bool unicode, QString *error, const TNullReader &isNull, const TRowProgress &progress)
 {
-    QFile file(path);
-    if (!openForWrite(file, path, error))
+    TSafeFile safe(path);
+    if (!openForWrite(safe, error))
         return false;
+    QFile &file = safe.File();
     BlockWriter out(file, unicode);
     if (unicode && file.write("\xFF\xFE", 2) != 2) {
         if (error)
@@ -218,22 +231,23 @@ bool WriteDelimitedFile(const QString &path, const TCellReader &cells, int rowCo
         if (!out.Ok())
             break;
         if (!goOn(progress, row))
-            return stoppedWriting(file, error);
+            return stoppedWriting(safe, error);
     }
     if (!out.Flush() || !file.flush()) {
         if (error)
             *error = QStringLiteral("Unable to write to output file. Message = ") + file.errorString();
         return false;
     }
-    return true;
+    return finishWriting(safe, error);
 }
 
 bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, QString *error,
                   const TNullReader &isNull, const TRowProgress &progress)
 {
-    QFile file(path);
-    if (!openForWrite(file, path, error))
+    TSafeFile safe(path);
+    if (!openForWrite(safe, error))
         return false;
+    QFile &file = safe.File();
     BlockWriter out(file, false);
     out.Put(QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs18\r\n"));
     QString rowStart = QStringLiteral("\\trowd\\trgaph60");
@@ -256,7 +270,7 @@ bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, i
         if (!out.Ok())
             break;
         if (!goOn(progress, row))
-            return stoppedWriting(file, error);
+            return stoppedWriting(safe, error);
     }
     out.Put(QStringLiteral("}\r\n"));
     if (!out.Flush() || !file.flush()) {
@@ -264,15 +278,22 @@ bool WriteRtfFile(const QString &path, const TCellReader &cells, int rowCount, i
             *error = QStringLiteral("Unable to write to output file. Message = ") + file.errorString();
         return false;
     }
-    return true;
+    return finishWriting(safe, error);
 }
 
 bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, int columnCount, QString *error,
-                   const TNullReader &isNull, const QList<int> &sqlTypes, const TRowProgress &progress)
+                   const TNullReader &isNull, const QList<int> &sqlTypes, const TRowProgress &progress,
+                   QList<QPoint> *cutCells)
 {
-    if (QFile::exists(path))
-        QFile::remove(path);
-    const QByteArray name = QFile::encodeName(path);
+    // The workbook is written beside the target and takes its place when complete.
+    TSafeFile safe(path);
+    QString reason;
+    if (!safe.Create(&reason)) {
+        if (error)
+            *error = QStringLiteral("Unable to create output file for export. Message = ") + reason;
+        return false;
+    }
+    const QByteArray name = QFile::encodeName(safe.TempPath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE; // rows go to a temporary file as they are written
     lxw_workbook *book = workbook_new_opt(name.constData(), &options);
@@ -304,8 +325,6 @@ bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, 
         if (typeClasses[size_t(c)] == kTypeClassDateTime && failure == LXW_NO_ERROR)
             failure = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), 20, nullptr);
     }
-    // An empty text: a cell in the text format, with no value.
-    lxw_format *textFormat = nullptr;
     const int rows = std::min(rowCount, MaxXlsxRows);
     bool stopped = false;
     for (int row = 0; row < rows && failure == LXW_NO_ERROR && !stopped; ++row) {
@@ -316,11 +335,10 @@ bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, 
             if (text.isEmpty()) {
                 if (row == 0)
                     continue;
-                if (!textFormat) {
-                    textFormat = workbook_add_format(book);
-                    format_set_num_format(textFormat, "@");
-                }
-                failure = worksheet_write_blank(sheet, lxw_row_t(row), lxw_col_t(c), textFormat);
+                // The library writes no text cell for an empty text (a blank,
+                // which reads back as the NULL's missing cell): a formula that
+                // gives the empty text, with that text kept as its value.
+                failure = worksheet_write_formula_str(sheet, lxw_row_t(row), lxw_col_t(c), "=\"\"", nullptr, "");
                 continue;
             }
             const quint8 typeClass = row > 0 ? typeClasses[size_t(c)] : quint8(kTypeClassCharacter);
@@ -331,7 +349,17 @@ bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, 
             } else if (typeClass == kTypeClassDateTime && sheetDate(text.trimmed(), &date)) {
                 failure = worksheet_write_datetime(sheet, lxw_row_t(row), lxw_col_t(c), &date.when, dateFormat(date));
             } else {
-                const QByteArray utf8 = text.left(32767).toUtf8(); // a cell holds at most 32767 characters
+                // A cell holds at most 32,767 characters: a longer text is cut
+                // (never inside a character) and the cell is named to the caller.
+                qsizetype keep = text.size();
+                if (keep > MaxXlsxCellChars) {
+                    keep = MaxXlsxCellChars;
+                    if (text.at(keep - 1).isHighSurrogate())
+                        --keep;
+                    if (cutCells)
+                        cutCells->append(QPoint(c, row));
+                }
+                const QByteArray utf8 = QStringView(text).left(keep).toUtf8();
                 failure = worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c), utf8.constData(), nullptr);
             }
         }
@@ -339,7 +367,7 @@ bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, 
     }
     const lxw_error closed = workbook_close(book);
     if (stopped) {
-        QFile::remove(path);
+        safe.Discard();
         if (error)
             *error = StoppedText();
         return false;
@@ -349,6 +377,11 @@ bool WriteXlsxFile(const QString &path, const TCellReader &cells, int rowCount, 
     if (failure != LXW_NO_ERROR) {
         if (error)
             *error = QStringLiteral("Unable to write to output file. Message = ") + QString::fromUtf8(lxw_strerror(failure));
+        return false;
+    }
+    if (!safe.Commit(&reason)) {
+        if (error)
+            *error = QStringLiteral("Unable to write to output file. Message = ") + reason;
         return false;
     }
     return true;
@@ -369,12 +402,18 @@ TColumnSaveResult SaveColumnToFolder(const TColumnSaveRequest &request)
     }
     const QString prefix = request.prefix.isEmpty() ? QString() : SafeFileNamePart(request.prefix);
     const QString root = QFileInfo(folder.absolutePath()).canonicalFilePath();
+    // The names first, so that files already there are known before any is written.
+    struct Planned {
+        int row;
+        QString path;
+    };
+    std::vector<Planned> plan;
+    QStringList existing;
     QSet<QString> used;
     for (int row = 1; row < request.rowCount; ++row) {
         if (request.isNull && request.isNull(row))
             continue;
-        const QString text = request.value(row);
-        if (text.isEmpty())
+        if (request.value(row).isEmpty())
             continue;
         QString key;
         const QStringList keys = request.keyValues ? request.keyValues(row) : QStringList();
@@ -391,21 +430,35 @@ TColumnSaveResult SaveColumnToFolder(const TColumnSaveRequest &request)
                 result.error = QStringLiteral("The file name leaves the folder: ") + name;
             continue;
         }
+        if (QFileInfo::exists(path))
+            existing << name;
+        plan.push_back({row, path});
+    }
+    if (!existing.isEmpty() && request.replaceExisting && !request.replaceExisting(existing)) {
+        result.error = QStringLiteral("Nothing was saved: the files already in ") + request.folder
+                       + QStringLiteral(" were kept.");
+        result.failedRows.clear();
+        result.declined = true;
+        return result;
+    }
+    for (const Planned &p : plan) {
+        const QString text = request.value(p.row);
         QByteArray bytes;
         if (!CellBytes(text, request.sqlType, &bytes))
             bytes = text.toUtf8();
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-            result.failedRows << row;
+        // Each file is written beside its old self and put in place when whole.
+        QString reason;
+        if (!WriteFileSafely(p.path, bytes, &reason)) {
+            result.failedRows << p.row;
             if (result.error.isEmpty())
-                result.error = QStringLiteral("Unable to write ") + path + QStringLiteral(": ") + file.errorString();
+                result.error = reason;
             continue;
         }
         ++result.written;
-        if (request.isCut && request.isCut(row)) {
+        if (request.isCut && request.isCut(p.row)) {
             if (result.cutRows.isEmpty())
                 result.cutChars = text.size();
-            result.cutRows << row;
+            result.cutRows << p.row;
         }
     }
     return result;
@@ -417,4 +470,26 @@ QString TColumnSaveResult::CutText(int sqlType) const
         return QString();
     return QStringLiteral("Only the part that was fetched was saved.\n")
            + CutValuesText(cutRows, cutChars, IsBinarySqlType(sqlType));
+}
+
+QString XlsxCutCellsText(const QList<QPoint> &cutCells, const std::function<QString(int column)> &columnName)
+{
+    if (cutCells.isEmpty())
+        return QString();
+    constexpr int shown = 10;
+    QStringList places;
+    for (qsizetype i = 0; i < cutCells.size() && i < shown; ++i) {
+        const QPoint &cell = cutCells.at(i);
+        const QString name = columnName ? columnName(cell.x()) : QString();
+        places << QStringLiteral("(row %1, column %2)").arg(cell.y()).arg(name.isEmpty() ? QString::number(cell.x()) : name);
+    }
+    QString text = QStringLiteral("%1 %2 longer than a workbook cell holds and %3 cut to %4 characters: ")
+                       .arg(cutCells.size())
+                       .arg(cutCells.size() == 1 ? QStringLiteral("value was") : QStringLiteral("values were"))
+                       .arg(cutCells.size() == 1 ? QStringLiteral("was") : QStringLiteral("were"))
+                       .arg(QLocale(QLocale::English).toString(MaxXlsxCellChars))
+                   + places.join(QStringLiteral(", "));
+    if (cutCells.size() > shown)
+        text += QStringLiteral(" and %1 more").arg(cutCells.size() - shown);
+    return text;
 }

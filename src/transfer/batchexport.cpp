@@ -34,8 +34,11 @@ bool RunHtmlExportTemplate(const QString &templateFile, QString *error)
         return false;
     }
     TXFerHTMLData publisher;
-    if (publisher.Publish(format, nullptr))
+    if (publisher.Publish(format, nullptr)) {
+        // The summary line, as the export template's run gives one.
+        *error = publisher.SummaryText();
         return true;
+    }
     *error = publisher.LastError();
     return false;
 }

@@ -3,6 +3,7 @@
 
 #include "transfer/zipreader.h"
 
+#include <algorithm>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -264,6 +265,7 @@ bool TExcelOLE::OpenWorkbook(bool, const QString &fileName)
     m_cursor.reset();
     m_xls.reset();
     m_date1904 = false;
+    m_formulasWithoutValue.clear();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         m_lastError = QStringLiteral("The file %1 could not be opened: %2").arg(fileName, file.errorString());
@@ -609,6 +611,8 @@ bool TExcelOLE::SeekRow(int sheet, int row)
             const int style = a.value(QLatin1String("s")).toInt();
             QString v, inlineText;
             bool hasInline = false;
+            bool hasFormula = false;
+            bool hasValue = false;
             while (!xml.atEnd()) {
                 const auto t = Next(xml, depth);
                 if (t == QXmlStreamReader::EndElement && Is(xml, QLatin1StringView("c")))
@@ -617,6 +621,10 @@ bool TExcelOLE::SeekRow(int sheet, int row)
                     continue;
                 if (Is(xml, QLatin1StringView("v"))) {
                     v = ElementText(xml, depth);
+                    hasValue = true;
+                } else if (Is(xml, QLatin1StringView("f"))) {
+                    hasFormula = true;
+                    Skip(xml, depth);
                 } else if (Is(xml, QLatin1StringView("is"))) {
                     inlineText = ReadStringItem(xml, depth);
                     hasInline = true;
@@ -649,6 +657,13 @@ bool TExcelOLE::SeekRow(int sheet, int row)
                 if (text.isEmpty())
                     text = NumberText(v);
             }
+            // A formula whose value was never stored (the workbook was written
+            // by a program that does not compute): no value to read. A text
+            // formula may hold the empty text as its value.
+            if (hasFormula && column >= 1 && column <= MaxColumns
+                && (!hasValue || (v.isEmpty() && type != QLatin1String("str"))))
+                m_formulasWithoutValue.insert((quint64(quint32(sheet)) << 40) | (quint64(quint32(c->row)) << 16)
+                                              | quint64(quint32(column)));
             if (column >= 1 && column <= MaxColumns && !text.isEmpty()) {
                 if (c->cells.size() < size_t(column))
                     c->cells.resize(size_t(column));
@@ -669,6 +684,23 @@ bool TExcelOLE::SeekRow(int sheet, int row)
         return false;
     }
     return true;
+}
+
+QList<QPoint> TExcelOLE::FormulaCellsWithoutValue(const QString &sheetName) const
+{
+    QList<QPoint> cells;
+    int sheet = -1;
+    for (size_t i = 0; i < m_sheets.size() && sheet < 0; ++i)
+        if (m_sheets[i].name.compare(sheetName, Qt::CaseInsensitive) == 0)
+            sheet = int(i);
+    if (sheet < 0)
+        return cells;
+    QList<quint64> keys(m_formulasWithoutValue.cbegin(), m_formulasWithoutValue.cend());
+    std::sort(keys.begin(), keys.end());
+    for (const quint64 key : keys)
+        if (int(key >> 40) == sheet)
+            cells << QPoint(int(key & 0xFFFF), int((key >> 16) & 0xFFFFFF));
+    return cells;
 }
 
 QString TExcelOLE::SharedString(size_t index) const

@@ -4,6 +4,9 @@
 // spreadsheet program runs on Linux: the class reads .xlsx and .xls files
 // itself, as described below.
 #include <QHash>
+#include <QList>
+#include <QPoint>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +74,9 @@ public:
     void Quit() {}
 
     QString GetStartError() const;
+    // The cells of a sheet read so far that hold a formula without a stored
+    // value (read as empty): (column, row), in row order.
+    QList<QPoint> FormulaCellsWithoutValue(const QString &sheetName) const;
     QString GetLastError() const { return m_lastError; }
     bool IsValid() const { return m_valid; }
     bool Date1904() const { return m_date1904; }
@@ -94,6 +100,8 @@ private:
     QString m_lastError;
     bool m_valid = false;
     bool m_date1904 = false;
+    // sheet << 40 | row << 16 | column of each formula cell without a value.
+    QSet<quint64> m_formulasWithoutValue;
     std::unique_ptr<TZipReader> m_zip;
     std::unique_ptr<TXlsReader> m_xls; // an Excel 97-2003 workbook instead
     std::vector<TSheet> m_sheets;

@@ -72,7 +72,7 @@ TExportTableName AdjustNewTableName(const TDirectDB *target, const TExportTableN
     return result;
 }
 
-QStringList NewColumnNames(const TDirectDB *target, const QList<TDBFields> &source)
+QStringList NewColumnNames(const TDirectDB *target, const QList<TDBFields> &source, QStringList *cutNames)
 {
     const int max = target ? target->maxColumnNameLength : 0;
     QStringList names;
@@ -89,6 +89,9 @@ QStringList NewColumnNames(const TDirectDB *target, const QList<TDBFields> &sour
                 }
             }
         }
+        if (cutNames && name.trimmed() != InIdentifierCase(target, source.at(i).Name).trimmed()
+            && source.at(i).Name.trimmed().size() > name.trimmed().size())
+            *cutNames << source.at(i).Name.trimmed() + QStringLiteral(" → ") + name.trimmed();
         names << name.trimmed();
     }
     return names;

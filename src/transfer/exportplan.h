@@ -39,7 +39,8 @@ TExportTableName AdjustNewTableName(const TDirectDB *target, const TExportTableN
 // name in the driver's identifier case, cut to the maximum column-name
 // length; a cut name that an earlier column's cut name equals (letter case
 // ignored) ends in the column's zero-based position instead.
-QStringList NewColumnNames(const TDirectDB *target, const QList<TDBFields> &source);
+// `cutNames`, when given, gets "name → cut name" for each name that was cut.
+QStringList NewColumnNames(const TDirectDB *target, const QList<TDBFields> &source, QStringList *cutNames = nullptr);
 
 // The CREATE TABLE statement for `table` with one column per result column,
 // typed through the target's type list; `firstLine` gets its trimmed first

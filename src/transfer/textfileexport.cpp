@@ -2,6 +2,8 @@
 // fixed-width text file, streamed row by row.
 #include "transfer/textfileexport.h"
 
+#include "app/safefile.h"
+
 #include "transfer/expfmt.h"
 #include "transfer/statementdiagnostics.h"
 
@@ -233,6 +235,15 @@ bool TTextFileExport::WriteLine(QFile &file, const QString &line)
     return false;
 }
 
+bool TTextFileExport::IsWorkbookName(const QString &fileName)
+{
+    const QString name = fileName.trimmed().toLower();
+    for (const char *extension : {".xlsx", ".xlsm", ".xls", ".ods"})
+        if (name.endsWith(QLatin1String(extension)))
+            return true;
+    return false;
+}
+
 TTextExportResult TTextFileExport::Run()
 {
     TTextExportResult result;
@@ -245,12 +256,18 @@ TTextExportResult TTextFileExport::Run()
     timer.start();
 
     result.fileName = m_format.GetOutputFileName();
-    QFile file(result.fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        Log(QStringLiteral("Could not create export text file.") + result.fileName + QStringLiteral(" - ")
-            + file.errorString());
+    // The lines go to a file beside the target, which takes its place once
+    // every row is written: a stop or a failure leaves an old file as it was.
+    TSafeFile output(result.fileName);
+    QString openError;
+    if (!output.Open(&openError)) {
+        Log(QStringLiteral("Could not create export text file.") + result.fileName + QStringLiteral(" - ") + openError);
         return result;
     }
+    QFile &file = output.File();
+    if (IsWorkbookName(result.fileName))
+        Log(QStringLiteral("Note: ") + result.fileName
+            + QStringLiteral(" is written as a text file (the fields joined by the separator), not as a workbook."));
     TMessageManager::GetInstance()->SetSlot(1, result.fileName);
 
     const QString separator = SeparatorFor(m_format.GetSeparator());
@@ -260,15 +277,27 @@ TTextExportResult TTextFileExport::Run()
     const QString nullText = QStringLiteral("NULL");
     const SQLHSTMT stmt = m_source->StatementHandle();
 
-    auto finish = [&](bool ok) {
+    // `complete`: every row is in the file (values that did not fit the
+    // fixed width are named in the log; the file is still put in place).
+    auto finish = [&](bool ok, bool complete) {
         m_source->CloseCursor();
         if (!file.flush() || file.error() != QFileDevice::NoError) {
-            if (ok)
+            if (ok || complete)
                 Log(QStringLiteral("Could not write to export text file.") + result.fileName + QStringLiteral(" - ")
                     + file.errorString());
-            ok = false;
+            ok = complete = false;
         }
-        file.close();
+        QString commitError;
+        if (complete && !output.Commit(&commitError)) {
+            Log(QStringLiteral("Could not write to export text file.") + result.fileName + QStringLiteral(" - ")
+                + commitError);
+            ok = complete = false;
+        }
+        if (!complete) {
+            output.Discard();
+            Log(QStringLiteral("The export did not end: ") + FileKeptText(result.fileName) + QLatin1Char('.'));
+        }
+        result.fileInPlace = complete;
         result.ok = ok;
         return result;
     };
@@ -281,13 +310,13 @@ TTextExportResult TTextFileExport::Run()
         DebugLog(StatementDiagnostics(stmt));
     } else if (executed != SQL_SUCCESS && executed != SQL_NO_DATA) {
         Log(StatementDiagnostics(stmt));
-        return finish(false);
+        return finish(false, false);
     }
 
     SQLSMALLINT columnCount = 0;
     if (!SQL_SUCCEEDED(ODBC_CALL(SQLNumResultCols, stmt, &columnCount))) {
         Log(StatementDiagnostics(stmt));
-        return finish(false);
+        return finish(false, false);
     }
     int columns = columnCount;
     if (columns == 0) {
@@ -298,7 +327,7 @@ TTextExportResult TTextFileExport::Run()
             affected = -1;
         columns = FindResultColumns();
         if (columns < 0)
-            return finish(false);
+            return finish(false, false);
         if (columns == 0) {
             result.affectedRows = affected;
             if (affected < 1)
@@ -306,7 +335,7 @@ TTextExportResult TTextFileExport::Run()
             else
                 Log(QStringLiteral("This query did not return any data.\nHowever, ") + QString::number(affected)
                     + QStringLiteral(" Row(s) were affected"));
-            return finish(true);
+            return finish(true, true);
         }
     }
 
@@ -317,7 +346,7 @@ TTextExportResult TTextFileExport::Run()
         QString &name = names[size_t(c - 1)];
         qint64 displaySize = 0;
         if (!ReadColumnName(c, &name, &displaySize))
-            return finish(false);
+            return finish(false, false);
         widths[size_t(c - 1)] = ColumnWidth(displaySize, name);
         // A column of NULLs has room for the text that stands for them.
         if (writeNulls)
@@ -328,7 +357,7 @@ TTextExportResult TTextFileExport::Run()
     }
     line += QLatin1String("\r\n");
     if (m_format.GetIncludeTitles() && !WriteLine(file, line))
-        return finish(false);
+        return finish(false, false);
 
     QString value;
     bool ok = true;
@@ -403,16 +432,18 @@ TTextExportResult TTextFileExport::Run()
         ++result.rowsWritten;
     }
 
+    if (!ok)
+        return finish(false, false);
     Log(QStringLiteral("Total number or rows transferred: ") + QString::number(result.rowsWritten));
+    Progress(1, QStringLiteral("Records exported: ") + QString::number(result.rowsWritten));
     if (result.valuesNotFitting > 0) {
         // The rows are all in the file, but not every value as it was.
-        Log(QStringLiteral("Error: %1 value(s) did not fit the fixed-width layout (see the lines above).")
+        Log(QStringLiteral("Error: %1 value(s) did not fit the fixed-width layout; each is named with its row and "
+                           "column in the lines before this one.")
                 .arg(result.valuesNotFitting));
-        ok = false;
+        return finish(false, true);
     }
-    if (!ok)
-        return finish(false);
-    TTextExportResult done = finish(true);
+    TTextExportResult done = finish(true, true);
     if (done.ok) {
         DebugLog(QStringLiteral("Successfully exported ") + QString::number(done.rowsWritten)
                  + QStringLiteral(" row(s) of data"));

@@ -17,6 +17,7 @@ struct TTextExportResult {
     // (each logged with its row and column; the export then fails).
     qint64 valuesNotFitting = 0;
     QString fileName;          // the output file, its placeholders expanded
+    bool fileInPlace = false;  // every row reached the file, which took the place of any old one
 };
 
 // Writes the result of a text template's source query to a text file: an
@@ -26,7 +27,8 @@ struct TTextExportResult {
 // (doubled where a value holds it), in free form trimmed or in fixed form
 // padded to the column's width in characters (the enclosing texts outside
 // it); a value that does not fit is a logged error with its row and column. Every value is read
-// whole as wide text; rows are streamed, one line at a time.
+// whole as wide text; rows are streamed, one line at a time, into a file
+// beside the target that takes its place when every row is in it.
 //
 // No windows: progress texts, log lines and the stop request travel through
 // the callbacks. The source connection stays open; its cursor is closed.
@@ -36,7 +38,8 @@ public:
     using LogSink = std::function<void(const QString &line)>;
     // kind 1: "Records exported so far: " + count; kind 2: the closing text.
     using ProgressSink = std::function<void(int kind, const QString &text)>;
-    // Read between rows: true ends the export (the rows so far stay, the result is false).
+    // Read between rows: true ends the export (the result is false; the file
+    // is not put in place, an old file of that name stays as it was).
     using StopToken = std::function<bool()>;
 
     TTextFileExport(const TExpFmt &format, TDirectDB *source, LogSink log = {}, ProgressSink progress = {},
@@ -62,6 +65,9 @@ public:
     // The column width of the fixed form: the display size, at most 2048,
     // at least the length of the name in characters.
     static int ColumnWidth(qint64 displaySize, const QString &name);
+    // The name of a workbook file (.xlsx, .xlsm, .xls, .ods): a text file of
+    // that name would not open as one.
+    static bool IsWorkbookName(const QString &fileName);
     // "m:s.ms" of a duration in milliseconds (minutes may pass 59).
     static QString ElapsedText(qint64 milliseconds);
 

@@ -887,6 +887,18 @@ qint64 ImportWorksheet(TTextImporter &request, TExcelOLE &workbook, const TImpor
             progress(0, run.Inserted());
     }
     run.Finish();
+    // Formulas whose value the workbook does not hold came in as NULL: said, with their cells.
+    if (const QList<QPoint> cells = workbook.FormulaCellsWithoutValue(sheet); !cells.isEmpty()) {
+        QStringList places;
+        for (qsizetype i = 0; i < cells.size() && i < 10; ++i)
+            places << QStringLiteral("(row %1, column %2)").arg(cells.at(i).y()).arg(cells.at(i).x());
+        if (cells.size() > 10)
+            places << QStringLiteral("and %1 more").arg(cells.size() - 10);
+        LogError(QStringLiteral("%1 cell(s) of the worksheet hold a formula without a stored value (the workbook was "
+                                "saved by a program that did not compute it) and were imported as NULL: ")
+                     .arg(cells.size())
+                 + places.join(QStringLiteral(", ")));
+    }
     if (progress)
         progress(0, run.Inserted());
     return run.Inserted();

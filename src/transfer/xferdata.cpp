@@ -89,6 +89,8 @@ bool TXFerData::Run(TExpFmt *template_)
     fmt = template_;
     counts = {};
     stopped = false;
+    valuesNotFitting = 0;
+    fileInPlace = false;
     lastError.clear();
     const QString path = LogFilePath();
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -138,8 +140,18 @@ bool TXFerData::ExportToTextFile()
     counts.read = result.rowsWritten;
     counts.arrived = result.rowsWritten;
     stopped = result.stopped;
+    valuesNotFitting = result.valuesNotFitting;
+    fileInPlace = result.fileInPlace;
     ReleaseConnections();
-    if (!result.ok)
+    if (!result.ok && result.fileInPlace && result.valuesNotFitting > 0)
+        // Every row is in the file: the summary says so and where the cut values are named.
+        lastError = QStringLiteral("%1 rows were written to %2, but %3 value(s) did not fit the fixed-width layout; "
+                                   "each is named with its row and column in %4")
+                        .arg(result.rowsWritten)
+                        .arg(result.fileName)
+                        .arg(result.valuesNotFitting)
+                        .arg(LogFilePath());
+    else if (!result.ok)
         lastError = lastLine.isEmpty() ? QStringLiteral("The text-file export failed") : lastLine;
     return result.ok;
 }

@@ -83,6 +83,10 @@ public:
     const TXFerCounts &Counts() const { return counts; }
     // Whether the last run ended because a stop was asked.
     bool Stopped() const { return stopped; }
+    // A text-file export: values cut to the fixed width (named in the log),
+    // and whether the file took its place (every row was written).
+    qint64 ValuesNotFitting() const { return valuesNotFitting; }
+    bool FileInPlace() const { return fileInPlace; }
     // The last line logged for a failure; "" when none.
     QString LastError() const { return lastError; }
 
@@ -257,6 +261,8 @@ private:
     std::stop_token stopToken;
     TXFerCounts counts;
     bool stopped = false;
+    qint64 valuesNotFitting = 0;
+    bool fileInPlace = false;
     QString lastError;
     QString rowError; // why the current row cannot arrive
     QElapsedTimer clock;

@@ -1,6 +1,7 @@
 #include "transfer/xferhtmldata.h"
 
 #include "transfer/statementdiagnostics.h"
+#include "transfer/textfileexport.h"
 
 #include "app/debuglog.h"
 #include "app/msgmanager.h"
@@ -10,6 +11,10 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <QFileInfo>
 
 #include <memory>
@@ -76,6 +81,8 @@ bool TXFerHTMLData::Publish(const THTMLFmt &format, TDirectDB *connection)
     m_lastError.clear();
     m_written.clear();
     m_columnNames.clear();
+    m_rowsWritten = 0;
+    m_clock.start();
     if (const QString problem = CheckTemplate(m_format); !problem.isEmpty())
         return Fail(problem);
     // Both include files are read before anything is written, so a missing
@@ -150,8 +157,14 @@ bool TXFerHTMLData::RunOn(TDirectDB *db)
         db->GetColumnHeader(c, &displaySize, &name);
         m_columnNames << name;
     }
-    const bool ok = WritePages(db);
+    // The pages are written beside the old ones and put in place together
+    // when all are whole: a failed run leaves the old pages as they were.
+    bool ok = WritePages(db);
     db->CloseCursor();
+    ok = PutPagesInPlace(ok);
+    if (!ok && !m_lastError.contains(QLatin1String("were left as they were")))
+        m_lastError += QStringLiteral(" (the pages already in ") + PagePath(QString())
+                       + QStringLiteral(" were left as they were)");
     TMessageManager::GetInstance()->SetSlot(1, m_written.join(QStringLiteral("|||")));
     return ok;
 }
@@ -200,7 +213,8 @@ bool TXFerHTMLData::WritePages(TDirectDB *db)
     auto discard = [](std::unique_ptr<Page> &page) {
         if (page) {
             page->file->close();
-            QFile::remove(page->partPath);
+            if (!page->partPath.isEmpty()) // a finished page waits to be put in place
+                QFile::remove(page->partPath);
             page.reset();
         }
     };
@@ -297,6 +311,7 @@ bool TXFerHTMLData::WriteTableRows(TDirectDB *db, Page *page, bool *more)
         const QString &rowMarkup = row % 2 == 1 ? m_format.evenRowTemplate : m_format.oddRowTemplate;
         if (!WriteLine(page, ReplaceData(rowMarkup, cells)))
             return false;
+        ++m_rowsWritten;
         const SQLRETURN fetched = ODBC_CALL(SQLFetch, stmt);
         if (fetched == SQL_NO_DATA)
             return true;
@@ -342,10 +357,37 @@ bool TXFerHTMLData::FinishPage(Page *page, bool hasNext, bool nextIsLast, bool e
     const QString fileName = hasNext || emptyResult
                                  ? m_format.filePrefix + QStringLiteral("p%1.htm").arg(page->number)
                                  : m_format.filePrefix + QStringLiteral("pLast.htm");
-    const QString path = PagePath(fileName);
-    QFile::remove(path);
-    if (!QFile::rename(page->partPath, path))
-        return Fail(QStringLiteral("Could not save the page file ") + path);
-    m_written << path;
+    // Put in place with the other pages once every page is whole.
+    m_finished.append({page->partPath, PagePath(fileName)});
+    page->partPath.clear();
     return true;
+}
+
+QString TXFerHTMLData::SummaryText() const
+{
+    return QStringLiteral("Successfully exported %1 in %2 minutes.")
+               .arg(m_rowsWritten)
+               .arg(TTextFileExport::ElapsedText(m_clock.elapsed()))
+           + QStringLiteral(" %1 page(s) written to %2").arg(m_written.size()).arg(PagePath(QString()));
+}
+
+bool TXFerHTMLData::PutPagesInPlace(bool ok)
+{
+    const QList<QPair<QString, QString>> finished = std::exchange(m_finished, {});
+    for (const auto &[part, path] : finished) {
+        if (!ok) {
+            QFile::remove(part);
+            continue;
+        }
+        // One step: the old page is there until the new one takes its place.
+        if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+            const int code = errno;
+            QFile::remove(part);
+            ok = Fail(QStringLiteral("Could not save the page file ") + path + QStringLiteral(": ")
+                      + QString::fromLocal8Bit(std::strerror(code)));
+            continue;
+        }
+        m_written << path;
+    }
+    return ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "transfer/htmlfmt.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +41,9 @@ public:
 
     QString LastError() const { return m_lastError; }
     QStringList WrittenFiles() const { return m_written; }
+    // After a run that succeeded: "Successfully exported N in m:s.ms
+    // minutes.", the pages written and where, as the export's summary.
+    QString SummaryText() const;
 
     // The markup with the first "::DATA" (any letter case) replaced by
     // `value`; the markup keeps its own case. An empty markup gives "".
@@ -60,6 +64,9 @@ private:
     bool WriteNavigation(Page *page, bool hasNext, bool nextIsLast);
     bool FinishPage(Page *page, bool hasNext, bool nextIsLast, bool emptyResult = false);
     bool WriteLine(Page *page, const QString &line);
+    // Puts every finished page in place when `ok`, else drops them all; false
+    // when the run failed or a page could not be put in place.
+    bool PutPagesInPlace(bool ok);
     QString PagePath(const QString &fileName) const;
     QString LinkLine(const QString &target, const QString &text) const;
 
@@ -70,5 +77,8 @@ private:
     QByteArray m_footer;
     QString m_links[4]; // first, previous, next, last
     QStringList m_written;
+    QList<QPair<QString, QString>> m_finished; // written page, its place
+    qint64 m_rowsWritten = 0;
+    QElapsedTimer m_clock;
     QString m_lastError;
 };

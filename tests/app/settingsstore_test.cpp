@@ -100,12 +100,15 @@ TEST_F(SettingsStore, WriteHidesFallbackAndCreatesFileAndSections)
     EXPECT_EQ(QFileInfo(file).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
-TEST_F(SettingsStore, LongValuesAreCutAndLineBreaksCannotInjectKeys)
+TEST_F(SettingsStore, LongValuesComeBackWholeAndLineBreaksCannotInjectKeys)
 {
-    const QString longValue(3000, QLatin1Char('v'));
-    WriteSetting("Long", longValue);
-    EXPECT_EQ(ReadSetting("Long", "").size(), kMaxSettingLength);
-    EXPECT_TRUE(readText(file).contains(longValue)); // stored whole, read back cut
+    // Longer than any bound a reader once had: stored and read back whole.
+    for (const int length : {2047, 2048, 3000, 70000}) {
+        const QString longValue = QString(length - 1, QLatin1Char('v')) + QLatin1Char('!');
+        WriteSetting("Long", longValue);
+        EXPECT_EQ(ReadSetting("Long", ""), longValue) << length;
+        EXPECT_TRUE(readText(file).contains(longValue));
+    }
 
     WriteSetting("Note", "first\nInjected=1\r\n[Evil]");
     EXPECT_EQ(ReadSetting("Injected", "none"), "none");

@@ -243,6 +243,14 @@ TEST_F(CountsAndTriggers, Triggers)
     EXPECT_NE(t->FindTrigger(QStringLiteral("trg"), QStringLiteral("I")), nullptr);
 
     DebugLogCapture debug;
+    // A trigger's text of any length comes back whole (scripts re-create it from it).
+    plugin.triggerQuery = QStringLiteral("select 'long', 'UPDATE', 'begin ' || replace(hex(zeroblob(25000)), '00', 'ab') "
+                                         "|| ' end'");
+    ASSERT_TRUE(t->LoadTriggers(&plugin, true));
+    ASSERT_EQ(t->GetHolder()->triggers->size(), 1);
+    EXPECT_EQ(t->GetHolder()->triggers->at(0)->text.size(), 50010);
+    EXPECT_TRUE(t->GetHolder()->triggers->at(0)->text.endsWith(QStringLiteral("ab end")));
+
     plugin.triggerQuery = QStringLiteral("select 'only one column'");
     EXPECT_FALSE(t->LoadTriggers(&plugin, true));
     EXPECT_TRUE(t->GetHolder()->triggers->isEmpty());

@@ -298,14 +298,17 @@ TEST(Connection, DriverQuirksByFileName)
     }
 }
 
-TEST(Connection, OverlongTextsAreCutToTheirFields)
+TEST(Connection, LongLoginTextsReachTheDriverManagerWhole)
 {
+    // A login is never cut to another one: what the driver manager cannot
+    // take it refuses with its own reason.
     BoxRecorder boxes;
     TDirectDB db(nullptr, QString(100, 'u'), QString(80, 'p'), QString(300, 'd'), true, false);
     EXPECT_FALSE(db.connected);
-    EXPECT_EQ(db.DataSource().size(), 255);
-    EXPECT_EQ(db.User().size(), 95);
-    EXPECT_EQ(db.Password().size(), 63);
+    EXPECT_EQ(db.DataSource(), QString(300, 'd'));
+    EXPECT_EQ(db.User(), QString(100, 'u'));
+    EXPECT_EQ(db.Password(), QString(80, 'p'));
+    EXPECT_FALSE(db.GetErrorListText(true).trimmed().isEmpty());
     // A connection string reaches the driver whole.
     TDirectDB cs(nullptr, QStringLiteral("-1"), QStringLiteral("-1"),
                  QStringLiteral("DSN=NoSuch;X=") + QString(400, 'x'), true, false);

@@ -599,7 +599,9 @@ TEST(Batch, MissingQueryFileIsWrittenToTheOutputAndFails)
     const QString missing = folder + QStringLiteral("/nothing-here.sql");
     const ProgramRun run = RunTabrix({"-d" + db.Dsn(), "-uuser", "-q" + missing, "-o" + out, "-a"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(ReadFileText(out), QStringLiteral("Query file ") + missing + QStringLiteral(" was not found\r\n"));
+    // Added to the output file as every line of a run is: what it held stays.
+    EXPECT_EQ(ReadFileText(out),
+              QStringLiteral("old content\r\nQuery file ") + missing + QStringLiteral(" was not found\r\n"));
     EXPECT_TRUE(run.errors.contains(QStringLiteral("Query file ") + missing + QStringLiteral(" was not found")));
 }
 
@@ -878,6 +880,14 @@ TEST(Batch, HtmlTemplatesArePublishedOrTheirFailureTold)
             EXPECT_EQ(QDir(pages).entryList(QDir::Files), QStringList({"p1.htm", "pLast.htm"}));
             EXPECT_TRUE(ReadFileText(pages + QStringLiteral("/p1.htm")).contains(QStringLiteral("<td>&lt;b&gt;bold&lt;/b&gt;</td>")));
             EXPECT_TRUE(TabrixLines(run.errors).isEmpty()) << run.errors.toStdString();
+            // The output file gets the summary line, as an export template's run writes one.
+            const QString summary = ReadFileText(out);
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^Successfully exported 2 in \\d+:\\d+\\.\\d+ minutes\\. "
+                                                          "2 page\\(s\\) written to ")
+                                           + QRegularExpression::escape(pages) + QStringLiteral("/\r\n$"))
+                            .match(summary)
+                            .hasMatch())
+                << summary.toStdString();
         } else {
             const QString line = QStringLiteral("HTML export with the template ") + f.fileName()
                                  + QStringLiteral(" failed: ") + c.reason;

@@ -96,8 +96,19 @@ TEST(ExportPlan, NewTableAndColumnNamesFollowTheDriverFacts)
         EXPECT_EQ(made.owner, QString::fromUtf8(c.owner));
         EXPECT_EQ(made.name, QString::fromUtf8(c.name));
         EXPECT_EQ(truncated, c.truncated);
-        EXPECT_EQ(NewColumnNames(&db, columns), c.columnNames);
+        // The names that were cut are told, as "name → cut name".
+        QStringList cut;
+        EXPECT_EQ(NewColumnNames(&db, columns, &cut), c.columnNames);
+        QStringList expectedCut;
+        for (int i = 0; i < columns.size(); ++i)
+            if (c.columnNames.at(i).size() < columns.at(i).Name.size())
+                expectedCut << columns.at(i).Name + QStringLiteral(" \u2192 ") + c.columnNames.at(i);
+        EXPECT_EQ(cut, expectedCut);
     }
+    Apply(db, {false, 0, 8, 0, "\"", ""});
+    QStringList cut;
+    NewColumnNames(&db, columns, &cut);
+    EXPECT_EQ(cut, (QStringList{QStringLiteral("CUSTOMER_ID \u2192 CUSTOMER"), QStringLiteral("CUSTOMER_NAME \u2192 CUSTOME1")}));
     Apply(db, {true, 0, 0, SQL_IC_UPPER, "\"", "SCOTT"});
     bool truncated = false;
     EXPECT_EQ(AdjustNewTableName(&db, {QString(), QStringLiteral("tab")}, true, &truncated).Display(),

@@ -1,7 +1,7 @@
 // The text-file export on real drivers: the file forms against golden files,
 // values and names kept whole, NULL against the empty string, wide column
 // counts, placeholders in the file name, statements without a result, and
-// failures in the middle of a result that keep the rows before them.
+// stops and failures in the middle of a result that leave the old file.
 #include "transfer/textfileexport.h"
 
 #include "transfer/expfmt.h"
@@ -12,7 +12,9 @@
 #include "odbcfixture.h"
 #include "testenv.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -294,28 +296,39 @@ TEST_F(TextExportSqlite, ProgressEveryHundredRowsAndTheClosingText)
     ASSERT_TRUE(run.result.ok);
     EXPECT_EQ(run.result.rowsWritten, 250);
     EXPECT_EQ(LineCount(run.bytes), 251);
-    ASSERT_EQ(run.progress.size(), 4);
+    ASSERT_EQ(run.progress.size(), 5);
     EXPECT_EQ(run.progress[0], qMakePair(1, QStringLiteral("Records exported so far: 0")));
     EXPECT_EQ(run.progress[1], qMakePair(1, QStringLiteral("Records exported so far: 100")));
     EXPECT_EQ(run.progress[2], qMakePair(1, QStringLiteral("Records exported so far: 200")));
-    EXPECT_EQ(run.progress[3].first, 2);
+    // The last count is the rows written, not the last hundred.
+    EXPECT_EQ(run.progress[3], qMakePair(1, QStringLiteral("Records exported: 250")));
+    EXPECT_EQ(run.progress[4].first, 2);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Successfully exported 250 in \\d+:\\d+\\.\\d+ minutes\\.$"))
-                    .match(run.progress[3].second)
+                    .match(run.progress[4].second)
                     .hasMatch())
-        << run.progress[3].second.toStdString();
+        << run.progress[4].second.toStdString();
     EXPECT_EQ(run.log.last(), QStringLiteral("Total number or rows transferred: 250"));
 
-    // A stop between rows keeps the rows written, fails and says so.
+    // A stop between rows fails and says so; the file it had is as it was.
+    const QString kept = testenv::NewFolder(QStringLiteral("stopkeep")) + QStringLiteral("/out.txt");
+    {
+        QFile old(kept);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old\r\n");
+    }
     int asked = 0;
     const ExportRun stopped = RunExport(m_db.get(), QStringLiteral("select i from n order by i"),
-                                        TextOptions{QStringLiteral(","), QString(), false, false, false}, QString(),
+                                        TextOptions{QStringLiteral(","), QString(), false, false, false}, kept,
                                         [&asked] { return ++asked > 120; });
     EXPECT_FALSE(stopped.result.ok);
     EXPECT_TRUE(stopped.result.stopped);
+    EXPECT_FALSE(stopped.result.fileInPlace);
     EXPECT_EQ(stopped.result.rowsWritten, 120);
-    EXPECT_EQ(LineCount(stopped.bytes), 120);
+    EXPECT_EQ(stopped.bytes, QByteArray("old\r\n"));
     EXPECT_TRUE(stopped.log.contains(QStringLiteral("Export stopped by the user after 120 rows")));
-    EXPECT_TRUE(stopped.log.contains(QStringLiteral("Total number or rows transferred: 120")));
+    EXPECT_TRUE(stopped.log.contains(QStringLiteral("The export did not end: ") + kept
+                                     + QStringLiteral(" was left as it was.")));
+    EXPECT_EQ(QDir(QFileInfo(kept).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{"out.txt"});
     for (const auto &p : stopped.progress)
         EXPECT_EQ(p.first, 1);
 }
@@ -324,7 +337,7 @@ TEST_F(TextExportSqlite, FailuresBeforeTheResult)
 {
     const ExportRun badSql = RunExport(m_db.get(), QStringLiteral("select * from no_such_table"), TextOptions{});
     EXPECT_FALSE(badSql.result.ok);
-    EXPECT_EQ(badSql.bytes, QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(badSql.result.fileName)); // nothing is put in place
     EXPECT_TRUE(badSql.log.join(QLatin1Char('\n')).contains(QStringLiteral("no_such_table")));
 
     const QString unwritable = testenv::NewFolder(QStringLiteral("nofolder")) + QStringLiteral("/missing/out.txt");
@@ -354,19 +367,24 @@ protected:
     std::unique_ptr<TDirectDB> m_db;
 };
 
-TEST_F(TextExportPostgres, DivisionByZeroMidResultFailsAndKeepsTheRowsBefore)
+TEST_F(TextExportPostgres, DivisionByZeroMidResultFailsAndLeavesTheOldFile)
 {
+    const QString file = testenv::NewFolder(QStringLiteral("divkeep")) + QStringLiteral("/out.txt");
+    {
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("last run\r\n");
+    }
     const ExportRun run =
         RunExport(m_db.get(), QStringLiteral("select i, 1 / (2500 - i) as q from generate_series(1, 5000) as g(i)"),
-                  TextOptions{QStringLiteral(","), QString(), false, false, false});
+                  TextOptions{QStringLiteral(","), QString(), false, false, false}, file);
     EXPECT_FALSE(run.result.ok);
     EXPECT_GT(run.result.rowsWritten, 0);
     EXPECT_LT(run.result.rowsWritten, 2500);
-    // Every row counted is in the file, whole, and nothing after it.
-    EXPECT_EQ(LineCount(run.bytes), run.result.rowsWritten);
-    EXPECT_TRUE(run.bytes.endsWith(QByteArray::number(run.result.rowsWritten) + ",0\r\n"));
-    EXPECT_TRUE(run.log.contains(QStringLiteral("Total number or rows transferred: ")
-                                 + QString::number(run.result.rowsWritten)));
+    // The rows before the failure never take the place of the file the user had.
+    EXPECT_EQ(run.bytes, QByteArray("last run\r\n"));
+    EXPECT_TRUE(run.log.contains(QStringLiteral("The export did not end: ") + file
+                                 + QStringLiteral(" was left as it was.")));
     EXPECT_TRUE(run.log.join(QLatin1Char('\n')).contains(QStringLiteral("division by zero")));
     for (const auto &p : run.progress)
         EXPECT_EQ(p.first, 1); // no closing text

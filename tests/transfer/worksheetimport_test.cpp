@@ -2,6 +2,7 @@
 // libxlsxwriter and one put together by hand (cells without references, rich
 // and escaped texts, the 1904 date system), damaged files, and worksheet
 // runs into SQLite and PostgreSQL tables.
+#include "results/gridexport.h"
 #include "transfer/excelole.h"
 #include "transfer/textimport.h"
 #include "transfer/zipreader.h"
@@ -896,4 +897,65 @@ TEST(WorksheetImport, ASheetTheWorkbookLacksOrTooManyFieldsAreRefused)
     EXPECT_EQ(ImportWorksheet(request, excel), -1);
     EXPECT_TRUE(request.lastError.startsWith(QLatin1String("7 fields cannot go into the table")));
     EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from \"my table\""), QStringLiteral("0"));
+}
+
+// The grid's workbook export read back by the worksheet reader: a text cut
+// to the 32,767 characters a cell holds, the empty text as the text cell
+// the export writes for it (not a formula without a value), NULL as no cell.
+TEST(ExcelWorkbook, TheGridsWorkbookReadsBackCutTextsAndEmptyTexts)
+{
+    const QList<QStringList> rows = {{"Row #", "big", "e"}, {"1", QString(40000, 'x'), ""}, {"2", "short", "NULL"}};
+    const QString path = NewPath(QStringLiteral("grid.xlsx"));
+    QString error;
+    QList<QPoint> cut;
+    ASSERT_TRUE(WriteXlsxFile(
+        path, [&](int c, int r) { return rows.at(r).at(c); }, 3, 3, &error, [](int c, int r) { return c == 2 && r == 2; },
+        {}, {}, &cut))
+        << error.toStdString();
+    EXPECT_EQ(cut, QList<QPoint>{QPoint(1, 1)});
+    EXPECT_EQ(XlsxCutCellsText(cut, [&](int c) { return rows.at(0).at(c); }),
+              QStringLiteral("1 value was longer than a workbook cell holds and was cut to 32,767 characters: "
+                             "(row 1, column big)"));
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, path)) << excel.GetLastError().toStdString();
+    QStringList names;
+    excel.GetWorksheetNames(&names);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(Row(excel, names.first(), 2, 3), (QStringList{"1", QString(32767, 'x'), ""}));
+    EXPECT_EQ(Row(excel, names.first(), 3, 3), (QStringList{"2", "short", ""}));
+    // The empty text is a stored value: no formula without one.
+    EXPECT_EQ(excel.FormulaCellsWithoutValue(names.first()), QList<QPoint>());
+}
+
+// Formulas whose value the workbook does not hold (a program that writes
+// without computing) are counted and named when imported; a formula with a
+// stored value, the empty text included, is not.
+TEST(WorksheetImport, FormulasWithoutAStoredValueAreNamed)
+{
+    const QByteArray sheet =
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>)"
+        R"(<row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c><c r="B1" t="inlineStr"><is><t>b</t></is></c><c r="C1" t="inlineStr"><is><t>c</t></is></c></row>)"
+        R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2"><f>A2*2</f></c><c r="C2" t="str"><f>""</f><v></v></c></row>)"
+        R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3"><f>A3*2</f><v>4</v></c><c r="C3" t="str"><f>"x"</f></c></row>)"
+        R"(<row r="4"><c r="A4"><v>3</v></c><c r="B4"><f>A4*2</f><v></v></c><c r="C4" t="inlineStr"><is><t>y</t></is></c></row>)"
+        R"(</sheetData></worksheet>)";
+    FreshSqliteDb lite;
+    ASSERT_EQ(lite.Exec("create table f (a integer, b integer, c varchar(5))"), QString());
+    TDirectDB db(nullptr, QStringLiteral("tester"), QString(), lite.Dsn(), true, false);
+    ASSERT_TRUE(db.connected);
+    TExcelOLE excel;
+    ASSERT_TRUE(excel.OpenWorkbook(false, WriteHandWorkbook(sheet))) << excel.GetLastError().toStdString();
+    MessageLog log;
+    TTextImporter request;
+    AskForSheet(request, &db, QStringLiteral("hand.xlsx"), QStringLiteral("Hand"), 3, 0, 2, QStringLiteral("f"));
+    EXPECT_EQ(ImportWorksheet(request, excel), 3) << log.Text().toStdString();
+    EXPECT_EQ(excel.FormulaCellsWithoutValue(QStringLiteral("Hand")),
+              (QList<QPoint>{QPoint(2, 2), QPoint(3, 3), QPoint(2, 4)}));
+    EXPECT_TRUE(log.Text().contains(QLatin1String(
+        "3 cell(s) of the worksheet hold a formula without a stored value (the workbook was saved by a program that "
+        "did not compute it) and were imported as NULL: (row 2, column 2), (row 3, column 3), (row 4, column 2)")))
+        << log.Text().toStdString();
+    EXPECT_EQ(log.Errors(), 1);
+    EXPECT_EQ(odbctest::QueryScalar(lite.ConnectionString(), "select count(*) from f where b is null"),
+              QStringLiteral("2"));
 }

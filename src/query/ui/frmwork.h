@@ -291,6 +291,9 @@ public:
     void ForgetCloseAnswers() override;
     void PrintCurrentView(QPrinter &printer) override;
     void PrintTextResult(QPrinter &printer, const QString &title) override;
+    // Runs `print` on `printer`; a PDF goes to a file beside `pdfName`, put in
+    // its place only when the document is whole (an old file stays until then).
+    bool PrintToTarget(QPrinter &printer, const QString &pdfName, const std::function<bool()> &print);
     void Undo() override;
     void CutFromFocused() override;
     void CopyFocusedToClipboard() override;

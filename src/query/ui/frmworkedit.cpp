@@ -2,6 +2,7 @@
 #include "query/ui/frmwork.h"
 
 #include "app/msgbox.h"
+#include "app/safefile.h"
 #include "app/ui/editorsettings.h"
 #include "app/ui/frmfindrep.h"
 #include "query/querytools.h"
@@ -266,14 +267,37 @@ void TfrmWork::PrintCurrentView(QPrinter &printer)
     }
     QsciPrinter editorPrinter;
     editorPrinter.setOutputFormat(printer.outputFormat());
-    editorPrinter.setOutputFileName(printer.outputFileName());
     if (printer.outputFormat() == QPrinter::NativeFormat)
         editorPrinter.setPrinterName(printer.printerName());
     editorPrinter.setPageLayout(printer.pageLayout());
     editorPrinter.setCopyCount(printer.copyCount());
     editorPrinter.setDocName(windowTitle());
     editorPrinter.setWrapMode(QsciScintilla::WrapWord);
-    editorPrinter.printRange(txtQuery);
+    PrintToTarget(editorPrinter, printer.outputFileName(), [&] { return editorPrinter.printRange(txtQuery) != 0; });
+}
+
+bool TfrmWork::PrintToTarget(QPrinter &printer, const QString &pdfName, const std::function<bool()> &print)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        return print();
+    // A PDF is written beside the file named and put in its place when whole.
+    TSafeFile pdf(pdfName);
+    QString reason;
+    if (!pdf.Create(&reason)) {
+        ShowError(QStringLiteral("Printing to ") + pdfName + QStringLiteral(" failed: ") + reason);
+        return false;
+    }
+    printer.setOutputFileName(pdf.TempPath());
+    const bool printed = print() && printer.printerState() != QPrinter::Error;
+    printer.setOutputFileName(pdfName);
+    if (!printed)
+        reason = QStringLiteral("the printer could not finish the document");
+    if (!printed || !pdf.Commit(&reason)) {
+        ShowError(QStringLiteral("Printing to ") + pdfName + QStringLiteral(" failed: ") + reason + QStringLiteral("\n")
+                  + FileKeptText(pdfName));
+        return false;
+    }
+    return true;
 }
 
 void TfrmWork::PrintTextResult(QPrinter &printer, const QString &title)
@@ -282,5 +306,8 @@ void TfrmWork::PrintTextResult(QPrinter &printer, const QString &title)
     document.setPlainText(activeTextResult->toPlainText());
     document.setDefaultFont(activeTextResult->font());
     printer.setDocName(title);
-    document.print(&printer);
+    PrintToTarget(printer, printer.outputFileName(), [&] {
+        document.print(&printer);
+        return true;
+    });
 }

@@ -1,7 +1,9 @@
 #include "results/ui/frmgridsaver.h"
 
 #include "app/datafolder.h"
+#include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "app/safefile.h"
 #include "app/shellutil.h"
 #include "results/gridexport.h"
 #include "results/ui/virtualstringgrid.h"
@@ -110,8 +112,11 @@ void TfrmGridSaver::rdbCSVClick()
 void TfrmGridSaver::btnBrowseClick()
 {
     const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export data"), txtTargetFileName->text());
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
         txtTargetFileName->setText(name);
+        // The file dialog has asked about replacing it.
+        m_confirmedPath = name;
+    }
 }
 
 bool TfrmGridSaver::RunExport()
@@ -122,6 +127,8 @@ bool TfrmGridSaver::RunExport()
         return false;
     }
     if (!m_grid)
+        return false;
+    if (path != m_confirmedPath && !ConfirmReplaceFile(path))
         return false;
     TVirtualStringGrid *grid = m_grid;
     // Plain column names over the columns and "Row #" over the row numbers.
@@ -152,9 +159,10 @@ bool TfrmGridSaver::RunExport()
     };
     btnCancel->setText(QStringLiteral("&Stop"));
     SetChoicesEnabled(false);
+    QList<QPoint> cutCells;
     if (rdbExcel->isChecked())
         ok = WriteXlsxFile(path, cells, rowCount, grid->GridColumnCount(), &error, isNull,
-                           columnTypes.isEmpty() ? grid->ColumnSqlTypes() : columnTypes, progress);
+                           columnTypes.isEmpty() ? grid->ColumnSqlTypes() : columnTypes, progress, &cutCells);
     else if (rdbRTF->isChecked())
         ok = WriteRtfFile(path, cells, rowCount, grid->GridColumnCount(), &error, isNull, progress);
     else
@@ -166,21 +174,30 @@ bool TfrmGridSaver::RunExport()
     prgExport->setVisible(false);
     lblProgress->setVisible(false);
     if (!ok) {
+        // The writers put nothing in place: an old file of that name is as it was.
+        const QString kept = FileKeptText(path);
         if (m_stopAsked && error == StoppedText())
-            ShowInfo(QStringLiteral("The export was stopped by the user; nothing was written to ") + path);
+            ShowInfo(QStringLiteral("The export was stopped by the user; ") + kept);
         else if (!watched)
-            ShowError(QStringLiteral("The export stopped: the result grid was closed. Nothing was written to ") + path);
+            ShowError(QStringLiteral("The export stopped: the result grid was closed; ") + kept);
         else
-            ShowError(error);
+            ShowError(error + QStringLiteral("\n") + kept.left(1).toUpper() + kept.mid(1));
         return false;
     }
     // What was written where, after what was cut short, if anything.
     const QString summary = QStringLiteral("%1 rows written to %2").arg(written).arg(path);
     const QString cut = grid->GridModel()->CutCellsText(1, 1, grid->GridColumnCount() - 1, grid->GridRowCount() - 1);
+    // Texts longer than a workbook cell holds, by row and column name.
+    const QString sheetCut = XlsxCutCellsText(cutCells, [cells](int c) { return cells(c, 0); });
+    if (!sheetCut.isEmpty())
+        DebugLog(QStringLiteral("Export to ") + path + QStringLiteral(": ") + sheetCut);
+    QStringList parts;
     if (!cut.isEmpty())
-        ShowInfo(QStringLiteral("Only the part that was fetched was exported.\n") + cut + QStringLiteral("\n\n") + summary);
-    else
-        ShowInfo(summary);
+        parts << QStringLiteral("Only the part that was fetched was exported.\n") + cut;
+    if (!sheetCut.isEmpty())
+        parts << sheetCut;
+    parts << summary;
+    ShowInfo(parts.join(QStringLiteral("\n\n")));
     return true;
 }
 

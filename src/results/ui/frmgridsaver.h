@@ -63,6 +63,8 @@ private:
 
     TVirtualStringGrid *m_grid = nullptr;
     bool m_exporting = false;
+    // The name the file dialog asked about replacing.
+    QString m_confirmedPath;
     bool m_stopAsked = false;
     qint64 m_lastProgressMs = 0;
 };

@@ -1,5 +1,7 @@
 #include "results/ui/gridprintjob.h"
 
+#include "app/safefile.h"
+
 #include "app/msgbox.h"
 #include "app/tabrixconfig.h"
 #include "results/ui/frmgridprintwizard.h"
@@ -140,7 +142,11 @@ private:
 
 void ReportFailure(const TPainterPageCanvas &canvas)
 {
-    ShowError(QStringLiteral("Printing to ") + canvas.TargetName() + QStringLiteral(" failed: ") + canvas.Error());
+    QString text = QStringLiteral("Printing to ") + canvas.TargetName() + QStringLiteral(" failed: ") + canvas.Error();
+    // A PDF takes the place of an old file only when whole.
+    if (canvas.ToFile())
+        text += QStringLiteral("\n") + FileKeptText(canvas.TargetName());
+    ShowError(text);
 }
 
 } // namespace

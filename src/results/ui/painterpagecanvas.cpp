@@ -1,5 +1,7 @@
 #include "results/ui/painterpagecanvas.h"
 
+#include "app/safefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -41,9 +43,14 @@ TPainterPageCanvas::~TPainterPageCanvas()
 QString TPainterPageCanvas::TargetName() const
 {
     if (m_printer->outputFormat() == QPrinter::PdfFormat)
-        return m_printer->outputFileName();
+        return m_pdf ? m_pdf->Target() : m_printer->outputFileName();
     const QString name = m_printer->printerName();
     return name.isEmpty() ? QStringLiteral("the printer") : name;
+}
+
+bool TPainterPageCanvas::ToFile() const
+{
+    return m_printer->outputFormat() == QPrinter::PdfFormat;
 }
 
 QFont TPainterPageCanvas::ToQFont(const TPrintFont &font)
@@ -74,18 +81,15 @@ bool TPainterPageCanvas::Begin()
         return true;
     const bool toFile = m_printer->outputFormat() == QPrinter::PdfFormat;
     if (toFile) {
-        // The reason a PDF cannot be written comes from the file itself.
-        QFile probe(m_printer->outputFileName());
-        const bool existed = probe.exists();
-        if (m_printer->outputFileName().isEmpty() || !probe.open(QIODevice::WriteOnly)) {
-            m_error = m_printer->outputFileName().isEmpty() ? QStringLiteral("No output file was given")
-                                                           : probe.errorString();
+        // The PDF is written beside the file named and put in its place when
+        // the document ends whole; an old file of that name stays until then.
+        m_pdf = std::make_unique<TSafeFile>(m_printer->outputFileName());
+        if (!m_pdf->Create(&m_error)) {
+            m_pdf.reset();
             m_ok = false;
             return false;
         }
-        probe.close();
-        if (!existed)
-            probe.remove();
+        m_printer->setOutputFileName(m_pdf->TempPath());
     }
     m_printer->setFullPage(true);
     if (!m_painter.begin(m_printer)) {
@@ -117,8 +121,23 @@ void TPainterPageCanvas::Fail(const QString &reason)
 
 void TPainterPageCanvas::RemovePartialFile()
 {
-    if (m_printer->outputFormat() == QPrinter::PdfFormat && !m_printer->outputFileName().isEmpty())
-        QFile::remove(m_printer->outputFileName());
+    if (!m_pdf)
+        return;
+    m_printer->setOutputFileName(m_pdf->Target());
+    m_pdf.reset();
+}
+
+bool TPainterPageCanvas::PutFileInPlace()
+{
+    if (!m_pdf)
+        return true;
+    m_printer->setOutputFileName(m_pdf->Target());
+    QString reason;
+    const bool placed = m_pdf->Commit(&reason);
+    m_pdf.reset();
+    if (!placed)
+        Fail(reason);
+    return placed;
 }
 
 bool TPainterPageCanvas::End()
@@ -131,6 +150,8 @@ bool TPainterPageCanvas::End()
         Fail(QStringLiteral("The printer could not finish the document"));
     if (!m_ok)
         RemovePartialFile();
+    else
+        PutFileInPlace();
     return m_ok;
 }
 

@@ -5,7 +5,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class TSafeFile;
 
 class QPrinter;
 
@@ -22,8 +25,9 @@ public:
 
     // Begins the document; false, with Error() set, when the printer cannot.
     bool Begin();
-    // Ends the document; false when the printer failed on the way. A PDF of a
-    // failed job is removed.
+    // Ends the document; false when the printer failed on the way. A PDF is
+    // written beside the file named and takes its place only when the job
+    // ends whole: a failed or stopped job leaves an old file as it was.
     bool End();
     // Stops the job (the printer drops it; a partial PDF is removed).
     void Abort();
@@ -31,6 +35,8 @@ public:
     QString Error() const { return m_error; }
     // The printer's name or the PDF file written.
     QString TargetName() const;
+    // The job writes a PDF file.
+    bool ToFile() const;
 
     // IPageCanvas
     int PageWidth() const override { return m_pageWidth; }
@@ -66,7 +72,9 @@ public:
 
 private:
     void Fail(const QString &reason);
+    // Drops the PDF written so far, or puts the whole one in place.
     void RemovePartialFile();
+    bool PutFileInPlace();
     void UseTextPen();
     // Every line of `text` wrapped to `width` (see FittedLines), as the
     // stretch of `text` it shows.
@@ -76,6 +84,7 @@ private:
     QList<TextLine> WrappedLines(const QString &text, int width) const;
 
     QPrinter *m_printer;
+    std::unique_ptr<TSafeFile> m_pdf;
     QPainter m_painter;
     QFont m_qfont;
     std::optional<QFontMetrics> m_metrics;

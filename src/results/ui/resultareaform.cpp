@@ -5,7 +5,9 @@
 
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "results/cutvalue.h"
 #include "results/resultcells.h"
+#include "results/gridtools.h"
 #include "results/ui/virtualstringgrid.h"
 
 #include <QApplication>
@@ -135,6 +137,18 @@ void setFieldColour(QWidget *field, const QColor &colour)
     QPalette p = field->palette();
     p.setColor(QPalette::Base, colour);
     field->setPalette(p);
+}
+
+// A cut value's field: its text in the red of the grid's cut mark, the
+// grid's words in its tool tip; an uncut one in the style's colour (its tool
+// tip is the NULL mark's).
+void MarkCutField(QWidget *field, bool cut, const QString &why)
+{
+    QPalette p = field->palette();
+    p.setColor(QPalette::Text, cut ? QColor(192, 0, 0) : QApplication::palette().color(QPalette::Text));
+    field->setPalette(p);
+    if (cut)
+        field->setToolTip(why);
 }
 
 int editWidthForSize(int size, int maximum)
@@ -360,9 +374,11 @@ void TResultArea::ShowFormRecord(TVirtualStringGrid *grid, int row)
         const bool inGrid = row >= 1 && row < grid->GridRowCount();
         const bool isNull = inGrid && grid->GridModel() && grid->GridModel()->IsNull(c, row);
         QString value = inGrid && !isNull ? grid->GetCell(c, row) : QString();
-        // A value cut for showing cannot be written back whole: the field is read-only.
-        const bool cut = value.size() > FormValueLimit;
-        if (cut)
+        // A value cut when fetched, or cut here for showing, cannot be written
+        // back whole: the field is read-only and marked as the grid marks it.
+        const bool fetchedCut = inGrid && !isNull && grid->GridModel() && grid->GridModel()->IsCut(c, row);
+        const bool cut = fetchedCut || value.size() > FormValueLimit;
+        if (value.size() > FormValueLimit)
             value.truncate(FormValueLimit);
         const bool readOnly = cut || field->property("formReadOnly").toBool();
         if (auto *edit = qobject_cast<QLineEdit *>(field)) {
@@ -377,6 +393,13 @@ void TResultArea::ShowFormRecord(TVirtualStringGrid *grid, int row)
         }
         field->setProperty("cut", cut);
         setNullMark(field, isNull);
+        MarkCutField(field, cut,
+                     fetchedCut ? QStringLiteral("Long data, cut when fetched. ")
+                                      + CutValueText(value.size(),
+                                                     IsBinarySqlType(SqlTypeOfHeaderCell(grid->GetCell(c, 0))))
+                                : QStringLiteral("Long data: the form shows its first %1 characters. Click Zoom to "
+                                                 "view the whole value.")
+                                      .arg(FormValueLimit));
     }
 }
 

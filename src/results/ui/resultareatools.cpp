@@ -392,11 +392,23 @@ int TResultArea::SaveColumnToFiles(TVirtualStringGrid *grid, int column, const Q
                 values << grid->GetCell(c, row).trimmed();
             return values;
         };
+    // The folder was picked, the names are made here: the user is asked once
+    // before files already there are replaced.
+    request.replaceExisting = [folder](const QStringList &names) {
+        QStringList shown = names.mid(0, 10);
+        if (names.size() > 10)
+            shown << QStringLiteral("... and %1 more").arg(names.size() - 10);
+        return AskYesNo(QStringLiteral("%1 of the files to save already exist in %2:\n%3\nDo you want to replace them?")
+                            .arg(names.size())
+                            .arg(folder, shown.join(QLatin1Char('\n'))));
+    };
     SetBusyCursor(true);
     const TColumnSaveResult result = SaveColumnToFolder(request);
     SetBusyCursor(false);
     m_host->ShowStatusMessage(QString());
-    if (!result.error.isEmpty()) {
+    if (result.declined) {
+        ShowInfo(result.error);
+    } else if (!result.error.isEmpty()) {
         QStringList rows;
         for (int row : result.failedRows)
             rows << QString::number(row);

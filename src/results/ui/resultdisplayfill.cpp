@@ -20,6 +20,8 @@
 #include "dbaccess/odbcerrors.h"
 
 #include <QAction>
+#include <QLocale>
+#include <QPoint>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMenu>
@@ -558,6 +560,24 @@ bool TResultDisplay::FinishGone(int &rows, int shown)
     m_lastEnd = TResultEnd::Cancelled;
     return false;
 }
+namespace {
+// The line under a text result that names the values cut when fetched: the
+// grid's words, the cells (row, column name) and the size kept.
+QString TextResultCutLine(const QList<QPoint> &cells, const TTextResultFormatter &formatter)
+{
+    QStringList places;
+    for (qsizetype k = 0; k < cells.size() && k < 10; ++k) {
+        const QPoint &cell = cells.at(k);
+        places << QStringLiteral("row %1, column %2").arg(cell.y()).arg(formatter.Columns().value(cell.x() - 1).name);
+    }
+    if (cells.size() > 10)
+        places << QStringLiteral("and %1 more").arg(cells.size() - 10);
+    return QStringLiteral("Long data, cut when fetched at %1 characters: ")
+               .arg(QLocale(QLocale::English).toString(TTextResultFormatter::MaxValueLength))
+           + places.join(QStringLiteral("; "));
+}
+} // namespace
+
 
 bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
 {
@@ -595,6 +615,7 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
     TResultEnd end = TResultEnd::Complete;
     QString endText;
     int fetchedRows = 0;
+    QList<QPoint> cutCells; // (column, row) of the values cut when fetched
     m_liveRows.store(0, std::memory_order_relaxed);
     const TLiveRowsEnd liveRowsEnd(m_liveRows);
     const auto fetch = [&] {
@@ -628,6 +649,8 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
                 bool ok = true;
                 values << db->GetDataAsWideText(j, TTextResultFormatter::MaxValueLength, QStringLiteral("NULL"), &ok);
                 nulls << db->LastValueWasNull();
+                if (ok && db->LastValueWasCut())
+                    cutCells << QPoint(j, i + 1);
                 if (!ok) {
                     end = TResultEnd::FetchFailed;
                     endText = QStringLiteral("Fetch failed after %1 rows").arg(i) + QLatin1Char('\n')
@@ -654,6 +677,11 @@ bool TResultDisplay::WriteResultText(int columnCount, int &rows, int depth)
 
     const int i = fetchedRows;
     rows = i;
+    // Values longer than the text result keeps are named as the grid marks them.
+    if (!cutCells.isEmpty()) {
+        AppendOutputLine(QString());
+        AppendOutputLine(TextResultCutLine(cutCells, formatter));
+    }
     if (!FinishEnd(end, endText))
         return false;
     AppendOutputLine(QString());

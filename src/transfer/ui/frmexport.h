@@ -134,6 +134,9 @@ private:
     bool SaveTemplate();
     void RunTemplate();
     void RunFinished(bool ok, qint64 arrived, const QString &where, bool stopped = false);
+    // The end of a text-file export that did not succeed: whether the file
+    // holds every row (values cut to the fixed width) or was not put in place.
+    void FinishedTextFile(const TExportRunState &state, const QString &file);
     // Asks whether to stop a running transfer, then stops it and waits up to
     // stopWaitMs; false (saying that it still runs) when it has not ended.
     bool StopAndWait(bool ask);

@@ -3,12 +3,14 @@
 #include "app/datafolder.h"
 #include "app/debuglog.h"
 #include "app/msgbox.h"
+#include "app/safefile.h"
 #include "app/textutil.h"
 #include "app/ui/editorsettings.h"
 #include "app/ui/frmsql.h"
 #include "dbaccess/directdb.h"
 #include "dbaccess/mthreads.h"
 #include "dbaccess/namequoting.h"
+#include "transfer/textfileexport.h"
 #include "transfer/xferdata.h"
 
 #include <QApplication>
@@ -50,6 +52,8 @@ struct TExportRunState {
     bool ok = false;
     bool stopped = false;
     qint64 arrived = 0;
+    qint64 valuesNotFitting = 0; // a text file: values cut to the fixed width
+    bool fileInPlace = false;    // a text file: it holds every row
 };
 
 namespace {
@@ -73,6 +77,8 @@ public:
         state->ok = engine.Run(&state->fmt);
         state->arrived = engine.Counts().arrived;
         state->stopped = engine.Stopped();
+        state->valuesNotFitting = engine.ValuesNotFitting();
+        state->fileInPlace = engine.FileInPlace();
         state->done = true;
     }
 
@@ -98,7 +104,16 @@ bool TfrmExport::ShowSummary()
             ShowInfo(QStringLiteral("Please provide the file name"));
             return false;
         }
-        lines << QStringLiteral("File Name: ") + ExportFilePath(txtFileLocation->text(), txtFileName->text());
+        const QString file = ExportFilePath(txtFileLocation->text(), txtFileName->text());
+        // The text export writes text: a workbook's name would hide that.
+        if (TTextFileExport::IsWorkbookName(file)) {
+            ShowInfo(QStringLiteral("The export writes a text file (the fields joined by the separator), not a "
+                                    "workbook: a file named ")
+                     + QFileInfo(file).fileName()
+                     + QStringLiteral(" would not open as one. Please give it a name such as .csv or .txt."));
+            return false;
+        }
+        lines << QStringLiteral("File Name: ") + file;
         if (cmbFieldSeparator->currentText().trimmed().isEmpty()) {
             ShowInfo(QStringLiteral("Please select the value for field separtor"));
             return false;
@@ -213,6 +228,9 @@ void TfrmExport::RunTemplate()
             return;
         }
     } else {
+        // A text file named here replaces an old one only when the user says so.
+        if (ExportOption() == 1 && !ConfirmReplaceFile(ExportFilePath(txtFileLocation->text(), txtFileName->text())))
+            return;
         // The run's own template keeps the logins whole: it stays in memory,
         // and the private copy below is removed after the run.
         if (!BuildTemplate(&state->fmt, false)) {
@@ -259,7 +277,37 @@ void TfrmExport::RunTemplate()
     runCopy.reset();
     running = false;
     SetBusyCursor(false);
-    RunFinished(state->ok, state->arrived, where, state->stopped);
+    if (state->fmt.exportType == '1' && !state->ok && !closeAfterRun)
+        FinishedTextFile(*state, where);
+    else
+        RunFinished(state->ok, state->arrived, where, state->stopped);
+}
+
+void TfrmExport::FinishedTextFile(const TExportRunState &state, const QString &file)
+{
+    running = false;
+    btnFinish->setEnabled(true);
+    btnBack->setEnabled(true);
+    btnCancel->setText(QStringLiteral("&Close"));
+    const QString log = QDir(GetDataFolder()).filePath(QStringLiteral("ExportLog.err"));
+    if (state.fileInPlace) {
+        // Every row is in the file; some values were cut to their column's width.
+        lblProgress2->setText(QStringLiteral("Records exported: ") + QString::number(state.arrived));
+        ShowInfo(QStringLiteral("%1 rows were written to %2, but %3 value(s) did not fit the fixed-width layout and "
+                                "were cut or hold a line break. Each is named with its row and column in %4.")
+                     .arg(state.arrived)
+                     .arg(file)
+                     .arg(state.valuesNotFitting)
+                     .arg(log));
+        return;
+    }
+    const QString kept = FileKeptText(file);
+    if (state.stopped)
+        ShowInfo(QStringLiteral("The export was stopped by the user after %1 rows; ").arg(state.arrived) + kept
+                 + QLatin1Char('.'));
+    else
+        ShowInfo(QStringLiteral("An error occurred in export; ") + kept + QStringLiteral(". Please refer to ") + log
+                 + QStringLiteral(" for details."));
 }
 
 void TfrmExport::RunFinished(bool ok, qint64 arrived, const QString &where, bool stopped)

@@ -183,6 +183,15 @@ bool TfrmExport::PrepareNewTable()
         ShowInfo(QStringLiteral("Length for the table name you specified was greater than what is allowed. The name "
                                 "has been truncated to: ")
                  + newTable.name);
+    // Column names are cut to what the target allows too: the user is told which.
+    QStringList cutNames;
+    NewColumnNames(secondDb.get(), sourceColumns, &cutNames);
+    if (!cutNames.isEmpty())
+        ShowInfo(QStringLiteral("%1 column name(s) are longer than the target database allows (%2 characters) and "
+                                "have been cut:\n")
+                     .arg(cutNames.size())
+                     .arg(secondDb->maxColumnNameLength)
+                 + cutNames.join(QLatin1Char('\n')));
     txtInsertQuery->setText(BuildCreateTableStatement(secondDb.get(), newTable, sourceColumns, &createFirstLine,
                                                       source ? source->GetDBMSName() : QString()));
     return true;

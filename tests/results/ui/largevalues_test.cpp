@@ -10,6 +10,7 @@
 #include "results/ui/frmgridsaver.h"
 #include "results/ui/frmzoom.h"
 #include "results/ui/gridcellpainter.h"
+#include "results/ui/resultpages.h"
 #include "results/ui/resultarea.h"
 #include "results/ui/virtualstringgrid.h"
 #include "results/zoompreview.h"
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTest>
 
@@ -296,6 +299,46 @@ TEST_P(LargeValuesTest, AShortColumnAfterACutValueIsNotMarkedCut)
         EXPECT_EQ(Grid()->GetCell(2, row), QStringLiteral("tag")) << row;
         EXPECT_FALSE(model->IsCut(2, row)) << row;
     }
+}
+
+// The text result and the form view mark a cut value as the grid does: the
+// text result names the cut cells under its rows, the form's field is
+// read-only, red and says why when pointed at; an uncut field is plain.
+TEST_P(LargeValuesTest, TextAndFormResultsMarkCutValuesAsTheGridDoes)
+{
+    GlobalResultDisplayMode = 1;
+    {
+        HangGuard guard("the query", 300);
+        ASSERT_TRUE(Run("select id, note from big order by id"));
+    }
+    QPlainTextEdit *text = window->activeTextResult;
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().contains(
+        "Long data, cut when fetched at 4,096 characters: row 1, column note; row 3, column note"))
+        << text->toPlainText().right(300).toStdString();
+
+    GlobalResultDisplayMode = 2;
+    {
+        HangGuard guard("the query", 300);
+        ASSERT_TRUE(Run("select id, note from big order by id"));
+    }
+    QScrollArea *scroll = window->activeResultPages->currentWidget()->findChild<QScrollArea *>("sbxForm");
+    ASSERT_NE(scroll, nullptr);
+    auto *note = scroll->widget()->findChild<QPlainTextEdit *>("txtField2");
+    auto *id = scroll->widget()->findChild<QWidget *>("txtField1");
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(id, nullptr);
+    EXPECT_TRUE(note->isReadOnly());
+    EXPECT_TRUE(note->toolTip().startsWith("Long data, cut when fetched.")) << note->toolTip().toStdString();
+    EXPECT_EQ(note->palette().color(QPalette::Text), QColor(192, 0, 0));
+    EXPECT_TRUE(id->toolTip().isEmpty());
+    // The short value of the next record is plain again.
+    QWidget *nav = window->activeResultPages->currentWidget()->findChild<QWidget *>("pnlNavigator");
+    ASSERT_NE(nav, nullptr);
+    nav->findChild<QToolButton *>("btnNext")->click();
+    EXPECT_EQ(note->toPlainText(), "short");
+    EXPECT_TRUE(note->toolTip().isEmpty());
+    EXPECT_NE(note->palette().color(QPalette::Text), QColor(192, 0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, LargeValuesTest,

@@ -288,11 +288,10 @@ TEST_P(ResultNulls, WorkbooksHoldNullsAsEmptyCellsAndNumbersAndDatesAsSuch)
             EXPECT_EQ(cell.contains(" s=\""), c.dateFormat) << c.ref.toStdString() << ": " << cell.toStdString();
         }
     }
-    // The empty text: a cell without a value (in the text format); a NULL: no cell.
-    for (const QString &path : {dir + "/Data.xlsx", opened}) {
-        const QByteArray cell = SheetCell(SheetXml(path), "C4");
-        EXPECT_TRUE(cell.startsWith("<c r=\"C4\"") && !cell.contains("<v>") && !cell.contains("<t>")) << cell.toStdString();
-    }
+    // The empty text: a text cell holding "" (a formula giving it, with "" kept
+    // as its value); a NULL: no cell.
+    for (const QString &path : {dir + "/Data.xlsx", opened})
+        EXPECT_EQ(SheetCell(SheetXml(path), "C4"), QByteArray("<c r=\"C4\" t=\"str\"><f>\"\"</f><v></v></c>"));
     QDir(QFileInfo(opened).absolutePath()).removeRecursively();
     EXPECT_EQ(BoxTexts(), QStringList{"3 rows written to " + dir + "/Data.xlsx"});
 }
@@ -336,6 +335,86 @@ TEST_P(ResultNulls, LongExportShowsProgressAndStops)
     EXPECT_TRUE(QRegularExpression("^Writing row [0-9]+ of 60000$").match(progressText).hasMatch()) << progressText.toStdString();
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(BoxTexts(), QStringList{"The export was stopped by the user; nothing was written to " + path});
+}
+
+// An export over a file the user has: asked first; a stop leaves the old
+// file as it was and says so; a completed run puts the new file in its place
+// and leaves nothing beside it.
+TEST_P(ResultNulls, ExportOverAnExistingFileAsksAndKeepsItUntilTheNewOneIsWhole)
+{
+    window->txtQuery->setText(Pg() ? "select n, 'row ' || n as t from generate_series(1, 60000) n"
+                                   : "with recursive s(n) as (select 1 union all select n + 1 from s where n < 60000) "
+                                     "select n, 'row ' || n as t from s");
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }, 60000));
+    const QString folder = testenv::NewFolder("keepexport");
+    const QString path = folder + "/keep.csv";
+    {
+        QFile own(path);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("my rows\r\n");
+    }
+    const QString question = path + " already exists.\nDo you want to replace it?";
+    // Yes, then Stop while the rows are written; Cancel then closes the dialog.
+    bool stopped = false;
+    QTimer stopper;
+    stopper.setInterval(5);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        auto *saver = qobject_cast<TfrmGridSaver *>(QApplication::activeModalWidget());
+        if (!saver)
+            return;
+        if (!stopped && saver->prgExport->isVisible()) {
+            stopped = true;
+            saver->btnCancel->click();
+        } else if (stopped && saver->btnCancel->text() == "&Cancel") {
+            saver->btnCancel->click();
+        }
+    });
+    stopper.start();
+    boxes.QueueAnswer(0);
+    EXPECT_EQ(Export(&TfrmGridSaver::rdbCSV, path), QByteArray("my rows\r\n"));
+    stopper.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(BoxTexts(), (QStringList{question, "The export was stopped by the user; " + path + " was left as it was"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"keep.csv"});
+
+    // Yes, and the run completes: every row in the file, nothing beside it.
+    boxes.QueueAnswer(0);
+    const QByteArray written = Export(&TfrmGridSaver::rdbExcel, folder + "/keep.xlsx");
+    Q_UNUSED(written);
+    boxes.QueueAnswer(0);
+    const QByteArray csv = Export(&TfrmGridSaver::rdbCSV, path);
+    EXPECT_TRUE(csv.startsWith("\"Row #\",\"n\",\"t\"\r\n\"1\",\"1\",\"row 1\"\r\n")) << csv.left(80).toStdString();
+    EXPECT_EQ(csv.count("\r\n"), 60001);
+    EXPECT_EQ(BoxTexts().mid(2), (QStringList{"60000 rows written to " + folder + "/keep.xlsx", question,
+                                              "60000 rows written to " + path}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"keep.csv", "keep.xlsx"}));
+}
+
+// The workbook export: a text longer than a cell holds is cut there and the
+// closing box names its (row, column); the empty text is a text cell (a
+// formula giving "" with "" kept as its value), apart from NULL's missing cell.
+TEST_P(ResultNulls, WorkbookExportNamesCutTextsAndKeepsTheEmptyTextApartFromNull)
+{
+    ASSERT_EQ(Exec("create table w (id integer primary key, big text, e varchar(5))"), "");
+    ASSERT_EQ(Exec(QStringLiteral("insert into w values (1, '%1', ''), (2, 'short', null), (3, '%2', 'z')")
+                       .arg(QString(40000, 'x'), QString(32767, 'y'))),
+              "");
+    window->txtQuery->setText("select id, big, e from w order by id");
+    window->btnRunQuery->click();
+    ASSERT_TRUE(WaitUntil([this] { return !window->IsRunning(); }));
+    ASSERT_EQ(Grid()->GetCell(2, 1).size(), 40000);
+    const QString path = testenv::NewFolder("cutxlsx") + "/Data.xlsx";
+    Export(&TfrmGridSaver::rdbExcel, path);
+    EXPECT_EQ(BoxTexts(), QStringList{"1 value was longer than a workbook cell holds and was cut to 32,767 characters: "
+                                      "(row 1, column big)\n\n3 rows written to "
+                                      + path});
+    const QByteArray sheet = SheetXml(path);
+    // Column A holds the row numbers: the values start in B.
+    EXPECT_EQ(SheetCell(sheet, "C2").count('x'), 32767);
+    EXPECT_EQ(SheetCell(sheet, "C4").count('y'), 32767); // at the limit: whole, not counted
+    EXPECT_EQ(SheetCell(sheet, "D2"), QByteArray("<c r=\"D2\" t=\"str\"><f>\"\"</f><v></v></c>"));
+    EXPECT_EQ(SheetCell(sheet, "D3"), QByteArray());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResultNulls, ::testing::Values("sqlite", "postgres"),

@@ -864,3 +864,125 @@ TEST_F(ExportWizardTest, ExistingTemplatesAreRememberedTenAtMost)
         EXPECT_TRUE(w.isVisible());
     }
 }
+
+// A text file over one the user has: asked first (No runs nothing), a stop
+// leaves the old file as it was and says so, a completed run replaces it; a
+// workbook's name is refused before anything is written.
+TEST_F(ExportWizardTest, ATextFileOverAnExistingOneIsAskedKeptOnStopAndReplacedWhenDone)
+{
+    ASSERT_EQ(src.Exec("create table big (id integer primary key, v varchar(20))"), QString());
+    ASSERT_EQ(src.Exec("insert into big with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000) "
+                       "select i, 'value ' || i from n"),
+              QString());
+    const QString path = folder + QStringLiteral("/keep.txt");
+    {
+        QFile own(path);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("mine\r\n");
+    }
+    const auto readKeep = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    const auto toSave = [&](TfrmExport &w, const QString &name) {
+        ToOptions(w);
+        w.btnNextClick();
+        ASSERT_EQ(PageName(w), QStringLiteral("tbTextFile"));
+        w.txtFileLocation->setText(folder);
+        w.txtFileName->setText(name);
+        w.btnNextClick();
+    };
+    const QString question = path + QStringLiteral(" already exists.\nDo you want to replace it?");
+
+    // No: nothing runs, the wizard stays.
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select id, v from big where id <= 5 order by id"), db.get()));
+        toSave(w, QStringLiteral("keep.txt"));
+        boxes.QueueAnswer(1);
+        SaveAndFinish(w, w.btnRunOnly);
+        EXPECT_EQ(LastBox(boxes), question);
+        EXPECT_EQ(readKeep(), QByteArray("mine\r\n"));
+        EXPECT_EQ(PageName(w), QStringLiteral("tbSummary"));
+    }
+    // Yes, then Stop once progress shows: the old file as it was, and the box says so.
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select id, v from big order by id"), db.get()));
+        w.show();
+        toSave(w, QStringLiteral("keep.txt"));
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (w.Running() && !w.lblProgress2->text().isEmpty()) {
+                w.btnCancel->click();
+                poll.stop();
+            }
+        });
+        poll.start(5);
+        boxes.QueueAnswer(0);
+        const int before = boxes.Count();
+        SaveAndFinish(w, w.btnRunOnly);
+        ASSERT_EQ(boxes.Count(), before + 2) << BoxTexts(boxes).toStdString();
+        EXPECT_EQ(boxes.Requests().at(before).text, question);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^The export was stopped by the user after \\d+ rows; ")
+                                       + QRegularExpression::escape(path) + QStringLiteral(" was left as it was\\.$"))
+                        .match(LastBox(boxes))
+                        .hasMatch())
+            << LastBox(boxes).toStdString();
+        EXPECT_EQ(readKeep(), QByteArray("mine\r\n"));
+    }
+    // Yes, and the run completes: the new rows in its place, nothing left beside it.
+    {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select id, v from big where id <= 3 order by id"), db.get()));
+        toSave(w, QStringLiteral("keep.txt"));
+        boxes.QueueAnswer(0);
+        SaveAndFinish(w, w.btnRunOnly);
+        EXPECT_EQ(w.result(), QDialog::Accepted) << BoxTexts(boxes).toStdString();
+        EXPECT_EQ(readKeep(), QByteArray("\"1\"\t\"value 1\"\r\n\"2\"\t\"value 2\"\r\n\"3\"\t\"value 3\"\r\n"));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("keep.txt")});
+    }
+    // A workbook's name: refused on the way to the summary, nothing written.
+    for (const QString &name : {QStringLiteral("out.xlsx"), QStringLiteral("OUT.XLS")}) {
+        TfrmExport w;
+        ASSERT_TRUE(w.Setup(QStringLiteral("select id from big where id <= 3"), db.get()));
+        toSave(w, name);
+        ASSERT_EQ(PageName(w), QStringLiteral("tbSaveTmp"));
+        if (!w.btnRunOnly->isChecked())
+            w.btnRunOnly->click();
+        w.btnNextClick();
+        EXPECT_EQ(PageName(w), QStringLiteral("tbSaveTmp"));
+        EXPECT_TRUE(LastBox(boxes).contains(QStringLiteral("writes a text file")) && LastBox(boxes).contains(name))
+            << LastBox(boxes).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + name));
+    }
+}
+
+// A fixed-width file with values wider than their column: every row is in
+// the file, and the box says so, with how many values were cut and where
+// they are named; the progress shows the rows written.
+TEST_F(ExportWizardTest, AFixedWidthFileWithCutValuesSaysEveryRowWasWritten)
+{
+    ASSERT_EQ(src.Exec("create table narrow (id integer, v varchar(3))"), QString());
+    ASSERT_EQ(src.Exec("insert into narrow values (1, 'abc'), (2, 'abcdef'), (3, 'x'), (4, 'toolong')"), QString());
+    TfrmExport w;
+    ASSERT_TRUE(w.Setup(QStringLiteral("select id, v from narrow order by id"), db.get()));
+    w.show();
+    ToOptions(w);
+    w.btnNextClick();
+    w.txtFileLocation->setText(folder);
+    w.txtFileName->setText(QStringLiteral("fixed.txt"));
+    w.chkFixedLength->setChecked(true);
+    w.btnNextClick();
+    SaveAndFinish(w, w.btnRunOnly);
+    const QString log = QDir(GetDataFolder()).filePath(QStringLiteral("ExportLog.err"));
+    EXPECT_EQ(LastBox(boxes), QStringLiteral("4 rows were written to ") + folder
+                                  + QStringLiteral("/fixed.txt, but 2 value(s) did not fit the fixed-width layout and "
+                                                   "were cut or hold a line break. Each is named with its row and "
+                                                   "column in ")
+                                  + log + QLatin1Char('.'));
+    EXPECT_EQ(w.lblProgress2->text(), QStringLiteral("Records exported: 4"));
+    QFile out(folder + QStringLiteral("/fixed.txt"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll().count("\r\n"), 4);
+}
