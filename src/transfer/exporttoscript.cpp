@@ -36,6 +36,9 @@ BinaryForm BinaryFormOf(TDirectDB *db)
         return BinaryForm::XQuoted;
     if (dbms.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
         return BinaryForm::PgDecode;
+    if (dbms.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        || dbms.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
+        return BinaryForm::XQuoted;
     return BinaryForm::None;
 }
 
@@ -76,13 +79,17 @@ bool LooksNumeric(const QString &value)
 
 // Terms joined by "||" as a balanced tree, so that no expression nests deeper
 // than the logarithm of the number of terms.
-QString JoinBalanced(const QStringList &terms, qsizetype from, qsizetype to)
+QString JoinBalanced(const QStringList &terms, qsizetype from, qsizetype to, bool concatCall)
 {
     if (to - from == 1)
         return terms.at(from);
     const qsizetype middle = from + (to - from) / 2;
-    return QLatin1Char('(') + JoinBalanced(terms, from, middle) + QStringLiteral(" || ")
-           + JoinBalanced(terms, middle, to) + QLatin1Char(')');
+    // MariaDB and MySQL read "||" as OR: they join by CONCAT.
+    if (concatCall)
+        return QStringLiteral("CONCAT(") + JoinBalanced(terms, from, middle, true) + QStringLiteral(", ")
+               + JoinBalanced(terms, middle, to, true) + QLatin1Char(')');
+    return QLatin1Char('(') + JoinBalanced(terms, from, middle, false) + QStringLiteral(" || ")
+           + JoinBalanced(terms, middle, to, false) + QLatin1Char(')');
 }
 
 QString Quoted(const QString &raw)
@@ -115,7 +122,8 @@ QString TExportToScript::Terminator() const
     return m_terminator.isEmpty() ? GlobalQueryTerminator : m_terminator;
 }
 
-QString TExportToScript::TextLiteral(const QString &value, int policy, const QString &terminator, bool *hasBreak)
+QString TExportToScript::TextLiteral(const QString &value, int policy, const QString &terminator, bool *hasBreak,
+                                     bool concatCall)
 {
     *hasBreak = false;
     const QString word = terminator.trimmed();
@@ -170,7 +178,7 @@ QString TExportToScript::TextLiteral(const QString &value, int policy, const QSt
     flush();
     if (terms.isEmpty())
         return QStringLiteral("''");
-    return JoinBalanced(terms, 0, terms.size());
+    return JoinBalanced(terms, 0, terms.size(), concatCall);
 }
 
 TScriptResult TExportToScript::Generate(TDirectDB *db, const LineSink &out, TStatusHolder *status)
@@ -263,6 +271,8 @@ TScriptResult TExportToScript::Generate(TDirectDB *db, const LineSink &out, TSta
     const QString columnList = names.join(QStringLiteral(", "));
     const QString quotedTable = db->QuoteIdentifier(m_targetTable);
     const BinaryForm binaryForm = BinaryFormOf(db);
+    const bool concatCall = db->GetDBMSName().contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+                            || db->GetDBMSName().contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
 
     QStringList values;
     QString text;
@@ -315,7 +325,7 @@ TScriptResult TExportToScript::Generate(TDirectDB *db, const LineSink &out, TSta
                 if (utc.at(c - 1))
                     text += QStringLiteral("+00");
                 bool hasBreak = false;
-                values << TextLiteral(text, m_policy, terminator, &hasBreak);
+                values << TextLiteral(text, m_policy, terminator, &hasBreak, concatCall);
                 rowHasBreak = rowHasBreak || hasBreak;
             }
         }

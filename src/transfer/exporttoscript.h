@@ -63,8 +63,9 @@ public:
     // into pieces joined with "||" wherever a piece would hold `terminator`
     // (as a word, any letter case), "/*" or "--"; under policy 0 breaks become
     // {fn CHAR(13)} / {fn CHAR(10)}. `hasBreak` tells whether the value held a
-    // line break.
-    static QString TextLiteral(const QString &value, int policy, const QString &terminator, bool *hasBreak);
+    // line break. `concatCall` joins the pieces with CONCAT (MariaDB, MySQL).
+    static QString TextLiteral(const QString &value, int policy, const QString &terminator, bool *hasBreak,
+                               bool concatCall = false);
 
 private:
     QString m_targetTable;

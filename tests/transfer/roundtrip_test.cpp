@@ -45,9 +45,13 @@ namespace {
 class TestDb
 {
 public:
-    explicit TestDb(bool postgres)
+    explicit TestDb(bool postgres, bool mariadb = false)
     {
-        if (postgres) {
+        if (mariadb) {
+            m_my = std::make_unique<FreshMariaDb>();
+            if (!m_my->Ok())
+                m_error = m_my->Error();
+        } else if (postgres) {
             m_pg = std::make_unique<FreshPostgresDb>();
             // Every later connection works in a zone with daylight saving.
             if (m_pg->Ok())
@@ -61,8 +65,11 @@ public:
     }
     bool Ok() const { return m_error.isEmpty(); }
     QString Error() const { return m_error; }
-    QString Dsn() const { return m_pg ? m_pg->Dsn() : m_lite->Dsn(); }
-    QString ConnectionString() const { return m_pg ? m_pg->ConnectionString() : m_lite->ConnectionString(); }
+    QString Dsn() const { return m_my ? m_my->Dsn() : m_pg ? m_pg->Dsn() : m_lite->Dsn(); }
+    QString ConnectionString() const
+    {
+        return m_my ? m_my->ConnectionString() : m_pg ? m_pg->ConnectionString() : m_lite->ConnectionString();
+    }
     QString Exec(const QString &sql) const { return odbctest::Exec(ConnectionString(), sql); }
     std::unique_ptr<TDirectDB> Connect() const
     {
@@ -73,6 +80,7 @@ public:
 private:
     std::unique_ptr<FreshPostgresDb> m_pg;
     std::unique_ptr<FreshSqliteDb> m_lite;
+    std::unique_ptr<FreshMariaDb> m_my;
     QString m_error;
 };
 
@@ -138,18 +146,25 @@ QStringList Rows(const QString &connectionString, const QString &sql)
 }
 
 // The plug-in the program uses for a driver (none for SQLite).
-TDBPlugin *PluginFor(bool postgres)
+TDBPlugin *PluginFor(bool postgres, bool mariadb = false)
 {
-    if (!postgres)
+    if (!postgres && !mariadb)
         return nullptr;
     if (!GetPluginCollection()->FindByAlias(QStringLiteral("PostgreSQL")))
         GetPluginCollection()->LoadPlugins(QStringLiteral(TABRIX_TEST_SOURCE_DIR "/plugins"));
-    return GetPluginCollection()->FindByAlias(QStringLiteral("PostgreSQL"));
+    return mariadb ? GetPluginCollection()->FindByDBMSName(QStringLiteral("MariaDB"))
+                   : GetPluginCollection()->FindByAlias(QStringLiteral("PostgreSQL"));
 }
 
 QString Quoted(const QString &name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// MariaDB quotes names with back quotes.
+QString BackQuoted(const QString &name)
+{
+    return QLatin1Char('`') + QString(name).replace(QLatin1Char('`'), QStringLiteral("``")) + QLatin1Char('`');
 }
 
 // What a driver brings to the test: the source table (owner, name, the
@@ -158,6 +173,9 @@ QString Quoted(const QString &name)
 struct DriverProfile {
     const char *name;
     bool postgres;
+    bool mariadb = false;
+    // How the database quotes a name.
+    std::function<QString(const QString &)> quote = Quoted;
     QString owner; // of the source table; empty: none
     QString table;
     QStringList columns; // names, in order
@@ -289,9 +307,68 @@ DriverProfile Sqlite()
     return p;
 }
 
+DriverProfile MariaDb()
+{
+    DriverProfile p;
+    p.name = "MariaDB";
+    p.postgres = false;
+    p.mariadb = true;
+    p.quote = BackQuoted;
+    p.table = QStringLiteral("we\"ird.na Me");
+    p.columns = kColumns;
+    p.columns << QStringLiteral("f4") << QStringLiteral("n") << QStringLiteral("i8") << QStringLiteral("i2")
+              << QStringLiteral("ti") << QStringLiteral("d") << QStringLiteral("tm") << QStringLiteral("by")
+              << QStringLiteral("e") << QStringLiteral("ch") << QStringLiteral("tx");
+    const QString table = BackQuoted(p.table);
+    // The common types, with fractions of a second, an enum, a blob and
+    // text beyond Latin-1.
+    p.make << QStringLiteral("CREATE TABLE %1 (id int PRIMARY KEY, ts timestamp(6) NULL, t varchar(20), "
+                             "`Mixed Case` text, `a.b` text, `a\"b` varchar(30), tsx datetime(6), f8 double, "
+                             "f4 float, n decimal(20,3), i8 bigint, i2 smallint, ti tinyint, d date, tm time(6), "
+                             "`by` blob, e enum('bronze','silver','gold'), ch char(4), tx text) "
+                             "CHARACTER SET utf8mb4")
+                  .arg(table);
+    const QString insert = QStringLiteral("INSERT INTO %1 VALUES ").arg(table);
+    p.make << insert
+                  + QStringLiteral("(1, '2007-10-28 02:21:11.006080', 't', 'Mixed', 'dot', 'quote', "
+                                   "'2024-02-29 23:59:58.123456', 0.1 + 0.2, -1.5, 12345678901234.123, "
+                                   "9223372036854775807, -32768, -128, '2024-02-29', '23:59:58.5', X'00FF0A', "
+                                   "'silver', 'ab', 'Grüße 数据')")
+           << insert
+                  + QStringLiteral("(2, '2007-10-28 02:30:00', '$$$NULL$$$', '$$$NULL$$$$', 'NULL', '{ts ''x''}', "
+                                   "'1000-01-01 00:00:00', 1e300, 0.5, -0.001, -1, 0, 127, '1000-01-01', "
+                                   "'-838:59:59', X'', 'gold', '', '')")
+           << insert
+                  + QStringLiteral("(3, NULL, '', '', '', '', NULL, 2.5e-308, 3.25, 0, 0, 0, 0, NULL, NULL, NULL, "
+                                   "NULL, NULL, 'line\nbreak')")
+           << insert
+                  + QStringLiteral("(4, NULL, NULL, NULL, NULL, NULL, NULL, 1e-300, -1.5e-10, NULL, NULL, NULL, "
+                                   "NULL, NULL, NULL, NULL, NULL, NULL, NULL)");
+    // The transfer reads a time through the ODBC time structure, which holds
+    // no negative time nor hours past 23 (MariaDB's range is +-838 hours).
+    p.transferGaps = {QStringLiteral("tm")};
+    // Not carried yet: a new table made from a query's columns does not
+    // keep on MariaDB a decimal's precision and scale (12345678901234.123
+    // is refused, -0.001 becomes 0) nor the fraction digits of a datetime
+    // or time (cut to whole seconds). The driver gives a query's doubles and
+    // floats to the script with 15 digits (0.1 + 0.2 is written 0.3).
+    p.transferGaps << QStringLiteral("n") << QStringLiteral("tsx") << QStringLiteral("ts");
+    p.scriptGaps = {QStringLiteral("n"), QStringLiteral("f8"), QStringLiteral("f4"), QStringLiteral("tsx"),
+                    QStringLiteral("tm"), QStringLiteral("ts")};
+    p.text = [](const QString &c) {
+        return c == QStringLiteral("`by`") ? QStringLiteral("HEX(%1)").arg(c) : QStringLiteral("CAST(%1 AS CHAR)").arg(c);
+    };
+    p.columnNames = [](const QString &, const QString &table) {
+        return QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = DATABASE() "
+                              "AND table_name = '%1' ORDER BY ordinal_position")
+            .arg(QString(table).replace(QLatin1Char('\''), QStringLiteral("''")));
+    };
+    return p;
+}
+
 DriverProfile ProfileOf(const std::string &name)
 {
-    return name == "PostgreSQL" ? Postgres() : Sqlite();
+    return name == "PostgreSQL" ? Postgres() : name == "MariaDB" ? MariaDb() : Sqlite();
 }
 
 // A table that a carrier made: where, and whether it keeps the source's
@@ -307,9 +384,9 @@ QString SelectAll(const DriverProfile &p, const QString &owner, const QString &t
 {
     QStringList texts;
     for (const QString &c : p.columns)
-        texts << p.text(Quoted(c));
+        texts << p.text(p.quote(c));
     return QStringLiteral("SELECT ") + texts.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-           + (owner.isEmpty() ? QString() : Quoted(owner) + QLatin1Char('.')) + Quoted(table)
+           + (owner.isEmpty() ? QString() : p.quote(owner) + QLatin1Char('.')) + p.quote(table)
            + QStringLiteral(" ORDER BY 1");
 }
 
@@ -333,7 +410,9 @@ protected:
                 FAIL() << "the test PostgreSQL server is not running (TABRIX_PG_PORT unset)";
             GTEST_SKIP() << "no test PostgreSQL server";
         }
-        m_source = std::make_unique<TestDb>(m_profile.postgres);
+        if (m_profile.mariadb)
+            TABRIX_REQUIRE_MARIADB();
+        m_source = std::make_unique<TestDb>(m_profile.postgres, m_profile.mariadb);
         ASSERT_TRUE(m_source->Ok()) << m_source->Error().toStdString();
         for (const QString &sql : m_profile.make)
             ASSERT_EQ(m_source->Exec(sql), QString()) << sql.toStdString();
@@ -344,7 +423,7 @@ protected:
 
     std::unique_ptr<TestDb> FreshTarget()
     {
-        auto target = std::make_unique<TestDb>(m_profile.postgres);
+        auto target = std::make_unique<TestDb>(m_profile.postgres, m_profile.mariadb);
         EXPECT_TRUE(target->Ok()) << target->Error().toStdString();
         for (const QString &sql : m_profile.prepareTarget)
             EXPECT_EQ(target->Exec(sql), QString()) << sql.toStdString();
@@ -400,7 +479,7 @@ TEST_P(RoundTrip, DataBagLoadIntoANewTable)
 {
     auto source = m_source->Connect();
     TDBTable table(source.get());
-    TDBPlugin *plugin = PluginFor(m_profile.postgres);
+    TDBPlugin *plugin = PluginFor(m_profile.postgres, m_profile.mariadb);
     table.Open(plugin, m_profile.owner, m_profile.table, true);
     ASSERT_TRUE(table.IsFound());
     QTemporaryDir dir;
@@ -439,7 +518,7 @@ TEST_P(RoundTrip, RestoreIntoAnEmptyDatabaseAndTwiceWithDrop)
     const QString container = dir.filePath(QStringLiteral("b.obak"));
     {
         auto source = m_source->Connect();
-        TDBBackupRun backup(source.get(), PluginFor(m_profile.postgres));
+        TDBBackupRun backup(source.get(), PluginFor(m_profile.postgres, m_profile.mariadb));
         ASSERT_TRUE(backup.Run(container, TDBBackupRun::kTables, TDBObjectListParser()));
     }
     auto target = FreshTarget();
@@ -452,7 +531,7 @@ TEST_P(RoundTrip, RestoreIntoAnEmptyDatabaseAndTwiceWithDrop)
         TRestoreOptions options;
         options.dropExisting = drop;
         options.sameDbms = true;
-        options.plugin = PluginFor(m_profile.postgres);
+        options.plugin = PluginFor(m_profile.postgres, m_profile.mariadb);
         Carried copy;
         if (!run.Run(db.get(), options))
             copy.error = log.Text();
@@ -476,9 +555,9 @@ TEST_P(RoundTrip, TransferIntoANewTable)
     auto source = m_source->Connect();
     QStringList quoted;
     for (const QString &c : profile.columns)
-        quoted << Quoted(c);
-    const QString from = (m_profile.owner.isEmpty() ? QString() : Quoted(m_profile.owner) + QLatin1Char('.'))
-                         + Quoted(m_profile.table);
+        quoted << m_profile.quote(c);
+    const QString from = (m_profile.owner.isEmpty() ? QString() : m_profile.quote(m_profile.owner) + QLatin1Char('.'))
+                         + m_profile.quote(m_profile.table);
     const QString select = QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
     QList<TDBFields *> described;
     const SQLHSTMT stmt = source->StatementHandle();
@@ -497,14 +576,14 @@ TEST_P(RoundTrip, TransferIntoANewTable)
     QStringList targetNames, markers;
     QList<TTargetField> fields;
     for (const QString &n : names) {
-        targetNames << Quoted(n);
+        targetNames << m_profile.quote(n);
         markers << QStringLiteral("?");
         fields.append({n, 1});
     }
     TExpFmt fmt(QString(), '0');
     fmt.SetOdbcExport(QString(), QString(), m_source->Dsn(), QString(), QString(), target->Dsn(),
                       QStringLiteral("copy"), QString(), select,
-                      QStringLiteral("INSERT INTO \"copy\" (") + targetNames.join(QStringLiteral(", "))
+                      QStringLiteral("INSERT INTO ") + m_profile.quote(QStringLiteral("copy")) + QStringLiteral(" (") + targetNames.join(QStringLiteral(", "))
                           + QStringLiteral(") VALUES (") + markers.join(QStringLiteral(", ")) + QLatin1Char(')'));
     fmt.SetTargetFields(fields);
     TXFerData engine([](int, const QString &) {});
@@ -524,9 +603,9 @@ TEST_P(RoundTrip, InsertScriptIntoAFreshDatabase)
     auto target = FreshTarget();
     QStringList quoted;
     for (const QString &c : profile.columns)
-        quoted << Quoted(c);
-    const QString from = (m_profile.owner.isEmpty() ? QString() : Quoted(m_profile.owner) + QLatin1Char('.'))
-                         + Quoted(m_profile.table);
+        quoted << m_profile.quote(c);
+    const QString from = (m_profile.owner.isEmpty() ? QString() : m_profile.quote(m_profile.owner) + QLatin1Char('.'))
+                         + m_profile.quote(m_profile.table);
     TExportToScript gen;
     gen.SetSourceSql(QStringLiteral("SELECT ") + quoted.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
                      + QStringLiteral(" ORDER BY 1"));
@@ -633,7 +712,7 @@ TEST(RoundTripAcrossKinds, DigitsCaseAndInfinitiesArriveAsTheyLeft)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, RoundTrip, testing::Values(std::string("SQLite"), std::string("PostgreSQL")),
+INSTANTIATE_TEST_SUITE_P(Drivers, RoundTrip, testing::Values(std::string("SQLite"), std::string("PostgreSQL"), std::string("MariaDB")),
                          [](const testing::TestParamInfo<std::string> &info) { return info.param; });
 
 } // namespace

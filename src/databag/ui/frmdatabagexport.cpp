@@ -320,11 +320,20 @@ bool TfrmDataBagExport::RunCreateScript()
 
 void TfrmDataBagExport::FillTableList()
 {
-    if (lstTables->count() > 0)
-        return;
     TDirectDB *target = Target();
     if (!target || RefuseBusyConnection(target))
         return;
+    // The catalog is read each time the page is reached: a table made or
+    // dropped in another window since is seen. The bag's own table is
+    // proposed where it exists, else the user's pick is kept.
+    QString pickedOwner, pickedName;
+    bool picked = false;
+    if (QListWidgetItem *current = lstTables->currentItem()) {
+        picked = true;
+        pickedOwner = current->data(Qt::UserRole).toString();
+        pickedName = current->data(Qt::UserRole + 1).toString();
+    }
+    lstTables->clear();
     QList<TDBTableHolder *> list;
     target->getListOfTable2(0, &list, QString(), QString());
     const TTableName bag = BagTable();
@@ -332,12 +341,15 @@ void TfrmDataBagExport::FillTableList()
     const QString owner = bag.owner;
     int both = -1;
     int nameOnly = -1;
+    int kept = -1;
     for (int i = 0; i < list.size(); ++i) {
         TDBTableHolder *h = list.at(i);
         auto *item = new QListWidgetItem(h->Owner.isEmpty() ? h->Name : h->Owner + QLatin1Char('.') + h->Name);
         item->setData(Qt::UserRole, h->Owner);
         item->setData(Qt::UserRole + 1, h->Name);
         lstTables->addItem(item);
+        if (picked && h->Owner == pickedOwner && h->Name == pickedName)
+            kept = i;
         if (h->Name.compare(bare, Qt::CaseInsensitive) == 0) {
             nameOnly = i;
             if (both < 0 && h->Owner.compare(owner, Qt::CaseInsensitive) == 0)
@@ -346,7 +358,7 @@ void TfrmDataBagExport::FillTableList()
         DeleteHolderLists(*h);
         delete h;
     }
-    const int chosen = both >= 0 ? both : nameOnly;
+    const int chosen = both >= 0 ? both : kept >= 0 ? kept : nameOnly;
     if (chosen >= 0)
         lstTables->setCurrentRow(chosen);
 }

@@ -35,6 +35,7 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -653,5 +654,68 @@ TEST(DataBagWindows, AnExistingTableNamedWithADotAndAQuoteIsRecognised)
         });
         wizard.Execute(&db, path);
         EXPECT_EQ(listed, owner.isEmpty() ? QStringLiteral("we\"ird.na me") : QStringLiteral("s.x.we\"ird.na me"));
+    }
+}
+
+// A table made by hand while the load wizard is open is seen: the list of
+// target tables is read again each time the user reaches it, and the check of
+// the chosen table reads the catalog then, on every driver.
+TEST(DataBagWindows, ATableMadeByHandWhileTheWizardIsOpenIsSeen)
+{
+    enum Driver { Lite, Pg, My };
+    for (const Driver driver : {Lite, Pg, My}) {
+        SCOPED_TRACE(driver == Lite ? "SQLite" : driver == Pg ? "PostgreSQL" : "MariaDB");
+        const bool available = driver == Lite || (driver == Pg ? FreshPostgresDb::Available() : FreshMariaDb::Available());
+        if (!available) {
+            if (driver == Pg ? testenv::DatabasesRequired() : testenv::MariaDbRequired())
+                FAIL() << "the test database server is not running";
+            continue;
+        }
+        FreshSqliteDb source;
+        ASSERT_EQ(source.Exec("CREATE TABLE items (id INTEGER, label VARCHAR(20))"), QString());
+        ASSERT_EQ(source.Exec("INSERT INTO items VALUES (1, 'a'), (2, 'b')"), QString());
+        const QString path = testenv::NewFolder() + QStringLiteral("/items.dbag");
+        {
+            auto db = ConnectLite(source);
+            ASSERT_EQ(WriteBag(db.get(), QStringLiteral("items"), path), QString());
+        }
+        std::unique_ptr<FreshSqliteDb> lite = driver == Lite ? std::make_unique<FreshSqliteDb>() : nullptr;
+        std::unique_ptr<FreshPostgresDb> pg = driver == Pg ? std::make_unique<FreshPostgresDb>() : nullptr;
+        std::unique_ptr<FreshMariaDb> my = driver == My ? std::make_unique<FreshMariaDb>() : nullptr;
+        const QString cs = lite ? lite->ConnectionString() : pg ? pg->ConnectionString() : my->ConnectionString();
+        ASSERT_EQ(odbctest::Exec(cs, QStringLiteral("CREATE TABLE other (x INTEGER)")), QString());
+        TDirectDB db(nullptr, QStringLiteral("-1"), QStringLiteral("-1"), cs, true, false);
+        ASSERT_TRUE(db.connected);
+        BoxRecorder boxes;
+        TfrmDataBagExport wizard;
+        QStringList before, after;
+        QString chosen;
+        QWidget *reached = nullptr;
+        uitest::WhenVisible(QStringLiteral("frmDataBagExport"), [&](QWidget *w) {
+            EXPECT_TRUE(Child<QRadioButton>(w, "rdbNewTable")->isChecked());
+            QTest::mouseClick(Child<QRadioButton>(w, "rdbExistingTable"), Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(Child<QPushButton>(w, "btnNext"), Qt::LeftButton);
+            auto *list = Child<QListWidget>(w, "lstTables");
+            for (int i = 0; i < list->count(); ++i)
+                before << list->item(i)->text();
+            QTest::mouseClick(Child<QPushButton>(w, "btnBack"), Qt::LeftButton);
+            // The user makes the table in another window, then goes on.
+            EXPECT_EQ(odbctest::Exec(cs, QStringLiteral("CREATE TABLE items (id INTEGER, label VARCHAR(20))")), QString());
+            QTest::mouseClick(Child<QPushButton>(w, "btnNext"), Qt::LeftButton);
+            for (int i = 0; i < list->count(); ++i)
+                after << list->item(i)->text();
+            if (list->currentItem())
+                chosen = list->currentItem()->text();
+            QTest::mouseClick(Child<QPushButton>(w, "btnNext"), Qt::LeftButton);
+            reached = wizard.pgcMain->currentWidget();
+            QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+        });
+        wizard.Execute(&db, path);
+        const QString items = driver == Pg ? QStringLiteral("public.items") : QStringLiteral("items");
+        EXPECT_FALSE(before.isEmpty());
+        EXPECT_FALSE(before.contains(items)) << before.join(QLatin1Char(',')).toStdString();
+        EXPECT_TRUE(after.contains(items)) << after.join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(chosen, items);
+        EXPECT_EQ(reached, wizard.tbPrePostQuery) << Texts(boxes).join(QLatin1Char('\n')).toStdString();
     }
 }
