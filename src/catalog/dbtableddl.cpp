@@ -385,6 +385,24 @@ QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool he
         for (const TFKField *fk : *holder->fkFields)
             if (!fk->name.isEmpty())
                 keyIndexes.insert(fk->name.toLower());
+    // Whether the table's text comes from the plug-in: only then does an
+    // index the plug-in does not write come with a constraint of that text.
+    int tableTextFromPlugin = -1;
+    const auto pluginWritesTheTable = [&]() {
+        if (tableTextFromPlugin < 0) {
+            tableTextFromPlugin = 0;
+            int column = 1;
+            QString tablePost;
+            const QString tableSql =
+                plugin->GetCreateTableQuery(holder->Owner, holder->Name, db, &column, &tablePost);
+            QStringList tableRows;
+            if (!tableSql.isEmpty() && db && db->connected
+                && plugin->RunQueryForColumn(db, tableSql, &tableRows, column < 1 ? 1 : column, false)
+                && !tableRows.isEmpty())
+                tableTextFromPlugin = 1;
+        }
+        return tableTextFromPlugin == 1;
+    };
     for (const TDBIndex *index : *holder->indexes) {
         if (index->IsPk == 1 || (!onlyIndex.isEmpty() && index->Name != onlyIndex)
             || (onlyIndex.isEmpty() && keyIndexes.contains(index->Name.toLower())))
@@ -399,7 +417,7 @@ QString TDBTable::GetCreateIndexScript(TDirectDB *db, TDBPlugin *plugin, bool he
             // runs and finds nothing to create: the index comes with a
             // constraint of that text (a key or UNIQUE).
             if (!sql.trimmed().isEmpty() && plugin->RunQueryForColumn(db, sql, &rows, 1, false) && rows.isEmpty()
-                && plugin->SupportsCreateTable())
+                && plugin->SupportsCreateTable() && pluginWritesTheTable())
                 continue;
             ddl = rows.join(kCrLf);
             if (!ddl.isEmpty() && !postProcessor.isEmpty())

@@ -308,7 +308,7 @@ TEST_F(SqliteCatalogFiles, APluginsRowsReplaceTheOwnScript)
                                           DdlPlugin(QStringLiteral("select ? where 0"),
                                                     QStringLiteral("select ? where 0"))));
     const QString own = child->GetCreateTableScript(m_db.get(), nullptr, false);
-    EXPECT_EQ(child->GetCreateTableScript(m_db.get(), &empty, false), own);
+    EXPECT_EQ(child->GetCreateTableScript(m_db.get(), &empty, false).toStdString(), own.toStdString());
     EXPECT_TRUE(own.endsWith(QStringLiteral("CREATE UNIQUE INDEX uq_note ON child(note)\r\nGO\r\n")));
 
     TDBProcs proc;

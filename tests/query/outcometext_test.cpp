@@ -33,9 +33,9 @@ TEST(OutcomeText, DiagnosticLines)
     OdbcErrorRecord r{QStringLiteral("42S02"), QStringLiteral("[unixODBC][SQLite]no such table: missing "), 1, false};
     EXPECT_EQ(DiagnosticLine(r), QStringLiteral("Error: no such table: missing  (State:42S02, Native Code: 1)"));
     r.nativeError = -1;
-    EXPECT_EQ(DiagnosticLine(r), QStringLiteral("Error: no such table: missing  (State:42S02, Native Code: FFFFFFFF)"));
+    EXPECT_EQ(DiagnosticLine(r), QStringLiteral("Error: no such table: missing  (State:42S02, Native Code: -1)"));
     r.nativeError = 1205;
-    EXPECT_TRUE(DiagnosticLine(r).endsWith(QStringLiteral("Native Code: 4B5)")));
+    EXPECT_TRUE(DiagnosticLine(r).endsWith(QStringLiteral("Native Code: 1205)")));
 
     EXPECT_EQ(InfoMessageLine({QStringLiteral("0000"), QStringLiteral("[drv]changed database  "), 0, false}),
               QStringLiteral("changed database"));

@@ -145,7 +145,7 @@ TEST_F(SqliteCatalogActions, RightClickSelectsTheItemUnderTheMouseBeforeItsMenuA
     boxes.QueueAnswer(0); // Yes
     boxes.QueueAnswer(0); // the outcome
     Item("Deletecurrentrecord1")->trigger();
-    EXPECT_EQ(GridRows(), (QStringList{"1|one", "2|two"}));
+    EXPECT_EQ(GridRows(), (QStringList{"1|one|n1", "2|two|n2"}));
 
     // The object list of a table's columns: no row selected, one right-clicked.
     Select(second);
@@ -230,7 +230,7 @@ TEST_F(SqliteCatalogActions, BrowseDataFillsTheGridForHostileNamesAndTheVictimSu
     const struct {
         const char *table;
         QString row;
-    } cases[] = {{"my table", QStringLiteral("1|one")},
+    } cases[] = {{"my table", QStringLiteral("1|one|n1")},
                  {"x\"; drop table t; --", QStringLiteral("5")},
                  {"a.b", QStringLiteral("6")},
                  {"sel ect", QStringLiteral("8")}};
@@ -270,7 +270,7 @@ TEST_F(SqliteCatalogActions, FilterAppliesAndClearsWithTheNodeImage)
         dialog->btnOk->click();
     });
     window->CatalogTab()->ApplyBrowseFilter();
-    EXPECT_EQ(GridRows(), (QStringList{"2|two", "3|three"}));
+    EXPECT_EQ(GridRows(), (QStringList{"2|two|n2", "3|three|n3"}));
     EXPECT_EQ(browse->icon, 13);
     window->CatalogTab()->ppmAdditionalTasksPopup();
     EXPECT_TRUE(Item("ppmClearFilter")->isEnabled());
@@ -299,7 +299,7 @@ TEST_F(SqliteCatalogActions, DeleteCurrentRecordDeletesAfterYesAndBrowsesAgain)
     boxes.QueueAnswer(0); // Yes
     boxes.QueueAnswer(0); // the outcome
     Item("Deletecurrentrecord1")->trigger();
-    EXPECT_EQ(GridRows(), (QStringList{"1|one", "3|three"}));
+    EXPECT_EQ(GridRows(), (QStringList{"1|one|n1", "3|three|n3"}));
     EXPECT_EQ(db.Exec(QStringLiteral("select * from \"my table\" where a = 2")), QString());
 }
 
@@ -342,14 +342,16 @@ TEST_F(SqliteCatalogActions, AClosedBrowseColumnStaysOutOfLaterBrowses)
     TCatalogNode *table = Table(QStringLiteral("my table"));
     TCatalogNode *browse = BrowseNodeOf(table);
     Select(browse);
-    // The long column was left out by the first browse.
+    // SQLite sizes no text: the text column is browsed, not left out as long data.
     ASSERT_EQ(window->CatalogTab()->grdCatalog->GetGridCellText(2, 0), QStringLiteral("b c"));
-    EXPECT_EQ(window->CatalogTab()->grdCatalog->GridColumnCount(), 3);
+    EXPECT_EQ(window->CatalogTab()->grdCatalog->GridColumnCount(), 4);
     window->CatalogTab()->CloseBrowseColumn(2);
-    EXPECT_EQ(GridRows().value(0), QStringLiteral("1"));
-    EXPECT_EQ(window->CatalogTab()->SelectedTable()->browseColumns, QStringLiteral("\"a\""));
+    EXPECT_EQ(GridRows().value(0), QStringLiteral("1|n1"));
+    EXPECT_EQ(window->CatalogTab()->SelectedTable()->browseColumns, QStringLiteral("\"a\", \"notes\""));
     Select(table);
     Select(browse);
+    EXPECT_EQ(GridRows().value(0), QStringLiteral("1|n1"));
+    window->CatalogTab()->CloseBrowseColumn(2);
     EXPECT_EQ(GridRows().value(0), QStringLiteral("1"));
 
     // Closing the last column leaves an empty select list: its query fails
