@@ -1,6 +1,7 @@
 #include "app/safefile.h"
 
 #include "app/msgbox.h"
+#include "app/textutil.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,15 +155,14 @@ void TSafeFile::Discard()
 
 bool WriteFileSafely(const QString &path, const QByteArray &bytes, QString *error)
 {
-    TSafeFile file(path);
-    if (!file.Open(error))
-        return false;
-    if (file.File().write(bytes) != bytes.size()) {
-        if (error)
-            *error = QStringLiteral("Unable to write ") + path + QStringLiteral(": ") + file.File().errorString();
-        return false;
-    }
-    return file.Commit(error);
+    // The save file of the text helpers already writes beside the target and
+    // renames it in place; this names the file in its reason.
+    QString reason;
+    if (WriteBufferToFile(bytes, path, &reason))
+        return true;
+    if (error)
+        *error = QStringLiteral("Unable to write ") + path + QStringLiteral(": ") + reason;
+    return false;
 }
 
 bool CopyFileSafely(const QString &source, const QString &target, QString *error)
