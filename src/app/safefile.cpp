@@ -165,33 +165,6 @@ bool WriteFileSafely(const QString &path, const QByteArray &bytes, QString *erro
     return false;
 }
 
-bool CopyFileSafely(const QString &source, const QString &target, QString *error)
-{
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("Unable to read ") + source + QStringLiteral(": ") + in.errorString();
-        return false;
-    }
-    TSafeFile file(target);
-    if (!file.Open(error))
-        return false;
-    while (!in.atEnd()) {
-        const QByteArray block = in.read(1 << 20);
-        if (block.isEmpty() && in.error() != QFileDevice::NoError) {
-            if (error)
-                *error = QStringLiteral("Unable to read ") + source + QStringLiteral(": ") + in.errorString();
-            return false;
-        }
-        if (file.File().write(block) != block.size()) {
-            if (error)
-                *error = QStringLiteral("Unable to write ") + target + QStringLiteral(": ") + file.File().errorString();
-            return false;
-        }
-    }
-    return file.Commit(error);
-}
-
 bool ConfirmReplaceFile(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo::exists(path))

@@ -41,10 +41,8 @@ private:
     bool m_committed = false;
 };
 
-// Writes `bytes` to `path` through a TSafeFile; false with the reason.
+// Writes `bytes` beside `path` and puts them in its place; false with the reason.
 bool WriteFileSafely(const QString &path, const QByteArray &bytes, QString *error = nullptr);
-// Copies `source` over `target` through a TSafeFile; false with the reason.
-bool CopyFileSafely(const QString &source, const QString &target, QString *error = nullptr);
 
 // Where the user typed or picked a name: asks through the message-box seam
 // whether an existing file is to be replaced. True when there is no such

@@ -2,6 +2,7 @@
 // old file stays through a failure or a stop, a new one gets the usual
 // permissions, a link's file is replaced, and a typed name is asked about.
 #include "app/safefile.h"
+#include "app/textutil.h"
 #include "boxes.h"
 #include "testenv.h"
 
@@ -100,7 +101,7 @@ TEST(SafeFile, NewFilesLinksAndFoldersThatCannotBeWritten)
 
     // A copy whose source is missing leaves the target as it was.
     QString error;
-    EXPECT_FALSE(CopyFileSafely(dir + QStringLiteral("/none.css"), dir + QStringLiteral("/real.txt"), &error));
+    EXPECT_FALSE(CopyFileLogged(dir + QStringLiteral("/none.css"), dir + QStringLiteral("/real.txt")));
     EXPECT_EQ(ReadAll(dir + QStringLiteral("/real.txt")), QByteArray("new"));
 
     // A missing folder, and a folder in the name's place: false with a reason, nothing made.
